@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the editor needs to build, run and test.
+# A no-op when everything is already present.
+set -euo pipefail
+
+PACKAGES=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang-format
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # toolkit
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+    # engine
+    libmlt++-dev libmlt-dev libmlt-data melt frei0r-plugins
+    libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
+    libavdevice-dev ffmpeg libsdl2-dev
+    # speech and sound
+    libespeak-ng-dev espeak-ng
+    libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx-testdata
+    libpulse-dev pulseaudio pulseaudio-utils
+    # beauty
+    libdlib-dev libdlib-data libopenblas-dev liblapack-dev
+    # files
+    libzip-dev zipcmp zipmerge ziptool libplist-dev nlohmann-json3-dev
+    # desktop
+    fonts-noto-cjk xdg-user-dirs xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a command in the test environment: headless Qt, dummy SDL audio, a private
+# home and XDG tree (tests never touch the user's files) and a private PulseAudio
+# daemon with a null sink. Used by `make test`, `make test-asan` and CI alike.
+set -uo pipefail
+
+root=$(mktemp -d /tmp/zvtest-env.XXXXXX)
+mkdir -p "$root"/{home,config,cache,data,runtime,videos,documents}
+chmod 700 "$root/runtime"
+
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$root/config"
+export XDG_CACHE_HOME="$root/cache"
+export XDG_DATA_HOME="$root/data"
+export XDG_RUNTIME_DIR="$root/runtime"
+export XDG_VIDEOS_DIR="$root/videos"
+export XDG_DOCUMENTS_DIR="$root/documents"
+export QT_QPA_PLATFORM=offscreen
+export SDL_AUDIODRIVER=dummy
+export LANGUAGE=en
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
+    # Qt, fontconfig and MLT's plugins keep process-lifetime allocations: leaks are not checked.
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+pulse_pid=""
+if command -v pulseaudio >/dev/null 2>&1; then
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+        -L module-native-protocol-unix -L "module-null-sink sink_name=test_sink" -L module-always-sink \
+        >"$root/pulse.log" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 1 50); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+
+cleanup() {
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+"$@"

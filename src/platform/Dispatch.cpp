@@ -1,0 +1,161 @@
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace zv {
+
+namespace Dispatch {
+
+static QObject* mainContext() {
+    // QCoreApplication lives on the main thread; queued calls on it run there.
+    return QCoreApplication::instance();
+}
+
+void main(std::function<void()> fn) {
+    if (QObject* ctx = mainContext()) {
+        QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
+    }
+}
+
+void main(QObject* guard, std::function<void()> fn) {
+    QPointer<QObject> weak(guard);
+    main([weak, fn = std::move(fn)] {
+        if (weak) {
+            fn();
+        }
+    });
+}
+
+void global(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
+
+void after(int ms, std::function<void()> fn) {
+    main([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, mainContext(), std::move(fn)); });
+}
+
+void after(int ms, QObject* guard, std::function<void()> fn) {
+    QPointer<QObject> weak(guard);
+    after(ms, [weak, fn = std::move(fn)] {
+        if (weak) {
+            fn();
+        }
+    });
+}
+
+bool isMainThread() {
+    QObject* ctx = mainContext();
+    return ctx && QThread::currentThread() == ctx->thread();
+}
+
+bool runMainLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs) {
+            return done();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace Dispatch
+
+struct SerialQueue::State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> pending;
+    bool running = false;
+};
+
+SerialQueue::SerialQueue(QString label) : state_(std::make_shared<State>()), label_(std::move(label)) {}
+
+SerialQueue::~SerialQueue() {
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [this] { return !state_->running && state_->pending.empty(); });
+}
+
+void SerialQueue::async(std::function<void()> fn) {
+    std::shared_ptr<State> s = state_;
+    {
+        std::lock_guard lock(s->mutex);
+        s->pending.push_back(std::move(fn));
+        if (s->running) {
+            return;
+        }
+        s->running = true;
+    }
+    // One drain task at a time keeps the blocks in order.
+    QThreadPool::globalInstance()->start([s] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard lock(s->mutex);
+                if (s->pending.empty()) {
+                    s->running = false;
+                    s->idle.notify_all();
+                    return;
+                }
+                next = std::move(s->pending.front());
+                s->pending.pop_front();
+            }
+            next();
+        }
+    });
+}
+
+void SerialQueue::sync(std::function<void()> fn) {
+    Semaphore done;
+    async([&] {
+        fn();
+        done.signal();
+    });
+    done.wait();
+}
+
+Timer::Timer(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (handler_) {
+            handler_();
+        }
+    });
+}
+
+Timer::~Timer() = default;
+
+void Timer::setInterval(int ms) { timer_->setInterval(ms); }
+int Timer::interval() const { return timer_->interval(); }
+void Timer::setHandler(std::function<void()> fn) { handler_ = std::move(fn); }
+void Timer::start() { timer_->start(); }
+void Timer::start(int ms) { timer_->start(ms); }
+void Timer::stop() { timer_->stop(); }
+bool Timer::isActive() const { return timer_->isActive(); }
+
+void Semaphore::signal() {
+    std::lock_guard lock(mutex_);
+    ++value_;
+    cond_.notify_one();
+}
+
+void Semaphore::wait() {
+    std::unique_lock lock(mutex_);
+    cond_.wait(lock, [this] { return value_ > 0; });
+    --value_;
+}
+
+bool Semaphore::wait(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (!cond_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return value_ > 0; })) {
+        return false;
+    }
+    --value_;
+    return true;
+}
+
+} // namespace zv

@@ -1,0 +1,37 @@
+// >>> Developers working here now: read /work/main/WORKING-TOGETHER.md first (build folders, git, deadline, rules). <<<
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Standard folders, resources and file helpers shared by every module.
+namespace zv {
+
+// The application identifier, used for folder names.
+inline const QString kAppIdentifier = QStringLiteral("zvedit");
+
+namespace Paths {
+
+QString cachesRoot();          // $XDG_CACHE_HOME/zvedit (created on use)
+QString configRoot();          // $XDG_CONFIG_HOME/zvedit (created on use)
+QString moviesDirectory();     // the user's videos folder (XDG_VIDEOS_DIR, user-dirs.dirs, else ~/Videos)
+QString documentsDirectory();  // the user's documents folder (likewise, else ~/Documents)
+QString temporaryDirectory();  // the system's temporary folder
+QString homeDirectory();
+
+// The resources folder: $ZV_RESOURCES_DIR, else found relative to the executable
+// (resources/ beside it or above it, or ../share/zvedit/resources), else the source tree's.
+QString resourcesRoot();
+QString resourcePath(const QString& relative); // resourcesRoot() + "/" + relative
+
+} // namespace Paths
+
+// A digest of a path that is the same on every run and machine (lower-case MD5 hex of its UTF-8).
+QString stablePathDigest(const QString& path);
+QString md5Hex(const QByteArray& data);
+
+// Writes the whole file through a temporary file in the same folder and a rename,
+// so the old content survives any failure. Creates missing parent folders.
+bool writeFileAtomically(const QString& path, const QByteArray& data);
+
+} // namespace zv

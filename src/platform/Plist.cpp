@@ -1,0 +1,199 @@
+#include "platform/Plist.h"
+
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace zv::plist {
+
+namespace {
+
+// Property-list dates count seconds from 2001-01-01 UTC.
+const QDateTime& referenceDate() {
+    static const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return ref;
+}
+
+struct NodeDeleter {
+    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
+};
+using Node = std::unique_ptr<void, NodeDeleter>;
+
+QVariant toVariant(plist_t node, int depth) {
+    if (!node || depth > 256) {
+        return {};
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return bool(b);
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return qint64(v);
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return d;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        QString out = QString::fromUtf8(s ? s : "");
+        std::free(s);
+        return out;
+    }
+    case PLIST_DATA: {
+        char* d = nullptr;
+        uint64_t len = 0;
+        plist_get_data_val(node, &d, &len);
+        QByteArray out(d ? d : "", qsizetype(len));
+        std::free(d);
+        return out;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0;
+        int32_t usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return referenceDate().addMSecs(qint64(sec) * 1000 + usec / 1000);
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i) {
+            list.push_back(toVariant(plist_array_get_item(node, i), depth + 1));
+        }
+        return list;
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t val = nullptr;
+            plist_dict_next_item(node, it, &key, &val);
+            if (!val) {
+                std::free(key);
+                break;
+            }
+            map.insert(QString::fromUtf8(key ? key : ""), toVariant(val, depth + 1));
+            std::free(key);
+        }
+        std::free(it);
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+plist_t fromVariant(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return plist_new_bool(v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return plist_new_uint(uint64_t(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plist_new_real(v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return plist_new_data(b.constData(), uint64_t(b.size()));
+    }
+    case QMetaType::QDateTime: {
+        const qint64 ms = referenceDate().msecsTo(v.toDateTime());
+        return plist_new_date(int32_t(ms / 1000), int32_t((ms % 1000) * 1000));
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        plist_t arr = plist_new_array();
+        for (const QVariant& e : v.toList()) {
+            if (plist_t item = fromVariant(e)) {
+                plist_array_append_item(arr, item);
+            }
+        }
+        return arr;
+    }
+    case QMetaType::QVariantMap: {
+        plist_t dict = plist_new_dict();
+        const QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (plist_t item = fromVariant(it.value())) {
+                plist_dict_set_item(dict, it.key().toUtf8().constData(), item);
+            }
+        }
+        return dict;
+    }
+    default:
+        if (v.canConvert<QString>()) {
+            return plist_new_string(v.toString().toUtf8().constData());
+        }
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<QVariant> fromXml(const QByteArray& xml) {
+    if (xml.isEmpty()) {
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    // Detects XML or binary form.
+    plist_from_memory(xml.constData(), uint32_t(xml.size()), &root);
+    if (!root) {
+        return std::nullopt;
+    }
+    Node guard(root);
+    return toVariant(root, 0);
+}
+
+std::optional<QByteArray> toXml(const QVariant& value) {
+    plist_t root = fromVariant(value);
+    if (!root) {
+        return std::nullopt;
+    }
+    Node guard(root);
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(root, &xml, &len);
+    if (!xml) {
+        return std::nullopt;
+    }
+    QByteArray out(xml, qsizetype(len));
+    plist_to_xml_free(xml);
+    return out;
+}
+
+std::optional<QVariant> readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return fromXml(f.readAll());
+}
+
+bool writeFile(const QString& path, const QVariant& value) {
+    const auto xml = toXml(value);
+    return xml && writeFileAtomically(path, *xml);
+}
+
+} // namespace zv::plist

@@ -1,0 +1,104 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zv {
+
+UserDefaults& UserDefaults::standardUserDefaults() {
+    static UserDefaults defaults(Paths::configRoot() + QStringLiteral("/defaults.json"));
+    return defaults;
+}
+
+UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) { load(); }
+
+void UserDefaults::load() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+    QFile f(path_);
+    if (!f.exists()) {
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Keep the unreadable file for the user instead of overwriting it on the next save.
+        const QString bad = path_ + QStringLiteral(".bad");
+        QFile::remove(bad);
+        QFile::rename(path_, bad);
+        return;
+    }
+    values_ = doc.object().toVariantMap();
+}
+
+void UserDefaults::reload() { load(); }
+
+bool UserDefaults::save() const {
+    QVariantMap copy;
+    {
+        std::lock_guard lock(mutex_);
+        copy = values_;
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(copy)).toJson(QJsonDocument::Indented);
+    return writeFileAtomically(path_, bytes);
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.contains(key);
+}
+
+QString UserDefaults::stringForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    return v.canConvert<QString>() ? v.toString() : QString();
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const { return objectForKey(key).toLongLong(); }
+double UserDefaults::doubleForKey(const QString& key) const { return objectForKey(key).toDouble(); }
+bool UserDefaults::boolForKey(const QString& key) const { return objectForKey(key).toBool(); }
+
+QByteArray UserDefaults::dataForKey(const QString& key) const {
+    // Bytes are stored as base64 text, the only byte-safe form JSON has.
+    return QByteArray::fromBase64(objectForKey(key).toString().toLatin1());
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key) {
+    {
+        std::lock_guard lock(mutex_);
+        if (value.typeId() == QMetaType::QByteArray) {
+            values_.insert(key, QString::fromLatin1(value.toByteArray().toBase64()));
+        } else {
+            values_.insert(key, value);
+        }
+    }
+    save();
+}
+
+void UserDefaults::setString(const QString& value, const QString& key) { setObject(value, key); }
+void UserDefaults::setInteger(qint64 value, const QString& key) { setObject(value, key); }
+void UserDefaults::setDouble(double value, const QString& key) { setObject(value, key); }
+void UserDefaults::setBool(bool value, const QString& key) { setObject(value, key); }
+void UserDefaults::setData(const QByteArray& value, const QString& key) { setObject(value, key); }
+
+void UserDefaults::removeObjectForKey(const QString& key) {
+    {
+        std::lock_guard lock(mutex_);
+        values_.remove(key);
+    }
+    save();
+}
+
+} // namespace zv

@@ -1,0 +1,60 @@
+// >>> Developers working here now: read /work/main/WORKING-TOGETHER.md first (build folders, git, deadline, rules). <<<
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <mutex>
+
+namespace zv {
+
+// The editor's user defaults: one JSON object stored at
+// $XDG_CONFIG_HOME/zvedit/defaults.json, written atomically after every change.
+// A corrupt file reads as empty and is kept aside as defaults.json.bad.
+class UserDefaults {
+public:
+    static UserDefaults& standardUserDefaults();
+
+    // A store on another file (tests).
+    explicit UserDefaults(QString filePath);
+
+    QVariant objectForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const; // "" when absent
+    qint64 integerForKey(const QString& key) const; // 0 when absent
+    double doubleForKey(const QString& key) const;  // 0 when absent
+    bool boolForKey(const QString& key) const;      // false when absent
+    QByteArray dataForKey(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    void setObject(const QVariant& value, const QString& key); // strings, numbers, bools, lists, maps, bytes
+    void setString(const QString& value, const QString& key);
+    void setInteger(qint64 value, const QString& key);
+    void setDouble(double value, const QString& key);
+    void setBool(bool value, const QString& key);
+    void setData(const QByteArray& value, const QString& key);
+    void removeObjectForKey(const QString& key);
+
+    const QString& filePath() const { return path_; }
+    // Re-reads the file (another process may have written it).
+    void reload();
+
+private:
+    void load();
+    bool save() const;
+
+    QString path_;
+    mutable std::recursive_mutex mutex_;
+    QVariantMap values_;
+};
+
+// The user-default keys the editor uses.
+namespace DefaultsKey {
+inline const QString ZVUserLanguage = QStringLiteral("ZVUserLanguage");
+inline const QString DraftSaveDirectory = QStringLiteral("DraftSaveDirectory");
+inline const QString lastFileDirectoryPath = QStringLiteral("lastFileDirectoryPath");
+inline const QString rulerStep = QStringLiteral("rulerStep");
+} // namespace DefaultsKey
+
+} // namespace zv

@@ -1,0 +1,111 @@
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace zv;
+
+TEST(Dispatch, MainRunsOnMainThreadLaterAndGlobalRunsElsewhere) {
+    std::atomic<bool> fromGlobalOnMain{false};
+    std::atomic<bool> globalOffMain{false};
+    std::atomic<bool> done{false};
+    bool inline_ = true;
+    Dispatch::main([&] { inline_ = false; });
+    EXPECT_TRUE(inline_) << "main() must queue, never run inline";
+    Dispatch::global([&] {
+        globalOffMain = !Dispatch::isMainThread();
+        Dispatch::main([&] {
+            fromGlobalOnMain = Dispatch::isMainThread();
+            done = true;
+        });
+    });
+    ASSERT_TRUE(Dispatch::runMainLoopUntil([&] { return done.load(); }, 5000));
+    EXPECT_FALSE(inline_);
+    EXPECT_TRUE(globalOffMain);
+    EXPECT_TRUE(fromGlobalOnMain);
+}
+
+TEST(Dispatch, AfterWaitsAndIsDroppedWhenGuardDies) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAt = -1;
+    bool guardedFired = false;
+    auto* guard = new QObject;
+    Dispatch::after(60, [&] { firedAt = clock.elapsed(); });
+    Dispatch::after(10, guard, [&] { guardedFired = true; });
+    delete guard;
+    ASSERT_TRUE(Dispatch::runMainLoopUntil([&] { return firedAt >= 0; }, 5000));
+    EXPECT_GE(firedAt, 55);
+    EXPECT_FALSE(guardedFired);
+}
+
+TEST(SerialQueue, RunsBlocksInOrderOneAtATime) {
+    std::vector<int> order;
+    std::atomic<int> concurrent{0};
+    std::atomic<int> maxConcurrent{0};
+    {
+        SerialQueue q("test");
+        for (int i = 0; i < 50; ++i) {
+            q.async([&, i] {
+                int now = ++concurrent;
+                maxConcurrent = std::max(maxConcurrent.load(), now);
+                order.push_back(i);
+                QThread::usleep(100);
+                --concurrent;
+            });
+        }
+        int value = 0;
+        q.sync([&] { value = 7; });
+        EXPECT_EQ(value, 7);
+    }
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+    EXPECT_EQ(maxConcurrent, 1);
+}
+
+TEST(Timer, RepeatsUntilStoppedAndDiesWithItsOwner) {
+    int ticks = 0;
+    Timer t;
+    t.setInterval(10);
+    t.setHandler([&] {
+        if (++ticks == 3) {
+            t.stop();
+        }
+    });
+    t.start();
+    EXPECT_TRUE(t.isActive());
+    Dispatch::runMainLoopUntil([&] { return ticks >= 3; }, 5000);
+    Dispatch::runMainLoopUntil([] { return false; }, 60);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(t.isActive());
+
+    int ownedTicks = 0;
+    auto* owner = new QObject;
+    auto* owned = new Timer(owner);
+    owned->setHandler([&] { ++ownedTicks; });
+    owned->start(5);
+    delete owner;
+    Dispatch::runMainLoopUntil([] { return false; }, 50);
+    EXPECT_EQ(ownedTicks, 0);
+}
+
+TEST(Semaphore, SignalsAcrossThreadsAndTimesOut) {
+    Semaphore s;
+    EXPECT_FALSE(s.wait(20));
+    Dispatch::global([&] { s.signal(); });
+    EXPECT_TRUE(s.wait(5000));
+
+    OnceFlag flag;
+    int runs = 0;
+    for (int i = 0; i < 3; ++i) {
+        once(flag, [&] { ++runs; });
+    }
+    EXPECT_EQ(runs, 1);
+}

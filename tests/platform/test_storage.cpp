@@ -1,0 +1,192 @@
+#include "platform/Json.h"
+#include "platform/Paths.h"
+#include "platform/Plist.h"
+#include "platform/UserDefaults.h"
+#include "support/test_paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}
+
+TEST(UserDefaults, TypedValuesPersistAcrossInstances) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("cfg/defaults.json"));
+    {
+        UserDefaults d(path);
+        d.setString("中文 text", DefaultsKey::ZVUserLanguage);
+        d.setInteger(-42, DefaultsKey::rulerStep);
+        d.setDouble(0.25, "ratio");
+        d.setBool(true, "flag");
+        d.setData(QByteArray("\x00\x01\xff", 3), "blob");
+        d.setObject(QVariantList{1, "two"}, "list");
+    }
+    UserDefaults d(path);
+    EXPECT_EQ(d.stringForKey(DefaultsKey::ZVUserLanguage), "中文 text");
+    EXPECT_EQ(d.integerForKey(DefaultsKey::rulerStep), -42);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("ratio"), 0.25);
+    EXPECT_TRUE(d.boolForKey("flag"));
+    EXPECT_EQ(d.dataForKey("blob"), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(d.objectForKey("list").toList().size(), 2);
+    // Absent keys read as zero values.
+    EXPECT_EQ(d.stringForKey("missing"), "");
+    EXPECT_EQ(d.integerForKey("missing"), 0);
+    EXPECT_FALSE(d.boolForKey("missing"));
+    d.removeObjectForKey("flag");
+    EXPECT_FALSE(UserDefaults(path).contains("flag"));
+}
+
+TEST(UserDefaults, CorruptFileReadsEmptyAndIsKeptAside) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("defaults.json"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ not json");
+    f.close();
+    UserDefaults d(path);
+    EXPECT_FALSE(d.contains("anything"));
+    QFile bad(path + ".bad");
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), QByteArray("{ not json"));
+    d.setString("x", "k");
+    EXPECT_EQ(UserDefaults(path).stringForKey("k"), "x");
+}
+
+struct Inner {
+    int a = 0;
+};
+struct Record {
+    int count = 0;
+    double speed = 0;
+    bool enabled = false;
+    QString name;
+    std::shared_ptr<Inner> inner;
+    std::vector<Inner> items;
+};
+
+static const json::Mapper<Inner>& innerMapper() {
+    static const auto m = json::Mapper<Inner>().number("a", &Inner::a);
+    return m;
+}
+static const json::Mapper<Record>& recordMapper() {
+    static const auto m = json::Mapper<Record>()
+                              .number("Count", &Record::count)
+                              .number("Speed", &Record::speed)
+                              .flag("Enabled", &Record::enabled)
+                              .text("Name", &Record::name)
+                              .record("Inner", &Record::inner, innerMapper())
+                              .list("Items", &Record::items, innerMapper());
+    return m;
+}
+
+TEST(JsonMapper, WritesFlagsAsNumbersOmitsEmptiesAndReadsLeniently) {
+    Record r;
+    r.count = 3;
+    r.speed = 1.5;
+    r.enabled = true;
+    json::Json j = recordMapper().toJson(r);
+    EXPECT_EQ(json::dump(j), R"({"Count":3,"Speed":1.5,"Enabled":1})");
+
+    r.name = "名字";
+    r.inner = std::make_shared<Inner>(Inner{7});
+    r.items = {Inner{1}, Inner{2}};
+    const Record back = recordMapper().fromJson(recordMapper().toJson(r));
+    EXPECT_EQ(back.name, "名字");
+    ASSERT_TRUE(back.inner);
+    EXPECT_EQ(back.inner->a, 7);
+    ASSERT_EQ(back.items.size(), 2u);
+    EXPECT_EQ(back.items[1].a, 2);
+
+    // Missing keys are zero values, unknown keys are ignored, wrong kinds read as zero.
+    auto parsed = json::parse(R"({"Count":"12","Enabled":"1","Unknown":[1,2],"Inner":5,"Items":[{"a":4},3]})");
+    ASSERT_TRUE(parsed);
+    const Record lenient = recordMapper().fromJson(*parsed);
+    EXPECT_EQ(lenient.count, 12);
+    EXPECT_TRUE(lenient.enabled);
+    EXPECT_EQ(lenient.speed, 0);
+    EXPECT_FALSE(lenient.inner);
+    ASSERT_EQ(lenient.items.size(), 1u);
+    EXPECT_EQ(lenient.items[0].a, 4);
+}
+
+TEST(Json, BadDocumentsAreErrorsNotExceptions) {
+    std::string err;
+    for (const char* text : {"", "{", "[1,", "nul", "{\"a\":}"}) {
+        EXPECT_FALSE(json::parse(text, &err)) << text;
+    }
+    EXPECT_FALSE(json::readFile("/nonexistent/file.json"));
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("a/b.json"));
+    json::Json j = {{"z", 1}, {"a", "x"}};
+    ASSERT_TRUE(json::writeFile(path, j));
+    auto back = json::readFile(path);
+    ASSERT_TRUE(back);
+    // Key order is kept as written.
+    EXPECT_EQ(json::dump(*back), R"({"z":1,"a":"x"})");
+}
+
+TEST(Plist, RoundTripsEveryValueKind) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("recently.plist"));
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    QVariantMap root{{"name", "项目 1"},
+                     {"count", qint64(-3)},
+                     {"ratio", 0.5},
+                     {"flag", true},
+                     {"data", QByteArray("\x01\x02", 2)},
+                     {"date", when},
+                     {"list", QVariantList{qint64(1), "b", QVariantMap{{"k", "v"}}}}};
+    ASSERT_TRUE(plist::writeFile(path, root));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("<?xml"));
+    auto back = plist::readFile(path);
+    ASSERT_TRUE(back);
+    const QVariantMap m = back->toMap();
+    EXPECT_EQ(m["name"].toString(), "项目 1");
+    EXPECT_EQ(m["count"].toLongLong(), -3);
+    EXPECT_DOUBLE_EQ(m["ratio"].toDouble(), 0.5);
+    EXPECT_TRUE(m["flag"].toBool());
+    EXPECT_EQ(m["data"].toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(m["date"].toDateTime(), when);
+    const QVariantList list = m["list"].toList();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[2].toMap()["k"].toString(), "v");
+
+    EXPECT_FALSE(plist::fromXml("garbage"));
+    EXPECT_FALSE(plist::readFile(q(dir.file("missing.plist"))));
+}
+
+TEST(Paths, DigestIsStableAndFoldersFollowTheEnvironment) {
+    // Fixed value: the digest keys stored files and user defaults across runs and machines.
+    EXPECT_EQ(stablePathDigest("/home/user/a.mp4"), md5Hex("/home/user/a.mp4"));
+    EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_NE(stablePathDigest("/a"), stablePathDigest("/b"));
+
+    zvtest::TempDir dir;
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.file("cache")));
+    EXPECT_EQ(Paths::cachesRoot(), q(dir.file("cache/zvedit")));
+    EXPECT_TRUE(QDir(Paths::cachesRoot()).exists());
+    qputenv("XDG_VIDEOS_DIR", QByteArray::fromStdString(dir.file("vids")));
+    EXPECT_EQ(Paths::moviesDirectory(), q(dir.file("vids")));
+    EXPECT_TRUE(QFile::exists(Paths::resourcePath("strings")));
+}
+
+TEST(Paths, AtomicWriteReplacesWholeFileAndCreatesFolders) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("x/y/z.txt"));
+    ASSERT_TRUE(writeFileAtomically(path, "first"));
+    ASSERT_TRUE(writeFileAtomically(path, "2"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "2");
+    EXPECT_EQ(QDir(q(dir.file("x/y"))).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(writeFileAtomically("/proc/forbidden/file", "x"));
+}

@@ -1,0 +1,25 @@
+#include "support/test_paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zvtest {
+
+TempDir::TempDir() {
+    std::string base = std::filesystem::temp_directory_path().string() + "/zvtest-XXXXXX";
+    if (!mkdtemp(base.data())) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    path_ = base;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string sourceResources() { return ZV_SOURCE_RESOURCES; }
+
+} // namespace zvtest
