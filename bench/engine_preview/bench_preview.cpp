@@ -1,0 +1,155 @@
+// Preview benchmark: (1) plays the export benchmark's timeline at a 1280x720 frame and counts the
+// pictures shown and skipped; (2) paused seeks to random frames of a 1080p H.264 clip with 2-s GOPs,
+// timing each from the seek call to its picture reaching the view's sink.
+// Usage: bench_engine_preview <media dir> [play seconds | "seek"]
+// Media (made by run.sh): a.mp4, b.mp4, pip.mp4, caption.png, music.m4a, gop2.mp4.
+#include "../common/bench_timeline.h"
+#include "rdve.h"
+#include "rdve_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    int64_t pts = -1;
+    int64_t frames = 0;
+} g_sink;
+
+void* makeView(void*) {
+    return &g_sink;
+}
+void sink(void* view, const uint8_t*, int32_t, int32_t, int32_t, int64_t pts) {
+    auto* s = static_cast<Sink*>(view);
+    std::lock_guard<std::mutex> lk(s->m);
+    s->pts = pts;
+    ++s->frames;
+    s->cv.notify_all();
+}
+
+RDVE_HANDLE timeline(const std::string& d, int w, int h) {
+    RDVE_HANDLE vv = makeBenchTimeline(d);
+    rdVESetFrameSize(vv, w, h);
+    rdVESetDisplayRatio(vv, float(w) / h);
+    rdVEPreviewInit(vv);
+    rdVEGetPreview(vv);
+    return vv;
+}
+
+bool waitPts(int64_t pts, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lk(g_sink.m);
+    return g_sink.cv.wait_for(lk, limit, [&] { return g_sink.pts == pts; });
+}
+
+void playBench(const std::string& d, double seconds) {
+    RDVE_HANDLE vv = timeline(d, 1280, 720);
+    const int64_t from = 3000000; // caption, picture-in-picture and the dissolve all play
+    rdVEPreviewPause(vv);
+    rdVEPreviewSeek(vv, from);
+    waitPts(from, std::chrono::seconds(10));
+    // the cost of one picture: paused steps through consecutive frames (one render thread)
+    auto s0 = Clock::now();
+    const int steps = 60;
+    for (int i = 1; i <= steps; ++i) {
+        int64_t t = from + int64_t(i * 1e6 / 30);
+        rdVEPreviewSeek(vv, t);
+        waitPts(int64_t(std::llround((90 + i) * 1e6 / 30)), std::chrono::seconds(10));
+    }
+    printf("render 1280x720: %.1f ms per picture (paused frame steps, one thread)\n",
+           std::chrono::duration<double, std::milli>(Clock::now() - s0).count() / steps);
+    rdVEPreviewSeek(vv, from);
+    waitPts(from, std::chrono::seconds(10));
+    int64_t f0;
+    {
+        std::lock_guard<std::mutex> lk(g_sink.m);
+        f0 = g_sink.frames;
+    }
+    auto t0 = Clock::now();
+    rdVEPreviewConintue(vv);
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
+    int64_t pos = rdVEGetCurrentPlaybackTime(vv);
+    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    int64_t shown = 0, dropped = 0;
+    rdVEPreviewStats(vv, &shown, &dropped);
+    rdVEPreviewPause(vv);
+    int64_t f1;
+    {
+        std::lock_guard<std::mutex> lk(g_sink.m);
+        f1 = g_sink.frames;
+    }
+    printf("play 1280x720: %.2f s wall, %.2f s played, %lld pictures shown (%.1f fps), %lld skipped, sink %lld\n", wall,
+           (pos - from) / 1e6, (long long)shown, shown / wall, (long long)dropped, (long long)(f1 - f0));
+    rdVEVirtualVideoDestory(vv);
+}
+
+void seekBench(const std::string& d, int w, int h) {
+    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    RDVE_SCENE s = rdVECreateScene(0, 20000000);
+    RDVE_MEDIA m = rdVESceneAddMedia(s, (d + "/gop2.mp4").c_str());
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaTimeLine(m, 0, 20000000);
+    rdVEAddScene(vv, s);
+    rdVESetFrameSize(vv, w, h);
+    rdVESetDisplayRatio(vv, float(w) / h);
+    rdVEPreviewInit(vv);
+    rdVEGetPreview(vv);
+    rdVEPreview(vv);
+    rdVEPreviewPause(vv);
+    waitPts(0, std::chrono::seconds(10));
+    std::mt19937 rng(7);
+    std::vector<double> ms;
+    std::string list;
+    for (int i = 0; i < 40; ++i) {
+        int frame = int(rng() % 600);
+        if (frame == 0)
+            frame = 1;
+        int64_t t = int64_t(frame * 1e6 / 30);
+        list += " " + std::to_string(frame);
+        auto t0 = Clock::now();
+        rdVEPreviewSeek(vv, t);
+        int64_t want = int64_t(frame * 1e6 / 30 + 0.5);
+        if (!waitPts(want, std::chrono::seconds(5))) {
+            printf("seek to frame %d: no picture\n", frame);
+            continue;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty())
+        printf("paused seek %dx%d canvas, 1080p 2-s GOP source: median %.1f ms, p90 %.1f ms, max %.1f ms (%zu seeks)\n",
+               w, h, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), ms.size());
+    printf("seek frames:%s\n", list.c_str());
+    rdVEVirtualVideoDestory(vv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s <media dir> [play seconds | seek]\n", argv[0]);
+        return 2;
+    }
+    setenv("SDL_AUDIODRIVER", getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "dummy", 1);
+    rdVESetViewFactory(&makeView, &sink, nullptr);
+    std::string d = argv[1];
+    bool seekOnly = argc > 2 && std::string(argv[2]) == "seek";
+    if (!seekOnly)
+        playBench(d, argc > 2 ? atof(argv[2]) : 8.0);
+    seekBench(d, 1280, 720);
+    seekBench(d, 1920, 1080);
+    return 0;
+}

@@ -1,0 +1,1028 @@
+// The C functions of the virtual video, its scenes, media, regions, filters, overlays,
+// transitions, audio media and captions. They only edit the
+// model (vv_model.h); the MLT graph is built from it when an export (or the preview) starts.
+#include "preview.h"
+#include "rdve.h"
+#include "vv_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace zv::engine;
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+Registry& reg() { return Registry::instance(); }
+
+#define ZV_INIT_OR(ret)                                                                                               \
+    if (!ensureInit())                                                                                                \
+        return ret;                                                                                                   \
+    Lock lock_(modelMutex())
+
+inline FRect toF(SLIDE_RECT r) { return FRect{r.left, r.top, r.right, r.bottom}; }
+inline bool finiteRect(SLIDE_RECT r) {
+    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
+}
+inline bool validSpan(int64_t s, int64_t e) { return s >= 0 && e > s; }
+
+// Frees a region handle.
+void freeRegion(void* h) { reg().removeAny(h); }
+
+// Frees a medium and its regions, detaching it from its scene.
+void freeMedia(void* h) {
+    auto m = lookupMedia(h);
+    if (!m)
+        return;
+    for (auto* list : {&m->zooms, &m->mosaics, &m->delogos})
+        for (void* r : *list)
+            freeRegion(r);
+    if (auto s = lookupScene(m->scene)) {
+        auto& v = s->media;
+        v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    }
+    reg().remove(h, Kind::Media);
+}
+
+void freeScene(void* h) {
+    auto s = lookupScene(h);
+    if (!s)
+        return;
+    std::vector<void*> media = s->media;
+    for (void* m : media)
+        freeMedia(m);
+    if (auto vv = lookupVV(s->vv)) {
+        auto& v = vv->scenes;
+        v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    }
+    reg().removeAny(h);
+}
+
+void freeAudio(void* h) {
+    auto a = lookupAudio(h);
+    if (!a)
+        return;
+    if (auto vv = lookupVV(a->vv)) {
+        auto& v = vv->audios;
+        v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    }
+    reg().remove(h, Kind::Audio);
+}
+
+void freeCaption(void* h) {
+    auto c = lookupCaption(h);
+    if (!c)
+        return;
+    if (auto vv = lookupVV(c->vv)) {
+        auto& v = vv->captions;
+        v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    }
+    reg().remove(h, Kind::Caption);
+}
+
+bool isMainScene(const Media& m) {
+    auto s = lookupScene(m.scene);
+    return !s || s->kind == Kind::Scene;
+}
+
+// Keeps the bridge's copy of the placement and context values in step with the medium.
+void syncFx(Media& m) {
+    m.fx.showRect = m.showRect;
+    m.fx.clipRect = m.clipRect;
+    m.fx.speed = m.speed;
+    m.fx.isPicture = m.src.isPicture;
+    m.fx.mainTrack = isMainScene(m);
+    m.fx.zooms.clear();
+    m.fx.mosaics.clear();
+    m.fx.delogos.clear();
+    for (void* h : m.zooms)
+        if (auto r = lookupRegion(h, Kind::Zoom))
+            m.fx.zooms.push_back(ZoomRegion{r->id, r->startUs, r->durationUs, r->rect});
+    for (void* h : m.mosaics)
+        if (auto r = lookupRegion(h, Kind::Mosaic))
+            m.fx.mosaics.push_back(BoxRegion{r->id, r->rect});
+    for (void* h : m.delogos)
+        if (auto r = lookupRegion(h, Kind::DeLogo))
+            m.fx.delogos.push_back(BoxRegion{r->id, r->rect});
+}
+
+std::shared_ptr<Scene> newScene(Kind kind, int64_t s, int64_t e) {
+    auto sc = std::make_shared<Scene>();
+    sc->kind = kind;
+    sc->startUs = s;
+    sc->endUs = e;
+    sc->createSeq = nextSequence();
+    sc->self = reg().add(kind, sc);
+    return sc->self ? sc : nullptr;
+}
+
+std::shared_ptr<Media> newMedia(const char* path) {
+    if (!path || !*path)
+        return nullptr;
+    auto m = std::make_shared<Media>();
+    if (!openSource(path, m->src))
+        return nullptr;
+    if (!m->src.hasVideo && !m->src.isPicture && !m->src.hasAudio)
+        return nullptr;
+    m->self = reg().add(Kind::Media, m);
+    if (!m->self)
+        return nullptr;
+    syncFx(*m);
+    return m;
+}
+
+// Region helpers --------------------------------------------------------------------------------
+std::vector<void*>* regionList(Media& m, Kind k) {
+    return k == Kind::Zoom ? &m.zooms : k == Kind::Mosaic ? &m.mosaics : &m.delogos;
+}
+
+RDVE_REGION addRegion(RDVE_MEDIA mh, Kind k, int64_t start, int64_t dur, SLIDE_RECT rect) {
+    ZV_INIT_OR(nullptr);
+    auto m = lookupMedia(mh);
+    if (!m || !finiteRect(rect))
+        return nullptr;
+    if (k == Kind::Zoom && (start < 0 || dur <= 0))
+        return nullptr;
+    auto r = std::make_shared<Region>();
+    r->kind = k;
+    r->media = mh;
+    r->id = nextSequence();
+    r->startUs = start;
+    r->durationUs = dur;
+    r->rect = toF(rect);
+    r->self = reg().add(k, r);
+    if (!r->self)
+        return nullptr;
+    regionList(*m, k)->push_back(r->self);
+    syncFx(*m);
+    return r->self;
+}
+
+int32_t updateRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k, int64_t start, int64_t dur, SLIDE_RECT rect) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto m = lookupMedia(mh);
+    auto r = lookupRegion(rh, k);
+    if (!m || !r || r->media != mh)
+        return RDVE_E_HANDLE; // 2.132 step 14 sends old regions with a new medium
+    if (!finiteRect(rect))
+        return RDVE_E_ARG;
+    if (k == Kind::Zoom) {
+        if (start < 0 || dur <= 0)
+            return RDVE_E_ARG;
+        r->startUs = start;
+        r->durationUs = dur;
+    }
+    r->rect = toF(rect);
+    syncFx(*m);
+    return RDVE_OK;
+}
+
+int32_t deleteRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto m = lookupMedia(mh);
+    auto r = lookupRegion(rh, k);
+    if (!m || !r || r->media != mh)
+        return RDVE_E_HANDLE;
+    auto* v = regionList(*m, k);
+    v->erase(std::remove(v->begin(), v->end(), rh), v->end());
+    freeRegion(rh);
+    syncFx(*m);
+    return RDVE_OK;
+}
+
+int32_t clearRegions(RDVE_MEDIA mh, Kind k) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto m = lookupMedia(mh);
+    if (!m)
+        return RDVE_E_HANDLE;
+    auto* v = regionList(*m, k);
+    for (void* r : *v)
+        freeRegion(r);
+    v->clear();
+    syncFx(*m);
+    return RDVE_OK;
+}
+
+// Setter helper: runs fn on the medium under the lock.
+template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto m = lookupMedia(h);
+    if (!m)
+        return RDVE_E_HANDLE;
+    int32_t rc = fn(*m);
+    if (rc > 0)
+        syncFx(*m);
+    return rc;
+}
+
+template <class F> int32_t withAudio(RDVE_AUDIO h, F fn) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto a = lookupAudio(h);
+    if (!a)
+        return RDVE_E_HANDLE;
+    return fn(*a);
+}
+
+// Caption calls take the vv first; the caption must belong to it.
+template <class F> int32_t withCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch, F fn) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto vv = lookupVV(vvh);
+    auto c = lookupCaption(ch);
+    if (!vv || !c || c->vv != vvh)
+        return RDVE_E_HANDLE;
+    return fn(*c);
+}
+
+int32_t colourValue(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
+
+} // namespace
+
+extern "C" {
+
+// ---- 2.1 Virtual video -------------------------------------------------------------------------
+RDVE_HANDLE rdVEVirtualVideoCreate(void) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVEVirtualVideoCreate", "");
+    auto vv = std::make_shared<VirtualVideo>();
+    vv->self = reg().add(Kind::VirtualVideo, vv);
+    return vv->self;
+}
+
+int32_t rdVEEditStopInternal(RDVE_HANDLE vv); // export.cpp: aborts a running encode
+
+int32_t rdVEVirtualVideoDestory(RDVE_HANDLE vvh) {
+    if (!vvh)
+        return RDVE_E_HANDLE; // NULL is harmless (6.103)
+    previewRelease(vvh); // first, without the model lock: the preview's worker may be waiting for it
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEVirtualVideoDestory", "%p", vvh);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    vv->finishFn = nullptr;
+    rdVEEditStopInternal(vvh);
+    for (void* s : std::vector<void*>(vv->scenes))
+        freeScene(s);
+    for (void* c : std::vector<void*>(vv->captions))
+        freeCaption(c);
+    for (void* a : std::vector<void*>(vv->audios))
+        freeAudio(a);
+    reg().remove(vvh, Kind::VirtualVideo);
+    return RDVE_OK;
+}
+
+int32_t rdVESetFrameSize(RDVE_HANDLE vvh, int32_t width, int32_t height) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVESetFrameSize", "%p %d %d", vvh, width, height);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return RDVE_E_ARG;
+    vv->width = width;
+    vv->height = height;
+    return RDVE_OK;
+}
+
+int32_t rdVESetDisplayRatio(RDVE_HANDLE vvh, float ratio) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVESetDisplayRatio", "%p %f", vvh, ratio);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    if (!std::isfinite(ratio) || ratio <= 0)
+        return RDVE_E_ARG;
+    vv->ratio = ratio;
+    return RDVE_OK;
+}
+
+int32_t rdVEAddScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEAddScene", "%p %p", vvh, sh);
+    auto vv = lookupVV(vvh);
+    auto s = lookupScene(sh);
+    if (!vv || !s)
+        return RDVE_E_HANDLE;
+    if (s->vv && s->vv != vvh)
+        return RDVE_E_STATE; // bound to another vv
+    if (s->added)
+        return RDVE_OK;
+    s->vv = vvh;
+    if (std::find(vv->scenes.begin(), vv->scenes.end(), sh) == vv->scenes.end())
+        vv->scenes.push_back(sh);
+    s->added = true;
+    s->addSeq = nextSequence();
+    for (void* m : s->media)
+        if (auto mm = lookupMedia(m))
+            syncFx(*mm);
+    return RDVE_OK;
+}
+
+int32_t rdVEClearScenes(RDVE_HANDLE vvh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEClearScenes", "%p", vvh);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    for (void* s : std::vector<void*>(vv->scenes))
+        freeScene(s);
+    vv->scenes.clear();
+    return RDVE_OK;
+}
+
+int32_t rdVEClearCaptions(RDVE_HANDLE vvh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEClearCaptions", "%p", vvh);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    for (void* c : std::vector<void*>(vv->captions))
+        freeCaption(c);
+    vv->captions.clear();
+    return RDVE_OK;
+}
+
+int32_t rdVEClearAudioMedias(RDVE_HANDLE vvh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEClearAudioMedias", "%p", vvh);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    for (void* a : std::vector<void*>(vv->audios))
+        freeAudio(a);
+    vv->audios.clear();
+    return RDVE_OK;
+}
+
+// ---- 2.2 Scenes --------------------------------------------------------------------------------
+RDVE_SCENE rdVECreateScene(int64_t startUs, int64_t endUs) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVECreateScene", "%lld %lld", (long long)startUs, (long long)endUs);
+    if (!validSpan(startUs, endUs))
+        return nullptr;
+    auto s = newScene(Kind::Scene, startUs, endUs);
+    return s ? s->self : nullptr;
+}
+
+RDVE_SCENE rdVECreatePIPScene(int64_t startUs, int64_t endUs) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVECreatePIPScene", "%lld %lld", (long long)startUs, (long long)endUs);
+    if (!validSpan(startUs, endUs))
+        return nullptr;
+    auto s = newScene(Kind::PipScene, startUs, endUs);
+    return s ? s->self : nullptr;
+}
+
+int32_t rdVEDeleteScene(RDVE_SCENE sh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEDeleteScene", "%p", sh);
+    if (!lookupScene(sh))
+        return RDVE_E_HANDLE;
+    freeScene(sh);
+    return RDVE_OK;
+}
+
+int32_t rdVEUpdateSceneTimeline(RDVE_SCENE sh, int64_t startUs, int64_t endUs) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEUpdateSceneTimeline", "%p %lld %lld", sh, (long long)startUs, (long long)endUs);
+    auto s = lookupScene(sh);
+    if (!s)
+        return RDVE_E_HANDLE;
+    if (!validSpan(startUs, endUs))
+        return RDVE_E_ARG;
+    s->startUs = startUs;
+    s->endUs = endUs;
+    return RDVE_OK;
+}
+
+int32_t rdVESetSceneStatus(RDVE_SCENE sh, int32_t status) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVESetSceneStatus", "%p %d", sh, status);
+    auto s = lookupScene(sh);
+    if (!s)
+        return RDVE_E_HANDLE;
+    s->status = status ? 1 : 0;
+    return RDVE_OK;
+}
+
+// ---- 2.3 Media in a scene ------------------------------------------------------------------------
+RDVE_MEDIA rdVESceneAddMedia(RDVE_SCENE sh, const char* path) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVESceneAddMedia", "%p %s", sh, path ? path : "(null)");
+    auto s = lookupScene(sh);
+    if (!s || s->kind == Kind::Filter || s->kind == Kind::Overlay)
+        return nullptr;
+    auto m = newMedia(path);
+    if (!m)
+        return nullptr;
+    m->scene = sh;
+    s->media.push_back(m->self);
+    syncFx(*m);
+    return m->self;
+}
+
+RDVE_MEDIA rdVESceneCreateMedia(const char* path) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVESceneCreateMedia", "%s", path ? path : "(null)");
+    auto m = newMedia(path);
+    return m ? m->self : nullptr;
+}
+
+int32_t rdVESceneAddMediaHandle(RDVE_SCENE sh, RDVE_MEDIA mh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVESceneAddMediaHandle", "%p %p", sh, mh);
+    auto s = lookupScene(sh);
+    auto m = lookupMedia(mh);
+    if (!s || !m || s->kind == Kind::Filter || s->kind == Kind::Overlay)
+        return RDVE_E_HANDLE;
+    if (m->scene == sh)
+        return RDVE_OK;
+    if (auto old = lookupScene(m->scene)) {
+        auto& v = old->media;
+        v.erase(std::remove(v.begin(), v.end(), mh), v.end());
+    }
+    m->scene = sh;
+    s->media.push_back(mh);
+    syncFx(*m);
+    return RDVE_OK;
+}
+
+int32_t rdVESceneDeleteMedia(RDVE_MEDIA mh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVESceneDeleteMedia", "%p", mh);
+    if (!lookupMedia(mh))
+        return RDVE_E_HANDLE;
+    freeMedia(mh);
+    return RDVE_OK;
+}
+
+int32_t rdSetMediaScenceBottomMost(RDVE_SCENE sh, RDVE_MEDIA mh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdSetMediaScenceBottomMost", "%p %p", sh, mh);
+    auto s = lookupScene(sh);
+    auto m = lookupMedia(mh);
+    if (!s || !m || m->scene != sh)
+        return RDVE_E_HANDLE;
+    auto& v = s->media;
+    v.erase(std::remove(v.begin(), v.end(), mh), v.end());
+    v.insert(v.begin(), mh);
+    m->bottomMost = true;
+    return RDVE_OK;
+}
+
+// ---- 2.3 Media setters ---------------------------------------------------------------------------
+int32_t rdVESetMediaShowRect(RDVE_MEDIA h, SLIDE_RECT rect) {
+    traceCall("rdVESetMediaShowRect", "%p %f %f %f %f", h, rect.left, rect.top, rect.right, rect.bottom);
+    return withMedia(h, [&](Media& m) {
+        if (!finiteRect(rect))
+            return RDVE_E_ARG;
+        m.showRect = toF(rect);
+        m.showRectSet = true;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaClip(RDVE_MEDIA h, SLIDE_RECT crop) {
+    traceCall("rdVESetMediaClip", "%p %f %f %f %f", h, crop.left, crop.top, crop.right, crop.bottom);
+    return withMedia(h, [&](Media& m) {
+        if (!finiteRect(crop))
+            return RDVE_E_ARG;
+        m.clipRect = toF(crop);
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaDisplayMode(RDVE_MEDIA h, int32_t mode) {
+    traceCall("rdVESetMediaDisplayMode", "%p %d", h, mode);
+    return withMedia(h, [&](Media& m) {
+        m.fx.displayMode = (mode == 1 || mode == 3) ? mode : 0;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaBkColor(RDVE_MEDIA h, uint32_t packed) {
+    traceCall("rdVESetMediaBkColor", "%p %08x", h, packed);
+    return withMedia(h, [&](Media& m) {
+        m.fx.bkColor = packed & 0xFFFFFF00u;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaRepeat(RDVE_MEDIA h, int32_t repeat) {
+    traceCall("rdVESetMediaRepeat", "%p %d", h, repeat);
+    return withMedia(h, [&](Media& m) {
+        m.repeat = repeat != 0;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaTimeLine(RDVE_MEDIA h, int64_t s, int64_t e) {
+    traceCall("rdVESetMediaTimeLine", "%p %lld %lld", h, (long long)s, (long long)e);
+    return withMedia(h, [&](Media& m) {
+        if (!validSpan(s, e))
+            return RDVE_E_ARG;
+        m.timelineSet = true;
+        m.tlStartUs = s;
+        m.tlEndUs = e;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaCutTime(RDVE_MEDIA h, int64_t in, int64_t out) {
+    traceCall("rdVESetMediaCutTime", "%p %lld %lld", h, (long long)in, (long long)out);
+    return withMedia(h, [&](Media& m) {
+        if (in < 0 || out < 0 || (out != 0 && out <= in))
+            return RDVE_E_ARG;
+        m.cutSet = true;
+        m.cutInUs = in;
+        m.cutOutUs = out;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaPlaySpeed(RDVE_MEDIA h, double speed) {
+    traceCall("rdVESetMediaPlaySpeed", "%p %f", h, speed);
+    return withMedia(h, [&](Media& m) {
+        if (!std::isfinite(speed) || speed <= 0 || speed < 0.05 || speed > 20)
+            return RDVE_E_ARG;
+        m.speed = speed;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaAnimationAngle(RDVE_MEDIA h, int32_t deg) {
+    traceCall("rdVESetMediaAnimationAngle", "%p %d", h, deg);
+    return withMedia(h, [&](Media& m) {
+        m.fx.angle = deg;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaFlip(RDVE_MEDIA h, int32_t code) {
+    traceCall("rdVESetMediaFlip", "%p %d", h, code);
+    return withMedia(h, [&](Media& m) {
+        m.fx.flip = code & 3;
+        return RDVE_OK;
+    });
+}
+
+#define ZV_COLOUR_SETTER(NAME, FIELD, LO, HI)                                                                         \
+    int32_t NAME(RDVE_MEDIA h, int32_t v) {                                                                           \
+        traceCall(#NAME, "%p %d", h, v);                                                                              \
+        return withMedia(h, [&](Media& m) {                                                                           \
+            m.fx.FIELD = colourValue(v, LO, HI);                                                                      \
+            return RDVE_OK;                                                                                           \
+        });                                                                                                           \
+    }
+
+ZV_COLOUR_SETTER(rdVESetMediaContrast, contrast, -100, 100)
+ZV_COLOUR_SETTER(rdVESetMediaSaturation, saturation, -100, 100)
+ZV_COLOUR_SETTER(rdVESetMediaBright, bright, -100, 100)
+ZV_COLOUR_SETTER(rdVESetMediaWhiteBalance, whiteBalance, -100, 100)
+ZV_COLOUR_SETTER(rdVESetMediaSharp, sharp, -100, 100)
+ZV_COLOUR_SETTER(rdVESetMediaVignette, vignette, 0, 100)
+ZV_COLOUR_SETTER(rdVESetMediaBeautyBlurIntensity, beautyBlur, 0, 100)
+ZV_COLOUR_SETTER(rdVESetMediaBeautyBrightIntensity, beautyBright, 0, 100)
+ZV_COLOUR_SETTER(rdVESetMediaBeautyToneIntensity, beautyTone, 0, 100)
+ZV_COLOUR_SETTER(rdVESetMediaThinFaceIntensity, thinFace, -100, 100)
+ZV_COLOUR_SETTER(rdVESetMediaBigEyeIntensity, bigEye, -100, 100)
+
+int32_t rdVESetMediaBlendMode(RDVE_MEDIA h, int32_t mode) {
+    traceCall("rdVESetMediaBlendMode", "%p %d", h, mode);
+    return withMedia(h, [&](Media& m) {
+        m.fx.blendMode = (mode >= 0 && mode <= 12) ? mode : 0;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaMaskImg(RDVE_MEDIA h, const char* png) {
+    traceCall("rdVESetMediaMaskImg", "%p %s", h, png ? png : "(null)");
+    return withMedia(h, [&](Media& m) {
+        m.fx.maskPath = png ? png : "";
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaAnimation(RDVE_MEDIA h, const char* config, int32_t endAnimation, int64_t startUs,
+                              int64_t durationUs) {
+    traceCall("rdVESetMediaAnimation", "%p %s %d %lld %lld", h, config ? config : "(null)", endAnimation,
+              (long long)startUs, (long long)durationUs);
+    return withMedia(h, [&](Media& m) {
+        if (!config || !*config || durationUs <= 0) {
+            m.fx.animation = ClipAnimation(); // removes it
+            return RDVE_OK;
+        }
+        if (startUs < 0)
+            return RDVE_E_ARG;
+        m.fx.animation = ClipAnimation{config, endAnimation ? 1 : 0, startUs, durationUs};
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaFactor(RDVE_MEDIA h, float factor) {
+    traceCall("rdVESetMediaFactor", "%p %f", h, factor);
+    return withMedia(h, [&](Media& m) {
+        if (!std::isfinite(factor) || factor < 0)
+            return RDVE_E_ARG;
+        m.factor = factor;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaFadeTime(RDVE_MEDIA h, int64_t in, int64_t out) {
+    traceCall("rdVESetMediaFadeTime", "%p %lld %lld", h, (long long)in, (long long)out);
+    return withMedia(h, [&](Media& m) {
+        if (in < 0 || out < 0)
+            return RDVE_E_ARG;
+        m.fadeInUs = in;
+        m.fadeOutUs = out;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaAudioEffect(RDVE_MEDIA h, int32_t code) {
+    traceCall("rdVESetMediaAudioEffect", "%p %d", h, code);
+    return withMedia(h, [&](Media& m) {
+        m.audioEffect = (code >= 0 && code <= 16) ? code : 0;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaAudioNsLevel(RDVE_MEDIA h, int32_t level) {
+    traceCall("rdVESetMediaAudioNsLevel", "%p %d", h, level);
+    return withMedia(h, [&](Media& m) {
+        m.nsLevel = std::clamp(level, 0, 4);
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaTransparency(RDVE_MEDIA h, double opacity) {
+    traceCall("rdVESetMediaTransparency", "%p %f", h, opacity);
+    return withMedia(h, [&](Media& m) {
+        if (!std::isfinite(opacity))
+            return RDVE_E_ARG;
+        m.fx.opacity = std::clamp(opacity, 0.0, 1.0);
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetMediaChromaKey(RDVE_MEDIA h, int32_t enable, int32_t r, int32_t g, int32_t b, int32_t alphaLower,
+                              int32_t alphaUpper, int32_t edgeSize) {
+    traceCall("rdVESetMediaChromaKey", "%p %d %d %d %d %d %d %d", h, enable, r, g, b, alphaLower, alphaUpper,
+              edgeSize);
+    return withMedia(h, [&](Media& m) {
+        m.fx.chromaKey = ChromaKeySettings{enable != 0,
+                                           std::clamp(r, 0, 255),
+                                           std::clamp(g, 0, 255),
+                                           std::clamp(b, 0, 255),
+                                           std::clamp(alphaLower, 0, 100),
+                                           std::clamp(alphaUpper, 0, 100),
+                                           std::clamp(edgeSize, 0, 100)};
+        return RDVE_OK;
+    });
+}
+
+// ---- 2.4 Regions -----------------------------------------------------------------------------------
+RDVE_REGION rdVEMediaAddZoom(RDVE_MEDIA m, int64_t s, int64_t d, SLIDE_RECT r) {
+    traceCall("rdVEMediaAddZoom", "%p %lld %lld", m, (long long)s, (long long)d);
+    return addRegion(m, Kind::Zoom, s, d, r);
+}
+int32_t rdVEMediaUpdateZoom(RDVE_MEDIA m, RDVE_REGION z, int64_t s, int64_t d, SLIDE_RECT r) {
+    traceCall("rdVEMediaUpdateZoom", "%p %p %lld %lld", m, z, (long long)s, (long long)d);
+    return updateRegion(m, z, Kind::Zoom, s, d, r);
+}
+int32_t rdVEMediaDeleteZoom(RDVE_MEDIA m, RDVE_REGION z) {
+    traceCall("rdVEMediaDeleteZoom", "%p %p", m, z);
+    return deleteRegion(m, z, Kind::Zoom);
+}
+int32_t rdVEMediaClearZoom(RDVE_MEDIA m) {
+    traceCall("rdVEMediaClearZoom", "%p", m);
+    return clearRegions(m, Kind::Zoom);
+}
+RDVE_REGION rdVEMediaAddMosaic(RDVE_MEDIA m, SLIDE_RECT r) {
+    traceCall("rdVEMediaAddMosaic", "%p", m);
+    return addRegion(m, Kind::Mosaic, 0, 0, r);
+}
+int32_t rdVEMediaUpdateMosaic(RDVE_MEDIA m, RDVE_REGION z, SLIDE_RECT r) {
+    traceCall("rdVEMediaUpdateMosaic", "%p %p", m, z);
+    return updateRegion(m, z, Kind::Mosaic, 0, 0, r);
+}
+int32_t rdVEMediaDeleteMosaic(RDVE_MEDIA m, RDVE_REGION z) {
+    traceCall("rdVEMediaDeleteMosaic", "%p %p", m, z);
+    return deleteRegion(m, z, Kind::Mosaic);
+}
+int32_t rdVEMediaClearMosaic(RDVE_MEDIA m) {
+    traceCall("rdVEMediaClearMosaic", "%p", m);
+    return clearRegions(m, Kind::Mosaic);
+}
+RDVE_REGION rdVEMediaAddDeLogo(RDVE_MEDIA m, SLIDE_RECT r) {
+    traceCall("rdVEMediaAddDeLogo", "%p", m);
+    return addRegion(m, Kind::DeLogo, 0, 0, r);
+}
+int32_t rdVEMediaUpdateDeLogo(RDVE_MEDIA m, RDVE_REGION z, SLIDE_RECT r) {
+    traceCall("rdVEMediaUpdateDeLogo", "%p %p", m, z);
+    return updateRegion(m, z, Kind::DeLogo, 0, 0, r);
+}
+int32_t rdVEMediaDeleteDeLogo(RDVE_MEDIA m, RDVE_REGION z) {
+    traceCall("rdVEMediaDeleteDeLogo", "%p %p", m, z);
+    return deleteRegion(m, z, Kind::DeLogo);
+}
+int32_t rdVEMediaClearDeLogo(RDVE_MEDIA m) {
+    traceCall("rdVEMediaClearDeLogo", "%p", m);
+    return clearRegions(m, Kind::DeLogo);
+}
+
+// ---- 2.5 Filters, 2.6 Overlays -------------------------------------------------------------------
+RDVE_SCENE rdVEAddFilter(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t e) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVEAddFilter", "%p %s %lld %lld", vvh, path ? path : "(null)", (long long)s, (long long)e);
+    auto vv = lookupVV(vvh);
+    if (!vv || !path || !*path || !validSpan(s, e))
+        return nullptr;
+    auto sc = newScene(Kind::Filter, s, e);
+    if (!sc)
+        return nullptr;
+    sc->path = path;
+    sc->vv = vvh;
+    vv->scenes.push_back(sc->self);
+    return sc->self;
+}
+
+RDVE_SCENE rdVEAddOverlay(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t e) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVEAddOverlay", "%p %s %lld %lld", vvh, path ? path : "(null)", (long long)s, (long long)e);
+    auto vv = lookupVV(vvh);
+    if (!vv || !path || !*path || !validSpan(s, e))
+        return nullptr;
+    SourceInfo info;
+    if (!openSource(path, info) || (!info.hasVideo && !info.isPicture))
+        return nullptr;
+    auto sc = newScene(Kind::Overlay, s, e);
+    if (!sc)
+        return nullptr;
+    sc->path = path;
+    sc->overlaySrc = info;
+    sc->vv = vvh;
+    vv->scenes.push_back(sc->self);
+    return sc->self;
+}
+
+// ---- 2.7 Transitions ---------------------------------------------------------------------------------
+static std::shared_ptr<Scene> transitionScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
+    auto vv = lookupVV(vvh);
+    auto s = lookupScene(sh);
+    if (!vv || !s)
+        return nullptr;
+    if (s->vv && s->vv != vvh)
+        return nullptr;
+    return s;
+}
+
+int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEDeleteSceneTransition", "%p %p", vvh, sh);
+    auto s = transitionScene(vvh, sh);
+    if (!s)
+        return RDVE_E_HANDLE;
+    s->transition = Transition();
+    return RDVE_OK;
+}
+
+int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVESetSceneTransitionMode", "%p %p %d", vvh, sh, mode);
+    auto s = transitionScene(vvh, sh);
+    if (!s)
+        return RDVE_E_HANDLE;
+    s->transition.mode = mode; // every mode is drawn as 3
+    return RDVE_OK;
+}
+
+static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d, bool shader) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto s = transitionScene(vvh, sh);
+    if (!s)
+        return RDVE_E_HANDLE;
+    if (d <= 0)
+        d = 1000000; // 8.102: 1 s when not positive
+    std::string p = path ? path : "";
+    if (shader)
+        s->transition.type = Transition::Shader;
+    else
+        s->transition.type = p.empty() ? Transition::Dissolve : Transition::GrayImage;
+    s->transition.path = p;
+    s->transition.durationUs = d;
+    return RDVE_OK;
+}
+
+int32_t rdVESetSceneTransitionWithShader(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d) {
+    traceCall("rdVESetSceneTransitionWithShader", "%p %p %s %lld", vvh, sh, path ? path : "(null)", (long long)d);
+    return setTransition(vvh, sh, path, d, true);
+}
+
+int32_t rdVESetSceneTransitionWithGrayImage(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d) {
+    traceCall("rdVESetSceneTransitionWithGrayImage", "%p %p %s %lld", vvh, sh, path ? path : "(null)",
+              (long long)d);
+    return setTransition(vvh, sh, path, d, false);
+}
+
+// ---- 2.8 Audio media -----------------------------------------------------------------------------
+RDVE_AUDIO rdVEAddAudioMedia(RDVE_HANDLE vvh, const char* path, int64_t cutIn, int64_t cutOut, int64_t start,
+                             int64_t end, double factor) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVEAddAudioMedia", "%p %s %lld %lld %lld %lld %f", vvh, path ? path : "(null)", (long long)cutIn,
+              (long long)cutOut, (long long)start, (long long)end, factor);
+    auto vv = lookupVV(vvh);
+    if (!vv || !path || !*path || !validSpan(start, end) || cutIn < 0 || !std::isfinite(factor) || factor < 0)
+        return nullptr;
+    auto a = std::make_shared<AudioMedia>();
+    if (!openSource(path, a->src) || !a->src.hasAudio)
+        return nullptr;
+    a->vv = vvh;
+    a->seq = nextSequence();
+    a->cutInUs = cutIn;
+    a->cutOutUs = cutOut;
+    a->startUs = start;
+    a->endUs = end;
+    a->factor = factor;
+    a->self = reg().add(Kind::Audio, a);
+    if (!a->self)
+        return nullptr;
+    vv->audios.push_back(a->self);
+    return a->self;
+}
+
+int32_t rdVEDeleteAudioMedia(RDVE_AUDIO h) {
+    ZV_INIT_OR(RDVE_E_STATE);
+    traceCall("rdVEDeleteAudioMedia", "%p", h);
+    if (!lookupAudio(h))
+        return RDVE_E_HANDLE;
+    freeAudio(h);
+    return RDVE_OK;
+}
+
+int32_t rdVESetAudioMediaVolFactor(RDVE_AUDIO h, double f) {
+    traceCall("rdVESetAudioMediaVolFactor", "%p %f", h, f);
+    return withAudio(h, [&](AudioMedia& a) {
+        if (!std::isfinite(f) || f < 0)
+            return RDVE_E_ARG;
+        a.factor = f;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioMediaTimeline(RDVE_AUDIO h, int64_t s, int64_t e) {
+    traceCall("rdVESetAudioMediaTimeline", "%p %lld %lld", h, (long long)s, (long long)e);
+    return withAudio(h, [&](AudioMedia& a) {
+        if (!validSpan(s, e))
+            return RDVE_E_ARG;
+        a.startUs = s;
+        a.endUs = e;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioMediaCutTime(RDVE_AUDIO h, int64_t in, int64_t out) {
+    traceCall("rdVESetAudioMediaCutTime", "%p %lld %lld", h, (long long)in, (long long)out);
+    return withAudio(h, [&](AudioMedia& a) {
+        if (in < 0 || out < 0)
+            return RDVE_E_ARG;
+        a.cutInUs = in;
+        a.cutOutUs = out;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioMediaPlaySpeed(RDVE_AUDIO h, double speed) {
+    traceCall("rdVESetAudioMediaPlaySpeed", "%p %f", h, speed);
+    return withAudio(h, [&](AudioMedia& a) {
+        if (!std::isfinite(speed) || speed < 0.05 || speed > 20)
+            return RDVE_E_ARG;
+        a.speed = speed;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioMediaFadeTime(RDVE_AUDIO h, int64_t in, int64_t out) {
+    traceCall("rdVESetAudioMediaFadeTime", "%p %lld %lld", h, (long long)in, (long long)out);
+    return withAudio(h, [&](AudioMedia& a) {
+        if (in < 0 || out < 0)
+            return RDVE_E_ARG;
+        a.fadeInUs = in;
+        a.fadeOutUs = out;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioMediaEffect(RDVE_AUDIO h, int32_t code) {
+    traceCall("rdVESetAudioMediaEffect", "%p %d", h, code);
+    return withAudio(h, [&](AudioMedia& a) {
+        a.effect = (code >= 0 && code <= 16) ? code : 0;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioMediaNsLevel(RDVE_AUDIO h, int32_t level) {
+    traceCall("rdVESetAudioMediaNsLevel", "%p %d", h, level);
+    return withAudio(h, [&](AudioMedia& a) {
+        a.nsLevel = std::clamp(level, 0, 4);
+        return RDVE_OK;
+    });
+}
+
+// ---- 2.9 Captions ------------------------------------------------------------------------------------
+RDVE_CAPTION rdVECreateCaption(RDVE_HANDLE vvh, const char* picture, int64_t s, int64_t e, SLIDE_RECT rect) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVECreateCaption", "%p %s %lld %lld", vvh, picture ? picture : "(null)", (long long)s, (long long)e);
+    auto vv = lookupVV(vvh);
+    if (!vv || !picture || !*picture || !validSpan(s, e) || !finiteRect(rect))
+        return nullptr;
+    auto c = std::make_shared<Caption>();
+    if (!openSource(picture, c->src) || (!c->src.isPicture && !c->src.hasVideo))
+        return nullptr;
+    c->vv = vvh;
+    c->startUs = s;
+    c->endUs = e;
+    c->rect = toF(rect);
+    c->self = reg().add(Kind::Caption, c);
+    if (!c->self)
+        return nullptr;
+    vv->captions.push_back(c->self);
+    return c->self;
+}
+
+int32_t rdVEAddCaption(RDVE_HANDLE vvh, int32_t level, RDVE_CAPTION ch) {
+    traceCall("rdVEAddCaption", "%p %d %p", vvh, level, ch);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        c.added = true;
+        c.level = level;
+        c.seq = nextSequence();
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVEDeleteCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch) {
+    traceCall("rdVEDeleteCaption", "%p %p", vvh, ch);
+    ZV_INIT_OR(RDVE_E_STATE);
+    auto vv = lookupVV(vvh);
+    auto c = lookupCaption(ch);
+    if (!vv || !c || c->vv != vvh)
+        return RDVE_E_HANDLE;
+    freeCaption(ch);
+    return RDVE_OK;
+}
+
+int32_t rdVESetCaptionAnimation(RDVE_HANDLE vvh, RDVE_CAPTION ch, int32_t motion) {
+    traceCall("rdVESetCaptionAnimation", "%p %p %d", vvh, ch, motion);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        c.motion = std::max(0, motion);
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetCaptionAnimationTime(RDVE_HANDLE vvh, RDVE_CAPTION ch, int64_t d) {
+    traceCall("rdVESetCaptionAnimationTime", "%p %p %lld", vvh, ch, (long long)d);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        c.motionUs = std::max<int64_t>(0, d);
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetCaptionStatus(RDVE_HANDLE vvh, RDVE_CAPTION ch, int32_t status) {
+    traceCall("rdVESetCaptionStatus", "%p %p %d", vvh, ch, status);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        c.status = status ? 1 : 0;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetCaptionAngle(RDVE_HANDLE vvh, RDVE_CAPTION ch, int32_t deg) {
+    traceCall("rdVESetCaptionAngle", "%p %p %d", vvh, ch, deg);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        c.angle = deg;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetCaptionShowRect(RDVE_HANDLE vvh, RDVE_CAPTION ch, SLIDE_RECT rect) {
+    traceCall("rdVESetCaptionShowRect", "%p %p %f %f %f %f", vvh, ch, rect.left, rect.top, rect.right, rect.bottom);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        if (!finiteRect(rect))
+            return RDVE_E_ARG;
+        c.rect = toF(rect);
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetCaptionTimeLine(RDVE_HANDLE vvh, RDVE_CAPTION ch, int64_t s, int64_t e) {
+    traceCall("rdVESetCaptionTimeLine", "%p %p %lld %lld", vvh, ch, (long long)s, (long long)e);
+    return withCaption(vvh, ch, [&](Caption& c) {
+        if (!validSpan(s, e))
+            return RDVE_E_ARG;
+        c.startUs = s;
+        c.endUs = e;
+        return RDVE_OK;
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,228 @@
+// The effect hooks the graph calls (see ../effects_bridge.h): each attaches the engine's effect
+// services to a producer according to the stored settings. A filter that cannot be made is
+// skipped: the picture or sound stays as it was.
+#include "effects_bridge.h"
+
+#include "effects/fx_beauty.h"
+#include "effects/fx_look.h"
+#include "effects/fx_services.h"
+
+#include <mlt++/Mlt.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using zv::engine::FRect;
+
+bool attach(Mlt::Producer& producer, const char* id, void (*setup)(Mlt::Filter&, const void*), const void* ctx) {
+    Mlt::Filter f(producer.get_profile(), id);
+    if (!f.is_valid())
+        return false;
+    setup(f, ctx);
+    return producer.attach(f) == 0;
+}
+
+std::string boxList(const std::vector<zv::engine::BoxRegion>& v) {
+    std::string s;
+    char buf[128];
+    for (const auto& r : v) {
+        std::snprintf(buf, sizeof buf, "%.6f,%.6f,%.6f,%.6f;", r.rect.left, r.rect.top, r.rect.right, r.rect.bottom);
+        s += buf;
+    }
+    return s;
+}
+
+std::string zoomList(const std::vector<zv::engine::ZoomRegion>& v) {
+    std::string s;
+    char buf[192];
+    for (const auto& z : v) {
+        std::snprintf(buf, sizeof buf, "%lld,%lld,%.6f,%.6f,%.6f,%.6f;", (long long)z.startUs, (long long)z.durationUs,
+                      z.rect.left, z.rect.top, z.rect.right, z.rect.bottom);
+        s += buf;
+    }
+    return s;
+}
+
+struct Ctx {
+    const zv::engine::MediaEffectSettings& s;
+    int origin;
+};
+
+// Where time 0 of the medium lies in the producer: a playlist may start with a blank (the
+// medium's offset in its layer).
+int originOf(Mlt::Producer& producer, int32_t given) {
+    if (given >= 0)
+        return given;
+    if (producer.type() == mlt_service_playlist_type) {
+        Mlt::Playlist pl(reinterpret_cast<mlt_playlist>(producer.get_service()));
+        for (int i = 0; i < pl.count(); ++i)
+            if (!pl.is_blank(i))
+                return pl.clip_start(i);
+        return 0;
+    }
+    return producer.get_in();
+}
+
+// Region boxes come as fractions of the cropped picture; the filters see the whole source.
+std::vector<zv::engine::BoxRegion> toSource(const std::vector<zv::engine::BoxRegion>& v, const FRect& crop) {
+    std::vector<zv::engine::BoxRegion> out = v;
+    const float w = crop.right - crop.left, h = crop.bottom - crop.top;
+    if (w <= 0 || h <= 0)
+        return out;
+    for (auto& r : out)
+        r.rect = FRect{crop.left + r.rect.left * w, crop.top + r.rect.top * h, crop.left + r.rect.right * w,
+                       crop.top + r.rect.bottom * h};
+    return out;
+}
+
+} // namespace
+
+void zvAttachMediaEffects(Mlt::Producer& producer, const zv::engine::MediaEffectSettings& s) {
+    const Ctx ctx{s, originOf(producer, s.originFrame)};
+    const bool beauty = s.beautyBlur || s.beautyBright || s.beautyTone || s.thinFace || s.bigEye;
+    if (beauty)
+        attach(
+            producer, "zv_beauty",
+            [](Mlt::Filter& f, const void* c) {
+                const auto& s = static_cast<const Ctx*>(c)->s;
+                f.set("blur", s.beautyBlur);
+                f.set("bright", s.beautyBright);
+                f.set("tone", s.beautyTone);
+                f.set("thin", s.thinFace);
+                f.set("eye", s.bigEye);
+            },
+            &ctx);
+    if (!s.zooms.empty() || !s.mosaics.empty() || !s.delogos.empty())
+        attach(
+            producer, "zv_regions",
+            [](Mlt::Filter& f, const void* c) {
+                const auto* x = static_cast<const Ctx*>(c);
+                f.set("mosaic", boxList(toSource(x->s.mosaics, x->s.clipRect)).c_str());
+                f.set("delogo", boxList(toSource(x->s.delogos, x->s.clipRect)).c_str());
+                f.set("zoom", zoomList(x->s.zooms).c_str());
+                f.set("origin", x->origin);
+            },
+            &ctx);
+    if (s.contrast || s.saturation || s.bright || s.whiteBalance || s.sharp || s.vignette)
+        attach(
+            producer, "zv_colour",
+            [](Mlt::Filter& f, const void* c) {
+                const auto& s = static_cast<const Ctx*>(c)->s;
+                f.set("contrast", s.contrast);
+                f.set("saturation", s.saturation);
+                f.set("brightness", s.bright);
+                f.set("whitebalance", s.whiteBalance);
+                f.set("sharpen", s.sharp);
+                f.set("vignette", s.vignette);
+            },
+            &ctx);
+    if (s.chromaKey.enable)
+        attach(
+            producer, "zv_chromakey",
+            [](Mlt::Filter& f, const void* c) {
+                const auto& k = static_cast<const Ctx*>(c)->s.chromaKey;
+                f.set("r", k.r);
+                f.set("g", k.g);
+                f.set("b", k.b);
+                f.set("lower", k.alphaLower);
+                f.set("upper", k.alphaUpper);
+                f.set("edge", k.edgeSize);
+            },
+            &ctx);
+    if (!s.maskPath.empty())
+        attach(
+            producer, "zv_mask",
+            [](Mlt::Filter& f, const void* c) { f.set("resource", static_cast<const Ctx*>(c)->s.maskPath.c_str()); },
+            &ctx);
+    if (!s.animation.configPath.empty() && s.animation.durationUs > 0)
+        attach(
+            producer, "zv_animation",
+            [](Mlt::Filter& f, const void* c) {
+                const auto* x = static_cast<const Ctx*>(c);
+                const auto& a = x->s.animation;
+                f.set("resource", a.configPath.c_str());
+                f.set("end", a.endAnimation);
+                f.set("start_us", (int64_t)a.startUs);
+                f.set("duration_us", (int64_t)a.durationUs);
+                f.set("span_us", (int64_t)x->s.spanUs);
+                f.set("box_w", (double)(x->s.showRect.right - x->s.showRect.left));
+                f.set("box_h", (double)(x->s.showRect.bottom - x->s.showRect.top));
+                f.set("origin", x->origin);
+            },
+            &ctx);
+}
+
+void zvAttachBlurFill(Mlt::Producer& producer, const zv::engine::MediaEffectSettings& /*s*/) {
+    attach(
+        producer, "zv_blurfill", [](Mlt::Filter&, const void*) {}, nullptr);
+}
+
+void zvAttachAudioEffects(Mlt::Producer& producer, const zv::engine::AudioEffectSettings& s) {
+    if (s.voiceEffect <= 0 && s.noiseLevel <= 0)
+        return;
+    attach(
+        producer, "zv_audiofx",
+        [](Mlt::Filter& f, const void* c) {
+            const auto& s = *static_cast<const zv::engine::AudioEffectSettings*>(c);
+            f.set("effect", s.voiceEffect);
+            f.set("noise", s.noiseLevel);
+        },
+        &s);
+}
+
+void zvAttachCaptionAnimation(Mlt::Producer& producer, const zv::engine::CaptionAnimationSettings& s) {
+    if (s.motion <= 0 || s.durationUs <= 0)
+        return;
+    struct C {
+        const zv::engine::CaptionAnimationSettings& s;
+        int origin;
+    } ctx{s, originOf(producer, s.originFrame)};
+    attach(
+        producer, "zv_caption_anim",
+        [](Mlt::Filter& f, const void* c) {
+            const auto* x = static_cast<const C*>(c);
+            f.set("motion", x->s.motion);
+            f.set("duration_us", (int64_t)x->s.durationUs);
+            f.set("box_w", (double)(x->s.rect.right - x->s.rect.left));
+            f.set("box_h", (double)(x->s.rect.bottom - x->s.rect.top));
+            f.set("origin", x->origin);
+        },
+        &ctx);
+}
+
+Mlt::Filter* zvMakeFilterLayer(mlt_profile profile, const zv::engine::FilterLayerSettings& s) {
+    zvfx::Look look;
+    std::string why;
+    if (s.path.empty() || !zvfx::loadLook(s.path, look, &why)) {
+        std::fprintf(stderr, "zvengine: filter '%s' not usable: %s\n", s.path.c_str(), why.c_str());
+        return nullptr;
+    }
+    auto* f = new Mlt::Filter(profile, "zv_look");
+    if (!f->is_valid()) {
+        delete f;
+        return nullptr;
+    }
+    f->set("resource", s.path.c_str());
+    return f;
+}
+
+Mlt::Transition* zvMakeShaderTransition(mlt_profile profile, const char* path) {
+    // A broken package still gives our transition: it draws a dissolve and logs why.
+    auto* t = new Mlt::Transition(profile, "zv_shader_transition");
+    if (!t->is_valid()) {
+        delete t;
+        return nullptr;
+    }
+    t->set("resource", path ? path : "");
+    return t;
+}
+
+int zvFaceModelInit(const char* path) {
+    return zvfx::faceModelInit(path);
+}
+
+void zvFaceModelUninit() {
+    zvfx::faceModelUninit();
+}

@@ -1,0 +1,236 @@
+#include "effects/fx_audio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+namespace zvfx {
+
+// What each code sounds like (fixed by the list's titles):
+//   male/female: pitch down/up (rubberband keeps the tempo) with a tone tilt;
+//   griffin: very deep, wobbling creature voice; cartoon: chipmunk pitch;
+//   reverb: dense early reflections; echo weak…strong: longer, louder repeats;
+//   room/stage/arena: reverberation of growing size; KTV: karaoke echo with presence;
+//   factory: metallic flanged, thin sound; electronic: robot voice (phase flattened per FFT
+//   frame); other: megaphone (band-limited, slightly crushed).
+// Echo out-gains are 1 / (1 + sum of decays), so that repeats never clip.
+// Noise reduction 1…4: FFT denoiser with growing reduction, noise tracked from the signal.
+std::string audioFilterChain(int effect, int noiseLevel) {
+    std::string fx;
+    switch (effect) {
+    case VoiceMale:
+        fx = "rubberband=pitch=0.78:formant=preserved,bass=g=3";
+        break;
+    case VoiceFemale:
+        fx = "rubberband=pitch=1.35:formant=preserved,treble=g=2";
+        break;
+    case VoiceGriffin:
+        fx = "rubberband=pitch=0.55,vibrato=f=6:d=0.35,bass=g=4";
+        break;
+    case VoiceCartoon:
+        fx = "rubberband=pitch=1.9";
+        break;
+    case VoiceReverb:
+        fx = "aecho=0.8:0.36:31|47|71|97|131:0.45|0.4|0.35|0.3|0.25";
+        break;
+    case VoiceEchoWeak:
+        fx = "aecho=0.9:0.75:220:0.2";
+        break;
+    case VoiceEchoNormal:
+        fx = "aecho=0.9:0.66:330:0.35";
+        break;
+    case VoiceEchoMedium:
+        fx = "aecho=0.9:0.58:450|900:0.45|0.25";
+        break;
+    case VoiceEchoStrong:
+        fx = "aecho=0.9:0.44:600|1200|1800:0.6|0.4|0.25";
+        break;
+    case VoiceRoom:
+        fx = "aecho=0.8:0.57:13|23|37:0.3|0.25|0.2";
+        break;
+    case VoiceStage:
+        fx = "aecho=0.8:0.47:60|110|170|240:0.35|0.3|0.25|0.2";
+        break;
+    case VoiceKtv:
+        fx = "aecho=0.8:0.52:90|180|320:0.4|0.3|0.2,treble=g=4";
+        break;
+    case VoiceFactory:
+        fx = "flanger=delay=3:depth=4:regen=50:speed=2,highpass=f=350";
+        break;
+    case VoiceArena:
+        fx = "aecho=0.8:0.5:250|500|800|1100:0.45|0.35|0.25|0.15,lowpass=f=6000";
+        break;
+    case VoiceElectronic:
+        fx = "afftfilt=real='hypot(re,im)':imag='0':win_size=512:overlap=0.75";
+        break;
+    case VoiceOther:
+        fx = "highpass=f=500,lowpass=f=3200,acrusher=bits=8:mix=0.4:mode=log,volume=1.5";
+        break;
+    default:
+        break;
+    }
+    std::string ns;
+    switch (std::clamp(noiseLevel, 0, 4)) {
+    case 1:
+        ns = "afftdn=nr=12:nf=-40:tn=1";
+        break;
+    case 2:
+        ns = "afftdn=nr=20:nf=-35:tn=1";
+        break;
+    case 3:
+        ns = "afftdn=nr=30:nf=-30:tn=1";
+        break;
+    case 4:
+        ns = "afftdn=nr=40:nf=-25:tn=1,afftdn=nr=20:nf=-30:tn=1";
+        break;
+    default:
+        break;
+    }
+    // Denoise first: the effects would smear the noise into the voice.
+    if (!ns.empty() && !fx.empty())
+        return ns + "," + fx;
+    return ns.empty() ? fx : ns;
+}
+
+struct AudioFxChain::Impl {
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    AVFrame* in = nullptr;
+    AVFrame* out = nullptr;
+    std::string chain;
+    int rate = 0, channels = 0;
+    int64_t pts = 0;
+    std::vector<std::vector<float>> fifo; // per channel
+    bool broken = false;
+
+    void freeGraph() {
+        avfilter_graph_free(&graph);
+        src = sink = nullptr;
+    }
+    bool build() {
+        freeGraph();
+        pts = 0;
+        for (auto& f : fifo)
+            f.clear();
+        graph = avfilter_graph_alloc();
+        if (!graph)
+            return false;
+        graph->nb_threads = 1;
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, channels);
+        char desc[128] = {0};
+        av_channel_layout_describe(&layout, desc, sizeof desc);
+        av_channel_layout_uninit(&layout);
+        char args[256];
+        snprintf(args, sizeof args, "sample_rate=%d:sample_fmt=fltp:channel_layout=%s:time_base=1/%d", rate, desc,
+                 rate);
+        if (avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in", args, nullptr, graph) < 0)
+            return false;
+        if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph) <
+            0)
+            return false;
+        // The output keeps the input's format, rate and layout.
+        const std::string full =
+            chain + ",aformat=sample_fmts=fltp:sample_rates=" + std::to_string(rate) + ":channel_layouts=" + desc;
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        AVFilterInOut* inputs = avfilter_inout_alloc();
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = src;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = sink;
+        int rc = avfilter_graph_parse_ptr(graph, full.c_str(), &inputs, &outputs, nullptr);
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        if (rc < 0 || avfilter_graph_config(graph, nullptr) < 0) {
+            freeGraph();
+            return false;
+        }
+        return true;
+    }
+};
+
+AudioFxChain::AudioFxChain() : d(new Impl) {
+    d->in = av_frame_alloc();
+    d->out = av_frame_alloc();
+}
+
+AudioFxChain::~AudioFxChain() {
+    d->freeGraph();
+    av_frame_free(&d->in);
+    av_frame_free(&d->out);
+}
+
+const std::string& AudioFxChain::chain() const {
+    return d->chain;
+}
+
+bool AudioFxChain::configure(const std::string& chain, int sampleRate, int channels) {
+    if (chain == d->chain && sampleRate == d->rate && channels == d->channels && (d->graph || d->broken))
+        return d->graph != nullptr;
+    d->chain = chain;
+    d->rate = sampleRate;
+    d->channels = channels;
+    d->fifo.assign(std::max(channels, 0), {});
+    d->broken = chain.empty() || sampleRate <= 0 || channels <= 0 || !d->build();
+    return !d->broken;
+}
+
+void AudioFxChain::reset() {
+    if (d->graph)
+        d->broken = !d->build();
+}
+
+bool AudioFxChain::process(float* const* planes, int samples) {
+    if (!d->graph || samples <= 0)
+        return false;
+    AVFrame* f = d->in;
+    av_frame_unref(f);
+    f->format = AV_SAMPLE_FMT_FLTP;
+    f->sample_rate = d->rate;
+    av_channel_layout_default(&f->ch_layout, d->channels);
+    f->nb_samples = samples;
+    if (av_frame_get_buffer(f, 0) < 0)
+        return false;
+    for (int c = 0; c < d->channels; ++c)
+        std::memcpy(f->extended_data[c], planes[c], sizeof(float) * samples);
+    f->pts = d->pts;
+    d->pts += samples;
+    if (av_buffersrc_add_frame_flags(d->src, f, 0) < 0)
+        return false;
+    for (;;) {
+        av_frame_unref(d->out);
+        const int rc = av_buffersink_get_frame(d->sink, d->out);
+        if (rc < 0)
+            break;
+        const int n = d->out->nb_samples;
+        for (int c = 0; c < d->channels && c < d->out->ch_layout.nb_channels; ++c) {
+            const float* p = (const float*)d->out->extended_data[c];
+            d->fifo[c].insert(d->fifo[c].end(), p, p + n);
+        }
+    }
+    // Emit exactly `samples`; a short fifo (the chain's start-up delay) is preceded by silence.
+    const int have = d->fifo.empty() ? 0 : (int)d->fifo[0].size();
+    const int take = std::min(have, samples);
+    const int pad = samples - take;
+    for (int c = 0; c < d->channels; ++c) {
+        auto& q = d->fifo[c];
+        std::fill(planes[c], planes[c] + pad, 0.f);
+        if (take > 0 && (int)q.size() >= take) {
+            std::memcpy(planes[c] + pad, q.data(), sizeof(float) * take);
+            q.erase(q.begin(), q.begin() + take);
+        }
+    }
+    return true;
+}
+
+} // namespace zvfx

@@ -1,0 +1,57 @@
+// Voice effects and noise reduction on libavfilter, for the engine's audio filter service.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace zvfx {
+
+// Voice effect codes as the audio page's list offers them.
+enum VoiceEffect : int {
+    VoiceNone = 0,
+    VoiceMale,
+    VoiceFemale,
+    VoiceGriffin,
+    VoiceCartoon,
+    VoiceReverb,
+    VoiceEchoWeak,
+    VoiceEchoNormal,
+    VoiceEchoMedium,
+    VoiceEchoStrong,
+    VoiceRoom,
+    VoiceStage,
+    VoiceKtv,
+    VoiceFactory,
+    VoiceArena,
+    VoiceElectronic,
+    VoiceOther,
+    VoiceEffectCount
+};
+
+// The libavfilter chain for an effect code and a noise level (0 off, 1…4 increasing); empty when
+// both are off. Unknown codes act as none; levels are clamped.
+std::string audioFilterChain(int effect, int noiseLevel);
+
+// Runs a libavfilter chain over planar float audio, block by block, keeping the stream's
+// continuity between blocks. Output lags by the chain's own delay (zeros at the very start).
+class AudioFxChain {
+public:
+    AudioFxChain();
+    ~AudioFxChain();
+    AudioFxChain(const AudioFxChain&) = delete;
+    AudioFxChain& operator=(const AudioFxChain&) = delete;
+
+    // (Re)builds the graph when the chain, rate or channel count differ; false on failure.
+    bool configure(const std::string& chain, int sampleRate, int channels);
+    // Drops the stream state (after a seek).
+    void reset();
+    // Processes `samples` frames in place; planes[c] points at channel c. False leaves the audio as it was.
+    bool process(float* const* planes, int samples);
+    const std::string& chain() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zvfx

@@ -1,0 +1,190 @@
+#include "engine_init.h"
+
+#include "effects/effects_register.h"
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <framework/mlt.h>
+
+namespace zv::engine {
+
+void registerEngineServices(mlt_repository repo); // compositor etc. (services.cpp)
+
+namespace {
+
+std::once_flag g_once;
+std::atomic<bool> g_ok{false};
+std::string g_error;
+mlt_repository g_repo = nullptr;
+mlt_profile g_scratch = nullptr;
+
+std::mutex& registrarMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<ServiceRegistrar>& registrars() {
+    static std::vector<ServiceRegistrar> v;
+    return v;
+}
+bool g_registered = false;
+
+bool probeService(mlt_service_type type, const char* name) {
+    if (!g_scratch)
+        return false;
+    switch (type) {
+    case mlt_service_filter_type: {
+        mlt_filter f = mlt_factory_filter(g_scratch, name, nullptr);
+        if (f)
+            mlt_filter_close(f);
+        return f != nullptr;
+    }
+    case mlt_service_transition_type: {
+        mlt_transition t = mlt_factory_transition(g_scratch, name, nullptr);
+        if (t)
+            mlt_transition_close(t);
+        return t != nullptr;
+    }
+    case mlt_service_producer_type: {
+        // file producers refuse to start without a resource: ask the repository instead
+        if (mlt_properties_exists(mlt_repository_producers(g_repo), name))
+            return true;
+        mlt_producer p = mlt_factory_producer(g_scratch, name, nullptr);
+        if (p)
+            mlt_producer_close(p);
+        return p != nullptr;
+    }
+    case mlt_service_consumer_type: {
+        if (mlt_properties_exists(mlt_repository_consumers(g_repo), name))
+            return true;
+        mlt_consumer c = mlt_factory_consumer(g_scratch, name, nullptr);
+        if (c)
+            mlt_consumer_close(c);
+        return c != nullptr;
+    }
+    default: return false;
+    }
+}
+
+std::mutex g_cacheMutex;
+std::map<std::string, bool> g_cache;
+
+bool cachedProbe(mlt_service_type type, const char* name) {
+    if (!name || !ensureInit())
+        return false;
+    std::string key = std::to_string(int(type)) + ":" + name;
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto it = g_cache.find(key);
+    if (it != g_cache.end())
+        return it->second;
+    bool ok = probeService(type, name);
+    g_cache[key] = ok;
+    return ok;
+}
+
+void doInit() {
+    // Qt 5 modules must not load into a Qt 6 process.
+    setenv("MLT_REPOSITORY_DENY", "libmltqt:libmltglaxnimate:libmltjackrack", 0);
+    // MLT reads numbers with the C library: a comma-decimal LC_NUMERIC turns "0.5" into 0.
+    // The editor sets "C" after creating its application; the engine keeps it so.
+    setlocale(LC_NUMERIC, "C");
+    // Quiet MLT unless asked for.
+    const char* lvl = getenv("ZV_MLT_LOG");
+    mlt_log_set_level(lvl ? atoi(lvl) : MLT_LOG_ERROR);
+
+    g_repo = mlt_factory_init(nullptr);
+    if (!g_repo) {
+        g_error = "mlt_factory_init failed (MLT modules not found)";
+        fprintf(stderr, "zvengine: %s\n", g_error.c_str());
+        return;
+    }
+    g_scratch = mlt_profile_init(nullptr);
+    if (g_scratch) {
+        g_scratch->width = 320;
+        g_scratch->height = 240;
+        g_scratch->frame_rate_num = 25;
+        g_scratch->frame_rate_den = 1;
+        g_scratch->progressive = 1;
+        g_scratch->sample_aspect_num = 1;
+        g_scratch->sample_aspect_den = 1;
+        g_scratch->display_aspect_num = 4;
+        g_scratch->display_aspect_den = 3;
+        g_scratch->colorspace = 709;
+    }
+    registerServices(g_repo);
+
+    // A wrong repository still lets mlt_factory_init succeed: check the services we need.
+    struct Need {
+        mlt_service_type type;
+        const char* name;
+    };
+    const Need needs[] = {
+        {mlt_service_producer_type, "avformat"},   {mlt_service_producer_type, "color"},
+        {mlt_service_producer_type, "timewarp"},   {mlt_service_transition_type, "luma"},
+        {mlt_service_transition_type, "mix"},      {mlt_service_transition_type, "zv_composite"},
+        {mlt_service_filter_type, "volume"},       {mlt_service_filter_type, "crop"},
+        {mlt_service_consumer_type, "avformat"},
+    };
+    std::string missing;
+    for (const Need& n : needs) {
+        if (!probeService(n.type, n.name))
+            missing += std::string(missing.empty() ? "" : ", ") + n.name;
+    }
+    if (!missing.empty()) {
+        g_error = "MLT services missing: " + missing;
+        fprintf(stderr, "zvengine: %s\n", g_error.c_str());
+        return;
+    }
+    g_ok.store(true, std::memory_order_release);
+}
+
+} // namespace
+
+bool ensureInit() {
+    if (g_ok.load(std::memory_order_acquire))
+        return true;
+    std::call_once(g_once, doInit);
+    return g_ok.load(std::memory_order_acquire);
+}
+
+std::string initError() {
+    ensureInit();
+    return g_error;
+}
+
+mlt_repository repository() { return ensureInit() ? g_repo : nullptr; }
+
+void addServiceRegistrar(ServiceRegistrar fn) {
+    if (!fn)
+        return;
+    std::lock_guard<std::mutex> lock(registrarMutex());
+    registrars().push_back(fn);
+    if (g_registered && g_repo)
+        fn(g_repo);
+}
+
+void registerServices(mlt_repository repo) {
+    if (!repo)
+        return;
+    std::lock_guard<std::mutex> lock(registrarMutex());
+    if (g_registered)
+        return;
+    registerEngineServices(repo);
+    zvRegisterEffectServices(repo);
+    for (auto& fn : registrars())
+        fn(repo);
+    g_registered = true;
+}
+
+mlt_profile scratchProfile() { return ensureInit() ? g_scratch : nullptr; }
+
+bool hasFilter(const char* name) { return cachedProbe(mlt_service_filter_type, name); }
+bool hasTransition(const char* name) { return cachedProbe(mlt_service_transition_type, name); }
+bool hasProducer(const char* name) { return cachedProbe(mlt_service_producer_type, name); }
+
+} // namespace zv::engine

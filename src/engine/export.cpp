@@ -1,0 +1,526 @@
+// Export encoding: the avformat consumer
+// on the vv's tractor, run on the caller's thread; progress and stop from the main thread.
+#include "rdve.h"
+#include "vv_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <strings.h>
+#include <sys/stat.h>
+#include <thread>
+#include <sched.h>
+#include <unistd.h>
+
+#include <mlt++/Mlt.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace zv::engine {
+
+struct ContainerInfo {
+    const char* ext;
+    const char* format; // libavformat muxer
+    const char* vcodec; // default video encoder, "" = no video
+    const char* acodec; // default audio encoder, "" = no audio
+};
+
+struct EncodeJob {
+    std::mutex mutex;
+    Mlt::Profile* profile = nullptr;
+    Mlt::Tractor* tractor = nullptr;
+    Mlt::Consumer* consumer = nullptr;
+    int totalFrames = 0;
+    std::string outPath;
+    std::atomic<int> state{0}; // 0 prepared, 1 running, 2 complete, 3 aborted, 4 failed
+    std::atomic<bool> abort{false};
+    std::atomic<double> progress{0.0};
+    std::atomic<bool> encoderEnded{false}; // the current consumer's thread has finished
+    bool empty = false;
+    // what the consumer is made from (a consumer is made again when it has to be restarted)
+    ExportSettings settings;
+    const ContainerInfo* container = nullptr;
+    bool wantVideo = false, wantAudio = false;
+    int sampleRate = 44100, channels = 2;
+
+    ~EncodeJob() {
+        delete consumer;
+        delete tractor;
+        delete profile;
+    }
+};
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+const ContainerInfo kContainers[] = {
+    {"mp4", "mp4", "libx264", "aac"},     {"mov", "mov", "libx264", "aac"},
+    {"mkv", "matroska", "libx264", "aac"}, {"avi", "avi", "mpeg4", "libmp3lame"},
+    {"wmv", "asf", "wmv2", "wmav2"},       {"gif", "gif", "gif", ""},
+    {"mp3", "mp3", "", "libmp3lame"},      {"aac", "adts", "", "aac"},
+    {"m4a", "ipod", "", "aac"},
+};
+
+const ContainerInfo* containerFor(const std::string& ext) {
+    for (const auto& c : kContainers)
+        if (strcasecmp(c.ext, ext.c_str()) == 0)
+            return &c;
+    return nullptr;
+}
+
+std::string extensionOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string e = path.substr(dot + 1);
+    for (auto& ch : e)
+        ch = char(tolower(ch));
+    return e;
+}
+
+// Encoder names the engine accepts (config.plist `vcodec` / `acodec`, and "mp3"): an FFmpeg
+// encoder name, or one of these aliases.
+std::string resolveEncoder(const std::string& name, bool video, const ContainerInfo& c) {
+    std::string n = name;
+    for (auto& ch : n)
+        ch = char(tolower(ch));
+    static const std::pair<const char*, const char*> aliases[] = {
+        {"h264", "libx264"}, {"x264", "libx264"},   {"avc", "libx264"},       {"h.264", "libx264"},
+        {"hevc", "libx265"}, {"h265", "libx265"},   {"x265", "libx265"},      {"mp3", "libmp3lame"},
+        {"lame", "libmp3lame"}, {"wmv", "wmv2"},    {"wma", "wmav2"},         {"mpeg4", "mpeg4"},
+        {"xvid", "mpeg4"},   {"aac", "aac"},        {"vp9", "libvpx-vp9"},    {"vp8", "libvpx"},
+        {"opus", "libopus"}, {"vorbis", "libvorbis"}, {"pcm", "pcm_s16le"},
+    };
+    for (const auto& a : aliases)
+        if (n == a.first) {
+            n = a.second;
+            break;
+        }
+    const AVCodec* codec = n.empty() ? nullptr : avcodec_find_encoder_by_name(n.c_str());
+    if (codec && (codec->type == (video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO)))
+        return n;
+    return video ? c.vcodec : c.acodec; // unknown name: the container's default
+}
+
+void removeFile(const std::string& p) {
+    if (!p.empty())
+        ::unlink(p.c_str());
+}
+
+// CPUs this process may run on (taskset / cgroup affinity), not the machine's.
+int cpuCount() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    unsigned n = std::thread::hardware_concurrency();
+    return n ? int(n) : 2;
+}
+
+// "consumer-stopped" is the avformat thread's last act, whether it encoded or not.
+void onEncoderEnded(mlt_properties, void* job, mlt_event_data) {
+    static_cast<EncodeJob*>(job)->encoderEnded = true;
+}
+
+// Frames that do not advance for this long mean a stuck encoder: fail rather than wait forever.
+constexpr auto kStallLimit = std::chrono::seconds(60);
+
+// The avformat consumer of a job, configured from its settings.
+Mlt::Consumer* makeConsumer(EncodeJob& job) {
+    const ExportSettings& o = job.settings;
+    const ContainerInfo* ci = job.container;
+    bool wantVideo = job.wantVideo, wantAudio = job.wantAudio;
+    auto* cons = new Mlt::Consumer(*job.profile, "avformat", o.outPath.c_str());
+    if (!cons->is_valid()) {
+        delete cons;
+        return nullptr;
+    }
+    cons->set("f", ci->format);
+    // frame threads beside the encoder's own: more than half the CPUs only adds contention
+    cons->set("real_time", -std::max(1, std::min(4, cpuCount() / 2)));
+    cons->set("terminate_on_pause", 1);
+    cons->set("threads", 0);
+    cons->set("color_range", "mpeg");
+    if (wantVideo) {
+        std::string vc = resolveEncoder(o.videoCodec, true, *ci);
+        cons->set("vcodec", vc.c_str());
+        if (vc == "gif") {
+            cons->set("pix_fmt", "rgb8");
+        } else {
+            // (not mlt_image_format=yuv420p: MLT 7.12's consumer then writes U into V)
+            cons->set("pix_fmt", "yuv420p");
+            if (vc == "libx264" || vc == "libx265") {
+                cons->set("preset", "veryfast");
+                if (o.videoKbps <= 0)
+                    cons->set("crf", 23);
+            }
+            if (o.videoKbps > 0) {
+                char b[32];
+                snprintf(b, sizeof b, "%dk", o.videoKbps);
+                cons->set("vb", b);
+            }
+            cons->set("colorspace", 709);
+        }
+    } else {
+        cons->set("vn", 1);
+        cons->set("video_off", 1);
+    }
+    if (wantAudio) {
+        std::string ac = resolveEncoder(o.audioCodec, false, *ci);
+        cons->set("acodec", ac.c_str());
+        cons->set("ar", job.sampleRate);
+        cons->set("frequency", job.sampleRate);
+        cons->set("channels", job.channels);
+        cons->set("ac", job.channels);
+        char b[32];
+        snprintf(b, sizeof b, "%dk", o.audioKbps > 0 ? o.audioKbps : 128);
+        cons->set("ab", b);
+    } else {
+        cons->set("an", 1);
+        cons->set("audio_off", 1);
+    }
+    cons->connect(*job.tractor);
+    return cons;
+}
+
+// Builds the job from the vv (model lock held).
+std::shared_ptr<EncodeJob> prepare(VirtualVideo& vv, int32_t& err) {
+    err = RDVE_OK;
+    const ExportSettings& o = vv.out;
+    const ContainerInfo* ci = containerFor(o.container);
+    if (o.outPath.empty() || !ci) {
+        err = RDVE_E_STATE;
+        return nullptr;
+    }
+    bool wantVideo = ci->vcodec[0] && vv.width > 0 && vv.height > 0 && o.videoCodecSet && !o.videoCodec.empty();
+    if (strcmp(ci->ext, "gif") == 0)
+        wantVideo = vv.width > 0 && vv.height > 0;
+    bool wantAudio = ci->acodec[0] && o.audioCodecSet && !o.audioCodec.empty();
+    auto job = std::make_shared<EncodeJob>();
+    job->outPath = o.outPath;
+    int64_t lenUs = vvLengthUs(vv);
+    if (lenUs <= 0 || (!wantVideo && !wantAudio)) {
+        job->empty = true; // nothing to encode
+        return job;
+    }
+    double fps = o.fps > 0 ? o.fps : 30.0;
+    job->profile = makeProfile(wantVideo ? vv.width : 320, wantVideo ? vv.height : 240, fps);
+    GraphOptions go;
+    go.withVideo = wantVideo;
+    go.withAudio = wantAudio;
+    go.sampleRate = o.audioRate > 0 ? o.audioRate : 44100;
+    go.channels = o.audioChannels > 0 ? o.audioChannels : 2;
+    job->tractor = buildTractor(vv, *job->profile, go);
+    if (!job->tractor || !job->tractor->is_valid()) {
+        err = RDVE_E_STATE;
+        return nullptr;
+    }
+    job->totalFrames = job->tractor->get_length();
+    if (const char* dump = getenv("ZV_ENGINE_DUMP_XML")) { // the export graph as MLT XML, for melt
+        Mlt::Consumer x(*job->profile, "xml", dump);
+        x.connect(*job->tractor);
+        x.run();
+    }
+    job->settings = o;
+    job->container = ci;
+    job->wantVideo = wantVideo;
+    job->wantAudio = wantAudio;
+    job->sampleRate = go.sampleRate;
+    job->channels = go.channels;
+    job->consumer = makeConsumer(*job);
+    if (!job->consumer) {
+        err = RDVE_E_UNSUPPORTED;
+        return nullptr;
+    }
+    return job;
+}
+
+// Runs fn on the vv of handle h under the model lock: RDVE_E_HANDLE for a bad handle.
+template <class F> int32_t withVV(RDVE_HANDLE h, F fn) {
+    if (!ensureInit())
+        return RDVE_E_STATE;
+    Lock lock(modelMutex());
+    auto vv = lookupVV(h);
+    return vv ? fn(*vv) : RDVE_E_HANDLE;
+}
+
+} // namespace
+} // namespace zv::engine
+
+using namespace zv::engine;
+
+extern "C" {
+
+int32_t rdVESetOutPath(RDVE_HANDLE vvh, const char* path) {
+    if (!ensureInit())
+        return RDVE_E_STATE;
+    Lock lock(modelMutex());
+    traceCall("rdVESetOutPath", "%p %s", vvh, path ? path : "(null)");
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    if (!path || !*path)
+        return RDVE_E_ARG;
+    std::string p = path;
+    std::string ext = extensionOf(p);
+    if (!containerFor(ext))
+        return RDVE_E_UNSUPPORTED;
+    std::string dir = p.find('/') == std::string::npos ? "." : p.substr(0, p.find_last_of('/'));
+    if (dir.empty())
+        dir = "/";
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK) != 0)
+        return RDVE_E_IO;
+    vv->out.outPath = p;
+    vv->out.container = ext;
+    return RDVE_OK;
+}
+
+int32_t rdVESetVideoCodec(RDVE_HANDLE vvh, const char* name) {
+    traceCall("rdVESetVideoCodec", "%p %s", vvh, name ? name : "(null)");
+    return withVV(vvh, [&](VirtualVideo& v) {
+        v.out.videoCodec = name ? name : "";
+        v.out.videoCodecSet = true;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetFPS(RDVE_HANDLE vvh, double fps) {
+    traceCall("rdVESetFPS", "%p %f", vvh, fps);
+    return withVV(vvh, [&](VirtualVideo& v) {
+        if (!std::isfinite(fps) || fps < 1 || fps > 240)
+            return RDVE_E_ARG;
+        v.out.fps = fps;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetVideoBitrate(RDVE_HANDLE vvh, int32_t kbps) {
+    traceCall("rdVESetVideoBitrate", "%p %d", vvh, kbps);
+    return withVV(vvh, [&](VirtualVideo& v) {
+        if (kbps < 0)
+            return RDVE_E_ARG;
+        v.out.videoKbps = kbps;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioCodec(RDVE_HANDLE vvh, const char* name) {
+    traceCall("rdVESetAudioCodec", "%p %s", vvh, name ? name : "(null)");
+    return withVV(vvh, [&](VirtualVideo& v) {
+        v.out.audioCodec = name ? name : "";
+        v.out.audioCodecSet = true;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioChannels(RDVE_HANDLE vvh, int32_t ch) {
+    traceCall("rdVESetAudioChannels", "%p %d", vvh, ch);
+    return withVV(vvh, [&](VirtualVideo& v) {
+        if (ch < 1 || ch > 8)
+            return RDVE_E_ARG;
+        v.out.audioChannels = ch;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioSamples(RDVE_HANDLE vvh, int32_t hz) {
+    traceCall("rdVESetAudioSamples", "%p %d", vvh, hz);
+    return withVV(vvh, [&](VirtualVideo& v) {
+        if (hz < 8000 || hz > 192000)
+            return RDVE_E_ARG;
+        v.out.audioRate = hz;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVESetAudioBitrate(RDVE_HANDLE vvh, int32_t kbps) {
+    traceCall("rdVESetAudioBitrate", "%p %d", vvh, kbps);
+    return withVV(vvh, [&](VirtualVideo& v) {
+        if (kbps < 0)
+            return RDVE_E_ARG;
+        v.out.audioKbps = kbps;
+        return RDVE_OK;
+    });
+}
+
+int32_t rdVEEditStopInternal(RDVE_HANDLE vvh);
+
+int32_t rdVEEditMediaInit(RDVE_HANDLE vvh) {
+    if (!ensureInit())
+        return RDVE_E_STATE;
+    Lock lock(modelMutex());
+    traceCall("rdVEEditMediaInit", "%p", vvh);
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    if (vv->encode && vv->encode->state.load() == 1)
+        return RDVE_E_STATE; // running
+    int32_t err = RDVE_OK;
+    vv->encode = prepare(*vv, err);
+    return vv->encode ? RDVE_OK : err;
+}
+
+int32_t rdVEEditMedia(RDVE_HANDLE vvh) {
+    if (!ensureInit())
+        return RDVE_E_STATE;
+    std::shared_ptr<EncodeJob> job;
+    {
+        Lock lock(modelMutex());
+        traceCall("rdVEEditMedia", "%p", vvh);
+        auto vv = lookupVV(vvh);
+        if (!vv)
+            return RDVE_E_HANDLE;
+        if (!vv->encode || vv->encode->state.load() != 0) {
+            int32_t err = RDVE_OK;
+            vv->encode = prepare(*vv, err);
+            if (!vv->encode)
+                return err;
+        }
+        job = vv->encode;
+        if (job->empty)
+            return RDVE_E_STATE; // nothing to encode, progress stays 0
+        job->state = 1;
+    }
+    std::unique_lock<std::mutex> jl(job->mutex);
+    if (job->abort.load()) {
+        job->state = 3;
+        return 0;
+    }
+    // MLT 7.12's avformat consumer marks itself running only after its thread has started: a
+    // thread that checks first ends at once having written nothing. Start again in that case.
+    // Such a thread can even finish before the mark is set, leaving the consumer "running" with no
+    // thread behind it, so the end is taken from the thread's own "consumer-stopped" event.
+    bool pulled = false, stalled = false;
+    for (int attempt = 0; attempt < 5 && !pulled && !stalled && !job->abort.load(); ++attempt) {
+        if (attempt > 0) {
+            delete job->consumer;
+            job->consumer = makeConsumer(*job);
+            if (!job->consumer)
+                break;
+        }
+        Mlt::Consumer* cons = job->consumer;
+        job->tractor->seek(0);
+        job->tractor->set_speed(1.0); // a paused producer ends a terminate_on_pause consumer at once
+        job->encoderEnded = false;
+        // the listener lives only as long as this handle
+        std::unique_ptr<Mlt::Event> endListener(cons->listen("consumer-stopped", job.get(), onEncoderEnded));
+        if (cons->start() != 0)
+            continue;
+        jl.unlock();
+        int lastPos = -1;
+        auto lastMove = std::chrono::steady_clock::now();
+        while (!job->encoderEnded.load() && !cons->is_stopped() && !job->abort.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            int pos = job->tractor->position();
+            if (pos > 0)
+                pulled = true;
+            if (job->totalFrames > 0)
+                job->progress = std::min(99.0, 100.0 * pos / job->totalFrames);
+            auto now = std::chrono::steady_clock::now();
+            if (pos != lastPos) {
+                lastPos = pos;
+                lastMove = now;
+            } else if (now - lastMove > kStallLimit) {
+                stalled = true;
+                break;
+            }
+        }
+        jl.lock();
+        cons->stop(); // writes the trailer
+        pulled = pulled || job->tractor->position() > 0;
+    }
+    if (stalled) {
+        fprintf(stderr, "zvengine: export: the encoder stopped making progress (%s)\n", job->outPath.c_str());
+        job->state = 4;
+        removeFile(job->outPath);
+        job->progress = 0.0;
+        return RDVE_E_IO;
+    }
+    if (!job->consumer) {
+        fprintf(stderr, "zvengine: export: the encoder did not start (%s)\n", job->outPath.c_str());
+        job->state = 4;
+        removeFile(job->outPath);
+        return RDVE_E_IO;
+    }
+    if (job->abort.load()) {
+        job->state = 3;
+        removeFile(job->outPath);
+        job->progress = 0.0;
+        return 0;
+    }
+    struct stat st;
+    if (stat(job->outPath.c_str(), &st) != 0 || st.st_size == 0) {
+        fprintf(stderr, "zvengine: export: no output written to %s (position %d of %d)\n", job->outPath.c_str(),
+                job->tractor->position(), job->totalFrames);
+        job->state = 4;
+        removeFile(job->outPath);
+        return RDVE_E_IO;
+    }
+    job->state = 2;
+    job->progress = 100.0;
+    return RDVE_OK;
+}
+
+// Aborts a running encode (used by rdVEEditStop and by the vv's destruction).
+int32_t rdVEEditStopInternal(RDVE_HANDLE vvh) {
+    std::shared_ptr<EncodeJob> job;
+    {
+        Lock lock(modelMutex());
+        auto vv = lookupVV(vvh);
+        if (!vv)
+            return RDVE_E_HANDLE;
+        job = vv->encode;
+    }
+    if (!job)
+        return RDVE_OK;
+    int st = job->state.load();
+    if (st == 0 || st == 1) {
+        job->abort = true;
+        if (st == 1) {
+            // wait (bounded) for rdVEEditMedia to notice and unwind
+            for (int i = 0; i < 500 && job->state.load() == 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return RDVE_OK;
+}
+
+int32_t rdVEEditStop(RDVE_HANDLE vvh) {
+    if (!ensureInit())
+        return RDVE_E_STATE;
+    traceCall("rdVEEditStop", "%p", vvh);
+    int32_t rc = rdVEEditStopInternal(vvh);
+    if (rc != RDVE_OK)
+        return rc;
+    Lock lock(modelMutex());
+    auto vv = lookupVV(vvh);
+    if (!vv)
+        return RDVE_E_HANDLE;
+    // after a finished encode: release the graph, keep the result readable
+    if (vv->encode && vv->encode->state.load() != 1) {
+        double p = vv->encode->progress.load();
+        auto done = std::make_shared<EncodeJob>();
+        done->state = vv->encode->state.load();
+        done->progress = p;
+        done->empty = true;
+        vv->encode = done;
+    }
+    return RDVE_OK;
+}
+
+double rdVEEditProgressEx(RDVE_HANDLE vvh) {
+    if (!ensureInit())
+        return 0.0;
+    Lock lock(modelMutex());
+    auto vv = lookupVV(vvh);
+    if (!vv || !vv->encode)
+        return 0.0;
+    return vv->encode->progress.load();
+}
+
+} // extern "C"

@@ -1,0 +1,859 @@
+// Builds the MLT graph of a virtual video from its model.
+//
+// Top-level tractor, tracks bottom to top:
+//   0      main track: a playlist of main-track scenes in time order, black where none;
+//          a scene is a sub-tractor (background colour + its media placed by zv_composite, the
+//          first of which paints the colour itself), or just its medium's playlist when that
+//          one opaque medium fills the frame at the canvas size;
+//          adjacent scenes with a transition are joined by a playlist mix (luma / dissolve),
+//          each side extended by half the transition so that the timeline keeps its length;
+//   1..    extra main lanes for overlapping main scenes (later-added on top), full frame;
+//   ..     PIP media (scenes in add order, media bottom to top), each on its own track,
+//          composited onto track 0 by zv_composite over its own frames only;
+//   ..     overlays (full frame, looped);
+//   filters act on everything so far (the tractor so far is nested and the filter attached);
+//   ..     captions by level, then add order;
+//   ..     audio media.
+// Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
+// "volume" filters on each medium's own playlist.
+#include "vv_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numeric>
+
+#include <mlt++/Mlt.h>
+
+namespace zv::engine {
+std::vector<mlt_properties> g_dbgObs;
+void dbgAtExit() { int live = 0; for (auto p : g_dbgObs) if (mlt_properties_ref_count(p) > 1) { ++live; fprintf(stderr, "DBGLIVE %s refs=%d\n", mlt_properties_get(p, "resource"), mlt_properties_ref_count(p) - 1);} fprintf(stderr, "DBGEXIT observed %zu live %d\n", g_dbgObs.size(), live); }
+void dbgObserve(Mlt::Producer* p) { if (!getenv("ZV_DBG_REF")) return; if (g_dbgObs.empty()) atexit(dbgAtExit); mlt_properties_inc_ref(p->get_properties()); g_dbgObs.push_back(p->get_properties()); }
+void dbgDump(const char* where) {
+    for (auto p : g_dbgObs) fprintf(stderr, "DBGREF %s %s refs=%d\n", where, mlt_properties_get(p, "resource"), mlt_properties_ref_count(p) - 1);
+    for (auto p : g_dbgObs) mlt_properties_close(p);
+    g_dbgObs.clear();
+}
+
+namespace {
+
+struct Ctx {
+    Mlt::Profile& profile;
+    double fps;
+    int W, H;
+    const GraphOptions& opt;
+};
+
+int frames(const Ctx& c, int64_t us) { return int(std::llround(double(us) * c.fps / 1e6)); }
+
+std::string colourString(uint32_t packed) {
+    unsigned r = (packed >> 8) & 0xff, g = (packed >> 16) & 0xff, b = (packed >> 24) & 0xff;
+    char buf[16];
+    snprintf(buf, sizeof buf, "#%02x%02x%02x", r, g, b);
+    return buf;
+}
+
+Mlt::Producer* colourProducer(Ctx& c, const std::string& colour, int len) {
+    // through the loader, like every other producer: its normalisers give the frames sound of
+    // the consumer's format (a bare colour producer under a "mix" yields invalid samples)
+    std::string res = "color:" + colour;
+    auto* p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+    if (!p->is_valid()) {
+        delete p;
+        return nullptr;
+    }
+    dbgObserve(p);
+    p->set("length", len + 1);
+    p->set("out", std::max(0, len - 1));
+    p->set_in_and_out(0, std::max(0, len - 1));
+    return p;
+}
+
+// The base producer of a source (through the loader: normalisers attached). `speed` != 1 uses
+// timewarp with the pitch kept.
+Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed) {
+    std::string res;
+    Mlt::Producer* p = nullptr;
+    if (src.isPicture) {
+        res = "pixbuf:" + src.path;
+        p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+        if (!p->is_valid()) {
+            delete p;
+            res = "avformat:" + src.path;
+            p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+        }
+        if (p->is_valid()) {
+            p->set("length", 0x7fffffff);
+            p->set("ttl", 1);
+        }
+    } else if (std::fabs(speed - 1.0) > 1e-9) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "timewarp:%.6f:", speed);
+        res = std::string(buf) + src.path;
+        p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+        if (p->is_valid())
+            p->set("warp_pitch", 1);
+    } else {
+        res = "avformat:" + src.path;
+        p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+    }
+    if (!p->is_valid()) {
+        delete p;
+        return nullptr;
+    }
+    dbgObserve(p);
+    if (!c.opt.withVideo)
+        p->set("video_index", -1);
+    if (!src.isPicture && !c.opt.withAudio)
+        p->set("audio_index", -1);
+    return p;
+}
+
+void addGainAndFades(Ctx& c, Mlt::Producer& track, int startF, int lenF, double gain, int64_t fadeInUs,
+                     int64_t fadeOutUs) {
+    if (std::fabs(gain - 1.0) > 1e-6) {
+        Mlt::Filter f(c.profile, "volume");
+        if (f.is_valid()) {
+            f.set("gain", gain);
+            track.attach(f);
+        }
+    }
+    int fin = std::min(lenF, frames(c, fadeInUs)), fout = std::min(lenF, frames(c, fadeOutUs));
+    if (fin > 0) {
+        Mlt::Filter f(c.profile, "volume");
+        if (f.is_valid()) {
+            f.set("gain", 0.0);
+            f.set("end", 1.0);
+            f.set_in_and_out(startF, startF + fin - 1);
+            track.attach(f);
+        }
+    }
+    if (fout > 0) {
+        Mlt::Filter f(c.profile, "volume");
+        if (f.is_valid()) {
+            f.set("gain", 1.0);
+            f.set("end", 0.0);
+            f.set_in_and_out(startF + lenF - fout, startF + lenF - 1);
+            track.attach(f);
+        }
+    }
+}
+
+// Source frames of a medium in [0, lenF) of its own playlist, starting at offset `head` frames
+// before its timeline start (transition handles; negative times hold the first frame).
+// Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
+Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int offsetF, int headF, int tailF,
+                             bool audible) {
+    Mlt::Producer* base = sourceProducer(c, m.src, m.speed);
+    if (!base)
+        return nullptr;
+    int spanF = frames(c, t.spanUs);
+    auto* pl = new Mlt::Playlist(c.profile);
+    if (offsetF > 0)
+        pl->blank(offsetF - 1);
+    int total = headF + spanF + tailF;
+    if (m.src.isPicture) {
+        pl->append(*base, 0, std::max(0, total - 1));
+    } else {
+        // positions of the (time-warped) base producer: source time / speed
+        double sp = m.speed;
+        int inF = int(std::floor(double(t.cutInUs) / sp * c.fps / 1e6 + 1e-6));
+        int outF = int(std::ceil(double(t.cutOutUs) / sp * c.fps / 1e6 - 1e-6)); // exclusive
+        int baseLen = base->get_length();
+        if (baseLen > 0)
+            outF = std::min(outF, baseLen);
+        if (outF <= inF)
+            outF = inF + 1;
+        int want = total;
+        int start = inF - headF;
+        if (start < 0) { // hold the first frame for the part before the source's start
+            int hold = -start;
+            for (int i = 0; i < hold && want > 0; ++i, --want)
+                pl->append(*base, inF, inF);
+            start = inF;
+        }
+        if (m.repeat) {
+            // loop the cut over the span
+            int s = start;
+            while (want > 0) {
+                int n = std::min(want, outF - s);
+                if (n <= 0)
+                    break;
+                pl->append(*base, s, s + n - 1);
+                want -= n;
+                s = inF;
+            }
+        } else {
+            int avail = std::max(0, std::min(outF + tailF, baseLen > 0 ? baseLen : outF + tailF) - start);
+            int n = std::min(want, avail);
+            if (n > 0) {
+                pl->append(*base, start, start + n - 1);
+                want -= n;
+            }
+            // past the source's end: hold the last frame inside transition tails only
+            int lastF = std::max(inF, start + n - 1);
+            int holdTail = std::min(want, tailF);
+            for (int i = 0; i < holdTail; ++i, --want)
+                pl->append(*base, lastF, lastF);
+        }
+    }
+    delete base;
+    if (audible && m.src.hasAudio && c.opt.withAudio) {
+        addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
+        AudioEffectSettings as;
+        as.volume = m.factor;
+        as.fadeInUs = m.fadeInUs;
+        as.fadeOutUs = m.fadeOutUs;
+        as.voiceEffect = m.audioEffect;
+        as.noiseLevel = m.nsLevel;
+        as.speed = m.speed;
+        as.spanUs = t.spanUs;
+        as.sampleRate = c.opt.sampleRate;
+        as.channels = c.opt.channels;
+        zvAttachAudioEffects(*pl, as);
+    } else if (!audible || !m.src.hasAudio || m.factor <= 0) {
+        pl->set("audio_index", -1);
+    }
+    return pl;
+}
+
+// The box of a medium: its showRect, or the aspect-fit of its picture in the frame.
+FRect placementOf(const Ctx& c, const Media& m, bool background) {
+    if (background)
+        return FRect{0, 0, 1, 1};
+    if (m.showRectSet)
+        return m.showRect;
+    int w = m.src.width, h = m.src.height;
+    if (w <= 0 || h <= 0 || c.W <= 0 || c.H <= 0)
+        return FRect{0, 0, 1, 1};
+    double cw = m.clipRect.right - m.clipRect.left, ch = m.clipRect.bottom - m.clipRect.top;
+    double pa = (w * std::max(0.01, cw)) / (h * std::max(0.01, ch)), fa = double(c.W) / c.H;
+    if (pa > fa) {
+        double hh = fa / pa;
+        return FRect{0, float((1 - hh) / 2), 1, float((1 + hh) / 2)};
+    }
+    double ww = pa / fa;
+    return FRect{float((1 - ww) / 2), 0, float((1 + ww) / 2), 1};
+}
+
+// The crop in source orientation: under a quarter turn the caller sends the rectangle
+// of the turned picture; map it back with the inverse turn.
+FRect sourceCrop(const Media& m) {
+    FRect r = m.clipRect;
+    int a = ((m.fx.angle % 360) + 360) % 360;
+    switch (a) {
+    case 90: return FRect{r.top, 1 - r.right, r.bottom, 1 - r.left};
+    case 180: return FRect{1 - r.right, 1 - r.bottom, 1 - r.left, 1 - r.top};
+    case 270: return FRect{1 - r.bottom, r.left, 1 - r.top, r.right};
+    default: return r;
+    }
+}
+
+// Cover fit (display mode 3 and the blurred fill): crop the source to the box's aspect.
+FRect coverCrop(const FRect& crop, int srcW, int srcH, double boxAspect) {
+    double cw = (crop.right - crop.left) * srcW, ch = (crop.bottom - crop.top) * srcH;
+    if (cw <= 0 || ch <= 0)
+        return crop;
+    double a = cw / ch;
+    FRect r = crop;
+    if (a > boxAspect) { // too wide: trim left and right
+        double keep = boxAspect / a * (crop.right - crop.left);
+        double mid = (crop.left + crop.right) / 2;
+        r.left = float(mid - keep / 2);
+        r.right = float(mid + keep / 2);
+    } else {
+        double keep = a / boxAspect * (crop.bottom - crop.top);
+        double mid = (crop.top + crop.bottom) / 2;
+        r.top = float(mid - keep / 2);
+        r.bottom = float(mid + keep / 2);
+    }
+    return r;
+}
+
+Mlt::Transition* compositor(Ctx& c, const FRect& box, const FRect& crop, int angle, int flip, double opacity,
+                            int blend, const SourceInfo& src) {
+    auto* t = new Mlt::Transition(c.profile, "zv_composite");
+    if (!t->is_valid()) {
+        delete t;
+        return nullptr;
+    }
+    t->set("zv.left", box.left);
+    t->set("zv.top", box.top);
+    t->set("zv.right", box.right);
+    t->set("zv.bottom", box.bottom);
+    t->set("zv.angle", angle);
+    t->set("zv.flip", flip);
+    t->set("zv.opacity", opacity);
+    t->set("blend_mode", blend);
+    if (!crop.isFull()) {
+        t->set("zv.crop.left", crop.left);
+        t->set("zv.crop.top", crop.top);
+        t->set("zv.crop.right", crop.right);
+        t->set("zv.crop.bottom", crop.bottom);
+    }
+    if (src.width > 0 && src.height > 0) {
+        t->set("zv.srcw", src.width);
+        t->set("zv.srch", src.height);
+    }
+    t->set("always_active", 1);
+    return t;
+}
+
+void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
+    if (!c.opt.withAudio)
+        return;
+    Mlt::Transition mix(c.profile, "mix");
+    if (!mix.is_valid())
+        return;
+    mix.set("always_active", 1);
+    mix.set("sum", 1);
+    tr.plant_transition(mix, 0, track);
+}
+
+struct Layer {
+    Mlt::Producer* producer = nullptr;    // the track (a playlist)
+    Mlt::Transition* video = nullptr;     // onto track 0, or null
+    bool audio = false;
+};
+
+// Adds a medium as layers (blur fill + picture) of a tractor; times are relative to the
+// tractor's frame 0, which is `originUs` on the vv timeline.
+void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Scene& s, int64_t originUs, int headF,
+                    int tailF, bool mainTrack) {
+    MediaTiming t = mediaTiming(m, s);
+    if (t.spanUs <= 0)
+        return;
+    int offsetF = frames(c, t.startUs - originUs) + headF;
+    // transition handles apply to media that touch the scene's edges
+    bool atStart = t.startUs <= s.startUs, atEnd = t.startUs + t.spanUs >= s.endUs;
+    int h = atStart ? headF : 0, tl = atEnd ? tailF : 0;
+    offsetF -= h;
+    bool visible = c.opt.withVideo && s.status != 0 && (m.src.hasVideo || m.src.isPicture);
+    bool background = m.fx.displayMode == 3;
+    FRect box = placementOf(c, m, background);
+    FRect crop = sourceCrop(m);
+    if (background) {
+        double aspect = (c.W > 0 && c.H > 0) ? double(c.W) / c.H : 16.0 / 9.0;
+        crop = coverCrop(crop, m.src.width, m.src.height, aspect);
+    }
+    // blurred fill behind the picture (main track only)
+    if (visible && mainTrack && m.fx.displayMode == 1) {
+        Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, false);
+        if (pl) {
+            MediaEffectSettings fx = m.fx;
+            zvAttachBlurFill(*pl, fx);
+            double aspect = (c.W > 0 && c.H > 0) ? double(c.W) / c.H : 16.0 / 9.0;
+            FRect cc = coverCrop(FRect{}, m.src.width, m.src.height, aspect);
+            Layer l;
+            l.producer = pl;
+            l.video = compositor(c, FRect{0, 0, 1, 1}, cc, 0, 0, 1.0, 0, m.src);
+            layers.push_back(l);
+        }
+    }
+    bool audible = m.src.hasAudio && m.factor > 0;
+    if (!visible && !audible)
+        return;
+    Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible);
+    if (!pl)
+        return;
+    if (visible) {
+        MediaEffectSettings fx = m.fx;
+        fx.showRect = box;
+        fx.spanUs = t.spanUs;
+        fx.frameWidth = c.W;
+        fx.frameHeight = c.H;
+        fx.fps = c.fps;
+        fx.originFrame = offsetF + h; // past the held / handle frames of a transition
+        zvAttachMediaEffects(*pl, fx);
+    }
+    Layer l;
+    l.producer = pl;
+    l.audio = audible;
+    if (visible)
+        l.video = compositor(c, box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
+    else
+        pl->set("video_index", -1);
+    layers.push_back(l);
+}
+
+// Puts layers on tracks 1.. of tractor `tr` (track 0 is its base), with their transitions.
+void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& nextTrack) {
+    for (Layer& l : layers) {
+        int idx = nextTrack++;
+        tr.set_track(*l.producer, idx);
+        // sound first: a video transition before the mix leaves the mixed frame's sound invalid
+        if (l.audio)
+            addAudioMix(c, tr, idx);
+        if (l.video) {
+            tr.plant_transition(*l.video, 0, idx);
+            delete l.video;
+        }
+        delete l.producer;
+    }
+    layers.clear();
+}
+
+// A scene that is one opaque medium filling the frame at the canvas size needs no compositing:
+// its own playlist is the scene (saves a fill and a full-frame copy per frame).
+bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
+    if (s.media.size() != 1 || s.status == 0 || !c.opt.withVideo || m.src.isPicture || !m.src.hasVideo ||
+        m.src.hasAlpha)
+        return false;
+    const MediaEffectSettings& f = m.fx;
+    if (m.src.width != c.W || m.src.height != c.H || !m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
+        f.opacity < 1.0 || f.blendMode != 0 || f.displayMode == 1 || !f.zooms.empty() ||
+        !f.animation.configPath.empty())
+        return false;
+    if (m.showRectSet && !m.showRect.isFull())
+        return false;
+    MediaTiming t = mediaTiming(m, s);
+    if (t.startUs != s.startUs || t.startUs + t.spanUs != s.endUs)
+        return false;
+    return m.repeat || double(t.cutOutUs - t.cutInUs) / m.speed >= double(t.spanUs) - 1e6 / c.fps;
+}
+
+// A main-track scene as one producer of exactly headF + len + tailF frames.
+Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF) {
+    int len = frames(c, s.endUs) - frames(c, s.startUs);
+    int total = headF + len + tailF;
+    if (total <= 0)
+        return nullptr;
+    if (s.media.size() == 1) {
+        auto m = lookupMedia(s.media.front());
+        if (m && isPlainFullFrame(c, s, *m)) {
+            MediaTiming t = mediaTiming(*m, s);
+            bool audible = m->src.hasAudio && m->factor > 0;
+            Mlt::Playlist* pl = mediaPlaylist(c, *m, t, 0, headF, tailF, audible);
+            if (pl && pl->get_playtime() == total) {
+                MediaEffectSettings fx = m->fx;
+                fx.showRect = FRect{};
+                fx.spanUs = t.spanUs;
+                fx.frameWidth = c.W;
+                fx.frameHeight = c.H;
+                fx.fps = c.fps;
+                fx.originFrame = headF;
+                zvAttachMediaEffects(*pl, fx);
+                return pl;
+            }
+            delete pl;
+        }
+    }
+    // background colour of the scene: the first medium's BkColor in mode 0
+    std::string bg = "#000000";
+    for (void* h : s.media) {
+        auto m = lookupMedia(h);
+        if (m && m->fx.displayMode == 0 && m->fx.bkColor) {
+            bg = colourString(m->fx.bkColor);
+            break;
+        }
+    }
+    auto* tr = new Mlt::Tractor(c.profile);
+    Mlt::Producer* base = colourProducer(c, bg, total);
+    if (!base) {
+        delete tr;
+        return nullptr;
+    }
+    if (!c.opt.withVideo)
+        base->set("video_index", -1);
+    tr->set_track(*base, 0);
+    delete base;
+    std::vector<Layer> layers;
+    for (void* h : s.media) {
+        auto m = lookupMedia(h);
+        if (m)
+            addMediaLayers(c, layers, *m, s, s.startUs, headF, tailF, true);
+    }
+    // The first layer paints the scene's background itself: the colour producer's picture is
+    // then never rendered (it would be converted from RGB with the wrong matrix, and costs a
+    // full-frame conversion); the producer stays for the sound of the track.
+    if (!layers.empty() && layers.front().video)
+        layers.front().video->set("zv.fill", bg.c_str());
+    int next = 1;
+    plantLayers(c, *tr, layers, next);
+    tr->set("out", total - 1);
+    auto* p = new Mlt::Producer(*tr);
+    delete tr;
+    return p;
+}
+
+} // namespace
+
+Mlt::Profile* makeProfile(int width, int height, double fps) {
+    auto* p = new Mlt::Profile();
+    int w = width > 0 ? width : 640, h = height > 0 ? height : 360;
+    w += w & 1; // 4:2:0 needs even sizes
+    h += h & 1;
+    p->set_width(w);
+    p->set_height(h);
+    int num = int(std::lround(fps > 0 ? fps * 1000 : 30000)), den = 1000;
+    if (num % 1000 == 0) {
+        num /= 1000;
+        den = 1;
+    }
+    p->set_frame_rate(num, den);
+    p->set_progressive(1);
+    p->set_sample_aspect(1, 1);
+    int g = std::gcd(w, h);
+    p->set_display_aspect(w / g, h / g);
+    p->set_colorspace(709);
+    p->set_explicit(1);
+    return p;
+}
+
+Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const GraphOptions& opt) {
+    Ctx c{profile, profile.fps(), profile.width(), profile.height(), opt};
+    int64_t lengthUs = vvLengthUs(vv);
+    int totalF = std::max(1, frames(c, lengthUs));
+
+    // ---- collect the model, sorted
+    std::vector<std::shared_ptr<Scene>> mains, pips, overlays, filters;
+    for (void* h : vv.scenes) {
+        auto s = lookupScene(h);
+        if (!s || !s->added)
+            continue;
+        if (s->kind == Kind::Scene)
+            mains.push_back(s);
+        else if (s->kind == Kind::PipScene)
+            pips.push_back(s);
+        else if (s->kind == Kind::Overlay)
+            overlays.push_back(s);
+        else
+            filters.push_back(s);
+    }
+    auto byAdd = [](const std::shared_ptr<Scene>& a, const std::shared_ptr<Scene>& b) { return a->addSeq < b->addSeq; };
+    std::stable_sort(mains.begin(), mains.end(), byAdd);
+    std::stable_sort(pips.begin(), pips.end(), byAdd);
+    std::stable_sort(overlays.begin(), overlays.end(), byAdd);
+    std::stable_sort(filters.begin(), filters.end(), byAdd);
+
+    // main lanes: lane 0 holds scenes in time order without overlap; an overlapping scene goes
+    // to the first lane above where it fits (later-added on top)
+    std::vector<std::vector<std::shared_ptr<Scene>>> lanes;
+    for (auto& s : mains) {
+        if (frames(c, s->endUs) <= frames(c, s->startUs))
+            continue;
+        size_t li = 0;
+        for (; li < lanes.size(); ++li) {
+            bool clash = false;
+            for (auto& o : lanes[li])
+                clash = clash || (s->startUs < o->endUs && o->startUs < s->endUs);
+            if (!clash)
+                break;
+        }
+        if (li == lanes.size())
+            lanes.emplace_back();
+        lanes[li].push_back(s);
+    }
+    for (auto& lane : lanes)
+        std::stable_sort(lane.begin(), lane.end(),
+                         [](const std::shared_ptr<Scene>& a, const std::shared_ptr<Scene>& b) {
+                             return a->startUs < b->startUs;
+                         });
+
+    auto* tr = new Mlt::Tractor(profile);
+    int nextTrack = 0;
+
+    // ---- track 0: lane 0 with transitions, black in the gaps
+    {
+        auto* pl = new Mlt::Playlist(profile);
+        const auto& lane = lanes.empty() ? std::vector<std::shared_ptr<Scene>>() : lanes[0];
+        int pos = 0;
+        struct Entry {
+            int transitionF = 0; // mix with the next entry
+            const Transition* tx = nullptr;
+        };
+        std::vector<int> mixAt; // playlist clip indexes to mix with the next, and lengths
+        std::vector<int> mixLen;
+        std::vector<const Transition*> mixTx;
+        int pendingHead = 0; // head extension of the next scene (second half of a transition)
+        for (size_t i = 0; i < lane.size(); ++i) {
+            const Scene& s = *lane[i];
+            int f0 = frames(c, s.startUs), f1 = frames(c, s.endUs);
+            if (f0 > pos) {
+                Mlt::Producer* black = colourProducer(c, "#000000", f0 - pos);
+                if (black) {
+                    if (!opt.withVideo)
+                        black->set("video_index", -1);
+                    pl->append(*black, 0, f0 - pos - 1);
+                    delete black;
+                }
+                pos = f0;
+                pendingHead = 0;
+            }
+            int head = pendingHead, tail = 0;
+            pendingHead = 0;
+            int d = 0;
+            bool nextAdjacent = i + 1 < lane.size() && frames(c, lane[i + 1]->startUs) == f1;
+            if (opt.withVideo && s.transition.type != Transition::None && nextAdjacent) {
+                d = frames(c, s.transition.durationUs);
+                int nextLen = frames(c, lane[i + 1]->endUs) - f1;
+                d = std::min({d, 2 * (f1 - f0 - head) - 2, 2 * nextLen - 2});
+                if (d >= 2) {
+                    tail = d / 2;
+                    pendingHead = d - tail;
+                } else {
+                    d = 0;
+                }
+            }
+            Mlt::Producer* sp = mainSceneProducer(c, s, head, tail);
+            int len = f1 - f0 + head + tail;
+            if (sp) {
+                // a transition into nothing fades to black, within the scene's last half
+                int fade = (opt.withVideo && s.transition.type != Transition::None && !nextAdjacent)
+                               ? std::min(frames(c, s.transition.durationUs) / 2, f1 - f0 - head)
+                               : 0;
+                if (fade >= 2) {
+                    Mlt::Filter b(profile, "brightness");
+                    if (b.is_valid()) {
+                        char anim[64];
+                        snprintf(anim, sizeof anim, "0=1;%d=0", fade - 1);
+                        b.set("level", anim);
+                        b.set_in_and_out(len - fade, len - 1);
+                        sp->attach(b);
+                    }
+                }
+                pl->append(*sp, 0, len - 1);
+                delete sp;
+            } else {
+                Mlt::Producer* black = colourProducer(c, "#000000", len);
+                if (black) {
+                    pl->append(*black, 0, len - 1);
+                    delete black;
+                }
+            }
+            if (d > 0) {
+                mixAt.push_back(pl->count() - 1);
+                mixLen.push_back(d);
+                mixTx.push_back(&s.transition);
+            }
+            pos = f1;
+        }
+        if (pos < totalF) {
+            Mlt::Producer* black = colourProducer(c, "#000000", totalF - pos);
+            if (black) {
+                if (!opt.withVideo)
+                    black->set("video_index", -1);
+                pl->append(*black, 0, totalF - pos - 1);
+                delete black;
+            }
+        }
+        // mixes, last first so that earlier indexes stay valid
+        for (int k = int(mixAt.size()) - 1; k >= 0; --k) {
+            const Transition* tx = mixTx[size_t(k)];
+            Mlt::Transition* t = nullptr;
+            if (tx->type == Transition::Shader)
+                t = zvMakeShaderTransition(profile.get_profile(), tx->path.c_str());
+            if (!t) {
+                t = new Mlt::Transition(profile, "luma");
+                if (t->is_valid() && tx->type == Transition::GrayImage && !tx->path.empty()) {
+                    t->set("resource", tx->path.c_str());
+                    t->set("softness", 0.1);
+                }
+            }
+            if (t && t->is_valid()) {
+                pl->mix(mixAt[size_t(k)], mixLen[size_t(k)], t);
+                if (opt.withAudio) {
+                    Mlt::Transition am(profile, "mix");
+                    if (am.is_valid()) {
+                        am.set("start", 0.0);
+                        am.set("end", 1.0);
+                        pl->mix_add(mixAt[size_t(k)] + 1, &am);
+                    }
+                }
+            }
+            delete t;
+        }
+        tr->set_track(*pl, nextTrack++);
+        delete pl;
+    }
+
+    // ---- extra main lanes (overlaps), then PIP scenes, overlays
+    std::vector<Layer> layers;
+    for (size_t li = 1; li < lanes.size(); ++li) {
+        for (auto& s : lanes[li]) {
+            Mlt::Producer* sp = mainSceneProducer(c, *s, 0, 0);
+            if (!sp)
+                continue;
+            int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
+            auto* pl = new Mlt::Playlist(profile);
+            if (f0 > 0)
+                pl->blank(f0 - 1);
+            pl->append(*sp, 0, len - 1);
+            delete sp;
+            Layer l;
+            l.producer = pl;
+            l.audio = opt.withAudio;
+            if (opt.withVideo) {
+                l.video = new Mlt::Transition(profile, "zv_composite");
+                l.video->set("always_active", 1);
+            }
+            layers.push_back(l);
+        }
+    }
+    for (auto& s : pips) {
+        for (void* h : s->media) {
+            auto m = lookupMedia(h);
+            if (m)
+                addMediaLayers(c, layers, *m, *s, 0, 0, 0, false);
+        }
+    }
+    if (opt.withVideo) {
+        for (auto& s : overlays) {
+            if (s->status == 0)
+                continue;
+            Mlt::Producer* base = sourceProducer(c, s->overlaySrc, 1.0);
+            if (!base)
+                continue;
+            int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
+            auto* pl = new Mlt::Playlist(profile);
+            if (f0 > 0)
+                pl->blank(f0 - 1);
+            int srcLen = s->overlaySrc.isPicture ? len : std::max(1, base->get_length());
+            for (int left = len; left > 0;) { // looped (2.6)
+                int n = std::min(left, srcLen);
+                pl->append(*base, 0, n - 1);
+                left -= n;
+            }
+            delete base;
+            pl->set("audio_index", -1);
+            Layer l;
+            l.producer = pl;
+            l.video = compositor(c, FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
+            layers.push_back(l);
+        }
+    }
+    plantLayers(c, *tr, layers, nextTrack);
+
+    // ---- filters act on everything beneath: nest, then attach
+    if (opt.withVideo && !filters.empty()) {
+        std::vector<Mlt::Filter*> made;
+        for (auto& s : filters) {
+            if (s->status == 0)
+                continue;
+            FilterLayerSettings fs{s->path, s->startUs, s->endUs, c.W, c.H, c.fps};
+            Mlt::Filter* f = zvMakeFilterLayer(profile.get_profile(), fs);
+            if (f && f->is_valid()) {
+                f->set_in_and_out(frames(c, s->startUs), frames(c, s->endUs) - 1);
+                made.push_back(f);
+            } else {
+                delete f;
+            }
+        }
+        if (!made.empty()) {
+            tr->set("out", totalF - 1);
+            auto* outer = new Mlt::Tractor(profile);
+            outer->set_track(*tr, 0);
+            delete tr;
+            tr = outer;
+            nextTrack = 1;
+            Mlt::Producer* inner = tr->track(0);
+            for (Mlt::Filter* f : made) {
+                if (inner)
+                    inner->attach(*f);
+                delete f;
+            }
+            delete inner;
+        }
+    }
+
+    // ---- captions, by level then add order
+    if (opt.withVideo) {
+        std::vector<std::shared_ptr<Caption>> caps;
+        for (void* h : vv.captions) {
+            auto cp = lookupCaption(h);
+            if (cp && cp->added && cp->status)
+                caps.push_back(cp);
+        }
+        std::stable_sort(caps.begin(), caps.end(), [](const auto& a, const auto& b) {
+            return a->level != b->level ? a->level < b->level : a->seq < b->seq;
+        });
+        for (auto& cp : caps) {
+            int f0 = frames(c, cp->startUs), len = frames(c, cp->endUs) - f0;
+            if (len <= 0)
+                continue;
+            Mlt::Producer* base = sourceProducer(c, cp->src, 1.0);
+            if (!base)
+                continue;
+            auto* pl = new Mlt::Playlist(profile);
+            if (f0 > 0)
+                pl->blank(f0 - 1);
+            int srcLen = cp->src.isPicture ? len : std::max(1, base->get_length());
+            for (int left = len; left > 0;) { // a video caption loops
+                int n = std::min(left, srcLen);
+                pl->append(*base, 0, n - 1);
+                left -= n;
+            }
+            delete base;
+            pl->set("audio_index", -1);
+            if (cp->motion > 0) {
+                CaptionAnimationSettings as;
+                as.motion = cp->motion;
+                as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
+                as.rect = cp->rect;
+                zvAttachCaptionAnimation(*pl, as);
+            }
+            Layer l;
+            l.producer = pl;
+            l.video = compositor(c, cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
+            layers.push_back(l);
+        }
+    }
+    // ---- audio media
+    if (opt.withAudio) {
+        std::vector<std::shared_ptr<AudioMedia>> auds;
+        for (void* h : vv.audios)
+            if (auto a = lookupAudio(h))
+                auds.push_back(a);
+        std::stable_sort(auds.begin(), auds.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
+        for (auto& a : auds) {
+            int f0 = frames(c, a->startUs), lenF = frames(c, a->endUs) - f0;
+            if (lenF <= 0 || a->factor <= 0)
+                continue;
+            Mlt::Producer* base = sourceProducer(c, a->src, a->speed);
+            if (!base)
+                continue;
+            base->set("video_index", -1);
+            int64_t in = a->cutInUs, out = a->cutOutUs;
+            if (out <= in) // (0, 0) or out <= in: to the source's end
+                out = a->src.durationUs;
+            double sp = a->speed;
+            int inF = int(std::floor(double(in) / sp * c.fps / 1e6 + 1e-6));
+            int outF = int(std::ceil(double(out) / sp * c.fps / 1e6 - 1e-6));
+            if (base->get_length() > 0)
+                outF = std::min(outF, base->get_length());
+            int n = std::min(lenF, outF - inF); // the timeline wins
+            if (n <= 0) {
+                delete base;
+                continue;
+            }
+            auto* pl = new Mlt::Playlist(profile);
+            if (f0 > 0)
+                pl->blank(f0 - 1);
+            pl->append(*base, inF, inF + n - 1);
+            delete base;
+            pl->set("video_index", -1);
+            addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
+            AudioEffectSettings as;
+            as.volume = a->factor;
+            as.fadeInUs = a->fadeInUs;
+            as.fadeOutUs = a->fadeOutUs;
+            as.voiceEffect = a->effect;
+            as.noiseLevel = a->nsLevel;
+            as.speed = a->speed;
+            as.spanUs = a->endUs - a->startUs;
+            as.sampleRate = opt.sampleRate;
+            as.channels = opt.channels;
+            zvAttachAudioEffects(*pl, as);
+            Layer l;
+            l.producer = pl;
+            l.audio = true;
+            layers.push_back(l);
+        }
+    }
+    plantLayers(c, *tr, layers, nextTrack);
+    tr->set("out", totalF - 1);
+    return tr;
+}
+
+} // namespace zv::engine

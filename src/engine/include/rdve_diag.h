@@ -1,0 +1,36 @@
+/*
+ * rdve_diag.h — diagnostics of zvengine, outside the editor's function list.
+ *
+ * rdVEDiagDescribe: a JSON text describing a virtual video as the engine holds it: frame size,
+ * ratio, length, export settings; every scene / PIP scene / filter / overlay with its times,
+ * status, transition and media (every setting, regions, timing as drawn); captions; audio media.
+ * Times are µs. Handles appear as hexadecimal strings ("0x…") so tests can match them.
+ * The text is malloc'd: free it with rdVEDiagFree. NULL for a bad handle.
+ *
+ * The call trace: when enabled, every rdVE… call is recorded as one line
+ * ("rdVESetMediaShowRect 0x… 0 0 1 1"); rdVEDiagTakeTrace returns and clears the lines so far.
+ * ZV_ENGINE_TRACE=1 in the environment enables it from the start (and also prints to stderr).
+ */
+#ifndef ZV_RDVE_DIAG_H
+#define ZV_RDVE_DIAG_H
+
+#include "rdve.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+char *rdVEDiagDescribe(RDVE_HANDLE vv);
+void rdVEDiagFree(void *text);
+
+void rdVEDiagSetTrace(int32_t enable);
+char *rdVEDiagTakeTrace(void);
+
+/* Number of live engine handles (all kinds): tests use it to find leaks. */
+int64_t rdVEDiagLiveHandles(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZV_RDVE_DIAG_H */

@@ -1,0 +1,366 @@
+#include "media_ff.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace zv::engine::ff {
+
+OutputFile::~OutputFile() {
+    if (created_ && !keep_)
+        discard();
+    else
+        closeIo();
+}
+
+int OutputFile::open(const std::string& path, const char* formatName) {
+    quietLogs();
+    path_ = path;
+    int err = avformat_alloc_output_context2(&ctx_, nullptr, formatName, path.c_str());
+    if (err < 0 || !ctx_)
+        return err < 0 ? err : AVERROR(ENOMEM);
+    if (!(ctx_->oformat->flags & AVFMT_NOFILE)) {
+        err = avio_open(&ctx_->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (err < 0) {
+            avformat_free_context(ctx_);
+            ctx_ = nullptr;
+            return err;
+        }
+        created_ = true;
+    }
+    return 0;
+}
+
+int OutputFile::finish() {
+    if (!ctx_)
+        return AVERROR(EINVAL);
+    int err = headerWritten ? av_write_trailer(ctx_) : AVERROR(EINVAL);
+    if (err >= 0 && ctx_->pb && ctx_->pb->error < 0)
+        err = ctx_->pb->error;
+    if (err >= 0)
+        keep_ = true;
+    closeIo();
+    return err;
+}
+
+void OutputFile::closeIo() {
+    if (!ctx_)
+        return;
+    if (ctx_->pb && !(ctx_->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&ctx_->pb);
+    avformat_free_context(ctx_);
+    ctx_ = nullptr;
+}
+
+void OutputFile::discard() {
+    closeIo();
+    if (created_ && !path_.empty())
+        std::remove(path_.c_str());
+    created_ = false;
+}
+
+std::string errorText(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
+}
+
+void quietLogs() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (const char* lvl = std::getenv("ZV_FFMPEG_LOG"))
+            av_log_set_level(std::atoi(lvl));
+        else if (av_log_get_level() == AV_LOG_INFO) // FFmpeg's default: nobody chose
+            av_log_set_level(AV_LOG_ERROR);
+    });
+}
+
+int openInput(const char* path, InputPtr& out, InterruptFlag* interrupt) {
+    quietLogs();
+    if (!path || !*path)
+        return AVERROR(EINVAL);
+    AVFormatContext* ic = avformat_alloc_context();
+    if (!ic)
+        return AVERROR(ENOMEM);
+    if (interrupt) {
+        ic->interrupt_callback.callback = &InterruptFlag::callback;
+        ic->interrupt_callback.opaque = interrupt;
+    }
+    int err = avformat_open_input(&ic, path, nullptr, nullptr); // frees ic on failure
+    if (err < 0)
+        return err;
+    out.reset(ic);
+    return 0;
+}
+
+int openDecoder(const AVStream* st, CodecPtr& out, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return AVERROR_DECODER_NOT_FOUND;
+    CodecPtr c(avcodec_alloc_context3(codec));
+    if (!c)
+        return AVERROR(ENOMEM);
+    int err = avcodec_parameters_to_context(c.get(), st->codecpar);
+    if (err < 0)
+        return err;
+    c->pkt_timebase = st->time_base;
+    c->thread_count = threads;
+    c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    err = avcodec_open2(c.get(), codec, nullptr);
+    if (err < 0)
+        return err;
+    out = std::move(c);
+    return 0;
+}
+
+int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket* pkt, AVFrame* out, bool& eof,
+                 const std::function<bool(const AVPacket*)>& onPacket) {
+    for (;;) {
+        int err = avcodec_receive_frame(dec, out);
+        if (err == AVERROR_INVALIDDATA)
+            continue;
+        if (err != AVERROR(EAGAIN))
+            return err; // a frame, AVERROR_EOF once drained, or a failure
+        if (eof)
+            return AVERROR_EOF;
+        err = av_read_frame(ic, pkt);
+        if (err == AVERROR(EAGAIN))
+            continue;
+        if (err >= 0 && pkt->stream_index != stream) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        if (err < 0 || (onPacket && !onPacket(pkt))) {
+            // End of file, a read error, an interrupt or enough read: drain what the decoder holds.
+            av_packet_unref(pkt);
+            eof = true;
+            avcodec_send_packet(dec, nullptr);
+            continue;
+        }
+        err = avcodec_send_packet(dec, pkt);
+        av_packet_unref(pkt);
+        if (err < 0 && err != AVERROR(EAGAIN) && err != AVERROR_INVALIDDATA)
+            return err;
+    }
+}
+
+int streamRotation(const AVStream* st) {
+    size_t size = 0;
+    const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!m || size < 9 * sizeof(int32_t))
+        return 0;
+    double theta = -av_display_rotation_get(reinterpret_cast<const int32_t*>(m));
+    if (std::isnan(theta))
+        return 0;
+    long q = std::lround(theta / 90.0) % 4;
+    if (q < 0)
+        q += 4;
+    return int(q * 90);
+}
+
+int swsColorspace(const AVFrame* f) {
+    switch (f->colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return f->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool isFullRange(const AVFrame* f) {
+    if (f->color_range == AVCOL_RANGE_JPEG)
+        return true;
+    switch (f->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
+AVPixelFormat unJ(AVPixelFormat fmt) {
+    switch (fmt) {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return fmt;
+    }
+}
+
+int64_t nowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int decoderThreads(int most) {
+    unsigned n = std::thread::hardware_concurrency();
+    if (n == 0)
+        n = 2;
+    return int(std::min(n, unsigned(std::max(1, most))));
+}
+
+bool isPictureFormat(const AVInputFormat* f) {
+    const char* n = f->name;
+    if (!std::strcmp(n, "image2") || !std::strcmp(n, "image2pipe") || !std::strcmp(n, "gif") || !std::strcmp(n, "apng"))
+        return true;
+    size_t len = std::strlen(n); // png_pipe, jpeg_pipe, bmp_pipe, tiff_pipe, webp_pipe, ...
+    return len > 5 && !std::strcmp(n + len - 5, "_pipe");
+}
+
+bool isAttachedPic(const AVStream* st) {
+    return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+int pickVideoStream(const AVFormatContext* ic, bool coverArt) {
+    int best = -1;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO || par->codec_id == AV_CODEC_ID_NONE ||
+            par->codec_id == AV_CODEC_ID_ANSI || (!coverArt && isAttachedPic(st)))
+            continue;
+        if (best < 0 || (isAttachedPic(ic->streams[best]) && !isAttachedPic(st)))
+            best = int(i);
+    }
+    return best;
+}
+
+AVSampleFormat preferredSampleFormat(const AVCodec* c) {
+    if (!c->sample_fmts)
+        return AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat* f = c->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_FLTP)
+            return *f;
+    return c->sample_fmts[0];
+}
+
+int openAudioEncoder(const AVCodec* c, AVFormatContext* oc, int rate, int channels, int64_t bitRate, CodecPtr& enc,
+                     AVStream*& st) {
+    enc.reset(avcodec_alloc_context3(c));
+    AVCodecContext* e = enc.get();
+    if (!e)
+        return AVERROR(ENOMEM);
+    e->sample_fmt = preferredSampleFormat(c);
+    e->sample_rate = rate;
+    av_channel_layout_default(&e->ch_layout, channels);
+    if (bitRate > 0)
+        e->bit_rate = bitRate;
+    e->time_base = AVRational{1, rate};
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int err = avcodec_open2(e, c, nullptr);
+    if (err < 0)
+        return err;
+    st = avformat_new_stream(oc, nullptr);
+    if (!st)
+        return AVERROR(ENOMEM);
+    if ((err = avcodec_parameters_from_context(st->codecpar, e)) < 0)
+        return err;
+    st->time_base = e->time_base;
+    return 0;
+}
+
+void channelLayoutOf(const AVCodecContext* dec, AVChannelLayout* out) {
+    if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(out, dec->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(out, &dec->ch_layout);
+}
+
+FramePtr audioFrame(const AVCodecContext* enc, int samples) {
+    FramePtr f = makeFrame();
+    if (!f)
+        return f;
+    f->nb_samples = std::max(samples, 1);
+    f->format = enc->sample_fmt;
+    f->sample_rate = enc->sample_rate;
+    if (av_channel_layout_copy(&f->ch_layout, &enc->ch_layout) < 0 || av_frame_get_buffer(f.get(), 0) < 0)
+        f.reset();
+    return f;
+}
+
+int convertToFifo(SwrContext* swr, const AVCodecContext* enc, AVAudioFifo* fifo, const uint8_t** in, int samples) {
+    int cap = swr_get_out_samples(swr, in ? samples : 0);
+    if (cap <= 0)
+        return 0;
+    FramePtr tmp = audioFrame(enc, cap);
+    if (!tmp)
+        return AVERROR(ENOMEM);
+    int got = swr_convert(swr, tmp->data, cap, in, in ? samples : 0);
+    if (got < 0)
+        return got;
+    if (got > 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(tmp->data), got) != got)
+        return AVERROR(ENOMEM);
+    return 0;
+}
+
+int writePackets(AVCodecContext* enc, AVFormatContext* oc, AVStream* st, AVPacket* pkt) {
+    for (;;) {
+        int err = avcodec_receive_packet(enc, pkt);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+            return 0;
+        if (err < 0)
+            return err;
+        av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+        pkt->stream_index = st->index;
+        if ((err = av_interleaved_write_frame(oc, pkt)) < 0)
+            return err;
+    }
+}
+
+int encodeFifo(AVCodecContext* enc, AVAudioFifo* fifo, bool flush, int64_t& nextPts, AVFormatContext* oc, AVStream* st,
+               AVPacket* pkt) {
+    const int fs = enc->frame_size > 0 ? enc->frame_size : 1024;
+    while (av_audio_fifo_size(fifo) >= fs || (flush && av_audio_fifo_size(fifo) > 0)) {
+        int n = std::min(fs, av_audio_fifo_size(fifo));
+        FramePtr f = audioFrame(enc, n);
+        if (!f || av_audio_fifo_read(fifo, reinterpret_cast<void**>(f->data), n) != n)
+            return AVERROR(ENOMEM);
+        f->pts = nextPts;
+        nextPts += n;
+        int err = avcodec_send_frame(enc, f.get());
+        if (err < 0 || (err = writePackets(enc, oc, st, pkt)) < 0)
+            return err;
+    }
+    if (flush) {
+        int err = avcodec_send_frame(enc, nullptr);
+        if (err < 0 || (err = writePackets(enc, oc, st, pkt)) < 0)
+            return err;
+    }
+    return 0;
+}
+
+} // namespace zv::engine::ff

@@ -1,0 +1,758 @@
+// The preview of a virtual video.
+//
+// Each vv with a preview has a Preview: the main thread only records what it wants (play or
+// not, a position to go to, a refresh) and wakes the preview's worker thread, which owns the MLT
+// graph and brings it to that state. Quick call sequences (play then pause, slider drags)
+// therefore collapse into the last wish and the main thread never waits for decoding.
+//
+// Playing runs an sdl2_audio consumer: its read-ahead thread renders RGBA pictures, its audio
+// clock paces them and it fires "consumer-frame-show" when a picture is due, which hands it to
+// the view. Paused pictures are rendered by the worker straight from the graph at an exact frame
+// (the producer decodes from the previous key frame to that frame). Only one preview at a time
+// holds the audio device; starting another pauses it.
+#include "preview.h"
+
+#include "rdve.h"
+#include "rdve_diag.h"
+#include "rdve_view.h"
+#include "vv_model.h"
+
+#include <mlt++/Mlt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zv::engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The view factory and sink registered by the application.
+struct ViewHooks {
+    std::mutex mutex;
+    RDVE_VIEW_FACTORY factory = nullptr;
+    RDVE_FRAME_SINK sink = nullptr;
+    void* ctx = nullptr;
+};
+ViewHooks& hooks() {
+    static auto* h = new ViewHooks; // outlives engine threads still running at exit
+    return *h;
+}
+
+class Preview;
+
+// The audio device: one playing preview at a time.
+struct Device {
+    std::mutex mutex;
+    std::condition_variable cv;
+    Preview* owner = nullptr;
+};
+Device& device() {
+    static auto* d = new Device;
+    return *d;
+}
+
+class Preview : public std::enable_shared_from_this<Preview> {
+public:
+    explicit Preview(const void* vvh) : vvh_(const_cast<void*>(vvh)) {
+        worker_ = std::thread([this] { run(); });
+    }
+    ~Preview() { shutdown(); }
+
+    // ---- main thread: wishes
+    void play() {
+        std::lock_guard<std::mutex> lk(m_);
+        wish_.play = true;
+        wish_.stopped = false;
+        setPositionLocked(0);
+        wish_.seek = true;
+        wish_.seekUs = 0;
+        wake();
+    }
+    void pause() {
+        std::lock_guard<std::mutex> lk(m_);
+        wish_.play = false;
+        wish_.stopped = false;
+        wake();
+    }
+    void resume() {
+        std::lock_guard<std::mutex> lk(m_);
+        wish_.play = true;
+        wish_.stopped = false;
+        wake();
+    }
+    void seek(int64_t us, int64_t lengthUs) {
+        std::lock_guard<std::mutex> lk(m_);
+        us = std::clamp<int64_t>(us, 0, std::max<int64_t>(0, lengthUs));
+        setPositionLocked(us);
+        wish_.seek = true;
+        wish_.seekUs = us;
+        wish_.stopped = false;
+        wake();
+    }
+    void stop() {
+        {
+            std::lock_guard<std::recursive_mutex> fl(finishMutex_);
+            ++finishEpoch_; // a finish already under way is not reported after a stop
+        }
+        std::lock_guard<std::mutex> lk(m_);
+        wish_.play = false;
+        wish_.stopped = true;
+        wish_.seek = false;
+        wake();
+    }
+    void refresh() {
+        std::lock_guard<std::mutex> lk(m_);
+        wish_.refresh = true;
+        wish_.stopped = false;
+        wake();
+    }
+    // Asked by another preview that takes the audio device.
+    void yieldDevice() {
+        std::lock_guard<std::mutex> lk(m_);
+        wish_.play = false;
+        wake();
+    }
+
+    int64_t position() {
+        int64_t base = posUs_.load();
+        if (accept_.load() && frameWallNs_.load() > 0) {
+            // between two pictures the clock runs on, by at most one frame
+            int64_t since = (nowNs() - frameWallNs_.load()) / 1000;
+            base += std::clamp<int64_t>(since, 0, frameUs_.load());
+            base = std::min(base, lengthUs_.load());
+            int64_t prev = reported_.load();
+            if (base < prev)
+                base = prev;
+        }
+        reported_.store(base);
+        return base;
+    }
+
+    void setFinish(RDVE_PLAY_FINISH_CALLBACK fn, void* ctx) {
+        std::lock_guard<std::recursive_mutex> fl(finishMutex_);
+        finishFn_ = fn;
+        finishCtx_ = ctx;
+    }
+
+    void* view() {
+        std::lock_guard<std::mutex> lk(sinkMutex_);
+        return view_;
+    }
+    void setView(void* v) {
+        std::lock_guard<std::mutex> lk(sinkMutex_);
+        view_ = v;
+    }
+    bool detachView(void* v) {
+        std::lock_guard<std::mutex> lk(sinkMutex_);
+        if (view_ != v)
+            return false;
+        view_ = nullptr;
+        return true;
+    }
+    void stats(int64_t* shown, int64_t* dropped) const {
+        if (shown)
+            *shown = shown_.load();
+        if (dropped)
+            *dropped = dropped_.load();
+    }
+
+    void shutdown() {
+        {
+            std::lock_guard<std::recursive_mutex> fl(finishMutex_);
+            finishFn_ = nullptr;
+            ++finishEpoch_;
+        }
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            if (quit_)
+                return;
+            quit_ = true;
+            cv_.notify_all();
+        }
+        if (worker_.joinable()) {
+            if (worker_.get_id() == std::this_thread::get_id()) {
+                // released from its own finish callback: the worker ends by itself and keeps
+                // this object alive until it has
+                selfKeep_ = shared_from_this();
+                worker_.detach();
+            } else
+                worker_.join();
+        }
+        std::lock_guard<std::mutex> lk(sinkMutex_);
+        view_ = nullptr;
+    }
+
+private:
+    struct Wish {
+        bool play = false;
+        bool stopped = true;
+        bool seek = false;
+        int64_t seekUs = 0;
+        bool refresh = false;
+    };
+
+    void wake() {
+        dirty_ = true;
+        cv_.notify_all();
+    }
+    void setPositionLocked(int64_t us) {
+        accept_.store(false); // pictures of a running consumer no longer say where we are
+        frameWallNs_.store(0);
+        posUs_.store(us);
+        reported_.store(us);
+    }
+
+    // ---- worker thread
+    void run() {
+        std::unique_lock<std::mutex> lk(m_);
+        for (;;) {
+            cv_.wait(lk, [&] { return quit_ || dirty_ || endSession_ != 0; });
+            if (quit_)
+                break;
+            Wish w = wish_;
+            dirty_ = false;
+            wish_.seek = false;
+            wish_.refresh = false;
+            bool ended = endSession_ != 0 && endSession_ == session_;
+            endSession_ = 0;
+            lk.unlock();
+            if (ended && consumer_ && w.play && !w.seek && !w.stopped)
+                reachedEnd(w.refresh);
+            else
+                apply(w);
+            lk.lock();
+        }
+        lk.unlock();
+        stopConsumer();
+        delete tractor_;
+        tractor_ = nullptr;
+        delete profile_;
+        profile_ = nullptr;
+        std::shared_ptr<Preview> keep = std::move(selfKeep_); // may be the last owner: nothing after this
+    }
+
+    void apply(const Wish& w) {
+        if (w.stopped) {
+            stopConsumer();
+            return;
+        }
+        bool rebuilt = updateGraph(w.refresh && !consumer_);
+        if (!tractor_)
+            return;
+        if (!w.play) {
+            bool wasPlaying = consumer_ != nullptr;
+            if (wasPlaying) {
+                stopConsumer();
+                lastStill_ = lastShownFrame_; // the view holds that picture
+                if (!w.seek) {
+                    // halt on the picture last shown
+                    posUs_.store(lastShownUs_);
+                    reported_.store(lastShownUs_);
+                }
+            }
+            int f = frameOf(w.seek ? w.seekUs : posUs_.load());
+            // a seek to the picture already shown (refresh then seek, frame steps at the ends) draws nothing new
+            if (w.refresh || rebuilt || f != lastStill_)
+                renderStill(f);
+            return;
+        }
+        if (consumer_ && !w.seek && !rebuilt)
+            return; // already playing from where it is
+        stopConsumer();
+        startConsumer(frameOf(w.seek ? w.seekUs : posUs_.load()));
+    }
+
+    // Rebuilds the graph when the vv's content changed (or when forced); true when rebuilt.
+    bool updateGraph(bool force) {
+        char* text = rdVEDiagDescribe(vvh_);
+        if (!text)
+            return false; // the vv is going away
+        std::string fp(text);
+        rdVEDiagFree(text);
+        if (tractor_ && fp == fingerprint_ && !force)
+            return false;
+        // the consumer's threads use the old graph: stop them before it goes (the caller restarts
+        // playback from the position kept)
+        stopConsumer();
+        delete tractor_;
+        tractor_ = nullptr;
+        std::lock_guard<std::recursive_mutex> model(modelMutex());
+        auto vv = lookupVV(vvh_);
+        if (!vv)
+            return false;
+        // compose at the frame size, fitted to the display ratio when they differ
+        int w = vv->width > 0 ? vv->width : 640, h = vv->height > 0 ? vv->height : 360;
+        if (vv->ratio > 0 && std::fabs(double(w) / h - vv->ratio) > 0.01) {
+            if (double(w) / h > vv->ratio)
+                w = std::max(2, int(std::lround(h * vv->ratio)));
+            else
+                h = std::max(2, int(std::lround(w / vv->ratio)));
+        }
+        double fps = previewFps(*vv);
+        if (!profile_ || profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1) ||
+            std::fabs(profile_->fps() - fps) > 1e-6) {
+            delete profile_;
+            profile_ = makeProfile(w, h, fps);
+        }
+        GraphOptions opt;
+        tractor_ = buildTractor(*vv, *profile_, opt);
+        if (tractor_ && !tractor_->is_valid()) {
+            delete tractor_;
+            tractor_ = nullptr;
+        }
+        fingerprint_ = fp;
+        lengthUs_.store(vvLengthUs(*vv));
+        fps_ = profile_->fps();
+        frameUs_.store(int64_t(1e6 / fps_));
+        lastFrame_ = tractor_ ? std::max(0, tractor_->get_length() - 1) : 0;
+        lastStill_ = -1;
+        if (tractor_)
+            tractor_->set_speed(0);
+        return tractor_ != nullptr;
+    }
+
+    // The preview runs at the rate of the first video on the main track, else at the export rate or 30.
+    static double previewFps(const VirtualVideo& vv) {
+        if (vv.out.fps > 0)
+            return vv.out.fps;
+        std::shared_ptr<Scene> first;
+        for (void* h : vv.scenes) {
+            auto s = lookupScene(h);
+            if (s && s->added && s->kind == Kind::Scene && (!first || s->startUs < first->startUs))
+                first = s;
+        }
+        if (first)
+            for (void* mh : first->media)
+                if (auto m = lookupMedia(mh);
+                    m && m->src.hasVideo && !m->src.isPicture && m->src.fps >= 10 && m->src.fps <= 60)
+                    return m->src.fps;
+        return 30.0;
+    }
+
+    // The frame shown at t: the last one starting at or before t (t is truncated by the callers,
+    // hence the microsecond of slack).
+    int frameOf(int64_t us) const {
+        int f = int(std::floor(double(us + 1) * fps_ / 1e6));
+        return std::clamp(f, 0, lastFrame_);
+    }
+    int64_t timeOf(int f) const { return int64_t(std::llround(f * 1e6 / fps_)); }
+
+    void prepareFrame(mlt_frame frame) {
+        mlt_properties p = MLT_FRAME_PROPERTIES(frame);
+        mlt_properties_set_int(p, "consumer_deinterlace", 1);
+        mlt_properties_set(p, "consumer.rescale", "bilinear");
+        mlt_properties_set(p, "rescale.interp", "bilinear");
+    }
+
+    void renderStill(int f) {
+        if (!tractor_)
+            return;
+        tractor_->set_speed(0);
+        tractor_->seek(f);
+        mlt_frame frame = nullptr;
+        if (mlt_service_get_frame(tractor_->get_service(), &frame, 0) != 0 || !frame)
+            return;
+        prepareFrame(frame);
+        mlt_image_format fmt = mlt_image_rgba;
+        int w = profile_->width(), h = profile_->height();
+        uint8_t* img = nullptr;
+        if (mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0) == 0 && img && fmt == mlt_image_rgba)
+            deliver(img, w, h, timeOf(f));
+        mlt_frame_close(frame);
+        lastStill_ = f;
+    }
+
+    void deliver(const uint8_t* img, int w, int h, int64_t ptsUs) {
+        RDVE_FRAME_SINK sink;
+        {
+            std::lock_guard<std::mutex> hl(hooks().mutex);
+            sink = hooks().sink;
+        }
+        std::lock_guard<std::mutex> lk(sinkMutex_);
+        if (view_ && sink)
+            sink(view_, img, w, h, w * 4, ptsUs);
+    }
+
+    // ---- playing
+    static void onFrameShow(mlt_properties, void* self, mlt_event_data data) {
+        static_cast<Preview*>(self)->frameShown(mlt_event_data_to_frame(data));
+    }
+
+    void frameShown(mlt_frame frame) {
+        if (!frame || !accept_.load())
+            return;
+        int pos = mlt_frame_get_position(frame);
+        mlt_image_format fmt = mlt_image_rgba;
+        int w = profile_->width(), h = profile_->height();
+        uint8_t* img = nullptr;
+        if (mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0) == 0 && img && fmt == mlt_image_rgba)
+            deliver(img, w, h, timeOf(pos));
+        if (lastShownFrame_ >= 0 && pos > lastShownFrame_ + 1)
+            dropped_ += pos - lastShownFrame_ - 1;
+        if (pos != lastShownFrame_)
+            ++shown_;
+        lastShownFrame_ = pos;
+        lastShownUs_ = timeOf(pos);
+        if (!accept_.load())
+            return; // a seek or pause came in while this picture was drawn
+        int64_t t = std::max(lastShownUs_, posUs_.load());
+        posUs_.store(t);
+        frameWallNs_.store(nowNs());
+        if (pos >= lastFrame_) {
+            std::lock_guard<std::mutex> lk(m_);
+            endSession_ = session_;
+            cv_.notify_all();
+        }
+    }
+
+    void startConsumer(int f) {
+        if (!tractor_)
+            return;
+        takeDevice();
+        auto* c = new Mlt::Consumer(*profile_, "sdl2_audio");
+        if (!c->is_valid()) {
+            delete c;
+            releaseDevice();
+            renderStill(f);
+            return;
+        }
+        c->set("mlt_image_format", "rgba");
+        // two render threads keep up on small machines; late pictures are skipped so that the
+        // picture stays with the sound
+        c->set("real_time", 2);
+        c->set("frequency", 48000);
+        c->set("channels", 2);
+        c->set("rescale", "bilinear");
+        c->set("terminate_on_pause", 0);
+        mlt_events_listen(MLT_CONSUMER_PROPERTIES(c->get_consumer()), this, "consumer-frame-show",
+                          (mlt_listener)onFrameShow);
+        c->connect(*tractor_);
+        tractor_->seek(f);
+        tractor_->set_speed(1);
+        ++session_;
+        lastStill_ = -1;
+        lastShownFrame_ = -1;
+        lastShownUs_ = timeOf(f);
+        shown_ = 0;
+        dropped_ = 0;
+        frameWallNs_.store(0);
+        accept_.store(true);
+        consumer_ = c;
+        if (c->start() != 0) {
+            // no sound device even through SDL's dummy driver: play silently rather than not at all
+            c->set("audio_off", 1);
+            c->set("audio_driver", "dummy");
+            if (c->start() != 0) {
+                stopConsumer();
+                renderStill(f);
+            }
+        }
+    }
+
+    void stopConsumer() {
+        if (!consumer_)
+            return;
+        accept_.store(false);
+        frameWallNs_.store(0);
+        consumer_->stop(); // joins its threads; pictures it flushes now are ignored
+        delete consumer_;
+        consumer_ = nullptr;
+        if (tractor_)
+            tractor_->set_speed(0);
+        releaseDevice();
+    }
+
+    // Playback reached the last frame: the consumer stops (sdl2_audio would hold the last picture
+    // forever), the position is the length and the finish function hears of it once.
+    void reachedEnd(bool refresh) {
+        uint64_t epoch;
+        {
+            std::lock_guard<std::recursive_mutex> fl(finishMutex_);
+            epoch = finishEpoch_;
+        }
+        stopConsumer();
+        int64_t len = lengthUs_.load();
+        bool report = false;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            if (wish_.play && !wish_.seek) { // a seek asked meanwhile wins over the end
+                wish_.play = false;
+                posUs_.store(len);
+                reported_.store(len);
+                report = true;
+            } else {
+                dirty_ = true;
+            }
+        }
+        if (refresh)
+            renderStill(frameOf(posUs_.load()));
+        if (!report)
+            return;
+        std::lock_guard<std::recursive_mutex> fl(finishMutex_);
+        if (finishFn_ && epoch == finishEpoch_)
+            finishFn_(finishCtx_, vvh_);
+    }
+
+    void takeDevice() {
+        Device& d = device();
+        std::unique_lock<std::mutex> lk(d.mutex);
+        while (d.owner && d.owner != this) {
+            Preview* other = d.owner;
+            other->yieldDevice();
+            if (!d.cv.wait_for(lk, std::chrono::seconds(3), [&] { return d.owner != other; }))
+                break; // it is stuck: share rather than hang
+        }
+        d.owner = this;
+    }
+    void releaseDevice() {
+        Device& d = device();
+        std::lock_guard<std::mutex> lk(d.mutex);
+        if (d.owner == this) {
+            d.owner = nullptr;
+            d.cv.notify_all();
+        }
+    }
+
+    void* vvh_;
+    std::thread worker_;
+    std::shared_ptr<Preview> selfKeep_;
+
+    // wishes, guarded by m_
+    std::mutex m_;
+    std::condition_variable cv_;
+    Wish wish_;
+    bool dirty_ = false;
+    bool quit_ = false;
+    uint64_t endSession_ = 0;
+
+    // position, read on the main thread, written by the API, the worker and the consumer
+    std::atomic<int64_t> posUs_{0};
+    std::atomic<int64_t> reported_{0};
+    std::atomic<int64_t> frameWallNs_{0};
+    std::atomic<int64_t> frameUs_{33333};
+    std::atomic<int64_t> lengthUs_{0};
+    std::atomic<bool> accept_{false};
+
+    // graph: the worker's own (the consumer's threads use it only while it runs)
+    Mlt::Profile* profile_ = nullptr;
+    Mlt::Tractor* tractor_ = nullptr;
+    Mlt::Consumer* consumer_ = nullptr;
+    std::string fingerprint_;
+    double fps_ = 30;
+    int lastFrame_ = 0;
+    int lastStill_ = -1;
+    uint64_t session_ = 0;
+    // written by the consumer's video thread while it runs, read by the worker after it stopped
+    int lastShownFrame_ = -1;
+    int64_t lastShownUs_ = 0;
+    std::atomic<int64_t> shown_{0}, dropped_{0};
+
+    // the view
+    std::mutex sinkMutex_;
+    void* view_ = nullptr;
+
+    // finish callback
+    std::recursive_mutex finishMutex_;
+    RDVE_PLAY_FINISH_CALLBACK finishFn_ = nullptr;
+    void* finishCtx_ = nullptr;
+    uint64_t finishEpoch_ = 0;
+};
+
+std::mutex g_previewsMutex;
+std::map<const void*, std::shared_ptr<Preview>>& previews() {
+    // never destroyed: previews still open at exit must not be torn down after MLT is gone
+    static auto* m = new std::map<const void*, std::shared_ptr<Preview>>;
+    return *m;
+}
+
+// Workers still running at exit would render while MLT's own exit handlers tear it down.
+// Registered after MLT started, so it runs before those handlers.
+void shutdownAllPreviews() {
+    std::map<const void*, std::shared_ptr<Preview>> all;
+    {
+        std::lock_guard<std::mutex> lk(g_previewsMutex);
+        all.swap(previews());
+    }
+    for (auto& [h, p] : all)
+        p->shutdown();
+}
+
+// The preview of a live vv, made on first use.
+std::shared_ptr<Preview> previewOf(const void* vvh) {
+    if (!ensureInit() || !lookupVV(vvh))
+        return nullptr;
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(shutdownAllPreviews); });
+    std::lock_guard<std::mutex> lk(g_previewsMutex);
+    auto& p = previews()[vvh];
+    if (!p)
+        p = std::make_shared<Preview>(vvh);
+    return p;
+}
+
+int64_t lengthOf(const void* vvh) {
+    std::lock_guard<std::recursive_mutex> lk(modelMutex());
+    auto vv = lookupVV(vvh);
+    return vv ? vvLengthUs(*vv) : 0;
+}
+
+} // namespace
+
+void previewRelease(const void* vvh) {
+    std::shared_ptr<Preview> p;
+    {
+        std::lock_guard<std::mutex> lk(g_previewsMutex);
+        auto it = previews().find(vvh);
+        if (it == previews().end())
+            return;
+        p = it->second;
+        previews().erase(it);
+    }
+    p->shutdown();
+}
+
+} // namespace zv::engine
+
+using namespace zv::engine;
+
+extern "C" {
+
+int32_t rdVEPreviewInit(RDVE_HANDLE vv) {
+    traceCall("rdVEPreviewInit", "%p", vv);
+    return previewOf(vv) ? RDVE_OK : RDVE_E_HANDLE;
+}
+
+RDVE_VIEW rdVEGetPreview(RDVE_HANDLE vv) {
+    traceCall("rdVEGetPreview", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return nullptr;
+    if (void* v = p->view())
+        return v;
+    RDVE_VIEW_FACTORY factory;
+    void* ctx;
+    {
+        std::lock_guard<std::mutex> lk(hooks().mutex);
+        factory = hooks().factory;
+        ctx = hooks().ctx;
+    }
+    if (!factory)
+        return nullptr;
+    void* v = factory(ctx);
+    p->setView(v);
+    if (v)
+        p->refresh(); // the new view gets the current picture
+    return v;
+}
+
+int32_t rdVEPreview(RDVE_HANDLE vv) {
+    traceCall("rdVEPreview", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->play();
+    return RDVE_OK;
+}
+
+int32_t rdVEPreviewPause(RDVE_HANDLE vv) {
+    traceCall("rdVEPreviewPause", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->pause();
+    return RDVE_OK;
+}
+
+int32_t rdVEPreviewConintue(RDVE_HANDLE vv) {
+    traceCall("rdVEPreviewConintue", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->resume();
+    return RDVE_OK;
+}
+
+int32_t rdVEPreviewSeek(RDVE_HANDLE vv, int64_t positionUs) {
+    traceCall("rdVEPreviewSeek", "%p %lld", vv, (long long)positionUs);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->seek(positionUs, lengthOf(vv));
+    return RDVE_OK;
+}
+
+int32_t rdVEPreviewSeek2(RDVE_HANDLE vv, int64_t positionUs, int32_t flags) {
+    (void)flags; // every seek is frame-accurate: a key-frame seek would show the wrong picture
+    return rdVEPreviewSeek(vv, positionUs);
+}
+
+int32_t rdVEPreviewStop(RDVE_HANDLE vv) {
+    traceCall("rdVEPreviewStop", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->stop();
+    return RDVE_OK;
+}
+
+int32_t rdVEPreviewRefresh(RDVE_HANDLE vv) {
+    traceCall("rdVEPreviewRefresh", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->refresh();
+    return RDVE_OK;
+}
+
+int64_t rdVEGetCurrentPlaybackTime(RDVE_HANDLE vv) {
+    auto p = previewOf(vv);
+    return p ? p->position() : 0;
+}
+
+int32_t rdVESetPreviewPlayFinishCallback(RDVE_HANDLE vv, RDVE_PLAY_FINISH_CALLBACK fn, void* context) {
+    traceCall("rdVESetPreviewPlayFinishCallback", "%p", vv);
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->setFinish(fn, context);
+    return RDVE_OK;
+}
+
+int32_t rdVESetViewFactory(RDVE_VIEW_FACTORY factory, RDVE_FRAME_SINK sink, void* ctx) {
+    std::lock_guard<std::mutex> lk(hooks().mutex);
+    hooks().factory = factory;
+    hooks().sink = sink;
+    hooks().ctx = ctx;
+    return RDVE_OK;
+}
+
+void rdVEViewDetach(void* view) {
+    if (!view)
+        return;
+    std::lock_guard<std::mutex> lk(g_previewsMutex);
+    for (auto& [h, p] : previews())
+        p->detachView(view);
+}
+
+int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped) {
+    auto p = previewOf(vv);
+    if (!p)
+        return RDVE_E_HANDLE;
+    p->stats(shown, dropped);
+    return RDVE_OK;
+}
+
+} // extern "C"

@@ -1,0 +1,36 @@
+#pragma once
+// The engine's own MLT services (registered by ensureInit()).
+//
+// "zv_composite" (transition): places B into a box of A with rotation, flip, opacity and alpha;
+// properties zv.left/top/right/bottom, zv.angle, zv.flip, zv.opacity, blend_mode (see
+// services.cpp). Blend modes other than 0 are drawn by zvCompositeBlendHook when the effect
+// services set it (a plain function pointer, set once at registration time in zvRegisterEffectServices).
+
+#include <cstdint>
+
+#include <framework/mlt_types.h>
+
+namespace zv::engine {
+
+struct BlendRequest {
+    mlt_image_format format;   // of both images: yuv420p, yuv422 or rgba
+    uint8_t* dst;              // A, W x H, writable
+    int W, H;
+    const uint8_t* src;        // B, sw x sh (the box size when not rotated and not flipped)
+    const uint8_t* srcAlpha;   // sw x sh or null (opaque); rgba carries its own alpha
+    int sw, sh;
+    int bw, bh;                // the box size in A
+    int x0, y0;                // box top-left in A (pixels), on the chroma grid
+    double cosA, sinA;         // rotation about the box centre, clockwise
+    bool flipX, flipY;
+    double opacity;            // 0..1
+    int blendMode;             // code, never 0 here
+};
+
+// Returns true when it drew the blend; false falls back to normal compositing.
+using BlendHook = bool (*)(const BlendRequest&);
+extern BlendHook zvCompositeBlendHook;
+
+void registerEngineServices(mlt_repository repo);
+
+} // namespace zv::engine

@@ -1,0 +1,175 @@
+// The model's look-ups, source opening and timing rules.
+#include "vv_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace zv::engine {
+
+std::recursive_mutex& modelMutex() {
+    static std::recursive_mutex* m = new std::recursive_mutex();
+    return *m;
+}
+
+uint64_t nextSequence() {
+    static std::atomic<uint64_t> seq{1};
+    return seq.fetch_add(1);
+}
+
+VirtualVideo::~VirtualVideo() = default;
+
+std::shared_ptr<VirtualVideo> lookupVV(const void* h) {
+    return Registry::instance().get<VirtualVideo>(h, Kind::VirtualVideo);
+}
+std::shared_ptr<Scene> lookupScene(const void* h) {
+    return Registry::instance().getAny<Scene>(h, {Kind::Scene, Kind::PipScene, Kind::Filter, Kind::Overlay});
+}
+std::shared_ptr<Media> lookupMedia(const void* h) { return Registry::instance().get<Media>(h, Kind::Media); }
+std::shared_ptr<AudioMedia> lookupAudio(const void* h) { return Registry::instance().get<AudioMedia>(h, Kind::Audio); }
+std::shared_ptr<Caption> lookupCaption(const void* h) { return Registry::instance().get<Caption>(h, Kind::Caption); }
+std::shared_ptr<Region> lookupRegion(const void* h, Kind kind) { return Registry::instance().get<Region>(h, kind); }
+
+namespace {
+bool isStillCodec(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_PNG:
+    case AV_CODEC_ID_MJPEG:
+    case AV_CODEC_ID_BMP:
+    case AV_CODEC_ID_TIFF:
+    case AV_CODEC_ID_WEBP:
+    case AV_CODEC_ID_JPEG2000:
+    case AV_CODEC_ID_PAM:
+    case AV_CODEC_ID_PPM:
+    case AV_CODEC_ID_PGM:
+        return true;
+    default: return false;
+    }
+}
+} // namespace
+
+bool openSource(const std::string& path, SourceInfo& info) {
+    info = SourceInfo();
+    info.path = path;
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return false;
+    AVFormatContext* fc = nullptr;
+    if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = false;
+    if (avformat_find_stream_info(fc, nullptr) >= 0) {
+        int vi = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        int ai = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const char* fmtName = fc->iformat ? fc->iformat->name : "";
+        if (vi >= 0) {
+            AVStream* s = fc->streams[vi];
+            AVCodecParameters* cp = s->codecpar;
+            bool cover = (s->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+            if (cp->width > 0 && cp->height > 0) {
+                info.width = cp->width;
+                info.height = cp->height;
+                // display orientation
+                const uint8_t* sd = av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+                if (sd) {
+                    double rot = av_display_rotation_get(reinterpret_cast<const int32_t*>(sd));
+                    long q = std::lround(std::fabs(rot)) % 180;
+                    if (q == 90)
+                        std::swap(info.width, info.height);
+                }
+                if (!cover) {
+                    info.hasVideo = true;
+                    AVRational fr = s->avg_frame_rate.num ? s->avg_frame_rate : s->r_frame_rate;
+                    info.fps = fr.den ? av_q2d(fr) : 0;
+                    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(cp->format));
+                    info.hasAlpha = d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+                    if (cp->codec_id == AV_CODEC_ID_VP8 || cp->codec_id == AV_CODEC_ID_VP9) {
+                        AVDictionaryEntry* e = av_dict_get(s->metadata, "alpha_mode", nullptr, 0);
+                        if (e && strcmp(e->value, "1") == 0)
+                            info.hasAlpha = true;
+                    }
+                    bool imageDemuxer = strstr(fmtName, "image2") || strstr(fmtName, "_pipe");
+                    if (isStillCodec(cp->codec_id) && (imageDemuxer || s->nb_frames <= 1)) {
+                        info.isPicture = true;
+                        info.hasAlpha = info.hasAlpha || cp->codec_id == AV_CODEC_ID_PNG ||
+                                        cp->codec_id == AV_CODEC_ID_WEBP;
+                    }
+                }
+            }
+        }
+        if (ai >= 0 && fc->streams[ai]->codecpar->ch_layout.nb_channels > 0)
+            info.hasAudio = true;
+        if (!info.isPicture && fc->duration > 0)
+            info.durationUs = fc->duration;
+        if (!info.isPicture && info.durationUs <= 0) {
+            // streams' own durations
+            for (unsigned i = 0; i < fc->nb_streams; ++i) {
+                AVStream* s = fc->streams[i];
+                if (s->duration > 0)
+                    info.durationUs = std::max<int64_t>(info.durationUs, av_rescale_q(s->duration, s->time_base, {1, 1000000}));
+            }
+        }
+        ok = info.isPicture || ((info.hasVideo || info.hasAudio) && info.durationUs > 0);
+        if (info.isPicture)
+            info.hasAudio = false;
+    }
+    avformat_close_input(&fc);
+    info.service = info.isPicture ? "pixbuf" : "avformat";
+    return ok;
+}
+
+MediaTiming mediaTiming(const Media& m, const Scene& s) {
+    MediaTiming t{};
+    int64_t sceneLen = std::max<int64_t>(0, s.endUs - s.startUs);
+    int64_t tlStart = m.timelineSet ? m.tlStartUs : 0;
+    int64_t tlEnd = m.timelineSet ? m.tlEndUs : sceneLen;
+    if (tlEnd <= tlStart)
+        tlEnd = sceneLen; // an empty timeline means "the whole scene"
+    t.startUs = s.startUs + tlStart;
+    t.spanUs = std::max<int64_t>(0, std::min(tlEnd, sceneLen) - tlStart);
+    int64_t srcDur = m.src.isPicture ? INT64_MAX / 4 : m.src.durationUs;
+    int64_t in = m.cutSet ? std::max<int64_t>(0, m.cutInUs) : 0;
+    int64_t out = m.cutSet ? m.cutOutUs : srcDur;
+    if (out <= in)
+        out = srcDur;
+    out = std::min(out, srcDur);
+    if (in >= out)
+        in = std::max<int64_t>(0, out - 1);
+    t.cutInUs = in;
+    t.cutOutUs = out;
+    return t;
+}
+
+int64_t vvLengthUs(const VirtualVideo& vv) {
+    int64_t len = 0;
+    for (void* h : vv.scenes) {
+        auto s = lookupScene(h);
+        if (!s || !s->added)
+            continue;
+        int64_t e = s->endUs;
+        // a transition into nothing fades to black over its second half
+        if (s->kind == Kind::Scene && s->transition.type != Transition::None && s->transition.durationUs > 0)
+            e += 0; // centred transitions do not lengthen the timeline
+        len = std::max(len, e);
+    }
+    for (void* h : vv.captions) {
+        auto c = lookupCaption(h);
+        if (c && c->added)
+            len = std::max(len, c->endUs);
+    }
+    for (void* h : vv.audios) {
+        auto a = lookupAudio(h);
+        if (a)
+            len = std::max(len, a->endUs);
+    }
+    return len;
+}
+
+} // namespace zv::engine

@@ -1,0 +1,193 @@
+#pragma once
+// The engine's model of a virtual video: what the rdVE… calls store. The MLT graph is built from
+// it (graph.cpp) for an export, and later for the preview. All model objects are guarded by one
+// engine-wide recursive mutex (modelMutex()): editing calls come from the main thread, while an
+// export graph is built on the main thread and then runs without touching the model.
+#include "effects_bridge.h"
+#include "engine_init.h"
+#include "registry.h"
+#include "rdve.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Mlt {
+class Tractor;
+class Profile;
+class Consumer;
+} // namespace Mlt
+
+namespace zv::engine {
+
+std::recursive_mutex& modelMutex();
+uint64_t nextSequence(); // creation order of scenes, captions, audio media, regions
+
+// What the engine knows of a source file (read when it is opened).
+struct SourceInfo {
+    std::string path;
+    bool isPicture = false;    // a still picture (lasts any span)
+    bool hasVideo = false;
+    bool hasAudio = false;
+    int width = 0, height = 0; // display orientation
+    int64_t durationUs = 0;    // 0 for pictures
+    double fps = 0;
+    bool hasAlpha = false;
+    std::string service;       // MLT producer service chosen ("avformat", "pixbuf", ...)
+};
+// Opens path with MLT, fills info; false when it cannot be read as media.
+bool openSource(const std::string& path, SourceInfo& info);
+
+struct Scene;
+struct VirtualVideo;
+
+struct Media {
+    SourceInfo src;
+    void* self = nullptr;   // own handle
+    void* scene = nullptr;  // owning scene handle, null when detached
+    bool bottomMost = false;
+    // timing
+    bool timelineSet = false;
+    int64_t tlStartUs = 0, tlEndUs = 0; // relative to the scene start
+    bool cutSet = false;
+    int64_t cutInUs = 0, cutOutUs = 0;
+    double speed = 1.0;
+    bool repeat = false;
+    // placement
+    bool showRectSet = false;
+    FRect showRect;
+    FRect clipRect;
+    // picture effects (the bridge's settings, kept as stored by the setters)
+    MediaEffectSettings fx;
+    // sound
+    float factor = 1.0f;
+    int64_t fadeInUs = 0, fadeOutUs = 0;
+    int32_t audioEffect = 0, nsLevel = 0;
+    // regions: handles in add order
+    std::vector<void*> zooms, mosaics, delogos;
+};
+
+struct Region {
+    Kind kind = Kind::Zoom;
+    void* self = nullptr;
+    void* media = nullptr; // owning medium handle
+    uint64_t id = 0;
+    int64_t startUs = 0, durationUs = 0;
+    FRect rect;
+};
+
+struct Transition {
+    enum Type { None, Dissolve, GrayImage, Shader } type = None;
+    std::string path;
+    int64_t durationUs = 0;
+    int32_t mode = 3;
+};
+
+struct Scene {
+    Kind kind = Kind::Scene; // Scene, PipScene, Filter, Overlay
+    void* self = nullptr;
+    void* vv = nullptr;      // the vv it is bound to (filters and overlays at creation; scenes at add)
+    bool added = false;
+    uint64_t addSeq = 0;     // order of rdVEAddScene
+    uint64_t createSeq = 0;
+    int64_t startUs = 0, endUs = 0;
+    int32_t status = 1;
+    std::vector<void*> media; // bottom to top
+    Transition transition;
+    // filters and overlays
+    std::string path;
+    SourceInfo overlaySrc;
+};
+
+struct AudioMedia {
+    SourceInfo src;
+    void* self = nullptr;
+    void* vv = nullptr;
+    uint64_t seq = 0;
+    int64_t cutInUs = 0, cutOutUs = 0;
+    int64_t startUs = 0, endUs = 0;
+    double speed = 1.0;
+    double factor = 1.0;
+    int64_t fadeInUs = 0, fadeOutUs = 0;
+    int32_t effect = 0, nsLevel = 0;
+};
+
+struct Caption {
+    SourceInfo src;
+    void* self = nullptr;
+    void* vv = nullptr;
+    bool added = false;
+    int32_t level = 0;
+    uint64_t seq = 0;        // order of rdVEAddCaption
+    int64_t startUs = 0, endUs = 0;
+    FRect rect;
+    int32_t motion = 0;
+    int64_t motionUs = 0;
+    int32_t status = 1;
+    int32_t angle = 0;
+};
+
+struct ExportSettings {
+    std::string outPath;
+    std::string container;   // mp4 mov mkv avi wmv gif mp3 aac m4a
+    std::string videoCodec, audioCodec;
+    bool videoCodecSet = false, audioCodecSet = false;
+    double fps = 0;
+    int32_t videoKbps = 0;
+    int32_t audioChannels = 2, audioRate = 44100, audioKbps = 128;
+};
+
+struct EncodeJob; // export.cpp
+
+struct VirtualVideo {
+    void* self = nullptr;
+    int32_t width = 0, height = 0;
+    float ratio = 0;
+    std::vector<void*> scenes;   // every scene, PIP, filter and overlay bound to this vv (added or not)
+    std::vector<void*> captions;
+    std::vector<void*> audios;
+    ExportSettings out;
+    std::shared_ptr<EncodeJob> encode;
+    RDVE_PLAY_FINISH_CALLBACK finishFn = nullptr;
+    void* finishCtx = nullptr;
+    ~VirtualVideo();
+};
+
+// Typed look-ups (null for a null, stale or wrong-kind handle).
+std::shared_ptr<VirtualVideo> lookupVV(const void* h);
+std::shared_ptr<Scene> lookupScene(const void* h); // any of the scene kinds
+std::shared_ptr<Media> lookupMedia(const void* h);
+std::shared_ptr<AudioMedia> lookupAudio(const void* h);
+std::shared_ptr<Caption> lookupCaption(const void* h);
+std::shared_ptr<Region> lookupRegion(const void* h, Kind kind);
+
+// Length of the vv's content, in µs.
+int64_t vvLengthUs(const VirtualVideo& vv);
+// A medium's effective cut, span and speed.
+struct MediaTiming {
+    int64_t startUs;   // absolute on the vv timeline
+    int64_t spanUs;    // length on the timeline
+    int64_t cutInUs, cutOutUs; // source range used (out exclusive)
+};
+MediaTiming mediaTiming(const Media& m, const Scene& s);
+
+// Graph building (graph.cpp). Builds the full picture+sound tractor of the vv at the given
+// profile. `withVideo` false builds sound only. The caller owns the result.
+struct GraphOptions {
+    bool withVideo = true;
+    bool withAudio = true;
+    int sampleRate = 48000;
+    int channels = 2;
+};
+Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const GraphOptions& opt);
+// A profile for a vv (frame size, fps), colourspace BT.709, square pixels. Caller owns.
+Mlt::Profile* makeProfile(int width, int height, double fps);
+
+// Call trace (diag.cpp): when enabled, every C call is logged.
+void traceCall(const char* fn, const char* fmt, ...);
+
+} // namespace zv::engine

@@ -1,0 +1,360 @@
+// Export: every container reads back with its streams and duration; audio levels follow the
+// volume and fades; stop aborts and removes; progress; bad input fails cleanly.
+#include "engine_test_util.h"
+#include "fixtures/media_fixtures.h"
+#include "rdve.h"
+#include "rdve_diag.h"
+#include "support/test_paths.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+class Export : public ::testing::Test {
+protected:
+    zvtest::TempDir dir;
+    RDVE_HANDLE vv = nullptr;
+    void SetUp() override { vv = rdVEVirtualVideoCreate(); ASSERT_NE(vv, nullptr); }
+    void TearDown() override { rdVEVirtualVideoDestory(vv); }
+
+    std::string clip(const std::string& name, double seconds, int tone = 1000, const std::string& colour = "red") {
+        std::string p = dir.file(name);
+        zvtest::VideoSpec s;
+        s.color = colour;
+        s.seconds = seconds;
+        s.toneHz = tone;
+        EXPECT_TRUE(zvtest::makeColorVideo(p, s));
+        return p;
+    }
+    RDVE_MEDIA scene(const std::string& path, int64_t s, int64_t e) {
+        RDVE_SCENE sc = rdVECreateScene(s, e);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
+        EXPECT_NE(m, nullptr);
+        rdVESetMediaTimeLine(m, 0, e - s);
+        rdVESetMediaCutTime(m, 0, e - s);
+        EXPECT_GE(rdVEAddScene(vv, sc), 0);
+        return m;
+    }
+    void settings(const std::string& out, bool video, bool audio, const char* vcodec = "libx264",
+                  const char* acodec = "aac") {
+        if (video) {
+            ASSERT_GE(rdVESetFrameSize(vv, 320, 240), 0);
+            rdVESetVideoCodec(vv, vcodec);
+            rdVESetFPS(vv, 25);
+            rdVESetVideoBitrate(vv, 2000);
+        }
+        ASSERT_GE(rdVESetOutPath(vv, out.c_str()), 0);
+        if (audio) {
+            rdVESetAudioCodec(vv, acodec);
+            rdVESetAudioChannels(vv, 2);
+            rdVESetAudioSamples(vv, 44100);
+            rdVESetAudioBitrate(vv, 128);
+        }
+    }
+};
+
+TEST_F(Export, EveryContainerReadsBackWithItsStreamsAndDuration) {
+    scene(clip("a.mp4", 2.5), 0, 2000000);
+    struct Case {
+        const char* ext;
+        bool video, audio;
+        const char* vcodec;
+        const char* acodec;
+        const char* wantV; // codec name read back
+        const char* wantA;
+    };
+    const Case cases[] = {
+        {"mp4", true, true, "libx264", "aac", "h264", "aac"},
+        {"mov", true, true, "h264", "aac", "h264", "aac"},
+        {"mkv", true, true, "libx264", "aac", "h264", "aac"},
+        {"avi", true, true, "mpeg4", "mp3", "mpeg4", "mp3"},
+        {"wmv", true, true, "wmv2", "wmav2", "wmv2", "wmav2"},
+        {"gif", true, false, "gif", "", "gif", ""},
+        {"mp3", false, true, "", "mp3", "", "mp3"},
+        {"aac", false, true, "", "aac", "", "aac"},
+        {"m4a", false, true, "", "aac", "", "aac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        std::string out = dir.file(std::string("out.") + c.ext);
+        RDVE_HANDLE v = rdVEVirtualVideoCreate();
+        std::swap(v, vv);
+        scene(dir.file("a.mp4"), 0, 2000000);
+        settings(out, c.video, c.audio, c.vcodec, c.acodec);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        EXPECT_EQ(rdVEEditProgressEx(vv), 100.0);
+        EXPECT_EQ(rdVEEditStop(vv), 1);
+        rdVEVirtualVideoDestory(vv);
+        std::swap(v, vv);
+        zvtest::FileInfo fi = zvtest::readFileInfo(out);
+        ASSERT_TRUE(fi.ok);
+        EXPECT_EQ(fi.hasVideo, c.video);
+        EXPECT_EQ(fi.hasAudio, c.audio);
+        if (c.video) {
+            EXPECT_EQ(fi.vcodec, c.wantV);
+            EXPECT_EQ(fi.width, 320);
+            EXPECT_EQ(fi.height, 240);
+        }
+        if (c.audio)
+            EXPECT_EQ(fi.acodec, c.wantA);
+        // video: one frame (25 fps); sound: the codec's priming and last frame (mp3: 1105 + 1152)
+        if (c.video)
+            EXPECT_NEAR(fi.videoDuration, 2.0, 0.05);
+        if (c.audio)
+            EXPECT_NEAR(fi.audioDuration, 2.0, 0.08);
+    }
+}
+
+TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
+    std::string tone = dir.file("tone.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 1000, 4));
+    RDVE_AUDIO a = rdVEAddAudioMedia(vv, tone.c_str(), 0, 4000000, 0, 4000000, 1.0);
+    ASSERT_NE(a, nullptr);
+    rdVESetAudioMediaFadeTime(a, 1000000, 0);
+    rdVESetAudioMediaVolFactor(a, 0.5);
+    std::string out = dir.file("tone_out.m4a");
+    settings(out, false, true);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    // full-scale sine: rms 0.707 of amplitude; the lavfi sine has amplitude 1/8
+    double full = zvtest::rmsBetween(tone, 2.0, 3.0);
+    ASSERT_GT(full, 0.01);
+    double start = zvtest::rmsBetween(out, 0.0, 0.1);
+    double mid = zvtest::rmsBetween(out, 0.45, 0.55);
+    double after = zvtest::rmsBetween(out, 2.0, 3.0);
+    EXPECT_LT(start, 0.1 * full * 0.5) << start;
+    EXPECT_NEAR(mid, 0.5 * 0.5 * full, 0.1 * full) << mid;
+    EXPECT_NEAR(after, 0.5 * full, 0.06 * full) << after;
+}
+
+TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
+    RDVE_MEDIA m = scene(clip("t.mp4", 2), 0, 2000000);
+    rdVESetMediaFactor(m, 0.25f);
+    std::string out = dir.file("quiet.mp4");
+    settings(out, true, true);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    double src = zvtest::rmsBetween(dir.file("t.mp4"), 0.5, 1.5);
+    double got = zvtest::rmsBetween(out, 0.5, 1.5);
+    EXPECT_NEAR(got, 0.25 * src, 0.05 * src);
+}
+
+TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
+    // long enough to be stopped mid-way
+    scene(clip("long.mp4", 20, 0), 0, 20000000);
+    std::string out = dir.file("stopped.mp4");
+    settings(out, true, false);
+    rdVEEditMediaInit(vv);
+    std::atomic<int> result{-100};
+    std::thread worker([&] { result = rdVEEditMedia(vv); });
+    // wait for progress, then stop
+    double p = 0;
+    for (int i = 0; i < 400 && p <= 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        p = rdVEEditProgressEx(vv);
+    }
+    EXPECT_LT(p, 100.0);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(rdVEEditStop(vv), 1);
+    worker.join();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NE(result.load(), 1);
+    EXPECT_LT(ms, 1000);
+    EXPECT_FALSE(exists(out));
+}
+
+TEST_F(Export, ProgressReachesHundredOnlyWhenTheFileIsComplete) {
+    scene(clip("p.mp4", 3, 0), 0, 3000000);
+    std::string out = dir.file("p_out.mp4");
+    settings(out, true, false);
+    rdVEEditMediaInit(vv);
+    EXPECT_EQ(rdVEEditProgressEx(vv), 0.0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> sawHundredEarly{false};
+    std::thread poll([&] {
+        while (!done) {
+            if (rdVEEditProgressEx(vv) >= 100.0 && !done)
+                sawHundredEarly = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int rc = rdVEEditMedia(vv);
+    // the file is complete now: it reads back
+    done = true;
+    poll.join();
+    EXPECT_EQ(rc, 1);
+    EXPECT_FALSE(sawHundredEarly.load());
+    EXPECT_EQ(rdVEEditProgressEx(vv), 100.0);
+    EXPECT_NEAR(zvtest::readFileInfo(out).duration, 3.0, 0.08);
+}
+
+TEST_F(Export, BadInputFailsCleanlyAndWritesNothing) {
+    std::string text = dir.file("fake.mp4");
+    ASSERT_TRUE(zvtest::writeBytes(text, "this is not a video\n"));
+    std::string good = clip("good.mp4", 2, 0);
+    std::string truncated = dir.file("trunc.mp4");
+    {
+        FILE* in = fopen(good.c_str(), "rb");
+        FILE* o = fopen(truncated.c_str(), "wb");
+        std::vector<char> buf(4096);
+        size_t n = fread(buf.data(), 1, buf.size(), in);
+        fwrite(buf.data(), 1, n / 2, o);
+        fclose(in);
+        fclose(o);
+    }
+    RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(rdVESceneAddMedia(sc, dir.file("missing.mp4").c_str()), nullptr);
+    EXPECT_EQ(rdVESceneAddMedia(sc, text.c_str()), nullptr);
+    EXPECT_EQ(rdVESceneAddMedia(sc, truncated.c_str()), nullptr);
+    EXPECT_EQ(rdVESceneAddMedia(sc, ""), nullptr);
+    EXPECT_EQ(rdVESceneCreateMedia(nullptr), nullptr);
+    EXPECT_EQ(rdVEAddAudioMedia(vv, text.c_str(), 0, 0, 0, 1000000, 1.0), nullptr);
+    EXPECT_EQ(rdVECreateCaption(vv, text.c_str(), 0, 1000000, SLIDE_RECT{0, 0, 1, 1}), nullptr);
+    // zero-length and inverted time ranges
+    EXPECT_EQ(rdVECreateScene(1000000, 1000000), nullptr);
+    EXPECT_EQ(rdVECreatePIPScene(2000000, 1000000), nullptr);
+    EXPECT_EQ(rdVECreateScene(-5, 10), nullptr);
+    EXPECT_LT(rdVEUpdateSceneTimeline(sc, 500, 500), 0);
+    // speeds
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, good.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_LT(rdVESetMediaPlaySpeed(m, -1.0), 0);
+    EXPECT_LT(rdVESetMediaPlaySpeed(m, 0.0), 0);
+    EXPECT_LT(rdVESetMediaPlaySpeed(m, std::nan("")), 0);
+    EXPECT_LT(rdVESetMediaPlaySpeed(m, INFINITY), 0);
+    EXPECT_LT(rdVESetMediaTransparency(m, std::nan("")), 0);
+    EXPECT_LT(rdVESetMediaFactor(m, std::nanf("")), 0);
+    EXPECT_LT(rdVESetMediaShowRect(m, SLIDE_RECT{std::nanf(""), 0, 1, 1}), 0);
+    EXPECT_LT(rdVESetMediaTimeLine(m, 100, 100), 0);
+    // unsupported output and missing folder
+    EXPECT_LT(rdVESetOutPath(vv, dir.file("out.xyz").c_str()), 0);
+    EXPECT_LT(rdVESetOutPath(vv, (dir.path() + "/no/such/dir/out.mp4").c_str()), 0);
+    // nothing to encode: -5 at once, progress stays 0, no file
+    std::string out = dir.file("empty.mp4");
+    ASSERT_GE(rdVESetFrameSize(vv, 320, 240), 0);
+    ASSERT_GE(rdVESetOutPath(vv, out.c_str()), 0);
+    rdVESetVideoCodec(vv, "libx264");
+    rdVEEditMediaInit(vv);
+    EXPECT_EQ(rdVEEditMedia(vv), RDVE_E_STATE);
+    EXPECT_EQ(rdVEEditProgressEx(vv), 0.0);
+    EXPECT_FALSE(exists(out));
+    rdVEDeleteScene(sc);
+}
+
+
+TEST_F(Export, AudioSpeedKeepsThePitchAndShortensTheSpan) {
+    std::string tone = dir.file("tone.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 1000, 4));
+    RDVE_AUDIO a = rdVEAddAudioMedia(vv, tone.c_str(), 0, 4000000, 0, 2000000, 1.0);
+    ASSERT_NE(a, nullptr);
+    rdVESetAudioMediaPlaySpeed(a, 2.0);
+    std::string out = dir.file("fast.m4a");
+    settings(out, false, true);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    EXPECT_NEAR(zvtest::readFileInfo(out).audioDuration, 2.0, 0.08);
+    double hz = 0;
+    double rms = zvtest::rmsBetween(out, 0.5, 1.5, &hz);
+    EXPECT_GT(rms, 0.02);
+    EXPECT_NEAR(hz, 1000, 60); // not 2000: the pitch is kept
+}
+
+
+TEST_F(Export, SeveralVirtualVideosEncodeAtOnce) {
+    std::string a = clip("a.mp4", 2, 440, "red"), b = clip("b.mp4", 1, 880, "blue");
+    struct Job {
+        RDVE_HANDLE vv;
+        std::string out;
+        double seconds;
+        int rc = -100;
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < 3; ++i) {
+        Job j{rdVEVirtualVideoCreate(), dir.file("par" + std::to_string(i) + ".mp4"), i == 1 ? 1.0 : 2.0};
+        RDVE_SCENE sc = rdVECreateScene(0, int64_t(j.seconds * 1e6));
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, (i == 1 ? b : a).c_str());
+        ASSERT_NE(m, nullptr);
+        ASSERT_GE(rdVEAddScene(j.vv, sc), 0);
+        rdVESetFrameSize(j.vv, 320, 240);
+        rdVESetOutPath(j.vv, j.out.c_str());
+        rdVESetVideoCodec(j.vv, "libx264");
+        rdVESetAudioCodec(j.vv, "aac");
+        rdVEEditMediaInit(j.vv);
+        jobs.push_back(j);
+    }
+    std::vector<std::thread> threads;
+    for (Job& j : jobs)
+        threads.emplace_back([&j] { j.rc = rdVEEditMedia(j.vv); });
+    for (auto& t : threads)
+        t.join();
+    for (Job& j : jobs) {
+        EXPECT_EQ(j.rc, 1);
+        EXPECT_EQ(rdVEEditStop(j.vv), 1);
+        zvtest::FileInfo fi = zvtest::readFileInfo(j.out);
+        EXPECT_TRUE(fi.hasVideo && fi.hasAudio);
+        EXPECT_NEAR(fi.videoDuration, j.seconds, 0.05);
+        rdVEVirtualVideoDestory(j.vv);
+    }
+}
+
+// Many short audio-only exports in one process, four at a time: each must finish (or fail) within
+// its time limit. An encoder thread that ended before its consumer was marked running used to leave
+// the export polling forever (seen about once in a few dozen exports on a busy machine).
+TEST_F(Export, RepeatedAudioOnlyExportsNeverHang) {
+    std::string tone = dir.file("beep.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 880, 0.3));
+    const int kRounds = 8, kLanes = 4;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        struct Run {
+            RDVE_HANDLE vv = nullptr;
+            std::string out;
+            std::future<int32_t> rc;
+        };
+        std::vector<Run> runs(kLanes);
+        for (int k = 0; k < kLanes; ++k) {
+            Run& r = runs[size_t(k)];
+            r.vv = rdVEVirtualVideoCreate();
+            ASSERT_NE(r.vv, nullptr);
+            ASSERT_NE(rdVEAddAudioMedia(r.vv, tone.c_str(), 0, 300000, 0, 300000, 1.0), nullptr);
+            bool mp3 = (round + k) % 2;
+            r.out = dir.file("beep" + std::to_string(round) + "_" + std::to_string(k) + (mp3 ? ".mp3" : ".m4a"));
+            ASSERT_GE(rdVESetOutPath(r.vv, r.out.c_str()), 0);
+            rdVESetAudioCodec(r.vv, mp3 ? "mp3" : "aac");
+            ASSERT_EQ(rdVEEditMediaInit(r.vv), 1);
+        }
+        for (Run& r : runs)
+            r.rc = std::async(std::launch::async, [vv = r.vv] { return rdVEEditMedia(vv); });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (Run& r : runs) {
+            SCOPED_TRACE(r.out);
+            if (r.rc.wait_until(deadline) != std::future_status::ready) {
+                ADD_FAILURE() << "export did not finish";
+                rdVEEditStop(r.vv); // unwinds the poll so that the test can go on
+            }
+            EXPECT_EQ(r.rc.get(), 1);
+            rdVEEditStop(r.vv);
+            rdVEVirtualVideoDestory(r.vv);
+            zvtest::FileInfo fi = zvtest::readFileInfo(r.out);
+            EXPECT_TRUE(fi.hasAudio);
+            EXPECT_NEAR(fi.audioDuration, 0.3, 0.08);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// The effects through the engine's own functions: what the setters store reaches the exported
+// picture and sound (the graph attaches the effect services; the compositor draws zoom, blend
+// modes and animations).
+#include "engine_test_util.h"
+#include "fixtures/media_fixtures.h"
+#include "rdve.h"
+#include "support/test_paths.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int W = 160, H = 120;
+
+double meanLuma(const zvtest::Rgb& f, int x0, int y0, int x1, int y1) {
+    double s = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = f.at(x, y);
+            s += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+        }
+    return s / ((x1 - x0) * (y1 - y0));
+}
+
+// Mean absolute difference of two frames over a region (codec noise is a few levels).
+double meanDiff(const zvtest::Rgb& a, const zvtest::Rgb& b, int x0, int y0, int x1, int y1) {
+    double s = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                s += std::abs((int)a.at(x, y)[c] - (int)b.at(x, y)[c]);
+    return s / (3.0 * (x1 - x0) * (y1 - y0));
+}
+
+class FxEngine : public ::testing::Test {
+protected:
+    zvtest::TempDir dir;
+    RDVE_HANDLE vv = nullptr;
+    int exports = 0;
+
+    void SetUp() override {
+        vv = rdVEVirtualVideoCreate();
+        ASSERT_NE(vv, nullptr);
+    }
+    void TearDown() override { rdVEVirtualVideoDestory(vv); }
+    void fresh() {
+        rdVEVirtualVideoDestory(vv);
+        vv = rdVEVirtualVideoCreate();
+        ASSERT_NE(vv, nullptr);
+    }
+    std::string lavfi(const std::string& name, const std::string& graph) {
+        const std::string p = dir.file(name);
+        EXPECT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", graph, "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+                                       "-color_primaries", "bt709", "-color_trc", "bt709", p}));
+        return p;
+    }
+    std::string pattern() { return lavfi("pattern.mp4", "testsrc2=s=160x120:d=3:r=25"); }
+    std::string colour(const std::string& name, const std::string& c) {
+        return lavfi(name, "color=c=" + c + ":s=160x120:d=3:r=25");
+    }
+    RDVE_MEDIA scene(const std::string& path, bool pip, SLIDE_RECT rect, RDVE_SCENE* out = nullptr) {
+        RDVE_SCENE sc = pip ? rdVECreatePIPScene(0, 2000000) : rdVECreateScene(0, 2000000);
+        EXPECT_NE(sc, nullptr);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
+        EXPECT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, rect);
+        rdVESetMediaTimeLine(m, 0, 2000000);
+        EXPECT_GE(rdVEAddScene(vv, sc), 0);
+        if (out)
+            *out = sc;
+        return m;
+    }
+    std::string exportVideo(bool withAudio = false) {
+        const std::string out = dir.file("out" + std::to_string(++exports) + ".mp4");
+        EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
+        EXPECT_GE(rdVESetOutPath(vv, out.c_str()), 0);
+        rdVESetVideoCodec(vv, "libx264");
+        rdVESetFPS(vv, 25);
+        rdVESetVideoBitrate(vv, 6000);
+        if (withAudio) {
+            rdVESetAudioCodec(vv, "aac");
+            rdVESetAudioChannels(vv, 2);
+            rdVESetAudioSamples(vv, 44100);
+            rdVESetAudioBitrate(vv, 128);
+        }
+        rdVEEditMediaInit(vv);
+        EXPECT_EQ(rdVEEditMedia(vv), 1);
+        EXPECT_EQ(rdVEEditStop(vv), 1);
+        return out;
+    }
+    zvtest::Rgb frame(const std::string& file, double t) {
+        zvtest::Rgb f;
+        EXPECT_TRUE(zvtest::frameAt(file, t, f));
+        EXPECT_EQ(f.w, W);
+        return f;
+    }
+};
+
+TEST_F(FxEngine, ColourMosaicAndZoomReachTheExport) {
+    const std::string src = pattern();
+    scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    const std::string plainFile = exportVideo();
+    const auto plain = frame(plainFile, 1.2);
+
+    fresh();
+    RDVE_MEDIA m = scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaBright(m, 60);
+    const auto bright = frame(exportVideo(), 1.2);
+    EXPECT_GT(meanLuma(bright, 0, 0, W, H), meanLuma(plain, 0, 0, W, H) + 15);
+
+    fresh();
+    m = scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    ASSERT_NE(rdVEMediaAddMosaic(m, SLIDE_RECT{0.5f, 0.5f, 1, 1}), nullptr);
+    const auto mosaic = frame(exportVideo(), 1.2);
+    EXPECT_LT(meanDiff(mosaic, plain, 0, 0, W / 2 - 4, H / 2 - 4), 4);
+    EXPECT_GT(meanDiff(mosaic, plain, W / 2 + 4, H / 2 + 4, W, H), 8);
+
+    // Zoom on the top-left quarter from 0.4 s to 1.6 s.
+    fresh();
+    m = scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    ASSERT_NE(rdVEMediaAddZoom(m, 400000, 1200000, SLIDE_RECT{0, 0, 0.5f, 0.5f}), nullptr);
+    const std::string zoomed = exportVideo();
+    const auto during = frame(zoomed, 1.0), after = frame(zoomed, 1.9);
+    const auto plainDuring = frame(plainFile, 1.0);
+    EXPECT_LT(meanDiff(after, frame(plainFile, 1.9), 0, 0, W, H), 4);
+    // During the segment, frame pixel (2x, 2y) shows what plain shows at (x, y).
+    double err = 0;
+    int n = 0;
+    for (int y = 4; y < H / 2 - 4; y += 4)
+        for (int x = 4; x < W / 2 - 4; x += 4, ++n)
+            err += std::abs(meanLuma(during, 2 * x, 2 * y, 2 * x + 2, 2 * y + 2) -
+                            meanLuma(plainDuring, x, y, x + 1, y + 1));
+    EXPECT_LT(err / n, 20);
+}
+
+TEST_F(FxEngine, BackgroundFillAndFilterLayers) {
+    const std::string src = pattern();
+    // A narrow picture on the main track: colour fill, then the blurred copy behind it.
+    RDVE_MEDIA m = scene(src, false, SLIDE_RECT{0.3f, 0, 0.7f, 1});
+    rdVESetMediaDisplayMode(m, 0);
+    rdVESetMediaBkColor(m, 0xFF00u); // red
+    const auto filled = frame(exportVideo(), 1.0);
+    EXPECT_GT(filled.at(8, H / 2)[0], 200);
+    EXPECT_LT(filled.at(8, H / 2)[1], 40);
+    fresh();
+    m = scene(src, false, SLIDE_RECT{0.3f, 0, 0.7f, 1});
+    rdVESetMediaDisplayMode(m, 0);
+    rdVESetMediaBkColor(m, 0);
+    rdVESetMediaDisplayMode(m, 1);
+    const auto blurred = frame(exportVideo(), 1.0);
+    EXPECT_GT(meanLuma(blurred, 0, 0, W / 5, H), 20); // the side is not black: the picture, blurred
+    double detail = 0;
+    for (int y = 10; y < H - 10; ++y)
+        for (int x = 2; x < W / 5; ++x)
+            detail += std::abs((int)blurred.at(x, y)[1] - (int)blurred.at(x + 1, y)[1]);
+    EXPECT_LT(detail / ((H - 20) * (W / 5 - 2)), 3.0);
+
+    // A look as a filter layer over the first second only.
+    fresh();
+    scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    const std::string look = dir.file("grey.json");
+    std::ofstream(look) << R"({"saturation": -100})";
+    RDVE_SCENE layer = rdVEAddFilter(vv, look.c_str(), 0, 1000000);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_GE(rdVEAddScene(vv, layer), 0);
+    const std::string out = exportVideo();
+    auto chroma = [](const zvtest::Rgb& f) {
+        double s = 0;
+        for (int y = 0; y < H; y += 2)
+            for (int x = 0; x < W; x += 2) {
+                const uint8_t* p = f.at(x, y);
+                s += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+            }
+        return s / (W * H / 4);
+    };
+    EXPECT_LT(chroma(frame(out, 0.5)), 8);
+    EXPECT_GT(chroma(frame(out, 1.5)), 40);
+}
+
+TEST_F(FxEngine, BlendModesMultiplyAndScreen) {
+    // The PIP drawn normally over the same background is the reference: multiply of 50 % grey
+    // over white and screen over black both give the top colour; multiply over a colour darkens it.
+    auto render = [&](const char* under, const char* over, int mode) {
+        fresh();
+        scene(colour(std::string("u") + under + ".mp4", under), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_MEDIA top =
+            scene(colour(std::string("o") + over + ".mp4", over), true, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+        rdVESetMediaBlendMode(top, mode);
+        return frame(exportVideo(), 1.0);
+    };
+    auto expectSame = [](const zvtest::Rgb& a, const zvtest::Rgb& b, int x, int y) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(a.at(x, y)[c], b.at(x, y)[c], 6) << x << "," << y << " channel " << c;
+    };
+    const auto greyNormal = render("white", "0x808080", 0), greyMultiply = render("white", "0x808080", 1);
+    expectSame(greyMultiply, greyNormal, W / 2, H / 2);
+    expectSame(greyMultiply, greyNormal, 4, 4); // outside the box: the white beneath
+    EXPECT_NEAR(greyMultiply.at(W / 2, H / 2)[1], 128, 14);
+    const auto redNormal = render("black", "0xd02020", 0), redScreen = render("black", "0xd02020", 2);
+    expectSame(redScreen, redNormal, W / 2, H / 2);
+    const auto onOrange = render("0xff8000", "0x808080", 1);
+    const uint8_t* p = onOrange.at(W / 2, H / 2);
+    EXPECT_NEAR(p[0], 128, 16);
+    EXPECT_LT(p[1], 90);
+    EXPECT_GT(onOrange.at(4, 4)[0], 220);
+}
+
+TEST_F(FxEngine, SlideInStartsOutsideItsBoxAndEndsInsideAndShaderWipesMove) {
+    scene(colour("red.mp4", "red"), false, SLIDE_RECT{0, 0, 1, 1});
+    RDVE_MEDIA pip = scene(colour("blue.mp4", "blue"), true, SLIDE_RECT{0.5f, 0, 1, 1});
+    const std::string anim = zvtest::sourceResources() + "/animations/slide_in_left/config.json";
+    rdVESetMediaAnimation(pip, anim.c_str(), 0, 0, 1000000);
+    const std::string out = exportVideo();
+    const auto first = frame(out, 0.0), last = frame(out, 1.5);
+    // First frame: the box's own place shows the red beneath; the clip is left of it.
+    EXPECT_GT(first.at(W * 3 / 4, H / 2)[0], 200);
+    EXPECT_GT(first.at(W / 4, H / 2)[2], 200);
+    EXPECT_GT(last.at(W * 3 / 4, H / 2)[2], 200);
+    EXPECT_GT(last.at(W / 4, H / 2)[0], 200);
+
+    // A shader package naming a wipe: half-way, B has come in from the left.
+    fresh();
+    RDVE_SCENE first1 = rdVECreateScene(0, 2000000), second = rdVECreateScene(2000000, 4000000);
+    RDVE_MEDIA a = rdVESceneAddMedia(first1, colour("ra.mp4", "red").c_str());
+    RDVE_MEDIA b = rdVESceneAddMedia(second, colour("bb.mp4", "blue").c_str());
+    ASSERT_TRUE(a && b);
+    rdVESetMediaShowRect(a, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaShowRect(b, SLIDE_RECT{0, 0, 1, 1});
+    ASSERT_GE(rdVEAddScene(vv, first1), 0);
+    ASSERT_GE(rdVEAddScene(vv, second), 0);
+    const std::string pkg = zvtest::sourceResources() + "/transitions/wipe_right/config.json";
+    rdVEDeleteSceneTransition(vv, first1);
+    rdVESetSceneTransitionMode(vv, first1, 3);
+    ASSERT_GE(rdVESetSceneTransitionWithShader(vv, first1, pkg.c_str(), 1000000), 0);
+    const auto mid = frame(exportVideo(), 2.0);
+    EXPECT_GT(mid.at(8, H / 2)[2], 180);
+    EXPECT_GT(mid.at(W - 8, H / 2)[0], 180);
+}
+
+TEST_F(FxEngine, CaptionMotionsPlayInAtTheCaptionStart) {
+    const std::string white = dir.file("white.png");
+    ASSERT_TRUE(zvtest::makeColorImage(white, "white", 64, 32));
+    struct Case {
+        int motion;
+        double t;
+        bool leftLit, rightLit; // caption box's left and right quarter brighter than the black beneath
+    };
+    // Typewriter (8): half-way only the left part shows; later all of it.
+    for (const Case& c : {Case{8, 0.5, true, false}, Case{8, 1.5, true, true}, Case{2, 0.0, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.motion) + " at " + std::to_string(c.t));
+        fresh();
+        scene(colour("black.mp4", "black"), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_CAPTION cap = rdVECreateCaption(vv, white.c_str(), 0, 2000000, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+        ASSERT_NE(cap, nullptr);
+        rdVEAddCaption(vv, 0, cap);
+        rdVESetCaptionAnimation(vv, cap, c.motion);
+        rdVESetCaptionAnimationTime(vv, cap, 1000000);
+        const auto f = frame(exportVideo(), c.t);
+        EXPECT_EQ(meanLuma(f, W * 5 / 16, H * 3 / 8, W * 3 / 8, H * 5 / 8) > 128, c.leftLit);
+        EXPECT_EQ(meanLuma(f, W * 5 / 8, H * 3 / 8, W * 11 / 16, H * 5 / 8) > 128, c.rightLit);
+    }
+}
+
+TEST_F(FxEngine, EchoOnAnAudioMediumAddsSoundAfterABurst) {
+    const std::string burst = dir.file("burst.wav");
+    ASSERT_TRUE(
+        zvtest::runFfmpeg({"-f", "lavfi", "-i", "sine=f=600:d=0.15:sample_rate=44100,apad=whole_dur=2", burst}));
+    auto run = [&](int effect) {
+        fresh();
+        scene(colour("grey" + std::to_string(effect) + ".mp4", "gray"), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_AUDIO a = rdVEAddAudioMedia(vv, burst.c_str(), 0, 2000000, 0, 2000000, 1.0);
+        EXPECT_NE(a, nullptr);
+        rdVESetAudioMediaEffect(a, effect);
+        return exportVideo(true);
+    };
+    const std::string dry = run(0), wet = run(7);
+    const double burstRms = zvtest::rmsBetween(dry, 0.0, 0.15), dryLate = zvtest::rmsBetween(dry, 0.35, 0.9);
+    const double wetLate = zvtest::rmsBetween(wet, 0.35, 0.9);
+    EXPECT_GT(burstRms, 0.03);
+    EXPECT_LT(dryLate, 0.002);
+    EXPECT_GT(wetLate, 0.05 * burstRms);
+    EXPECT_GT(wetLate, 4 * dryLate);
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+// The preview: pictures reaching the view's sink, exact paused seeks, refresh after an edit, the
+// play clock, the finish callback, two previews side by side and destroy while playing.
+// Sound goes to SDL's dummy driver, whose clock paces playback like a real device.
+#include "engine_test_util.h"
+#include "fixtures/media_fixtures.h"
+#include "rdve.h"
+#include "rdve_view.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int W = 160, H = 120;
+
+// What the engine believes is a view: it keeps the last picture and counts them.
+struct TestView {
+    std::mutex m;
+    std::condition_variable cv;
+    int frames = 0;
+    int w = 0, h = 0;
+    int64_t pts = -1;
+    std::vector<uint8_t> rgba;
+
+    struct Shot {
+        int frames;
+        int w, h;
+        int64_t pts;
+        std::vector<uint8_t> rgba;
+        const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+    };
+    Shot shot() {
+        std::lock_guard<std::mutex> lk(m);
+        return {frames, w, h, pts, rgba};
+    }
+    // Waits until a picture satisfying `ok` arrived; false on time-out.
+    bool waitFor(const std::function<bool(const Shot&)>& ok, std::chrono::milliseconds limit = 5000ms) {
+        std::unique_lock<std::mutex> lk(m);
+        return cv.wait_for(lk, limit, [&] { return frames > 0 && ok(Shot{frames, w, h, pts, rgba}); });
+    }
+};
+
+void* makeView(void*) {
+    return new TestView;
+}
+void sink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
+    auto* v = static_cast<TestView*>(view);
+    std::lock_guard<std::mutex> lk(v->m);
+    v->w = w;
+    v->h = h;
+    v->pts = pts;
+    v->rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::copy(rgba + size_t(y) * stride, rgba + size_t(y) * stride + w * 4, v->rgba.begin() + size_t(y) * w * 4);
+    ++v->frames;
+    v->cv.notify_all();
+}
+
+int lumaAt(const TestView::Shot& s, int x, int y) {
+    const uint8_t* p = s.at(x, y);
+    return (p[0] + p[1] + p[2]) / 3;
+}
+
+int32_t onFinish(void* ctx, void*) {
+    static_cast<std::atomic<int>*>(ctx)->fetch_add(1);
+    return 1;
+}
+
+class Preview : public ::testing::Test {
+protected:
+    zvtest::TempDir dir;
+    std::vector<RDVE_HANDLE> vvs;
+    std::vector<TestView*> views;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        rdVESetViewFactory(&makeView, &sink, nullptr);
+    }
+    void TearDown() override {
+        for (RDVE_HANDLE vv : vvs)
+            rdVEVirtualVideoDestory(vv);
+        for (TestView* v : views) {
+            rdVEViewDetach(v);
+            delete v;
+        }
+    }
+
+    // A vv with a preview and its view.
+    RDVE_HANDLE newVV(TestView** view) {
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        EXPECT_NE(vv, nullptr);
+        vvs.push_back(vv);
+        EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
+        EXPECT_GE(rdVESetDisplayRatio(vv, float(W) / H), 0);
+        EXPECT_GE(rdVEPreviewInit(vv), 0);
+        auto* v = static_cast<TestView*>(rdVEGetPreview(vv));
+        EXPECT_NE(v, nullptr);
+        views.push_back(v);
+        *view = v;
+        return vv;
+    }
+
+    RDVE_MEDIA addClip(RDVE_HANDLE vv, const std::string& path, int64_t s, int64_t e) {
+        RDVE_SCENE sc = rdVECreateScene(s, e);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
+        EXPECT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+        rdVESetMediaTimeLine(m, 0, e - s);
+        EXPECT_GE(rdVEAddScene(vv, sc), 0);
+        return m;
+    }
+
+    std::string colourClip(const std::string& name, const std::string& colour, double seconds) {
+        zvtest::VideoSpec s;
+        s.color = colour;
+        s.seconds = seconds;
+        s.width = W;
+        s.height = H;
+        s.toneHz = 440;
+        std::string p = dir.file(name);
+        EXPECT_TRUE(zvtest::makeColorVideo(p, s));
+        return p;
+    }
+
+    // Position readings until it has moved by `us` (or the time-out); returns false on time-out.
+    static bool waitPosition(RDVE_HANDLE vv, int64_t atLeast, std::chrono::milliseconds limit = 5000ms) {
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            if (rdVEGetCurrentPlaybackTime(vv) >= atLeast)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(Preview, PausedSeekShowsTheExactFrame) {
+    // 100 frames at 25 fps with a single key frame: each seek decodes to the frame itself
+    std::string clip = dir.file("indexed.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 100, 25, W, H, 2));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, clip, 0, 4'000'000);
+
+    rdVEPreview(vv);
+    rdVEPreviewPause(vv);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 0; })) << "frame 0 after play+pause";
+    EXPECT_EQ(view->shot().w, W);
+    EXPECT_EQ(view->shot().h, H);
+
+    for (int n : {37, 10, 73, 74, 5, 99}) {
+        int64_t t = int64_t(n * 1e6 / 25); // the frame's own start, as callers truncate it
+        rdVEPreviewSeek(vv, t);
+        EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), t);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == t; })) << "frame " << n;
+        zvtest::Rgb want;
+        ASSERT_TRUE(zvtest::frameAt(clip, (n + 0.5) / 25, want));
+        int expect = (want.at(W / 2, H / 2)[0] + want.at(W / 2, H / 2)[1] + want.at(W / 2, H / 2)[2]) / 3;
+        EXPECT_NEAR(lumaAt(view->shot(), W / 2, H / 2), expect, 3) << "frame " << n;
+    }
+    // Seek2 behaves the same; a position past the end shows the last frame at the length
+    rdVEPreviewSeek2(vv, 2'000'000, 0);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 2'000'000; }));
+    rdVEPreviewSeek(vv, 60'000'000);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 4'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 3'960'000; }));
+}
+
+TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
+    std::string red = colourClip("red.mp4", "red", 3);
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    RDVE_MEDIA m = addClip(vv, red, 0, 3'000'000);
+    rdVEPreviewSeek(vv, 1'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
+    TestView::Shot before = view->shot();
+    EXPECT_GT(before.at(W - 10, H / 2)[0], 150); // red on the right
+
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 0.5f, 1}); // the clip moves to the left half
+    rdVEPreviewRefresh(vv);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) {
+        const uint8_t* right = s.at(W - 10, H / 2);
+        return right[0] < 40;
+    })) << "the edit is drawn";
+    TestView::Shot after = view->shot();
+    EXPECT_GT(after.at(10, H / 2)[0], 150);
+    EXPECT_EQ(after.pts, 1'000'000);
+    // not started by the refresh
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 1'000'000);
+    EXPECT_EQ(view->shot().pts, 1'000'000);
+}
+
+TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
+    std::string red = colourClip("red.mp4", "red", 2.5);
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, red, 0, 2'500'000);
+    std::atomic<int> finished{0};
+    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+
+    rdVEPreviewPause(vv);
+    rdVEPreviewSeek(vv, 0);
+    rdVEPreviewConintue(vv);
+    ASSERT_TRUE(waitPosition(vv, 200'000)) << "playback starts";
+    // measure the clock against the wall over about a second, reading it every 10 ms
+    int64_t p0 = rdVEGetCurrentPlaybackTime(vv), last = p0;
+    auto t0 = Clock::now();
+    bool monotonic = true;
+    while (Clock::now() - t0 < 1200ms) {
+        std::this_thread::sleep_for(10ms);
+        int64_t p = rdVEGetCurrentPlaybackTime(vv);
+        monotonic = monotonic && p >= last;
+        last = p;
+    }
+    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    double played = (rdVEGetCurrentPlaybackTime(vv) - p0) / 1e6;
+    EXPECT_TRUE(monotonic);
+    EXPECT_NEAR(played / wall, 1.0, 0.1) << played << " s in " << wall << " s";
+
+    auto end = Clock::now() + 5s;
+    while (finished.load() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(finished.load(), 1);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 2'500'000);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(finished.load(), 1) << "once per end";
+    int64_t shown = 0, dropped = -1;
+    ASSERT_EQ(rdVEPreviewStats(vv, &shown, &dropped), 1);
+    EXPECT_GT(shown, 40);
+
+    // playing again from the start ends again; a stop before the end reports nothing
+    rdVEPreview(vv);
+    ASSERT_TRUE(waitPosition(vv, 100'000));
+    rdVEPreviewStop(vv);
+    std::this_thread::sleep_for(300ms);
+    int64_t stoppedAt = rdVEGetCurrentPlaybackTime(vv);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), stoppedAt);
+    EXPECT_EQ(finished.load(), 1);
+}
+
+TEST_F(Preview, SeekWhilePlayingAndPauseHoldThePicture) {
+    std::string clip = dir.file("indexed.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 75, 25, W, H, 3));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, clip, 0, 3'000'000);
+    rdVEPreview(vv);
+    ASSERT_TRUE(waitPosition(vv, 300'000));
+    // a seek while playing moves there and plays on
+    rdVEPreviewSeek(vv, 2'000'000);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 2'000'000);
+    ASSERT_TRUE(waitPosition(vv, 2'200'000));
+    EXPECT_GE(view->shot().pts, 2'000'000);
+    rdVEPreviewPause(vv);
+    std::this_thread::sleep_for(300ms);
+    int64_t at = rdVEGetCurrentPlaybackTime(vv);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), at) << "halted";
+    TestView::Shot s = view->shot();
+    EXPECT_EQ(s.pts, at) << "the picture is the one of the position";
+    int n = int(at * 25 / 1'000'000);
+    zvtest::Rgb want;
+    ASSERT_TRUE(zvtest::frameAt(clip, (n + 0.5) / 25, want));
+    EXPECT_NEAR(lumaAt(s, W / 2, H / 2),
+                (want.at(W / 2, H / 2)[0] + want.at(W / 2, H / 2)[1] + want.at(W / 2, H / 2)[2]) / 3, 3);
+}
+
+TEST_F(Preview, TwoVirtualVideosStayApart) {
+    std::string red = colourClip("red.mp4", "red", 3), blue = colourClip("blue.mp4", "blue", 3);
+    TestView *va, *vb;
+    RDVE_HANDLE a = newVV(&va), b = newVV(&vb);
+    addClip(a, red, 0, 3'000'000);
+    addClip(b, blue, 0, 3'000'000);
+    rdVEPreviewSeek(a, 480'000);
+    rdVEPreviewSeek(b, 1'480'000);
+    ASSERT_TRUE(va->waitFor([](const TestView::Shot& s) { return s.pts == 480'000; }));
+    ASSERT_TRUE(vb->waitFor([](const TestView::Shot& s) { return s.pts == 1'480'000; }));
+    EXPECT_GT(va->shot().at(W / 2, H / 2)[0], 150);
+    EXPECT_GT(vb->shot().at(W / 2, H / 2)[2], 150);
+
+    // a plays: b neither moves nor gets pictures
+    int bFrames = vb->shot().frames;
+    rdVEPreviewConintue(a);
+    ASSERT_TRUE(waitPosition(a, 900'000));
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(b), 1'480'000);
+    EXPECT_EQ(vb->shot().frames, bFrames);
+    EXPECT_GT(va->shot().at(W / 2, H / 2)[0], 150);
+
+    // b plays: it takes the sound device, so a halts
+    rdVEPreviewConintue(b);
+    ASSERT_TRUE(waitPosition(b, 1'900'000));
+    int64_t aAt = rdVEGetCurrentPlaybackTime(a);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(a), aAt);
+    EXPECT_GT(rdVEGetCurrentPlaybackTime(b), 1'900'000);
+    EXPECT_GT(vb->shot().at(W / 2, H / 2)[2], 150);
+    EXPECT_GT(va->shot().at(W / 2, H / 2)[0], 150);
+}
+
+TEST_F(Preview, DestroyWhilePlayingIsClean) {
+    std::string red = colourClip("red.mp4", "red", 3);
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, red, 0, 3'000'000);
+    std::atomic<int> finished{0};
+    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+    rdVEPreview(vv);
+    ASSERT_TRUE(waitPosition(vv, 300'000));
+    auto t0 = Clock::now();
+    EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+    vvs.clear();
+    EXPECT_LT(Clock::now() - t0, 2s);
+    int frames = view->shot().frames;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(view->shot().frames, frames) << "no picture after destroy";
+    EXPECT_EQ(finished.load(), 0);
+    // the handle is dead for every preview call
+    EXPECT_LT(rdVEPreview(vv), 0);
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 0);
+
+    // a view detached while its vv plays gets nothing more, and the vv still plays
+    TestView* view2;
+    RDVE_HANDLE vv2 = newVV(&view2);
+    addClip(vv2, red, 0, 3'000'000);
+    rdVEPreview(vv2);
+    ASSERT_TRUE(view2->waitFor([](const TestView::Shot& s) { return s.frames > 3; }));
+    rdVEViewDetach(view2);
+    int f2 = view2->shot().frames;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(view2->shot().frames, f2);
+    EXPECT_GT(rdVEGetCurrentPlaybackTime(vv2), 0);
+
+    // a finish function that destroys its vv right there, on the engine's thread
+    std::string shortClip = colourClip("short.mp4", "red", 0.4);
+    TestView* view3;
+    RDVE_HANDLE vv3 = newVV(&view3);
+    addClip(vv3, shortClip, 0, 400'000);
+    static std::atomic<int> destroyed{0};
+    rdVESetPreviewPlayFinishCallback(
+        vv3,
+        [](void* h, void*) -> int32_t {
+            destroyed += rdVEVirtualVideoDestory(h) == 1;
+            return 1;
+        },
+        vv3);
+    rdVEPreview(vv3);
+    auto end = Clock::now() + 5s;
+    while (destroyed.load() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_LT(rdVEPreview(vv3), 0);
+    vvs.pop_back();
+}
+
+} // namespace
