@@ -18,6 +18,7 @@ export XDG_DOCUMENTS_DIR="$root/documents"
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 export LANGUAGE=en
+export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then

@@ -35,7 +35,7 @@ void main(QObject* guard, std::function<void()> fn) {
 void global(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
 
 void after(int ms, std::function<void()> fn) {
-    main([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, mainContext(), std::move(fn)); });
+    main([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn)); });
 }
 
 void after(int ms, QObject* guard, std::function<void()> fn) {

@@ -1,4 +1,3 @@
-// >>> Developers working here now: read /work/main/WORKING-TOGETHER.md first (build folders, git, deadline, rules). <<<
 #pragma once
 
 #include <QString>

@@ -1,5 +1,7 @@
 #include "support/test_paths.h"
 
+#include <QDir>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -21,5 +23,14 @@ TempDir::~TempDir() {
 }
 
 std::string sourceResources() { return ZV_SOURCE_RESOURCES; }
+
+QString screenshotPath(const QString& fileName) {
+    QString dir = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        dir = QDir::tempPath() + QStringLiteral("/zv-screenshots");
+    }
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + fileName;
+}
 
 } // namespace zvtest

@@ -1,5 +1,6 @@
-// >>> Developers working here now: read /work/main/WORKING-TOGETHER.md first (build folders, git, deadline, rules). <<<
 #pragma once
+
+#include <QString>
 
 #include <string>
 
@@ -22,5 +23,9 @@ private:
 
 // The source tree's resources folder.
 std::string sourceResources();
+
+// Where a test saves a screenshot for people to look at: $ZV_SCREENSHOT_DIR (the test
+// environment sets one per run), else a folder under the system's temporary folder.
+QString screenshotPath(const QString& fileName);
 
 } // namespace zvtest
