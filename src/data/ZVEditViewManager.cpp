@@ -1,0 +1,6 @@
+#include "data/ZVEditViewManager.h"
+
+ZVEditViewManager& ZVEditViewManager::sharedManager() {
+    static ZVEditViewManager instance;
+    return instance;
+}

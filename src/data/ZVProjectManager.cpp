@@ -1,0 +1,111 @@
+#include "data/ZVProjectManager.h"
+
+#include "data/VEVirualVideo.h"
+#include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
+
+#include <QFile>
+
+ZVProjectManager& ZVProjectManager::sharedManager() {
+    static ZVProjectManager* manager = new ZVProjectManager(); // lives until the process ends
+    return *manager;
+}
+
+void ZVProjectManager::setAspectRationType(int type) {
+    aspectRationType_ = type;
+    // The ratios are the single-precision values widened to double, as stored projects expect.
+    switch (type) {
+    case AspectRationTypeFromFile:
+        aspectRationString_ = QString();
+        aspectRationValue_ = 1.0;
+        break;
+    case AspectRationType16_9:
+        aspectRationString_ = QStringLiteral("16:9");
+        aspectRationValue_ = double(16.0f / 9.0f);
+        break;
+    case AspectRationType9_16:
+        aspectRationString_ = QStringLiteral("9:16");
+        aspectRationValue_ = double(9.0f / 16.0f);
+        break;
+    case AspectRationType4_3:
+        aspectRationString_ = QStringLiteral("4:3");
+        aspectRationValue_ = double(4.0f / 3.0f);
+        break;
+    case AspectRationType3_4:
+        aspectRationString_ = QStringLiteral("3:4");
+        aspectRationValue_ = double(3.0f / 4.0f);
+        break;
+    case AspectRationType1_1:
+        aspectRationString_ = QStringLiteral("1:1");
+        aspectRationValue_ = 1.0;
+        break;
+    case AspectRationType6_7:
+        aspectRationString_ = QStringLiteral("6:7");
+        aspectRationValue_ = double(6.0f / 7.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+QString ZVProjectManager::projectFile() const {
+    std::lock_guard lock(fileMutex_);
+    return projectFile_;
+}
+
+void ZVProjectManager::setProjectFile(const QString& path) {
+    std::lock_guard lock(fileMutex_);
+    projectFile_ = path;
+}
+
+bool ZVProjectManager::openFile(const QString& path, int rationType) {
+    std::lock_guard openLock(openMutex_);
+    lastOpenError_.clear();
+    std::optional<ZVProjectModel> root;
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        root = ZVProjectModel::fromJsonText(file.readAll());
+    }
+    {
+        std::lock_guard lock(fileMutex_);
+        autosaveOwnedFile_.clear();
+        // A file that did not read as a project must never be saved over: the project stays unnamed.
+        projectFile_ = root ? path : QString();
+    }
+    projectModel_ = root ? std::move(*root) : ZVProjectModel{};
+    // The rows and clips of the previous file must never show up as this file's (and be saved into it).
+    categoryArray_.clear();
+    materialArrayDic_.clear();
+    if (!root) {
+        isNewFile_.store(true);
+        lastOpenError_ = localizedString(QStringLiteral("ProjectOpenFailed"));
+    }
+
+    int kind = rationType;
+    if (kind == AspectRationTypeFromFile) {
+        const qint64 stored = projectModel_.AspectRation;
+        kind = (stored >= AspectRationType16_9 && stored <= AspectRationType6_7) ? int(stored) : AspectRationType16_9;
+    }
+    setAspectRationType(kind);
+
+    for (ZVDocTimeLineModel& track : projectModel_.TimeLine) {
+        track.LineType = ZVProjectModel::trackTypeForLineType(track.LineType);
+    }
+    return root.has_value();
+}
+
+void ZVProjectManager::clearProjectData() {
+    {
+        std::lock_guard lock(fileMutex_);
+        projectFile_.clear();
+        autosaveOwnedFile_.clear();
+    }
+    categoryArray_.clear();
+    materialArrayDic_.clear();
+    ZVFileManager& files = ZVFileManager::sharedManager();
+    files.removeFileWithType(QStringLiteral("zvp"), files.draftPath());
+    VEVirualVideo& video = VEMediaManager::shareVirualVideo();
+    rdVEClearScenes(video.hVirualVideo());
+    rdVEClearCaptions(video.hVirualVideo());
+    video.setDisplayRatio(0);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "data/ZVProjectModel.h"
+#include "data/ZVTrackCategoryModel.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ZVTrackMaterialModel;
+class ZVSubtitleBaseModel;
+using ZVTrackMaterialModelPtr = std::shared_ptr<ZVTrackMaterialModel>;
+
+// The clips of the timeline's rows: the row index written in decimal ("0" is the first row) →
+// the row's clip records in the row's order.
+using ZVMaterialArrayDic = QHash<QString, std::vector<ZVTrackMaterialModelPtr>>;
+// Progress of an open or archive run: the fraction done, 0 to 1.
+using ZVProgressBlock = std::function<void(double)>;
+
+// The kind of project frame: -1 take it from the project file, 0 16:9, 1 9:16, 2 4:3, 3 3:4, 4 1:1, 5 6:7.
+enum AspectRationType : int {
+    AspectRationTypeFromFile = -1,
+    AspectRationType16_9 = 0,
+    AspectRationType9_16 = 1,
+    AspectRationType4_3 = 2,
+    AspectRationType3_4 = 3,
+    AspectRationType1_1 = 4,
+    AspectRationType6_7 = 5,
+};
+
+// The open project's state, one process-wide instance.
+class ZVProjectManager {
+public:
+    static ZVProjectManager& sharedManager();
+
+    // Raised by every setter of a clip's times and of a medium's or audio record's settings;
+    // cleared by saves and archives. Copies of records put it back as they found it.
+    bool isProjectChanged() const { return isProjectChanged_.load(std::memory_order_relaxed); }
+    void setIsProjectChanged(bool changed) { isProjectChanged_.store(changed, std::memory_order_relaxed); }
+
+    // Stores the kind, then its ratio value and text; an unknown kind keeps the previous value and text.
+    void setAspectRationType(int type);
+    int aspectRationType() const { return aspectRationType_; }
+    double aspectRationValue() const { return aspectRationValue_; }
+    void setAspectRationValue(double value) { aspectRationValue_ = value; }
+    const QString& aspectRationString() const { return aspectRationString_; }
+    void setAspectRationString(const QString& s) { aspectRationString_ = s; }
+
+    ZVProjectManager() = default; // a fresh state (tests); everything else uses sharedManager()
+    ZVProjectManager(const ZVProjectManager&) = delete;
+    ZVProjectManager& operator=(const ZVProjectManager&) = delete;
+
+    // ---- Project state ----
+
+    qint64 materialCount() const { return materialCount_.load(); }
+    void setMaterialCount(qint64 n) { materialCount_.store(n); }
+    qint64 progressCount() const { return progressCount_.load(); }
+    void setProgressCount(qint64 n) { progressCount_.store(n); }
+
+    const ZVProjectModel& projectModel() const { return projectModel_; }
+    void setProjectModel(const ZVProjectModel& model) { projectModel_ = model; }
+    QString projectFile() const;
+    void setProjectFile(const QString& path);
+    bool isNewFile() const { return isNewFile_.load(); }
+    void setIsNewFile(bool isNew) { isNewFile_.store(isNew); }
+    const QString& archiveZipFile() const { return archiveZipFile_; }
+    void setArchiveZipFile(const QString& path) { archiveZipFile_ = path; }
+    const QString& archiveDirectory() const { return archiveDirectory_; }
+    void setArchiveDirectory(const QString& path) { archiveDirectory_ = path; }
+    const QString& archiveDocFile() const { return archiveDocFile_; }
+    void setArchiveDocFile(const QString& path) { archiveDocFile_ = path; }
+
+    // The rows and clips built by the last open.
+    const std::vector<ZVTrackCategoryModel>& categoryArray() const { return categoryArray_; }
+    void setCategoryArray(const std::vector<ZVTrackCategoryModel>& rows) { categoryArray_ = rows; }
+    const ZVMaterialArrayDic& materialArrayDic() const { return materialArrayDic_; }
+    void setMaterialArrayDic(const ZVMaterialArrayDic& dic) { materialArrayDic_ = dic; }
+
+    // Written on the main thread, read by the running open or archive between materials.
+    bool isCancelOpen() const { return isCancelOpen_.load(); }
+    void setIsCancelOpen(bool cancel) { isCancelOpen_.store(cancel); }
+    bool isCancelArchive() const { return isCancelArchive_.load(); }
+    void setIsCancelArchive(bool cancel) { isCancelArchive_.store(cancel); }
+
+    // Timeline length and playhead in microseconds, set by the timeline before each save.
+    qint64 totalTime() const { return totalTime_; }
+    void setTotalTime(qint64 us) { totalTime_ = us; }
+    qint64 seekTime() const { return seekTime_; }
+    void setSeekTime(qint64 us) { seekTime_ = us; }
+
+    // Reads a project file into projectModel and sets the aspect kind (-1: the file's). Builds
+    // no rows. A missing, unreadable or corrupt file answers false with a message for the user
+    // (lastOpenError) and leaves no project file named, so nothing is ever saved over it.
+    bool openFile(const QString& path, int rationType);
+    const QString& lastOpenError() const { return lastOpenError_; }
+    // Forgets the project file, the rows and clips read, the drafts and the engine's timeline.
+    void clearProjectData();
+
+    // ---- Reading (runs on a background queue) ----
+
+    // Orders the tracks of projectModel, builds rows and clips into categoryArray and
+    // materialArrayDic. A cancelled open leaves no project file named either: the partial
+    // timeline is then a new, unsaved project and never replaces the opened file.
+    void initProjectData(const ZVProgressBlock& progressBlock);
+    void setupTrackData(const std::vector<ZVDocTimeLineModel>& tracks, const ZVProgressBlock& progressBlock);
+    std::vector<ZVTrackMaterialModelPtr> transitionDocModelArray(std::vector<ZVDocMaterialModel>& records,
+                                                                 quint64 trackType,
+                                                                 const ZVProgressBlock& progressBlock);
+    static std::vector<std::shared_ptr<ZVSubtitleBaseModel>>
+    transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records);
+    // The clip kind of a record whose MaterialType holds its row's TrackType.
+    static quint64 switchTrackTypeToMaterialType(const ZVDocMaterialModel& record, const QString& netMaterialPath);
+    // Downloads a package into the material's item folder (unpacking zips); returns when done,
+    // failed, timed out or cancelled. True when the package arrived.
+    bool downPackage(const QString& packageAddress, const QString& filePath);
+    // Encodes the reversed copy; true when it was written. The destination must lie in the
+    // reverse folder. `isCancelled` (polled) stops the encoder; a stopped encode leaves no file.
+    static bool reverseMaterialFile(const QString& sourcePath, const QString& reversePath,
+                                    const std::function<bool()>& isCancelled = {});
+
+    // ---- Writing ----
+
+    // Autosave: names a new project's file (save folder + time stamp), then writes it. The previous
+    // time-stamped file goes only after the new one is safely written.
+    bool saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                 const ZVMaterialArrayDic& materialViewDic);
+    // Writes the project at the path through a temporary file and a rename; false on failure
+    // (the file there stays as it was).
+    bool saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                       const ZVMaterialArrayDic& materialViewDic);
+    // Save as: writes, and on success the project is that file from now on (no longer new).
+    bool saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                       const ZVMaterialArrayDic& materialViewDic);
+    // The root record the writer stores.
+    ZVProjectModel projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                         const ZVMaterialArrayDic& materialViewDic);
+    std::vector<ZVDocMaterialModel> transitionModelArray(const std::vector<ZVTrackMaterialModelPtr>& clips,
+                                                         quint64 lineType, const ZVProgressBlock& progressBlock);
+    static std::vector<ZVDocTextModel>
+    transitionSubtitleModelArray(const std::vector<std::shared_ptr<ZVSubtitleBaseModel>>& pieces);
+
+private:
+    std::atomic<bool> isProjectChanged_{false};
+    int aspectRationType_ = 0;
+    double aspectRationValue_ = 0;
+    QString aspectRationString_;
+
+    std::atomic<qint64> materialCount_{0};
+    std::atomic<qint64> progressCount_{0};
+    ZVProjectModel projectModel_;
+    mutable std::mutex fileMutex_; // projectFile is read by the autosave and the reader's queue
+    QString projectFile_;
+    // The time-stamped file the autosave itself made: the only file it may delete.
+    QString autosaveOwnedFile_;
+    std::atomic<bool> isNewFile_{false};
+    QString archiveZipFile_;
+    QString archiveDirectory_;
+    QString archiveDocFile_;
+    std::vector<ZVTrackCategoryModel> categoryArray_;
+    ZVMaterialArrayDic materialArrayDic_;
+    std::atomic<bool> isCancelOpen_{false};
+    std::atomic<bool> isCancelArchive_{false};
+    qint64 totalTime_ = 0;
+    qint64 seekTime_ = 0;
+    QString lastOpenError_;
+    // One open at a time: a cancelled rebuild may still run when the next file is opened.
+    std::recursive_mutex openMutex_;
+    // Probe results of the running open, by path: a project names the same media many times.
+    QHash<QString, ZVTrackMaterialModelPtr> openProbes_;
+};
+
+// Saves the unsaved-changes flag and puts it back when the scope ends (copies must not mark the project changed).
+class ZVProjectChangedGuard {
+public:
+    ZVProjectChangedGuard() : saved_(ZVProjectManager::sharedManager().isProjectChanged()) {}
+    ~ZVProjectChangedGuard() { ZVProjectManager::sharedManager().setIsProjectChanged(saved_); }
+    ZVProjectChangedGuard(const ZVProjectChangedGuard&) = delete;
+    ZVProjectChangedGuard& operator=(const ZVProjectChangedGuard&) = delete;
+
+private:
+    bool saved_;
+};
+
+// Marks the open project changed (the record setters call this after storing).
+inline void ZVMarkProjectChanged() {
+    ZVProjectManager::sharedManager().setIsProjectChanged(true);
+}

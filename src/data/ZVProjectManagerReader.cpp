@@ -1,0 +1,566 @@
+// Rebuilding rows and clip records from an opened project file (runs on a background queue).
+#include "data/UnpackUtil.h"
+#include "data/VEMediaHelper.h"
+#include "data/ZVColor.h"
+#include "data/ZVDownload.h"
+#include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVStringExtension.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr int kDownloadStallMs = 30000;
+
+const QString kPictureList = QStringLiteral(".jpg,.jpeg,.bmp,.png,.gif,.tiff");
+const QString kVideoList = QStringLiteral(
+    ".dts,.webm,.m1v,.m2t,.mp2v,.mpe,.mpv2,.ogm,.ogv,.vp6,.wm,.webp,.mtv,.mkv,.avi,.flv,.f4v,.mp4,.m4v,.wmv,.3gp,.3g2,"
+    ".3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,.mod,.tod,.mts,.ts,.m2ts,.tp,"
+    ".trp,.m2p,.m2v,.mpv,.nsv,.divx");
+
+bool inList(const QString& list, const QString& extension) {
+    return extension.size() >= 2 && list.contains(extension, Qt::CaseInsensitive);
+}
+
+// The stored FilePath in memory form: cache folder names restored, "/" separators.
+QString readBackFilePath(QString path) {
+    path.replace(QStringLiteral("*Music"), QStringLiteral("*cloud_music"));
+    path.replace(QStringLiteral("*VideoEffect"), QStringLiteral("*effect"));
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+// A path below the online-materials root; "" when the joined path would leave it.
+QString underNetMaterial(const QString& netMaterialPath, const QString& relative) {
+    const QString root = QDir::cleanPath(netMaterialPath);
+    const QString full = QDir::cleanPath(root + QLatin1Char('/') + relative);
+    return full.startsWith(root + QLatin1Char('/')) ? full : QString();
+}
+
+SLIDE_RECT slideRect(const ZVDocRect& d) {
+    return makeSlideRect(d.Left, d.Top, d.Right, d.Bottom);
+}
+
+double seconds(quint64 us) {
+    return double(us) / 1000000.0;
+}
+
+// A real read from a file: non-finite values give the fallback.
+double finiteOr(double value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Where a reversed copy may be written: inside the reverse folder only. A stored destination
+// elsewhere keeps its file name but moves into the folder.
+QString reverseTarget(const QString& stored, const QString& reverseFolder) {
+    const QString root = QDir::cleanPath(reverseFolder);
+    const QString clean = QDir::cleanPath(stored);
+    if (clean.startsWith(root + QLatin1Char('/'))) {
+        return clean;
+    }
+    const QString name = QFileInfo(clean).fileName();
+    if (ZVFileManager::isSafeFileName(name)) {
+        return root + QLatin1Char('/') + name;
+    }
+    return root + QLatin1Char('/') + zv::stablePathDigest(stored) + QStringLiteral(".mp4");
+}
+
+struct OpenContext {
+    ZVFileManager& files;
+    QString netMaterialPath;
+    QString projectFolder;
+    QHash<QString, ZVTrackMaterialModelPtr>& localProbes;
+
+    ZVTrackMaterialModelPtr localMediaInfo(const QString& path) {
+        auto it = localProbes.find(path);
+        if (it == localProbes.end()) {
+            it = localProbes.insert(path, VEMediaHelper::getLocalMediaInfo(path));
+        }
+        return (*it)->copy();
+    }
+};
+
+// New mosaic or logo-removal records, one per stored rectangle.
+template <typename Box>
+std::vector<std::shared_ptr<Box>> boxes(const std::vector<ZVDocRect>& rects, void (Box::*setRect)(SLIDE_RECT)) {
+    std::vector<std::shared_ptr<Box>> out;
+    out.reserve(rects.size());
+    for (const ZVDocRect& d : rects) {
+        auto box = std::make_shared<Box>();
+        (box.get()->*setRect)(slideRect(d));
+        out.push_back(std::move(box));
+    }
+    return out;
+}
+
+void fillMedium(VEMedia& m, const ZVDocMaterialModel& r, const OpenContext& ctx) {
+    m.setMediaSize(QSizeF(double(std::max<qint64>(r.Width, 0)), double(std::max<qint64>(r.Height, 0))));
+    m.setShowRect(slideRect(r.rcMediaPos));
+    // The speed divides clip lengths: a zero, negative or broken speed plays at normal speed.
+    m.setVideoSpeed(ZVSafeRate(r.Speed));
+    m.setIsReverse(r.ReversePlay);
+    m.setReversePath(r.ReverseFile);
+    m.setVideoRotate(r.Angle);
+    m.setVideoFlip((r.HFlip ? 1 : 0) + (r.VFlip ? 2 : 0));
+    m.setAlpha(float(finiteOr(r.VideoTransparency, 1)));
+    m.setBackgroundType(r.bkType);
+    m.setBackgroundColor(ZVColor::colorWithDecimalBGRValue(r.bkColor));
+    m.setBackgroundImagePath(r.bkImage);
+    m.setContrast(r.Contrast);
+    m.setSaturability(r.Saturation);
+    m.setBrightness(r.Brightness);
+    m.setTonality(r.WhiteBalance);
+    m.setSharpen(r.Sharp);
+    m.setVignetting(r.Vignette);
+    m.setBeautyBlurIntensity(r.BeautyBlur);
+    m.setBeautyBrightIntensity(r.BeautyBright);
+    m.setBeautyToneIntensity(r.BeautyTone);
+    m.setBeautyThinFaceIntensity(r.BeautyThinFace);
+    m.setBeautyBigEyeIntensity(r.BeautyBigEye);
+    m.setAudioMute(r.Mute);
+    m.setAudioFactor(float(finiteOr(r.Volume, 1)));
+    m.setAudioFadeIn(r.FadeIn);
+    m.setAudioFadeOut(r.FadeOut);
+    m.setAudioEffect(r.AudioEffect);
+    m.setAudioNsLevel(r.AudioNsLevel);
+    m.setMediaBlend(r.MediaBlend);
+    {
+        // The mask is named by the last component of "|Images\MediaMask\detail\<name>.png".
+        const QString last = r.MediaMask.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+        m.setMediaMask(last.section(QLatin1Char('.'), 0, 0));
+    }
+    m.setMaStartTime(std::max(0.0, finiteOr(r.MA_StartTime, 0)) / 1000000.0);
+    m.setMaDurationTime(std::max(0.0, finiteOr(r.MA_DurationTime, 0)) / 1000000.0);
+    if (!r.MA_Config.isEmpty()) {
+        QString relative = r.MA_Config.mid(1);
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        m.setMaConfig(underNetMaterial(ctx.netMaterialPath, relative));
+    }
+    m.setMaEndAnimation(r.MA_EndAnimation / 1000000);
+    m.setOriginClipRect(slideRect(r.rcCrop));
+    std::vector<VEZoomModelPtr> zooms;
+    for (const ZVDocZoomModel& z : r.Scale) {
+        auto zoom = std::make_shared<VEZoomModel>();
+        zoom->setOriginRtZoom(slideRect(z.rect));
+        zoom->setStartTime(double(std::max<qint64>(z.StartTimeLine, 0)) / 1000000.0);
+        const double span = double(z.EndTimeLine) - double(z.StartTimeLine);
+        zoom->setDurationTime(std::max(0.0, span) / 1000000.0);
+        zooms.push_back(std::move(zoom));
+    }
+    m.setZoomModelArray(zooms);
+    m.setMosaicModelArray(boxes<VEMosaicModel>(r.MosaicList, &VEMosaicModel::setOriginRtMosaic));
+    m.setDeLogoModelArray(boxes<VEDeLogoModel>(r.DelogoList, &VEDeLogoModel::setOriginRtDeLogo));
+    if (r.ChromaKey_Enabled) {
+        // Files that never stored a key keep the medium's defaults.
+        m.setNEnable(1);
+        m.setClrR(qint64(r.ChromaKey_Color & 0xFF));
+        m.setClrG(qint64((r.ChromaKey_Color >> 8) & 0xFF));
+        m.setClrB(qint64((r.ChromaKey_Color >> 16) & 0xFF));
+        m.setNAlphaLower(r.AlphaLower);
+        m.setNAlphaUpper(r.AlphaUpper);
+        m.setNEdgeSize(r.EdgeSize);
+    }
+}
+
+} // namespace
+
+quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel& record,
+                                                        const QString& netMaterialPath) {
+    const qsizetype dot = record.FilePath.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? record.FilePath : record.FilePath.mid(dot + 1);
+    const bool sticker = extension.size() >= 2 && QStringLiteral("webm").contains(extension, Qt::CaseInsensitive);
+    quint64 kind = MaterialTypeVideo;
+    switch (record.MaterialType) {
+    case TrackTypeMain:
+        kind = sticker ? MaterialTypeSticker : inList(kPictureList, extension) ? MaterialTypePhoto : MaterialTypeVideo;
+        break;
+    case TrackTypePIP:
+        kind = sticker                           ? MaterialTypePIPSticker
+               : inList(kPictureList, extension) ? MaterialTypePIPPhoto
+               : inList(kVideoList, extension)   ? MaterialTypePIPVideo
+                                                 : MaterialTypeVideo;
+        break;
+    case TrackTypeSubtitle:
+        kind = MaterialTypeSubtitle;
+        break;
+    case TrackTypeText:
+        kind = MaterialTypeText;
+        break;
+    case TrackTypeEffect: {
+        QString path = readBackFilePath(record.FilePath);
+        if (path.startsWith(QLatin1Char('*'))) {
+            path = netMaterialPath + QLatin1Char('/') + path.mid(1);
+        }
+        kind = path.contains(QStringLiteral("/effect/")) ? MaterialTypeEffect : MaterialTypeFilter;
+        break;
+    }
+    case TrackTypeOverlay:
+        kind = MaterialTypeOverlay;
+        break;
+    case TrackTypeAudio:
+        kind = MaterialTypeMusic;
+        break;
+    case TrackTypeRecord:
+        kind = MaterialTypeVoice;
+        break;
+    case TrackTypeTransition:
+        kind = MaterialTypeTransition;
+        break;
+    default:
+        break;
+    }
+    if (record.isTextOpening || record.isTextEnding) {
+        kind = MaterialTypeTitle;
+    }
+    return kind;
+}
+
+std::vector<std::shared_ptr<ZVSubtitleBaseModel>>
+ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records) {
+    std::vector<std::shared_ptr<ZVSubtitleBaseModel>> pieces;
+    pieces.reserve(records.size());
+    for (const ZVDocTextModel& r : records) {
+        std::shared_ptr<ZVSubtitleBaseModel> piece;
+        if (r.TextType == SubtitleTypeText) {
+            auto text = std::make_shared<ZVSubtitleTextModel>();
+            text->setFontName(ZVString::projectTextFromFile(r.FontName));
+            const QString content = ZVString::projectTextFromFile(r.Text);
+            text->setTextContent(content.isEmpty() ? localizedString(QStringLiteral("DefaultTextContent")) : content);
+            text->setTextColor(ZVColor::colorWithDecimalBGRValue(r.TextColor));
+            text->setFontSize(double(r.FontSize));
+            text->setBold(r.Bold != 0);
+            text->setItalic(r.Italic != 0);
+            text->setUnderline(r.UnderLine != 0);
+            text->setTextAlignment(unsigned(std::clamp<qint64>(r.TextAlignment, 0, 2)));
+            text->setVertical(r.vertical != 0);
+            text->setAlpha(finiteOr(r.Transpancy, 1));
+            text->setStrokeWidth(double(r.stokerSize));
+            text->setBorderColor(ZVColor::colorWithDecimalBGRValue(r.stokerColor));
+            text->setShadow(r.Shadow != 0);
+            text->setShadowColor(ZVColor::colorWithDecimalBGRValue(r.ShadowColor));
+            piece = text;
+        } else if (r.TextType == SubtitleTypeColor) {
+            auto colour = std::make_shared<ZVSubtitleColorModel>();
+            colour->setRgbColor(ZVColor::colorWithDecimalBGRValue(quint64(std::max<qint64>(r.clrRect, 0))));
+            piece = colour;
+        } else {
+            piece = std::make_shared<ZVSubtitleBaseModel>();
+        }
+        piece->setRtShow(slideRect(r.rcTextPos));
+        piece->setAngle(finiteOr(r.TextAngle, 0));
+        piece->setMotion(int(std::clamp<qint64>(r.Animation, INT_MIN, INT_MAX)));
+        piece->setMotionTime(double(r.MotionTime));
+        piece->setSubtitleType(unsigned(std::clamp<qint64>(r.TextType, 0, UINT_MAX)));
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QString& reversePath,
+                                           const std::function<bool()>& isCancelled) {
+    const QString folder = QFileInfo(reversePath).absolutePath();
+    if (!QFileInfo::exists(sourcePath) || !QDir().mkpath(folder)) {
+        return false;
+    }
+    // The copy is encoded beside its destination and renamed when complete, so an interrupted
+    // encode never leaves a file that a later open would take for finished.
+    const QFileInfo target(reversePath);
+    const QString partial =
+        folder + QStringLiteral("/.") + target.completeBaseName() + QStringLiteral(".part.") + target.suffix();
+    QFile::remove(partial);
+    RDVE_REVERSE reverse = rdVEMediaReverseCreate();
+    if (!reverse) {
+        return false;
+    }
+    const QByteArray in = ZVString::charValue(sourcePath);
+    const QByteArray out = ZVString::charValue(partial);
+    // The encode blocks this queue; a cancelled open stops it from a watcher.
+    std::atomic<bool> finished{false};
+    std::thread watcher;
+    if (isCancelled) {
+        watcher = std::thread([&] {
+            while (!finished.load()) {
+                if (isCancelled()) {
+                    rdVEMediaReverseStop(reverse);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    bool ok = rdVEMediaReverseSetInputFile(reverse, in.constData()) == 1 &&
+              rdVEMediaReverseSetOutputPath(reverse, out.constData()) == 1 && !(isCancelled && isCancelled()) &&
+              rdVEMediaReverseEncode(reverse) == 1;
+    finished.store(true);
+    if (watcher.joinable()) {
+        watcher.join();
+    }
+    rdVEMediaReverseStop(reverse);
+    rdVEMediaReverseClose(reverse);
+    ok = ok && QFileInfo(partial).size() > 0;
+    if (ok) {
+        QFile::remove(reversePath);
+        ok = QFile::rename(partial, reversePath);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+    }
+    return ok;
+}
+
+bool ZVProjectManager::downPackage(const QString& packageAddress, const QString& filePath) {
+    const QString net = QDir::cleanPath(ZVFileManager::sharedManager().netMaterialPath());
+    const QFileInfo file(filePath);
+    const QString parent = QDir::cleanPath(file.absolutePath());
+    const QString itemName = QFileInfo(parent).fileName();
+    const QString grandParent = QFileInfo(parent).absolutePath();
+    // A file unpacked into a folder named like its item downloads into the item folder.
+    const QString folder = QFileInfo(grandParent).fileName() == itemName ? grandParent : parent;
+    const QString fileName = file.fileName().section(QLatin1Char('.'), 0, 0);
+    if (!(folder == net || folder.startsWith(net + QLatin1Char('/'))) || !ZVFileManager::isSafeFileName(fileName)) {
+        return false;
+    }
+    const QString escaped =
+        QString::fromLatin1(QUrl::toPercentEncoding(packageAddress, QByteArrayLiteral("!$&'()*+,;=:@/?")));
+    if (!ZVFileManager::sharedManager().createDirectoryAtPath(folder)) {
+        return false;
+    }
+    bool ok = false;
+    const QString stored = ZVDownload::downloadFile(
+        escaped, folder, fileName, [this] { return isCancelOpen_.load(); }, kDownloadStallMs, &ok);
+    if (ok && QFileInfo(stored).fileName().contains(QStringLiteral("zip"))) {
+        ok = UnpackUtil::unpackPackage(stored).has_value();
+    }
+    return ok;
+}
+
+std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(std::vector<ZVDocMaterialModel>& records,
+                                                                               quint64 trackType,
+                                                                               const ZVProgressBlock& progressBlock) {
+    ZVFileManager& files = ZVFileManager::sharedManager();
+    OpenContext ctx{files, files.netMaterialPath(), QFileInfo(projectFile()).absolutePath() + QLatin1Char('/'),
+                    openProbes_};
+    std::vector<ZVTrackMaterialModelPtr> result;
+    result.reserve(records.size());
+    for (ZVDocMaterialModel& record : records) {
+        if (isCancelOpen_.load()) {
+            return {};
+        }
+        record.MaterialType = trackType;
+        ZVTrackMaterialModelPtr clip;
+        QString full;
+        const QString path = readBackFilePath(record.FilePath);
+        if (path.startsWith(QLatin1Char('*'))) {
+            full = underNetMaterial(ctx.netMaterialPath, path.mid(1));
+            QString package;
+            if (full.isEmpty()) {
+                // A "*" path that climbs out of the material cache names nothing of ours.
+            } else if (full.contains(QStringLiteral("/cloud_music/"))) {
+                const QString name = files.findMusicNameWithPath(full);
+                const QString folder = QFileInfo(full).absolutePath() + QLatin1Char('/');
+                const QString unpacked = folder + name + QLatin1Char('/') + name + QStringLiteral(".mp3");
+                if (ZVFileManager::isSafeFileName(name) && QFileInfo::exists(unpacked)) {
+                    full = unpacked;
+                    package = unpacked;
+                } else {
+                    package = files.findMuiscPackagePath(full);
+                }
+            } else {
+                package = files.findFilePackagePath(full, true);
+            }
+            if (!package.isEmpty()) {
+                if (!QFileInfo::exists(package)) {
+                    downPackage(package, full);
+                }
+                clip = VEMediaHelper::getNetworkMediaInfo(full);
+            }
+        } else if (path.startsWith(QLatin1Char('?'))) {
+            full = QString(path).replace(QLatin1Char('?'), ctx.projectFolder);
+            clip = ctx.localMediaInfo(full);
+        } else if (trackType == TrackTypeSubtitle) {
+            clip = std::make_shared<ZVTrackMaterialModel>();
+            full = path;
+        } else if (!path.isEmpty() && QFileInfo::exists(path)) {
+            full = path;
+            clip = ctx.localMediaInfo(path);
+        }
+
+        if (clip) {
+            clip->setMaterialType(switchTrackTypeToMaterialType(record, ctx.netMaterialPath));
+            clip->setIsTextOpening(record.isTextOpening);
+            clip->setIsTextEnding(record.isTextEnding);
+
+            auto media = std::make_shared<VEMedia>();
+            clip->setMedia(media);
+            clip->setFilePath(full);
+            clip->setName(ZVString::projectTextFromFile(record.strDisplayText));
+            clip->setHasAudioTrack(record.HasAudioTrack);
+            clip->setIsImage(record.IsImage);
+            clip->setIsAudio(record.IsAudio);
+            clip->setMediaOriginTime(seconds(record.StartTimeLine));
+            clip->setMediaTotalTime(seconds(record.TotalTime));
+            clip->setMediaLeftTime(seconds(record.StartCutTime));
+            clip->setMediaRightTime(seconds(record.EndCutTime));
+
+            media->setFilePath(full);
+            fillMedium(*media, record, ctx);
+
+            if (!record.ReverseFile.isEmpty() && !QFileInfo::exists(record.ReverseFile)) {
+                const QString target = reverseTarget(record.ReverseFile, files.runBackwardVideoPath());
+                if (!QFileInfo::exists(target)) {
+                    reverseMaterialFile(media->filePath(), target, [this] { return isCancelOpen_.load(); });
+                }
+                media->setReversePath(target);
+            }
+
+            const SLIDE_RECT show = media->showRect();
+            if (media->videoRotate() == 90 || media->videoRotate() == 270) {
+                const double ratio = aspectRationValue_;
+                media->setScale(
+                    float(std::max(double(show.right - show.left) * ratio, double(show.bottom - show.top) * ratio)));
+            } else {
+                media->setScale(std::max(show.right - show.left, show.bottom - show.top));
+            }
+
+            if (record.TextParam && !record.TextParam->empty()) {
+                clip->setSubtitleDocArray(transitionDocSbutitleModelArray(*record.TextParam));
+            }
+            if (record.Trans && !record.Trans->TransFile.isEmpty()) {
+                QString relative = record.Trans->TransFile.mid(1);
+                relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                const QString transitionPath = underNetMaterial(ctx.netMaterialPath, relative);
+                const QString package =
+                    transitionPath.isEmpty() ? QString() : files.findFilePackagePath(transitionPath, true);
+                if (!package.isEmpty()) {
+                    if (!QFileInfo::exists(package)) {
+                        downPackage(package, transitionPath);
+                    }
+                    ZVTrackMaterialModelPtr transition = VEMediaHelper::getNetworkMediaInfo(transitionPath);
+                    transition->setMaterialType(MaterialTypeTransition);
+                    const double span = double(record.Trans->EndTimeLine) - double(record.Trans->StartTimeLine);
+                    transition->setMediaRightTime(double(float(std::max(0.0, span) / 1000000.0)));
+                    clip->setTransitionModel(transition);
+                }
+            }
+            result.push_back(clip);
+        }
+
+        const qint64 done = ++progressCount_;
+        const qint64 total = materialCount_.load();
+        if (progressBlock && total > 0) {
+            progressBlock(double(done) / double(total));
+        }
+    }
+    return result;
+}
+
+void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tracks,
+                                      const ZVProgressBlock& progressBlock) {
+    std::vector<ZVTrackCategoryModel> rows;
+    ZVMaterialArrayDic dic;
+    std::array<int, 8> count{};
+    std::array<bool, 8> spareMade{};
+    const auto addRow = [&](quint64 kind) {
+        rows.emplace_back(kind);
+        ++count[kind];
+    };
+    const auto spare = [&](quint64 kind, bool rule) {
+        if (!spareMade[kind] && rule) {
+            addRow(kind);
+            spareMade[kind] = true;
+        }
+    };
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const quint64 b = tracks[t].LineType;
+        if (b > TrackTypeRecord) {
+            continue;
+        }
+        if (count[TrackTypeMain] == 0 && b != TrackTypeMain) {
+            addRow(TrackTypeMain);
+        }
+        spare(TrackTypePIP, count[TrackTypePIP] <= 9 && b >= 2);
+        spare(TrackTypeSubtitle, count[TrackTypeSubtitle] == 0 && b >= 3);
+        spare(TrackTypeText, count[TrackTypeText] <= 9 && b >= 4);
+        spare(TrackTypeEffect, count[TrackTypeEffect] == 1 && b >= 5);
+        spare(TrackTypeOverlay, count[TrackTypeOverlay] == 1 && b >= 6);
+        spare(TrackTypeAudio, count[TrackTypeAudio] <= 9 && b >= 7);
+
+        const int before = count[b];
+        addRow(b);
+        const QString key = QString::number(qint64(rows.size() - 1));
+        std::vector<ZVDocMaterialModel> records = tracks[t].MaterialList;
+        dic.insert(key, transitionDocModelArray(records, b, progressBlock));
+
+        if (t + 1 == tracks.size()) {
+            const bool oneMore = ((b == TrackTypePIP || b == TrackTypeText || b == TrackTypeAudio) && before < 10) ||
+                                 (b == TrackTypeSubtitle && before == 0) ||
+                                 ((b == TrackTypeEffect || b == TrackTypeOverlay) && before < 2) ||
+                                 (b == TrackTypeRecord && before <= 9);
+            if (oneMore) {
+                addRow(b);
+            }
+        }
+    }
+    for (const quint64 kind : {TrackTypePIP, TrackTypeText, TrackTypeAudio}) {
+        if (count[kind] == 0) {
+            rows.emplace_back(kind);
+        }
+    }
+    categoryArray_ = std::move(rows);
+    materialArrayDic_ = std::move(dic);
+}
+
+void ZVProjectManager::initProjectData(const ZVProgressBlock& progressBlock) {
+    std::lock_guard openLock(openMutex_);
+    if (projectModel_.TimeLine.empty()) {
+        return;
+    }
+    std::vector<ZVDocTimeLineModel> ordered;
+    for (const ZVDocTimeLineModel& track : projectModel_.TimeLine) {
+        if (track.LineType <= TrackTypeRecord) {
+            ordered.push_back(track);
+        }
+    }
+    // Stable: tracks equal in kind and index keep their file order.
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ZVDocTimeLineModel& a, const ZVDocTimeLineModel& b) {
+        return a.LineType != b.LineType ? a.LineType < b.LineType : a.LineIndex < b.LineIndex;
+    });
+    isCancelOpen_.store(false);
+    progressCount_.store(0);
+    qint64 total = 0;
+    for (const ZVDocTimeLineModel& track : ordered) {
+        total += qint64(track.MaterialList.size());
+    }
+    materialCount_.store(total);
+
+    // Filling records from a file is no edit: the unsaved-changes flag stays as it was.
+    ZVProjectManager& shared = sharedManager();
+    const bool changed = shared.isProjectChanged();
+    openProbes_.clear();
+    setupTrackData(ordered, progressBlock);
+    openProbes_.clear();
+    shared.setIsProjectChanged(changed);
+
+    if (isCancelOpen_.load()) {
+        // The timeline will hold only part of the file: it becomes a new, unsaved project so that
+        // no save ever writes the partial timeline over the opened file.
+        std::lock_guard lock(fileMutex_);
+        projectFile_.clear();
+        autosaveOwnedFile_.clear();
+        isNewFile_.store(true);
+    }
+}

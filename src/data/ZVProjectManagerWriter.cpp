@@ -1,0 +1,382 @@
+// Writing the timeline as a project file, and the autosave's file naming.
+#include "data/ZVColor.h"
+#include "data/ZVDeviceInfo.h"
+#include "data/ZVFileManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVRecentlyManager.h"
+#include "data/ZVStringExtension.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// Seconds to whole microseconds, the fraction cut off. A product that misses a whole number only by
+// the rounding of seconds read from a file counts as that number: N µs read as N / 1e6 s must write
+// N again, not N - 1, or every open-and-save cycle would shorten times by 1 µs.
+qint64 fileMicroseconds(double seconds) {
+    const double us = seconds * 1000000.0;
+    const double nearest = std::round(us);
+    if (std::isfinite(us) && std::fabs(nearest) < 9.2e18 && std::fabs(us - nearest) <= std::fabs(us) * 1e-12) {
+        return qint64(nearest);
+    }
+    return ZVSecondsToMicroseconds(seconds);
+}
+
+// The same for the file's unsigned keys (negative and non-finite give 0).
+quint64 unsignedMicroseconds(double seconds) {
+    const qint64 us = fileMicroseconds(seconds);
+    return us > 0 ? quint64(us) : 0;
+}
+
+qint64 truncated(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return qint64(std::clamp(value, -9.2e18, 9.2e18));
+}
+
+ZVDocRect docRect(const SLIDE_RECT& r) {
+    ZVDocRect d;
+    d.Left = r.left;
+    d.Top = r.top;
+    d.Right = r.right;
+    d.Bottom = r.bottom;
+    return d;
+}
+
+// The file's form of a path: the online-materials root as "*" and "\" separators.
+QString onlineForm(QString path, const QString& netMaterialPath) {
+    path.replace(netMaterialPath + QLatin1Char('/'), QStringLiteral("*"));
+    return path;
+}
+
+QString fileSeparators(QString path) {
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path;
+}
+
+quint64 chromaKeyColor(const VEMedia& media) {
+    const auto byte = [](qint64 v) { return quint64(std::clamp<qint64>(v, 0, 255)); };
+    return byte(media.clrB()) * 65536 + byte(media.clrG()) * 256 + byte(media.clrR());
+}
+
+void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netMaterialPath) {
+    r.Width = truncated(media.mediaSize().width());
+    r.Height = truncated(media.mediaSize().height());
+    r.rcMediaPos = docRect(media.showRect());
+    r.Speed = media.videoSpeed();
+    r.ReversePlay = media.isReverse();
+    r.ReverseFile = media.reversePath();
+    if (media.isReverse()) {
+        r.MaterialPath = media.reversePath();
+        r.materialPathForm = ZVDocTextForm::Plain;
+    }
+    r.Angle = media.videoRotate();
+    r.HFlip = media.videoFlip() == 1 || media.videoFlip() == 3;
+    r.VFlip = media.videoFlip() == 2 || media.videoFlip() == 3;
+    r.VideoTransparency = media.alpha();
+    r.bkType = media.backgroundType();
+    r.bkColor = ZVColor::decimalBGRIntValue(media.backgroundColor());
+    r.bkImage = media.backgroundImagePath();
+    r.Contrast = media.contrast();
+    r.Saturation = media.saturability();
+    r.Brightness = media.brightness();
+    r.WhiteBalance = media.tonality();
+    r.Sharp = media.sharpen();
+    r.Vignette = media.vignetting();
+    r.BeautyBlur = media.beautyBlurIntensity();
+    r.BeautyBright = media.beautyBrightIntensity();
+    r.BeautyTone = media.beautyToneIntensity();
+    r.BeautyThinFace = media.beautyThinFaceIntensity();
+    r.BeautyBigEye = media.beautyBigEyeIntensity();
+    // -1 means no blend mode; writing 0 would reopen the clip with the list's first mode.
+    r.MediaBlend = media.mediaBlend();
+    if (!media.mediaMask().isEmpty()) {
+        r.MediaMask = QStringLiteral("|Images\\MediaMask\\detail\\") + media.mediaMask() + QStringLiteral(".png");
+    }
+    r.MA_StartTime = media.maStartTime() * 1000000.0;
+    r.MA_DurationTime = media.maDurationTime() * 1000000.0;
+    r.MA_Config = fileSeparators(onlineForm(media.maConfig(), netMaterialPath));
+    r.MA_EndAnimation = truncated(double(media.maEndAnimation()) * 1000000.0);
+    r.EdgeSize = media.nEdgeSize();
+    r.AlphaLower = media.nAlphaLower();
+    r.AlphaUpper = media.nAlphaUpper();
+    r.Mute = media.audioMute();
+    r.Volume = media.audioFactor();
+    r.FadeIn = media.audioFadeIn();
+    r.FadeOut = media.audioFadeOut();
+    r.AudioEffect = media.audioEffect();
+    r.AudioNsLevel = media.audioNsLevel();
+    r.rcCrop = docRect(media.originClipRect());
+    for (const VEZoomModelPtr& zoom : media.zoomModelArray()) {
+        if (!zoom) {
+            continue;
+        }
+        ZVDocZoomModel z;
+        z.rect = docRect(zoom->originRtZoom());
+        z.StartTimeLine = fileMicroseconds(zoom->startTime());
+        z.EndTimeLine = fileMicroseconds(zoom->startTime() + zoom->durationTime());
+        r.Scale.push_back(z);
+    }
+    for (const VEMosaicModelPtr& mosaic : media.mosaicModelArray()) {
+        if (mosaic) {
+            r.MosaicList.push_back(docRect(mosaic->originRtMosaic()));
+        }
+    }
+    for (const VEDeLogoModelPtr& logo : media.deLogoModelArray()) {
+        if (logo) {
+            r.DelogoList.push_back(docRect(logo->originRtDeLogo()));
+        }
+    }
+    r.ChromaKey_Enabled = media.nEnable() != 0;
+    r.ChromaKey_Color = chromaKeyColor(media);
+}
+
+ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition,
+                                      const QString& netMaterialPath) {
+    ZVDocTransitionModel t;
+    t.TransFile = fileSeparators(onlineForm(transition.filePath(), netMaterialPath));
+    t.TransCover = fileSeparators(onlineForm(transition.cover(), netMaterialPath));
+    t.strDisplayText = transition.strDisplayText().isEmpty() ? transition.name() : transition.strDisplayText();
+    t.strMaterialType =
+        transition.filePath().contains(QStringLiteral(".frag")) ? QStringLiteral("shader") : QStringLiteral("image");
+    // The stored span is centred on the clip's cut-out point.
+    t.StartTimeLine = unsignedMicroseconds(clip.mediaRightTime() - transition.mediaRightTime() * 0.5);
+    t.EndTimeLine = unsignedMicroseconds(clip.mediaRightTime() + transition.mediaRightTime() * 0.5);
+    return t;
+}
+
+ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 lineType, const QString& netMaterialPath) {
+    ZVDocMaterialModel r;
+    r.MaterialType = lineType;
+    r.isTextOpening = clip.isTextOpening();
+    r.isTextEnding = clip.isTextEnding();
+    QString filePath = clip.filePath();
+    QString cover = clip.cover();
+    if (filePath.contains(netMaterialPath)) {
+        filePath = onlineForm(filePath, netMaterialPath);
+        cover = onlineForm(cover, netMaterialPath);
+    }
+    r.strDisplayText = clip.strDisplayText().isEmpty() ? clip.name() : clip.strDisplayText();
+    r.FilePath = fileSeparators(filePath).replace(QStringLiteral("*effect"), QStringLiteral("*VideoEffect"));
+    r.MaterialCover = fileSeparators(cover).replace(QStringLiteral("jpeg"), QStringLiteral("jpg"));
+    r.HasAudioTrack = clip.hasAudioTrack();
+    r.IsImage = clip.isImage();
+    r.IsAudio = clip.isAudio();
+    r.StartTimeLine = unsignedMicroseconds(clip.mediaOriginTime());
+    r.TotalTime = unsignedMicroseconds(clip.mediaTotalTime());
+    r.EndTimeLine = r.StartTimeLine + r.TotalTime;
+    r.StartCutTime = unsignedMicroseconds(clip.mediaLeftTime());
+    r.EndCutTime = unsignedMicroseconds(clip.mediaRightTime());
+    r.MaterialPath = r.FilePath;
+    r.materialPathForm = ZVDocTextForm::Encoded;
+    if (clip.media()) {
+        fillMedium(r, *clip.media(), netMaterialPath);
+    }
+    if (!clip.subtitleArray().empty()) {
+        r.TextParam = ZVProjectManager::transitionSubtitleModelArray(clip.subtitleArray());
+    } else if (clip.subtitleDocArray() && !clip.subtitleDocArray()->empty()) {
+        // Pieces read from a file that no translation has taken over yet are still the clip's captions.
+        r.TextParam = ZVProjectManager::transitionSubtitleModelArray(*clip.subtitleDocArray());
+    }
+    if (clip.transitionModel()) {
+        r.Trans = transitionRecord(clip, *clip.transitionModel(), netMaterialPath);
+    }
+    return r;
+}
+
+void raiseCounter(ZVProjectModel& root, quint64 trackType) {
+    switch (trackType) {
+    case TrackTypePIP:
+        ++root.PictureInVideoCount;
+        break;
+    case TrackTypeSubtitle:
+    case TrackTypeText:
+        ++root.TextCount;
+        break;
+    case TrackTypeEffect:
+        ++root.FilterCount;
+        break;
+    case TrackTypeOverlay:
+        ++root.OverlayCount;
+        break;
+    case TrackTypeAudio:
+        ++root.MusicCount;
+        break;
+    case TrackTypeRecord:
+        ++root.RecordAudioCount;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::vector<ZVDocTextModel>
+ZVProjectManager::transitionSubtitleModelArray(const std::vector<std::shared_ptr<ZVSubtitleBaseModel>>& pieces) {
+    std::vector<ZVDocTextModel> records;
+    records.reserve(pieces.size());
+    for (const auto& piece : pieces) {
+        if (!piece) {
+            continue;
+        }
+        ZVDocTextModel t;
+        t.rcTextPos = docRect(piece->rtShow());
+        t.TextAngle = piece->angle();
+        t.Animation = piece->motion();
+        // The file keeps whole seconds only (a format limit).
+        t.MotionTime = truncated(piece->motionTime());
+        t.TextType = piece->subtitleType();
+        if (const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(piece.get())) {
+            t.FontName = text->fontName();
+            t.Text = text->textContent();
+            t.TextColor = ZVColor::decimalBGRIntValue(text->textColor());
+            t.FontSize = truncated(text->fontSize());
+            t.Bold = text->bold() ? 1 : 0;
+            t.Italic = text->italic() ? 1 : 0;
+            t.UnderLine = text->underline() ? 1 : 0;
+            t.TextAlignment = text->textAlignment() % 3;
+            t.vertical = text->vertical() ? 1 : 0;
+            t.Transpancy = text->alpha();
+            t.stokerSize = truncated(text->strokeWidth());
+            t.stokerColor = ZVColor::decimalBGRIntValue(text->borderColor());
+            t.Shadow = text->shadow() ? 1 : 0;
+            t.ShadowColor = ZVColor::decimalBGRIntValue(text->shadowColor());
+        } else if (const auto* colour = dynamic_cast<const ZVSubtitleColorModel*>(piece.get())) {
+            t.clrRect = qint64(ZVColor::decimalBGRIntValue(colour->rgbColor()));
+        }
+        records.push_back(std::move(t));
+    }
+    return records;
+}
+
+std::vector<ZVDocMaterialModel>
+ZVProjectManager::transitionModelArray(const std::vector<ZVTrackMaterialModelPtr>& clips, quint64 lineType,
+                                       const ZVProgressBlock& progressBlock) {
+    std::vector<ZVDocMaterialModel> result;
+    result.reserve(clips.size());
+    const QString& net = ZVFileManager::sharedManager().netMaterialPath();
+    for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
+        if (*it) {
+            ZVDocMaterialModel record = materialRecord(**it, lineType, net);
+            if (lineType == 0) {
+                // Walking backwards and inserting before the first later start orders the main track by time.
+                const auto later = std::find_if(result.begin(), result.end(), [&](const ZVDocMaterialModel& other) {
+                    return other.StartTimeLine > record.StartTimeLine;
+                });
+                result.insert(later, std::move(record));
+            } else {
+                result.push_back(std::move(record));
+            }
+        }
+        const qint64 done = ++progressCount_;
+        const qint64 total = materialCount_.load();
+        if (progressBlock && total > 0) {
+            progressBlock(double(done) / double(total) * 0.5);
+        }
+    }
+    return result;
+}
+
+ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                       const ZVMaterialArrayDic& materialViewDic) {
+    ZVProjectModel root;
+    root.AspectRation = aspectRationType_;
+    root.TotalTime = totalTime_;
+    root.SeekTime = seekTime_;
+    root.DisplayDevice = DeviceInfo::getDisplayDevice();
+    root.OperatingSystem = DeviceInfo::getOperatingSystem();
+    root.ProjectVer = DeviceInfo::getAppVersion();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            root.ScreenWidth = screen->geometry().width();
+            root.ScreenHeight = screen->geometry().height();
+        }
+    }
+
+    quint64 previousKind = 0;
+    size_t runStart = 0;
+    for (size_t i = 0; i < categoryArray.size(); ++i) {
+        const quint64 kind = categoryArray[i].trackType();
+        ZVDocTimeLineModel track;
+        track.LineType = ZVProjectModel::lineTypeForTrackType(kind);
+        raiseCounter(root, kind);
+        if (kind == previousKind) {
+            track.LineIndex = qint64(i - runStart);
+        } else {
+            runStart = i;
+            previousKind = kind;
+            track.LineIndex = 0;
+        }
+        const auto cells = materialViewDic.constFind(QString::number(qint64(i)));
+        if (cells != materialViewDic.cend()) {
+            track.MaterialList = transitionModelArray(*cells, track.LineType, nullptr);
+        }
+        track.Used = true;
+        if (!track.MaterialList.empty()) {
+            root.TimeLine.push_back(std::move(track));
+        }
+    }
+    return root;
+}
+
+bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                     const ZVMaterialArrayDic& materialViewDic) {
+    if (filePath.isEmpty() || !QFileInfo(QFileInfo(filePath).absolutePath()).isDir()) {
+        return false;
+    }
+    const std::string text = projectModelWithArray(categoryArray, materialViewDic).toJsonText();
+    return zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())));
+}
+
+bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                     const ZVMaterialArrayDic& materialViewDic) {
+    if (!saveDocToFile(filePath, categoryArray, materialViewDic)) {
+        return false;
+    }
+    std::lock_guard lock(fileMutex_);
+    projectFile_ = filePath;
+    autosaveOwnedFile_.clear();
+    isNewFile_.store(false);
+    return true;
+}
+
+bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                               const ZVMaterialArrayDic& materialViewDic) {
+    QString previous;
+    QString target;
+    {
+        std::lock_guard lock(fileMutex_);
+        previous = projectFile_;
+    }
+    if (isNewFile_.load() || previous.isEmpty()) {
+        // A new project gets a fresh time-stamped name at every save.
+        target = ZVRecentlyManager::sharedManager().draftSaveDirectory() + QLatin1Char('/') +
+                 ZVDate::stringValue(QDateTime::currentDateTime()) + QStringLiteral(".zvp");
+    } else {
+        target = previous;
+    }
+    if (!saveDocToFile(target, categoryArray, materialViewDic)) {
+        return false; // the previous file, if any, is still the project
+    }
+    std::lock_guard lock(fileMutex_);
+    if (target != previous) {
+        // Only a file this autosave made itself may go, and only now that its successor exists.
+        if (!previous.isEmpty() && previous == autosaveOwnedFile_) {
+            QFile::remove(previous);
+        }
+        autosaveOwnedFile_ = target;
+    }
+    projectFile_ = target;
+    return true;
+}

@@ -1,0 +1,275 @@
+#include "data/ZVRecentlyManager.h"
+
+#include "data/EMBookmark.h"
+#include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVStringExtension.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+#include "platform/Plist.h"
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariant>
+
+namespace {
+const QString kRecentlyList = QStringLiteral("recently.plist");
+const QString kRecentlyCovers = QStringLiteral("recentlyConver.json");
+} // namespace
+
+ZVRecentlyManager& ZVRecentlyManager::sharedManager() {
+    static ZVRecentlyManager manager(nullptr, nullptr, nullptr);
+    return manager;
+}
+
+ZVRecentlyManager::ZVRecentlyManager(ZVFileManager* files, zv::UserDefaults* defaults, EMBookmark* bookmarks)
+    : files_(files), defaults_(defaults), bookmarks_(bookmarks) {}
+
+ZVFileManager& ZVRecentlyManager::files() const {
+    return files_ ? *files_ : ZVFileManager::sharedManager();
+}
+zv::UserDefaults& ZVRecentlyManager::defaults() const {
+    return defaults_ ? *defaults_ : zv::UserDefaults::standardUserDefaults();
+}
+EMBookmark& ZVRecentlyManager::bookmarks() const {
+    return bookmarks_ ? *bookmarks_ : EMBookmark::defaultShareBookmark();
+}
+
+QString ZVRecentlyManager::bundleName() {
+    return QStringLiteral("ZV Editor");
+}
+
+QString ZVRecentlyManager::draftSaveDirectory() {
+    const QString stored = defaults().stringForKey(zv::DefaultsKey::DraftSaveDirectory);
+    QString chosen;
+    if (!stored.isEmpty()) {
+        chosen = files().createDirectoryAtPath(stored) ? stored : zv::Paths::moviesDirectory();
+    } else {
+        const QString movies = zv::Paths::moviesDirectory();
+        files().createDirectoryAtPath(movies);
+        bookmarks().saveOpenFileToBookmarkWithFilePath(movies);
+        bookmarks().BookmarkStartAccessingSecurityScopedResourceWithFilePath(movies);
+        const QString own = movies + QLatin1Char('/') + bundleName();
+        chosen = files().createDirectoryAtPath(own) ? own : movies;
+    }
+    files().createDirectoryAtPath(chosen);
+    bookmarks().BookmarkStartAccessingSecurityScopedResourceWithFilePath(chosen);
+    defaults().setString(chosen, zv::DefaultsKey::DraftSaveDirectory);
+    return chosen;
+}
+
+void ZVRecentlyManager::updateDraftSaveDirectory(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    bookmarks().saveOpenFileToBookmarkWithFilePath(path);
+    defaults().setString(path, zv::DefaultsKey::DraftSaveDirectory);
+}
+
+QString ZVRecentlyManager::recentlyFilePath() const {
+    const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString ZVRecentlyManager::recentlyConverPath() const {
+    const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyCovers;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QStringList ZVRecentlyManager::readList() const {
+    QStringList list;
+    const QString path = recentlyFilePath();
+    if (path.isEmpty()) {
+        return list;
+    }
+    const std::optional<QVariant> value = zv::plist::readFile(path);
+    if (!value || value->typeId() != QMetaType::QVariantList) {
+        return list;
+    }
+    for (const QVariant& item : value->toList()) {
+        if (item.typeId() == QMetaType::QString) {
+            list << item.toString();
+        }
+    }
+    return list;
+}
+
+QStringList ZVRecentlyManager::recentlyOpenedFile() const {
+    QStringList existing;
+    for (const QString& path : readList()) {
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            existing << path;
+        }
+    }
+    return existing;
+}
+
+bool ZVRecentlyManager::saveCurrentFileToRecently(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    QVariantList list{path};
+    for (const QString& other : readList()) {
+        if (other != path) {
+            list << other;
+        }
+    }
+    return zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list);
+}
+
+QString ZVRecentlyManager::saveConverImageToRecently(const QImage& image) {
+    // Covers written within the same second get their own files: a shared name would give two
+    // projects one picture.
+    const QString folder = files().projectConverPath();
+    const QString stamp = ZVDate::stringValue(QDateTime::currentDateTime());
+    QString path = folder + QLatin1Char('/') + stamp + QStringLiteral(".jpeg");
+    for (int n = 2; QFileInfo::exists(path) && n < 100000; ++n) {
+        path = folder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".jpeg");
+    }
+    zv::writeFileAtomically(path, ZVFileManager::imageToJpegData(image));
+    return path;
+}
+
+std::vector<ZVProjectConverModel> ZVRecentlyManager::readCovers() const {
+    std::vector<ZVProjectConverModel> entries;
+    const QString path = recentlyConverPath();
+    if (path.isEmpty()) {
+        return entries;
+    }
+    const zv::json::Json root = files().readDictionaryFromJsonFile(path);
+    if (const zv::json::Json* list = zv::json::getArray(root, "historyList")) {
+        for (const zv::json::Json& e : *list) {
+            if (e.is_object()) {
+                entries.push_back({zv::json::getString(e, "projectPath"), zv::json::getString(e, "projectConverPath")});
+            }
+        }
+    }
+    return entries;
+}
+
+void ZVRecentlyManager::updateRecentlyDocFile(const QString& path, const QString& converPath) {
+    std::vector<ZVProjectConverModel> entries = readCovers();
+    bool matched = false;
+    for (ZVProjectConverModel& e : entries) {
+        if (e.projectPath == path) {
+            e.projectConverPath = converPath;
+            matched = true;
+        }
+    }
+    if (!matched) {
+        entries.push_back({path, converPath});
+    }
+    zv::json::Json list = zv::json::Json::array();
+    for (const ZVProjectConverModel& e : entries) {
+        zv::json::Json item = zv::json::Json::object();
+        if (!e.projectPath.isEmpty()) {
+            item["projectPath"] = e.projectPath.toStdString();
+        }
+        if (!e.projectConverPath.isEmpty()) {
+            item["projectConverPath"] = e.projectConverPath.toStdString();
+        }
+        list.push_back(std::move(item));
+    }
+    zv::json::Json root = zv::json::Json::object();
+    root["historyList"] = std::move(list);
+    files().saveJsonData(root, files().recentlyPath() + QLatin1Char('/') + kRecentlyCovers);
+}
+
+void ZVRecentlyManager::saveCurrentFileToRecentlyConverImage(const QString& path, const QImage& image) {
+    if (path.isEmpty() || !saveCurrentFileToRecently(path) || image.isNull()) {
+        return;
+    }
+    updateRecentlyDocFile(path, saveConverImageToRecently(image));
+}
+
+void ZVRecentlyManager::saveCurrentFileToRecentlyConverPath(const QString& path, const QString& converPath) {
+    if (path.isEmpty() || !saveCurrentFileToRecently(path) || converPath.isEmpty()) {
+        return;
+    }
+    updateRecentlyDocFile(path, converPath);
+}
+
+void ZVRecentlyManager::deleteCurrentFileFromRecently(const QStringList& paths) {
+    if (paths.isEmpty() || recentlyFilePath().isEmpty()) {
+        return;
+    }
+    QVariantList kept;
+    for (const QString& path : readList()) {
+        if (!paths.contains(path)) {
+            kept << path;
+        }
+    }
+    zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, kept);
+}
+
+void ZVRecentlyManager::copyCurrentModel(const WelcomeCollectionModel& model) {
+    if (model.projectPath.isEmpty()) {
+        return;
+    }
+    const QString copy = copyCurrentFile(model.projectPath);
+    if (!copy.isEmpty() && saveCurrentFileToRecently(copy) && !model.converPath.isEmpty()) {
+        updateRecentlyDocFile(copy, model.converPath);
+    }
+}
+
+QString ZVRecentlyManager::copyCurrentFile(const QString& path) {
+    QString base = path;
+    base.remove(QStringLiteral(".zvp"));
+    const QString suffix = localizedString(QStringLiteral("CopyCurrentFileEndName"));
+    QString stem;
+    const qsizetype at = suffix.isEmpty() ? -1 : base.lastIndexOf(suffix);
+    if (at < 0) {
+        stem = base + suffix;
+    } else if (base.endsWith(suffix)) {
+        stem = base;
+    } else {
+        const QString tail = base.mid(at + suffix.size());
+        bool allDigits = !tail.isEmpty();
+        for (const QChar c : tail) {
+            allDigits = allDigits && c.isDigit() && c.unicode() < 128;
+        }
+        bool ok = false;
+        const qlonglong number = tail.toLongLong(&ok);
+        stem = (allDigits && ok && number >= 1) ? base.left(base.size() - tail.size()) + suffix : base + suffix;
+    }
+    QString candidate = stem + QStringLiteral(".zvp");
+    for (int n = 2; QFileInfo(candidate).isReadable() && n < 100000; ++n) {
+        candidate = stem + QString::number(n) + QStringLiteral(".zvp");
+    }
+    if (QFileInfo::exists(candidate)) {
+        return {};
+    }
+    return QFile::copy(base + QStringLiteral(".zvp"), candidate) ? candidate : QString();
+}
+
+std::optional<ZVProjectConverModel> ZVRecentlyManager::isHisroryArray(const std::vector<ZVProjectConverModel>& entries,
+                                                                      const QString& path) {
+    for (const ZVProjectConverModel& e : entries) {
+        if (e.projectPath == path) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<WelcomeCollectionModel> ZVRecentlyManager::catchWelcomeData() {
+    std::vector<WelcomeCollectionModel> result;
+    const QStringList paths = recentlyOpenedFile();
+    // Projects without any cover list are still shown, just without pictures.
+    const std::vector<ZVProjectConverModel> covers = readCovers();
+    for (const QString& path : paths) {
+        WelcomeCollectionModel m;
+        m.projectPath = path;
+        m.projectName = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+        if (const auto cover = isHisroryArray(covers, path)) {
+            m.converPath = cover->projectConverPath;
+        }
+        const QDateTime modified = QFileInfo(path).lastModified();
+        m.modificationTime =
+            ZVDate::monthToSecondStringValue(modified.isValid() ? modified : QDateTime::currentDateTime());
+        result.push_back(std::move(m));
+    }
+    return result;
+}

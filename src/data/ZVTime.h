@@ -1,0 +1,4 @@
+#pragma once
+
+// ZVTime, the clock texts, lives with the other string helpers.
+#include "data/ZVStringExtension.h"

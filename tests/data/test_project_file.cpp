@@ -1,0 +1,392 @@
+// The project file: exact JSON text of the records, the writer's walk, and the golden round trip.
+#include "project_test_support.h"
+
+#include "data/ZVColor.h"
+#include "data/ZVProjectModel.h"
+#include "fixtures/media_fixtures.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace projtest;
+
+static auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
+
+namespace {
+
+nlohmann::json parse(const QByteArray& bytes) {
+    return nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+}
+
+nlohmann::json parse(const std::string& text) {
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+} // namespace
+
+TEST(ProjectFormat, RecordsWriteTheirKeysInOrderWithTheProjectEscapes) {
+    ZVProjectModel root;
+    root.AspectRation = 2;
+    root.TotalTime = 3000000;
+    ZVDocTimeLineModel track;
+    track.LineType = 1;
+    track.Used = true;
+    ZVDocMaterialModel m;
+    m.FilePath = QStringLiteral("*VideoEffect\\glow\\a/b.png");
+    m.strDisplayText = QString::fromUtf8("中文\n\"q\" 一");
+    m.bkImage = QString::fromUtf8("/home/u/\xe4\xb8\x80\\x.png");
+    m.Speed = 0.5;
+    m.VideoTransparency = 0.1f;
+    m.MediaBlend = -1;
+    ZVDocTextModel t;
+    t.Text = QString::fromUtf8("第一行\n第二行");
+    m.TextParam = std::vector<ZVDocTextModel>{t};
+    track.MaterialList.push_back(m);
+    root.TimeLine.push_back(track);
+    const std::string text = root.toJsonText();
+
+    // Keys come in the fixed order (so files diff well) and every numeric key is present.
+    const auto at = [&](const char* key) { return text.find(std::string("\"") + key + "\":"); };
+    EXPECT_EQ(at("DisplayDevice"), std::string::npos); // texts without a value are left out
+    EXPECT_LT(at("ScreenWidth"), at("AspectRation"));
+    EXPECT_LT(at("RecordAudioCount"), at("TimeLine"));
+    EXPECT_LT(at("MaterialType"), at("FilePath"));
+    EXPECT_LT(at("DelogoList"), at("TextParam"));
+    EXPECT_LT(at("TextParam"), at("isTextEnding"));
+    EXPECT_EQ(at("OpenGLVer"), std::string::npos);
+    EXPECT_EQ(at("Trans"), std::string::npos);
+    EXPECT_NE(text.find("\"Scale\": []"), std::string::npos);
+
+    // Encoded texts: CJK (U+4E01..U+9FFE) as lower-case \u escapes, a line feed as \r\n; U+4E00 stays.
+    EXPECT_NE(text.find(R"("strDisplayText": "\u4e2d\u6587\r\n\"q\" 一")"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Text\": \"\\u7b2c\xe4\xb8\x80\\u884c\\r\\n\\u7b2c\\u4e8c\\u884c\""), std::string::npos);
+    EXPECT_NE(text.find(R"("FilePath": "*VideoEffect\\glow\\a/b.png")"), std::string::npos);
+    // Plain paths: only JSON's escapes, UTF-8 kept, "/" never escaped.
+    EXPECT_NE(text.find("\"bkImage\": \"/home/u/\xe4\xb8\x80\\\\x.png\""), std::string::npos);
+    EXPECT_NE(text.find("\"Speed\": 0.5,"), std::string::npos);
+    EXPECT_NE(text.find("\"VideoTransparency\": 0.1,"), std::string::npos);
+    EXPECT_NE(text.find("\"MediaBlend\": -1,"), std::string::npos);
+
+    // Any JSON parser reads it back: the line feed as CR LF, the texts as typed.
+    const nlohmann::json j = parse(text);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["TimeLine"][0]["MaterialList"][0]["strDisplayText"], "中文\r\n\"q\" 一");
+    const ZVProjectModel back = ZVProjectModel::fromJson(j);
+    EXPECT_EQ(back.toJsonText(), text);
+}
+
+TEST(ProjectFormat, ReaderToleratesOddValues) {
+    const auto model = ZVProjectModel::fromJsonText(R"({"AspectRation": "x", "TimeLine": [
+        {"LineType": -3, "LineIndex": 1e300, "MaterialList": [{"Speed": -1e300, "StartTimeLine": -5,
+         "Width": 18446744073709551615, "HFlip": true, "Volume": 1e300}, 7, "x"]}, 3]})");
+    ASSERT_TRUE(model.has_value());
+    EXPECT_EQ(model->AspectRation, 0);
+    ASSERT_EQ(model->TimeLine.size(), 1u);
+    const ZVDocTimeLineModel& t = model->TimeLine[0];
+    EXPECT_EQ(t.LineType, 0u);
+    EXPECT_EQ(t.LineIndex, std::numeric_limits<qint64>::max());
+    ASSERT_EQ(t.MaterialList.size(), 1u);
+    EXPECT_EQ(t.MaterialList[0].Speed, -1e300); // records keep what the file says; the clip clamps it
+    EXPECT_EQ(t.MaterialList[0].StartTimeLine, 0u);
+    EXPECT_EQ(t.MaterialList[0].Width, std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(t.MaterialList[0].HFlip);
+    EXPECT_EQ(t.MaterialList[0].Volume, 0.0f);
+
+    for (const char* bad : {"", "{", "[]", "null", "{\"TimeLine\": {}}", "{\"TimeLine\": [ {\"LineType\": 0} "}) {
+        EXPECT_FALSE(ZVProjectModel::fromJsonText(bad).has_value()) << bad;
+    }
+}
+
+TEST(ProjectWriter, RowsCountersOrderAndConversions) {
+    const QString dir = rootPath() + QStringLiteral("/writer");
+    QDir().mkpath(dir);
+    const QString png = dir + QStringLiteral("/p.png");
+    ASSERT_TRUE(zvtest::makeColorImage(png.toStdString(), "red", 16, 16));
+    const QString effectFile = net() + QStringLiteral("/effect/glow/glow.png");
+    QDir().mkpath(QFileInfo(effectFile).absolutePath());
+    ASSERT_TRUE(QFile::copy(png, effectFile));
+
+    ZVMaterialArrayDic dic;
+    // Main track in the cell order 5 s, 0 s, 2 s.
+    for (double start : {5.0, 0.0, 2.0}) {
+        dic["0"].push_back(clip(png, MaterialTypePhoto, start, 0, 1));
+    }
+    dic["0"][0]->media()->setBackgroundColor(QColor(255, 0, 0));
+    dic["0"][1]->media()->setBackgroundColor(QColor(0, 0, 255));
+    dic["0"][1]->setMediaOriginTime(0); // 0 s
+    dic["0"][2]->setMediaOriginTime(1.5);
+    dic["0"][2]->media()->setVideoFlip(5);
+    dic["0"][0]->media()->setVideoFlip(3);
+    dic["0"][0]->setCover(dir + QStringLiteral("/cover.jpeg"));
+    // Text rows: row 1 has no clips, row 2 has A then B.
+    auto a = clip(png, MaterialTypeText, 0, 0, 1);
+    a->setName(QStringLiteral("A.png"));
+    auto b = clip(png, MaterialTypeText, 1, 0, 1);
+    b->setStrDisplayText(QStringLiteral("B"));
+    dic["2"] = {a, b};
+    dic["3"] = {clip(effectFile, MaterialTypeEffect, 0, 0, 1, true)};
+
+    ZVProjectManager pm;
+    pm.setAspectRationType(AspectRationType4_3);
+    pm.setTotalTime(6000000);
+    const ZVProjectModel root = pm.projectModelWithArray(
+        rows({TrackTypeMain, TrackTypeText, TrackTypeText, TrackTypeEffect, TrackTypeAudio}), dic);
+
+    EXPECT_EQ(root.AspectRation, 2);
+    EXPECT_EQ(root.TotalTime, 6000000);
+    EXPECT_EQ(root.TextCount, 2);
+    EXPECT_EQ(root.FilterCount, 1);
+    EXPECT_EQ(root.MusicCount, 1); // rows without clips count, but write no track
+    ASSERT_EQ(root.TimeLine.size(), 3u);
+
+    const auto& main = root.TimeLine[0].MaterialList;
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(main[0].StartTimeLine, 0u);
+    EXPECT_EQ(main[1].StartTimeLine, 1500000u);
+    EXPECT_EQ(main[2].StartTimeLine, 5000000u);
+    EXPECT_EQ(main[0].bkColor, 16711680u); // pure blue
+    EXPECT_EQ(main[2].bkColor, 255u);      // pure red
+    EXPECT_TRUE(main[2].HFlip && main[2].VFlip);
+    EXPECT_FALSE(main[1].HFlip || main[1].VFlip); // flip 5 is neither
+    EXPECT_TRUE(main[2].MaterialCover.endsWith(QStringLiteral("cover.jpg")));
+    EXPECT_EQ(main[2].MaterialCover.count(QLatin1Char('/')), 0);
+
+    const ZVDocTimeLineModel& text = root.TimeLine[1];
+    EXPECT_EQ(text.LineType, 1u);
+    EXPECT_EQ(text.LineIndex, 1);
+    ASSERT_EQ(text.MaterialList.size(), 2u);
+    EXPECT_EQ(text.MaterialList[0].strDisplayText, QStringLiteral("B"));
+    EXPECT_EQ(text.MaterialList[1].strDisplayText, QStringLiteral("A.png"));
+
+    const ZVDocMaterialModel& effect = root.TimeLine[2].MaterialList.at(0);
+    EXPECT_EQ(root.TimeLine[2].LineType, 2u);
+    EXPECT_EQ(effect.FilePath, QStringLiteral("*VideoEffect\\glow\\glow.png"));
+    EXPECT_EQ(effect.MaterialPath, effect.FilePath);
+}
+
+TEST(ProjectWriter, SecondsBecomeMicrosecondsWithoutDrift) {
+    // Times read from a file (N / 1e6 s) must write N again, for every N.
+    const QString png = rootPath() + QStringLiteral("/drift.png");
+    ASSERT_TRUE(zvtest::makeColorImage(png.toStdString(), "blue", 8, 8));
+    ZVMaterialArrayDic dic;
+    std::vector<quint64> expected;
+    for (quint64 n : {4350000ull, 1000001ull, 2999999ull, 123456789ull, 7ull, 999999ull, 5700003ull}) {
+        dic["0"].push_back(clip(png, MaterialTypePhoto, double(n) / 1000000.0, 0, 1));
+        expected.push_back(n);
+    }
+    std::sort(expected.begin(), expected.end());
+    ZVProjectManager pm;
+    const ZVProjectModel root = pm.projectModelWithArray(rows({TrackTypeMain}), dic);
+    ASSERT_EQ(root.TimeLine.at(0).MaterialList.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(root.TimeLine[0].MaterialList[i].StartTimeLine, expected[i]);
+    }
+}
+
+// One clip of every kind, with captions, a transition, zoom segments, mosaic and logo boxes: what
+// the writer writes, the reader reads back into records that write the very same bytes.
+TEST(ProjectRoundTrip, WriteReadWriteIsByteIdentical) {
+    const QString dir = rootPath() + QStringLiteral("/golden");
+    QDir().mkpath(dir);
+    const auto local = [&](const char* name) { return dir + QLatin1Char('/') + QLatin1String(name); };
+    zvtest::VideoSpec spec;
+    spec.seconds = 1;
+    spec.toneHz = 440;
+    ASSERT_TRUE(zvtest::makeColorVideo(local("video.mp4").toStdString(), spec));
+    ASSERT_TRUE(zvtest::makeColorImage(local("photo.png").toStdString(), "green", 32, 24));
+    zvtest::VideoSpec sticker;
+    sticker.seconds = 0.4;
+    sticker.codec = "libvpx";
+    ASSERT_TRUE(zvtest::makeColorVideo(local("sticker.webm").toStdString(), sticker));
+    ASSERT_TRUE(zvtest::makeTone(local("music.wav").toStdString(), 330, 1));
+    ASSERT_TRUE(zvtest::makeTone(local("voice.wav").toStdString(), 220, 1));
+    const auto online = [&](const QString& relative) {
+        const QString path = net() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(local("photo.png"), path));
+        return path;
+    };
+    const QString effect = online(QStringLiteral("effect/glow/glow.png"));
+    const QString filter = online(QStringLiteral("filter/warm/warm.png"));
+    const QString overlay = online(QStringLiteral("overlay/dust/dust/dust.png"));
+    const QString title = online(QStringLiteral("text/head/head.png"));
+    const QString transitionFile = online(QStringLiteral("transition/wipe/wipe.png"));
+    const QString reversed = ZVFileManager::sharedManager().runBackwardVideoPath() + QStringLiteral("/video_r.mp4");
+    ASSERT_TRUE(QFile::copy(local("video.mp4"), reversed) || QFileInfo::exists(reversed));
+
+    ZVMaterialArrayDic dic;
+    auto video = clip(local("video.mp4"), MaterialTypeVideo, 0, 0.25, 1);
+    VEMedia& vm = *video->media();
+    vm.setShowRect(makeSlideRect(0.125f, 0, 0.875f, 1));
+    vm.setVideoSpeed(2);
+    vm.setIsReverse(true);
+    vm.setReversePath(reversed);
+    vm.setVideoRotate(90);
+    vm.setVideoFlip(1);
+    vm.setAlpha(0.75f);
+    vm.setBackgroundType(1);
+    vm.setBackgroundColor(QColor(10, 20, 30));
+    vm.setContrast(12);
+    vm.setBeautyBigEyeIntensity(40);
+    vm.setMediaBlend(-1);
+    vm.setMediaMask(QStringLiteral("heart"));
+    vm.setMaStartTime(0.5);
+    vm.setMaDurationTime(1.25);
+    vm.setMaConfig(net() + QStringLiteral("/mediaAnimate/spin/spin.json"));
+    vm.setMaEndAnimation(1);
+    vm.setAudioMute(true);
+    vm.setAudioFactor(0.5f);
+    vm.setAudioFadeIn(2);
+    vm.setAudioEffect(3);
+    vm.setAudioNsLevel(2);
+    vm.setOriginClipRect(makeSlideRect(0.25f, 0.25f, 0.75f, 0.75f));
+    for (double start : {0.0, 0.5}) {
+        auto z = std::make_shared<VEZoomModel>();
+        z->setOriginRtZoom(makeSlideRect(0.1f, 0.2f, 0.6f, 0.7f));
+        z->setStartTime(start);
+        z->setDurationTime(0.25);
+        vm.zoomModelArrayRef().push_back(z);
+    }
+    for (float x : {0.0f, 0.5f}) {
+        auto m = std::make_shared<VEMosaicModel>();
+        m->setOriginRtMosaic(makeSlideRect(x, 0, x + 0.25f, 0.25f));
+        vm.mosaicModelArrayRef().push_back(m);
+    }
+    auto logo = std::make_shared<VEDeLogoModel>();
+    logo->setOriginRtDeLogo(makeSlideRect(0.7f, 0.8f, 0.9f, 0.95f));
+    vm.deLogoModelArrayRef().push_back(logo);
+    auto transition = VEMediaHelper::getNetworkMediaInfo(transitionFile);
+    transition->setMaterialType(MaterialTypeTransition);
+    transition->setMediaRightTime(0.5);
+    video->setTransitionModel(transition);
+
+    auto photo = clip(local("photo.png"), MaterialTypePhoto, 0.75, 0, 5);
+    photo->media()->setMediaBlend(4);
+    auto sticker2 = clip(local("sticker.webm"), MaterialTypeSticker, 5.75, 0, 0.4);
+    auto head = clip(title, MaterialTypeTitle, 6.15, 0, 2, true);
+    head->setIsTextOpening(true);
+    dic["0"] = {photo, video, head, sticker2}; // cells out of time order: the file sorts them
+
+    auto pipVideo = clip(local("video.mp4"), MaterialTypePIPVideo, 1, 0, 1);
+    pipVideo->media()->setNEnable(1);
+    pipVideo->media()->setClrG(255);
+    pipVideo->media()->setNAlphaLower(30);
+    pipVideo->media()->setNAlphaUpper(70);
+    pipVideo->media()->setNEdgeSize(5);
+    dic["1"] = {pipVideo};
+    dic["2"] = {clip(local("photo.png"), MaterialTypePIPPhoto, 2, 0, 3)};
+    dic["3"] = {clip(local("sticker.webm"), MaterialTypePIPSticker, 0, 0, 0.4)};
+
+    auto subtitle = std::make_shared<ZVTrackMaterialModel>();
+    subtitle->setMaterialType(MaterialTypeSubtitle);
+    subtitle->setMedia(std::make_shared<VEMedia>());
+    subtitle->setMediaOriginTime(1);
+    subtitle->setMediaRightTime(2);
+    subtitle->setName(QString::fromUtf8("字幕 one"));
+    auto piece = std::make_shared<ZVSubtitleTextModel>();
+    piece->setTextContent(QString::fromUtf8("你好\n\"world\"\t\\"));
+    piece->setFontName(QString::fromUtf8("黑体"));
+    piece->setTextColor(QColor(255, 0, 0));
+    piece->setBorderColor(QColor(0, 0, 255));
+    piece->setShadowColor(QColor(0, 128, 0));
+    piece->setFontSize(36);
+    piece->setStrokeWidth(2);
+    piece->setBold(true);
+    piece->setShadow(true);
+    piece->setTextAlignment(1);
+    piece->setAlpha(0.5);
+    piece->setAngle(15);
+    piece->setMotion(3);
+    piece->setMotionTime(2);
+    piece->setRtShow(makeSlideRect(0.1f, 0.8f, 0.9f, 0.95f));
+    auto block = std::make_shared<ZVSubtitleColorModel>();
+    block->setRgbColor(QColor(0, 0, 255));
+    auto picture = std::make_shared<ZVSubtitleBaseModel>();
+    picture->setSubtitleType(SubtitleTypePicture);
+    subtitle->setSubtitleArray({piece, block, picture});
+    dic["5"] = {subtitle};
+
+    auto text = clip(title, MaterialTypeText, 0.5, 0, 3, true);
+    text->setSubtitleArray({piece->copy()});
+    dic["6"] = {text};
+    dic["8"] = {clip(effect, MaterialTypeEffect, 0, 0, 2, true)};
+    dic["9"] = {clip(filter, MaterialTypeFilter, 1, 0, 2, true)};
+    dic["10"] = {clip(overlay, MaterialTypeOverlay, 0, 0, 2, true)};
+    auto music = clip(local("music.wav"), MaterialTypeMusic, 0, 0, 1);
+    music->media()->setAudioFadeOut(1);
+    dic["12"] = {music};
+    dic["14"] = {clip(local("voice.wav"), MaterialTypeVoice, 0.5, 0, 1)};
+
+    // The rows as an open lays them out (spare rows included), so the layout itself round-trips.
+    const auto layout = rows({TrackTypeMain, TrackTypePIP, TrackTypePIP, TrackTypePIP, TrackTypePIP, TrackTypeSubtitle,
+                              TrackTypeText, TrackTypeText, TrackTypeEffect, TrackTypeEffect, TrackTypeOverlay,
+                              TrackTypeOverlay, TrackTypeAudio, TrackTypeAudio, TrackTypeRecord, TrackTypeRecord});
+
+    ZVProjectManager pm;
+    pm.setAspectRationType(AspectRationType9_16);
+    pm.setTotalTime(8150000);
+    pm.setSeekTime(2500000);
+    const QString first = dir + QStringLiteral("/first.zvp");
+    const QString second = dir + QStringLiteral("/second.zvp");
+    ASSERT_TRUE(pm.saveDocToFile(first, layout, dic));
+
+    ZVProjectManager reader;
+    ASSERT_TRUE(reader.openFile(first, AspectRationTypeFromFile));
+    EXPECT_EQ(reader.aspectRationString(), QStringLiteral("9:16"));
+    double lastProgress = 0;
+    reader.initProjectData([&](double p) { lastProgress = p; });
+    EXPECT_DOUBLE_EQ(lastProgress, 1.0);
+    EXPECT_EQ(kindsOf(reader.categoryArray()), kindsOf(layout));
+    reader.setTotalTime(8150000);
+    reader.setSeekTime(2500000);
+    ASSERT_TRUE(reader.saveDocToFile(second, reader.categoryArray(), reader.materialArrayDic()));
+
+    const QByteArray a = readAll(first);
+    const QByteArray b = readAll(second);
+    EXPECT_EQ(a.toStdString(), b.toStdString());
+
+    // What the records came back as.
+    const auto& mainRow = reader.materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(mainRow.size(), 4u);
+    EXPECT_EQ(mainRow[0]->materialType(), MaterialTypeVideo);
+    EXPECT_EQ(mainRow[1]->materialType(), MaterialTypePhoto);
+    EXPECT_EQ(mainRow[2]->materialType(), MaterialTypeSticker);
+    EXPECT_EQ(mainRow[3]->materialType(), MaterialTypeTitle);
+    const VEMedia& back = *mainRow[0]->media();
+    EXPECT_EQ(back.mediaBlend(), -1);
+    EXPECT_EQ(back.mediaMask(), QStringLiteral("heart"));
+    EXPECT_EQ(back.videoFlip(), 1);
+    EXPECT_EQ(back.reversePath(), reversed);
+    EXPECT_EQ(back.zoomModelArray().size(), 2u);
+    EXPECT_DOUBLE_EQ(back.zoomModelArray()[1]->durationTime(), 0.25);
+    EXPECT_EQ(back.mosaicModelArray().size(), 2u);
+    EXPECT_EQ(back.maConfig(), net() + QStringLiteral("/mediaAnimate/spin/spin.json"));
+    // Rotated by 90: the scale is the larger side times the frame ratio.
+    EXPECT_FLOAT_EQ(back.scale(), float(1.0 * (9.0f / 16.0f)));
+    ASSERT_TRUE(mainRow[0]->transitionModel());
+    EXPECT_EQ(mainRow[0]->transitionModel()->materialType(), MaterialTypeTransition);
+    EXPECT_DOUBLE_EQ(mainRow[0]->transitionModel()->mediaRightTime(), 0.5);
+    const VEMedia& pip = *reader.materialArrayDic().value(QStringLiteral("1")).at(0)->media();
+    EXPECT_EQ(pip.nEnable(), 1);
+    EXPECT_EQ(pip.clrG(), 255);
+    EXPECT_EQ(pip.nAlphaUpper(), 70);
+    EXPECT_EQ(reader.materialArrayDic().value(QStringLiteral("3")).at(0)->materialType(), MaterialTypePIPSticker);
+    const auto sub = reader.materialArrayDic().value(QStringLiteral("5")).at(0);
+    ASSERT_TRUE(sub->subtitleDocArray().has_value());
+    ASSERT_EQ(sub->subtitleDocArray()->size(), 3u);
+    const auto* t0 = dynamic_cast<const ZVSubtitleTextModel*>(sub->subtitleDocArray()->at(0).get());
+    ASSERT_NE(t0, nullptr);
+    EXPECT_EQ(t0->textContent(), QString::fromUtf8("你好\n\"world\"\t\\"));
+    EXPECT_EQ(t0->textColor(), QColor(255, 0, 0));
+    EXPECT_NE(dynamic_cast<const ZVSubtitleColorModel*>(sub->subtitleDocArray()->at(1).get()), nullptr);
+    EXPECT_EQ(sub->subtitleDocArray()->at(2)->subtitleType(), unsigned(SubtitleTypePicture));
+    EXPECT_EQ(reader.materialArrayDic().value(QStringLiteral("8")).at(0)->materialType(), MaterialTypeEffect);
+    EXPECT_EQ(reader.materialArrayDic().value(QStringLiteral("9")).at(0)->materialType(), MaterialTypeFilter);
+    EXPECT_EQ(reader.materialArrayDic().value(QStringLiteral("14")).at(0)->materialType(), MaterialTypeVoice);
+
+    const nlohmann::json j = parse(a);
+    const auto& pipRecord = j["TimeLine"][1]["MaterialList"][0];
+    EXPECT_EQ(pipRecord["ChromaKey_Enabled"], 1);
+    EXPECT_EQ(pipRecord["ChromaKey_Color"], 65280);
+    EXPECT_EQ(j["TimeLine"][0]["MaterialList"][0]["MaterialPath"], reversed.toStdString());
+}

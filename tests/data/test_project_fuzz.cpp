@@ -1,0 +1,179 @@
+// A bounded run of mutated project files through the reader: no crash, no hang, nothing written.
+#include "project_test_support.h"
+
+#include "fuzz/project_fuzz_harness.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <nlohmann/json.hpp>
+
+using namespace projtest;
+
+static auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
+
+namespace {
+
+const char* const kTokens[] = {"{",
+                               "}",
+                               "[",
+                               "]",
+                               "\"",
+                               ",",
+                               ":",
+                               "-1",
+                               "0",
+                               "1e308",
+                               "-1e308",
+                               "null",
+                               "true",
+                               "\"\"",
+                               "1.5",
+                               "\"LineType\": 8",
+                               "\"Speed\": 0",
+                               "\"?\"",
+                               "\"*..\\\\..\\\\x\"",
+                               "\\u4e2d",
+                               "\\ud800",
+                               "18446744073709551615",
+                               "-9223372036854775808",
+                               "[[[[[["};
+
+QByteArray mutate(QByteArray bytes, QRandomGenerator& random) {
+    const int steps = 1 + int(random.bounded(4));
+    for (int s = 0; s < steps; ++s) {
+        const qsizetype size = bytes.size();
+        const qsizetype at = size ? qsizetype(random.bounded(quint32(size))) : 0;
+        switch (random.bounded(5)) {
+        case 0: // flip a byte
+            if (size) {
+                bytes[at] = char(random.bounded(256));
+            }
+            break;
+        case 1: // cut a range
+            bytes.remove(at, qsizetype(random.bounded(64)));
+            break;
+        case 2: // duplicate a range
+            bytes.insert(at, bytes.mid(at, qsizetype(random.bounded(256))));
+            break;
+        case 3: // insert a token
+            bytes.insert(at, kTokens[random.bounded(quint32(std::size(kTokens)))]);
+            break;
+        default: // truncate
+            bytes.truncate(at);
+            break;
+        }
+    }
+    return bytes;
+}
+
+// Keeps the file valid JSON but puts hostile values in random places: wrong kinds, extremes, paths
+// that climb out of their folders, huge counts.
+QByteArray mutateValues(const QByteArray& seed, QRandomGenerator& random) {
+    nlohmann::json flat = nlohmann::json::parse(seed.toStdString()).flatten();
+    std::vector<std::string> keys;
+    for (auto it = flat.begin(); it != flat.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    const nlohmann::json values[] = {-1,
+                                     0,
+                                     1,
+                                     8,
+                                     9,
+                                     90,
+                                     270,
+                                     -1e308,
+                                     1e308,
+                                     4.9e-324,
+                                     std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<uint64_t>::max(),
+                                     true,
+                                     nullptr,
+                                     "",
+                                     "*..\\..\\..\\x.png",
+                                     "?..\\..\\y",
+                                     "*cloud_music\\..\\..\\z.mp3",
+                                     "/nonexistent/../../r.mp4",
+                                     "\r\n\u0000"};
+    const int steps = 1 + int(random.bounded(6));
+    for (int s = 0; s < steps && !keys.empty(); ++s) {
+        flat[keys[random.bounded(quint32(keys.size()))]] = values[random.bounded(quint32(std::size(values)))];
+    }
+    return QByteArray::fromStdString(flat.unflatten().dump());
+}
+
+QStringList outputsSnapshot() {
+    // Everything the process may write to, except the input folder.
+    QStringList all;
+    for (const char* sub : {"cache", "config", "videos"}) {
+        all += filesBelow(rootPath() + QLatin1Char('/') + QLatin1String(sub));
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(ProjectFuzz, MutatedFilesOpenSafely) {
+    const QString input = rootPath() + QStringLiteral("/input/fuzz.zvp");
+    QDir().mkpath(QFileInfo(input).absolutePath());
+    ZVFileManager::sharedManager(); // its folders exist before the snapshot
+    const std::vector<QByteArray> seeds = projfuzz::seedCorpus();
+    // The seeds are projects.
+    for (const QByteArray& seed : seeds) {
+        ASSERT_TRUE(projfuzz::openProjectBytes(seed, input)) << seed.left(80).toStdString();
+    }
+    const QStringList before = outputsSnapshot();
+
+    QRandomGenerator random(20261214);
+    QElapsedTimer total;
+    total.start();
+    qint64 slowest = 0;
+    int runs = 0;
+    int opened = 0;
+    // Bounded by count and by time, so CI stays quick on slow machines.
+    while (runs < 1500 && total.elapsed() < 15000) {
+        const QByteArray& seed = seeds[random.bounded(quint32(seeds.size()))];
+        const QByteArray bytes = random.bounded(2) ? mutate(seed, random) : mutateValues(seed, random);
+        QElapsedTimer one;
+        one.start();
+        opened += projfuzz::openProjectBytes(bytes, input) ? 1 : 0;
+        slowest = std::max(slowest, one.elapsed());
+        ++runs;
+    }
+    EXPECT_GE(runs, 200);
+    // Enough mutants still parse to drive the row and clip rebuilding, not just the parser.
+    EXPECT_GE(opened, runs / 4) << opened << " of " << runs;
+    std::printf("%d mutants, %d opened as projects\n", runs, opened);
+    EXPECT_LT(slowest, 2000) << "one input took " << slowest << " ms";
+    EXPECT_EQ(outputsSnapshot(), before);
+}
+
+TEST(ProjectFuzz, TruncatedEmptyAndPathologicalFiles) {
+    const QString input = rootPath() + QStringLiteral("/input/edge.zvp");
+    QDir().mkpath(QFileInfo(input).absolutePath());
+    const QByteArray seed = projfuzz::seedCorpus().front();
+    EXPECT_FALSE(projfuzz::openProjectBytes(QByteArray(), input));
+    for (qsizetype cut = 1; cut < seed.size(); cut += 97) {
+        EXPECT_FALSE(projfuzz::openProjectBytes(seed.left(cut), input)) << cut;
+    }
+    // Deep nesting and many keys end quickly and without a crash.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(projfuzz::openProjectBytes(QByteArray(200000, '['), input));
+    QByteArray deep = "{\"TimeLine\": [{\"MaterialList\": [{\"Trans\": ";
+    deep += QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}]}";
+    EXPECT_TRUE(projfuzz::openProjectBytes(deep, input));
+    QByteArray keys = "{";
+    for (int i = 0; i < 100000; ++i) {
+        keys += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",";
+    }
+    keys += "\"TimeLine\": []}";
+    EXPECT_TRUE(projfuzz::openProjectBytes(keys, input));
+    QByteArray tracks = "{\"TimeLine\": [";
+    for (int i = 0; i < 50000; ++i) {
+        tracks += "{\"LineType\": " + QByteArray::number(i % 10) + ", \"LineIndex\": " + QByteArray::number(-i) + "},";
+    }
+    tracks += "{}]}";
+    EXPECT_TRUE(projfuzz::openProjectBytes(tracks, input));
+    EXPECT_LT(clock.elapsed(), 10000);
+}

@@ -1,0 +1,468 @@
+// Opening a project file: the root record, rows and spare rows, clip kinds, paths, cancel, and the
+// checks that keep a hostile file from writing outside the caches.
+#include "project_test_support.h"
+
+#include "data/UnpackUtil.h"
+#include "data/ZVLanguageManager.h"
+#include "fixtures/media_fixtures.h"
+#include "platform/Dispatch.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <zip.h>
+
+#include <thread>
+
+using namespace projtest;
+
+static auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
+
+namespace {
+
+QString folder(const char* name) {
+    const QString dir = rootPath() + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A picture every test can name as local media.
+QString picture() {
+    static const QString path = [] {
+        const QString p = folder("media") + QStringLiteral("/pic.png");
+        zvtest::makeColorImage(p.toStdString(), "yellow", 16, 16);
+        return p;
+    }();
+    return path;
+}
+
+// A material record naming `path` with a display text.
+std::string material(const QString& path, const char* name, const std::string& extra = {}) {
+    QString stored = path;
+    stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    std::string text = R"({"FilePath": ")" +
+                       stored.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).toStdString() +
+                       R"(", "strDisplayText": ")" + name + R"(", "EndCutTime": 1000000)";
+    return text + extra + "}";
+}
+
+std::string track(int lineType, int lineIndex, const std::vector<std::string>& materials) {
+    std::string list;
+    for (const auto& m : materials) {
+        list += (list.empty() ? "" : ",") + m;
+    }
+    return R"({"LineType": )" + std::to_string(lineType) + R"(, "LineIndex": )" + std::to_string(lineIndex) +
+           R"(, "MaterialList": [)" + list + "]}";
+}
+
+QString project(const char* name, const std::vector<std::string>& tracks, const char* dir = "projects") {
+    std::string list;
+    for (const auto& t : tracks) {
+        list += (list.empty() ? "" : ",") + t;
+    }
+    const QString path = folder(dir) + QLatin1Char('/') + QLatin1String(name);
+    writeText(path, QByteArray::fromStdString(R"({"AspectRation": 0, "TimeLine": [)" + list + "]}"));
+    return path;
+}
+
+struct Opened {
+    std::unique_ptr<ZVProjectManager> pm = std::make_unique<ZVProjectManager>();
+    int calls = 0;
+    double last = -1;
+};
+
+Opened open(const QString& path, const std::function<void(ZVProjectManager&, double)>& onProgress = {}) {
+    Opened o;
+    EXPECT_TRUE(o.pm->openFile(path, AspectRationTypeFromFile));
+    ZVProjectManager* pm = o.pm.get();
+    o.pm->initProjectData([&o, pm, onProgress](double p) {
+        ++o.calls;
+        o.last = p;
+        if (onProgress) {
+            onProgress(*pm, p);
+        }
+    });
+    return o;
+}
+
+QStringList names(const ZVProjectManager& pm, int row) {
+    QStringList out;
+    for (const auto& c : pm.materialArrayDic().value(QString::number(row))) {
+        out << c->name();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ProjectOpen, RootRecordKindAndTrackNumbering) {
+    const QString missing = rootPath() + QStringLiteral("/nowhere.zvp");
+    ZVProjectManager pm;
+    pm.setAspectRationType(AspectRationType1_1);
+    EXPECT_FALSE(pm.openFile(missing, AspectRationTypeFromFile));
+    EXPECT_FALSE(pm.lastOpenError().isEmpty());
+    EXPECT_TRUE(pm.projectFile().isEmpty()); // never saved over
+    EXPECT_TRUE(pm.isNewFile());
+    EXPECT_TRUE(pm.projectModel().TimeLine.empty());
+    EXPECT_EQ(pm.aspectRationString(), QStringLiteral("16:9"));
+
+    const QString path = folder("open") + QStringLiteral("/kind.zvp");
+    writeText(path, R"({"AspectRation": 5, "TimeLine": [{"LineType": 9}, {"LineType": 0}, {"LineType": 4}]})");
+    ASSERT_TRUE(pm.openFile(path, AspectRationTypeFromFile));
+    EXPECT_EQ(pm.projectFile(), path);
+    EXPECT_EQ(pm.aspectRationString(), QStringLiteral("6:7"));
+    ASSERT_EQ(pm.projectModel().TimeLine.size(), 3u);
+    EXPECT_EQ(pm.projectModel().TimeLine[0].LineType, 2u);
+    EXPECT_EQ(pm.projectModel().TimeLine[1].LineType, 0u);
+    EXPECT_EQ(pm.projectModel().TimeLine[2].LineType, 6u);
+    ASSERT_TRUE(pm.openFile(path, AspectRationType4_3));
+    EXPECT_EQ(pm.aspectRationString(), QStringLiteral("4:3"));
+
+    // Broken files are errors, not empty projects.
+    for (const QByteArray& bad : {QByteArray(), QByteArray("{\"TimeLine\": [{\"LineType\": 0,"), QByteArray("[1,2]"),
+                                  QByteArray("\xff\xfe{}")}) {
+        const QString file = folder("open") + QStringLiteral("/bad.zvp");
+        writeText(file, bad);
+        EXPECT_FALSE(pm.openFile(file, AspectRationTypeFromFile)) << bad.toStdString();
+        EXPECT_TRUE(pm.projectFile().isEmpty());
+        EXPECT_EQ(readAll(file), bad); // untouched
+    }
+}
+
+TEST(ProjectOpen, SpareRowsAndTrackOrder) {
+    const QString pic = picture();
+    struct Case {
+        const char* name;
+        std::vector<std::string> tracks;
+        std::vector<quint64> rows;
+    };
+    const std::vector<Case> cases = {
+        {"main+music", {track(0, 0, {material(pic, "m")}), track(4, 0, {material(pic, "s")})}, {0, 1, 2, 3, 6, 6}},
+        {"text,main,pip",
+         {track(1, 0, {material(pic, "t")}), track(0, 0, {material(pic, "m")}), track(6, 0, {material(pic, "p")})},
+         {0, 1, 1, 2, 3, 3, 6}},
+        {"only 8", {track(8, 0, {material(pic, "x")})}, {1, 3, 6}},
+        {"voice stored as 7", {track(7, 0, {material(pic, "v")})}, {0, 1, 2, 3, 6, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        Opened o = open(project("rows.zvp", c.tracks));
+        EXPECT_EQ(kindsOf(o.pm->categoryArray()), c.rows) << c.name;
+    }
+    // "only 8": nothing converts, the block is never called.
+    Opened none = open(project("eight.zvp", {track(8, 0, {material(pic, "x")})}));
+    EXPECT_EQ(none.calls, 0);
+    EXPECT_TRUE(none.pm->materialArrayDic().isEmpty());
+
+    // A file without tracks builds nothing, and never inherits the previous file's rows.
+    Opened previous = open(project("prev.zvp", {track(0, 0, {material(pic, "m")})}));
+    ASSERT_FALSE(previous.pm->categoryArray().empty());
+    ASSERT_TRUE(previous.pm->openFile(project("empty.zvp", {}), AspectRationTypeFromFile));
+    previous.pm->initProjectData(nullptr);
+    EXPECT_TRUE(previous.pm->categoryArray().empty());
+    EXPECT_TRUE(previous.pm->materialArrayDic().isEmpty());
+
+    // Two picture-in-picture tracks stored with LineIndex 1 then 0 open in the order 0, 1.
+    Opened pips =
+        open(project("pips.zvp", {track(0, 0, {material(pic, "main")}), track(6, 1, {material(pic, "second")}),
+                                  track(6, 0, {material(pic, "first")})}));
+    EXPECT_EQ(names(*pips.pm, 1), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(names(*pips.pm, 2), QStringList{QStringLiteral("second")});
+}
+
+TEST(ProjectOpen, PathsKindsAndMissingFiles) {
+    const QString pic = picture();
+    // An archived project: "?Material\<name>" is the Material folder beside the project file.
+    const QString archived = folder("archive") + QStringLiteral("/Material/clip.png");
+    QDir().mkpath(QFileInfo(archived).absolutePath());
+    QFile::copy(pic, archived);
+    const QString effect = net() + QStringLiteral("/effect/spark/spark.png");
+    const QString filter = net() + QStringLiteral("/filter/cool/cool.png");
+    for (const QString& f : {effect, filter}) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        QFile::copy(pic, f);
+    }
+    const QString webm = folder("media") + QStringLiteral("/s.webm");
+    zvtest::writeBytes(webm.toStdString(), "not really a video");
+
+    const std::string stored = R"({"FilePath": "?Material\\clip.png", "strDisplayText": "archived"})";
+    const std::string fx = R"({"FilePath": "*VideoEffect\\spark\\spark.png", "strDisplayText": "fx"})";
+    const std::string cold = R"({"FilePath": "*filter\\cool\\cool.png", "strDisplayText": "cold"})";
+    const std::string text = R"({"FilePath": "", "strDisplayText": "sub",
+        "TextParam": [{"TextType": 0, "Text": ""}, {"TextType": 1, "clrRect": 255}, {"TextType": 4}]})";
+    const QString path =
+        project("paths.zvp",
+                {track(0, 0,
+                       {stored, material(webm, "sticker"), material(pic, "photo", R"(, "isTextEnding": 1)"),
+                        material(rootPath() + "/gone.mp4", "gone")}),
+                 track(6, 0, {material(webm, "pipSticker"), material(pic, "pipPhoto")}), track(9, 0, {text}),
+                 track(2, 0, {fx, cold}), track(4, 0, {material(rootPath() + "/gone.wav", "gone2")})},
+                "archive");
+    Opened o = open(path);
+    EXPECT_DOUBLE_EQ(o.last, 1.0); // skipped records still count
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(main[0]->filePath(), archived);
+    EXPECT_EQ(main[0]->media()->filePath(), archived);
+    EXPECT_EQ(main[1]->materialType(), MaterialTypeSticker);
+    EXPECT_EQ(main[2]->materialType(), MaterialTypeTitle);
+    EXPECT_TRUE(main[2]->isTextEnding());
+
+    const auto rowsOf = [&](quint64 kind) {
+        std::vector<ZVTrackMaterialModelPtr> out;
+        for (size_t i = 0; i < o.pm->categoryArray().size(); ++i) {
+            if (o.pm->categoryArray()[i].trackType() == kind) {
+                for (const auto& c : o.pm->materialArrayDic().value(QString::number(i))) {
+                    out.push_back(c);
+                }
+            }
+        }
+        return out;
+    };
+    const auto pip = rowsOf(TrackTypePIP);
+    ASSERT_EQ(pip.size(), 2u);
+    EXPECT_EQ(pip[0]->materialType(), MaterialTypePIPSticker);
+    EXPECT_EQ(pip[1]->materialType(), MaterialTypePIPPhoto);
+
+    const auto subtitles = rowsOf(TrackTypeSubtitle);
+    ASSERT_EQ(subtitles.size(), 1u); // no file, no probe: still a clip
+    ASSERT_TRUE(subtitles[0]->subtitleDocArray().has_value());
+    const auto& pieces = *subtitles[0]->subtitleDocArray();
+    ASSERT_EQ(pieces.size(), 3u);
+    const auto* first = dynamic_cast<const ZVSubtitleTextModel*>(pieces[0].get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->textContent(), localizedString(QStringLiteral("DefaultTextContent")));
+    EXPECT_NE(first->textContent(), QStringLiteral("DefaultTextContent"));
+    EXPECT_NE(dynamic_cast<const ZVSubtitleColorModel*>(pieces[1].get()), nullptr);
+    EXPECT_EQ(pieces[2]->subtitleType(), 4u);
+
+    const auto effects = rowsOf(TrackTypeEffect);
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects[0]->materialType(), MaterialTypeEffect);
+    EXPECT_EQ(effects[0]->filePath(), effect);
+    EXPECT_EQ(effects[1]->materialType(), MaterialTypeFilter);
+    EXPECT_TRUE(rowsOf(TrackTypeAudio).empty()); // its only file is missing
+}
+
+TEST(ProjectOpen, CancelOnTheSecondTrackKeepsTheFileSafe) {
+    const QString pic = picture();
+    std::vector<std::string> three;
+    for (int t = 0; t < 3; ++t) {
+        three.push_back(
+            track(t == 0 ? 0 : (t == 1 ? 6 : 1), 0, {material(pic, "a"), material(pic, "b"), material(pic, "c")}));
+    }
+    const QString path = project("cancel.zvp", three);
+    const QByteArray before = readAll(path);
+    Opened o = open(path, [](ZVProjectManager& pm, double) {
+        if (pm.progressCount() == 4) { // the first material of the second track is done
+            pm.setIsCancelOpen(true);
+        }
+    });
+    EXPECT_EQ(kindsOf(o.pm->categoryArray()), (std::vector<quint64>{0, 1, 1, 2, 3, 3, 6}));
+    EXPECT_EQ(names(*o.pm, 0).size(), 3);
+    EXPECT_TRUE(o.pm->materialArrayDic().contains(QStringLiteral("1")));
+    EXPECT_TRUE(names(*o.pm, 1).isEmpty());
+    EXPECT_TRUE(names(*o.pm, 4).isEmpty());
+    // The partial timeline is a new project now: its autosave never lands on the opened file.
+    EXPECT_TRUE(o.pm->projectFile().isEmpty());
+    EXPECT_TRUE(o.pm->isNewFile());
+    ASSERT_TRUE(o.pm->saveDocToDraftWithArray(o.pm->categoryArray(), o.pm->materialArrayDic()));
+    EXPECT_NE(o.pm->projectFile(), path);
+    EXPECT_EQ(readAll(path), before);
+    QFile::remove(o.pm->projectFile());
+}
+
+TEST(ProjectOpen, HostileValuesAreContained) {
+    const QString pic = picture();
+    const QString outside = rootPath() + QStringLiteral("/escape");
+    zvtest::VideoSpec spec;
+    spec.seconds = 0.4;
+    const QString video = folder("media") + QStringLiteral("/rev.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
+    const QString reverseFolder = ZVFileManager::sharedManager().runBackwardVideoPath();
+    const std::string escapingReverse =
+        R"(, "ReversePlay": 1, "ReverseFile": ")" + outside.toStdString() + R"(/r.mp4")";
+    const std::string badNumbers = R"(, "Speed": 0, "Volume": -1, "Width": -5)";
+    const std::string negativeSpeed = R"(, "Speed": -3)";
+    const QString path =
+        project("hostile.zvp", {track(0, 0,
+                                      {material(video, "rev", escapingReverse), material(pic, "zero", badNumbers),
+                                       material(pic, "neg", negativeSpeed),
+                                       R"({"FilePath": "*..\\..\\..\\escape\\x.png", "strDisplayText": "climb"})",
+                                       material(pic, "cfg", R"(, "MA_Config": "*..\\..\\..\\escape\\a.json")")})});
+    Opened o = open(path);
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 4u); // the climbing "*" path is no material of ours
+    // The reversed copy is made, but only inside the reverse folder.
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(main[0]->media()->reversePath(), reverseFolder + QStringLiteral("/r.mp4"));
+    EXPECT_GT(QFileInfo(reverseFolder + QStringLiteral("/r.mp4")).size(), 0);
+    EXPECT_DOUBLE_EQ(main[1]->media()->videoSpeed(), 1.0);
+    EXPECT_DOUBLE_EQ(main[2]->media()->videoSpeed(), 1.0);
+    EXPECT_GE(main[1]->media()->mediaSize().width(), 0);
+    EXPECT_TRUE(main[3]->media()->maConfig().isEmpty());
+
+    // A cancelled open stops the encoder and leaves no copy behind.
+    const QString stopped = reverseFolder + QStringLiteral("/stopped.mp4");
+    EXPECT_FALSE(ZVProjectManager::reverseMaterialFile(video, stopped, [] { return true; }));
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+    EXPECT_EQ(QDir(reverseFolder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("part")).size(), 0);
+}
+
+TEST(ProjectOpen, ClearProjectDataRemovesOnlyDraftProjects) {
+    ZVFileManager& files = ZVFileManager::sharedManager();
+    const QString drafts = files.draftPath();
+    for (const char* name : {"a.zvp", "b.ZVP", "c.zvp.bak", "keep.txt", "sub/d.zvp"}) {
+        writeText(drafts + QLatin1Char('/') + QLatin1String(name), "{}");
+    }
+    ZVProjectManager pm;
+    pm.setProjectFile(QStringLiteral("/x.zvp"));
+    pm.setCategoryArray(rows({TrackTypeMain}));
+    pm.clearProjectData();
+    EXPECT_TRUE(pm.projectFile().isEmpty());
+    EXPECT_TRUE(pm.categoryArray().empty());
+    EXPECT_FALSE(QFileInfo::exists(drafts + QStringLiteral("/a.zvp")));
+    EXPECT_FALSE(QFileInfo::exists(drafts + QStringLiteral("/b.ZVP")));
+    EXPECT_TRUE(QFileInfo::exists(drafts + QStringLiteral("/c.zvp.bak")));
+    EXPECT_TRUE(QFileInfo::exists(drafts + QStringLiteral("/keep.txt")));
+    EXPECT_TRUE(QFileInfo::exists(drafts + QStringLiteral("/sub/d.zvp")));
+}
+
+namespace {
+
+bool makeZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    QFile::remove(path);
+    int error = 0;
+    zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) {
+        return false;
+    }
+    for (const auto& [name, data] : entries) {
+        char* copy = static_cast<char*>(malloc(data.size() + 1));
+        memcpy(copy, data.data(), data.size());
+        zip_source_t* src = zip_source_buffer(z, copy, data.size(), 1);
+        if (zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+} // namespace
+
+TEST(ProjectPackages, UnpackingRefusesEntriesOutsideTheFolder) {
+    const QString base = folder("zips");
+    const QString target = base + QStringLiteral("/NetMaterial/effect/item");
+    QDir().mkpath(target);
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    for (const Case& c : std::vector<Case>{{"item/a.png", true},
+                                           {"../evil.txt", false},
+                                           {"item/../../evil.txt", false},
+                                           {"/tmp/zv-proj-evil.txt", false},
+                                           {"item\\..\\..\\evil.txt", false}}) {
+        const QString zip = target + QStringLiteral("/item.zip");
+        ASSERT_TRUE(makeZip(zip, {{"item/readme.txt", "fine"}, {c.name, "payload"}})) << c.name;
+        EXPECT_EQ(UnpackUtil::unpackPackage(zip).has_value(), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/NetMaterial/evil.txt")));
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/zv-proj-evil.txt")));
+            EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/item/readme.txt"))) << "checked before writing";
+        } else {
+            EXPECT_EQ(readAll(target + QStringLiteral("/item/a.png")), QByteArray("payload"));
+        }
+        QDir(target + QStringLiteral("/item")).removeRecursively();
+    }
+}
+
+namespace {
+
+// A one-shot HTTP server on its own thread: answers every request with `body`, or never answers.
+class TinyServer : public QThread {
+public:
+    TinyServer(QByteArray body, bool stall) : body_(std::move(body)), stall_(stall) {}
+    quint16 port() const { return port_.load(); }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port_.store(server.serverPort());
+        while (!isInterruptionRequested()) {
+            if (!server.waitForNewConnection(50)) {
+                continue;
+            }
+            QTcpSocket* s = server.nextPendingConnection();
+            s->waitForReadyRead(1000);
+            if (!stall_) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body_.size()) +
+                         "\r\nConnection: close\r\n\r\n" + body_);
+                s->waitForBytesWritten(1000);
+                s->disconnectFromHost();
+            }
+            while (stall_ && !isInterruptionRequested()) {
+                msleep(20);
+            }
+            delete s;
+        }
+    }
+
+private:
+    QByteArray body_;
+    bool stall_;
+    std::atomic<quint16> port_{0};
+};
+
+} // namespace
+
+TEST(ProjectPackages, DownloadUnpacksIntoTheItemFolderAndCanBeCancelled) {
+    const QString scratch = folder("zipsrc") + QStringLiteral("/pkg.zip");
+    ASSERT_TRUE(makeZip(scratch, {{"wave/wave.png", "picture"}}));
+    TinyServer server(readAll(scratch), false);
+    server.start();
+    while (server.port() == 0) {
+        QThread::msleep(5);
+    }
+    ZVProjectManager pm;
+    const QString material = net() + QStringLiteral("/transition/wave/wave/wave.png");
+    const QString address = QStringLiteral("http://127.0.0.1:%1/files/wave.zip").arg(server.port());
+    // On a background queue, as the reader runs.
+    std::atomic<bool> done{false};
+    bool downloaded = false;
+    zv::Dispatch::global([&] {
+        downloaded = pm.downPackage(address, material);
+        done = true;
+    });
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(readAll(material), QByteArray("picture"));
+    server.requestInterruption();
+    server.wait();
+
+    // A server that never answers: a cancel ends the wait.
+    TinyServer silent(QByteArray(), true);
+    silent.start();
+    while (silent.port() == 0) {
+        QThread::msleep(5);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::thread canceller([&pm] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pm.setIsCancelOpen(true);
+    });
+    EXPECT_FALSE(pm.downPackage(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(silent.port()),
+                                net() + QStringLiteral("/effect/x/x.png")));
+    canceller.join();
+    EXPECT_LT(clock.elapsed(), 5000);
+    silent.requestInterruption();
+    silent.wait();
+
+    // A destination that climbs out of the cache is refused before any request.
+    EXPECT_FALSE(pm.downPackage(address, net() + QStringLiteral("/../../outside/y/y.png")));
+    EXPECT_FALSE(QFileInfo::exists(rootPath() + QStringLiteral("/cache/outside")));
+}

@@ -1,0 +1,70 @@
+// Feeds one project file's bytes to the reader the way opening a project does: read the root,
+// then rebuild rows and clips. Shared by the libFuzzer target and the bounded corpus run.
+#pragma once
+
+#include "data/ZVProjectManager.h"
+#include "data/ZVProjectModel.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace projfuzz {
+
+// Writes `bytes` to `inputPath` and opens it. Returns whether the file opened as a project.
+inline bool openProjectBytes(const QByteArray& bytes, const QString& inputPath) {
+    {
+        QFile f(inputPath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+            return false;
+        }
+    }
+    ZVProjectManager pm;
+    const bool opened = pm.openFile(inputPath, AspectRationTypeFromFile);
+    if (opened) {
+        pm.initProjectData([](double fraction) {
+            if (!(fraction >= 0 && fraction <= 1)) {
+                __builtin_trap(); // progress outside 0..1 is a reader fault
+            }
+        });
+    }
+    return opened;
+}
+
+// Seeds: project texts in the file's own form, naming media that do not exist (so that nothing
+// is probed, downloaded or encoded) and every path form the reader resolves.
+inline std::vector<QByteArray> seedCorpus() {
+    const char* material = R"({"MaterialType": 0, "FilePath": "%1", "strDisplayText": "\u4e2d\r\nx",
+      "StartTimeLine": 1500000, "TotalTime": 2000000, "StartCutTime": 0, "EndCutTime": 1000000,
+      "Trans": {"TransFile": "*transition\\wipe\\wipe.png", "StartTimeLine": 500000, "EndTimeLine": 1500000},
+      "Width": 320, "Height": 240, "rcMediaPos": {"Top": 0, "Bottom": 1, "Left": 0, "Right": 1},
+      "Speed": 1, "ReversePlay": 1, "ReverseFile": "/nonexistent/r.mp4", "Angle": 90, "HFlip": 1, "VFlip": 0,
+      "VideoTransparency": 1, "bkColor": 255, "MediaBlend": -1, "MediaMask": "|Images\\MediaMask\\detail\\heart.png",
+      "MA_StartTime": 0, "MA_DurationTime": 500000, "MA_Config": "*mediaAnimate\\a\\a.json", "Volume": 1,
+      "rcCrop": {"Top": 0, "Bottom": 1, "Left": 0, "Right": 1},
+      "Scale": [{"Top": 0, "Bottom": 1, "Left": 0, "Right": 1, "StartTimeLine": 0, "EndTimeLine": 500000}],
+      "MosaicList": [{"Top": 0, "Bottom": 0.5, "Left": 0, "Right": 0.5}], "DelogoList": [],
+      "TextParam": [{"rcTextPos": {"Top": 0}, "TextType": 0, "Text": "", "FontSize": 30},
+                    {"TextType": 1, "clrRect": 255}, {"TextType": 2}],
+      "ChromaKey_Enabled": 1, "ChromaKey_Color": 65280, "isTextOpening": 0})";
+    const auto record = [&](const char* path) { return QString::fromUtf8(material).arg(QLatin1String(path)); };
+    std::vector<QByteArray> seeds;
+    QString tracks;
+    const std::pair<int, const char*> layout[] = {
+        {0, "/nonexistent/a.mp4"},  {6, "?Material\\\\b.webm"},         {9, "subtitle"},
+        {1, "*text\\\\t\\\\t.png"}, {2, "*VideoEffect\\\\fx\\\\f.mp4"}, {3, "*overlay\\\\o\\\\o.png"},
+        {4, "*Music\\\\abc.mp3"},   {5, "/nonexistent/v.wav"},          {8, "/nonexistent/x"}};
+    for (const auto& [lineType, path] : layout) {
+        tracks += (tracks.isEmpty() ? QString() : QStringLiteral(",")) +
+                  QStringLiteral(R"({"LineType": %1, "LineIndex": 0, "MaterialList": [%2, %2], "Used": 1})")
+                      .arg(lineType)
+                      .arg(record(path));
+    }
+    seeds.push_back(
+        QStringLiteral(R"({"AspectRation": 3, "TotalTime": 5000000, "TimeLine": [%1]})").arg(tracks).toUtf8());
+    seeds.push_back(QByteArrayLiteral(R"({"TimeLine": [{"LineType": 6, "LineIndex": 1}, {"LineType": 6}]})"));
+    seeds.push_back(QByteArrayLiteral(R"({"TimeLine": []})"));
+    return seeds;
+}
+
+} // namespace projfuzz
