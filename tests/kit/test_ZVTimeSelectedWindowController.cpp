@@ -1,0 +1,114 @@
+#include "kit/ZVButton.h"
+#include "support/test_paths.h"
+#include "kit/ZVPickerView.h"
+#include "kit/ZVStepper.h"
+#include "kit/ZVTimeSelectedItemView.h"
+#include "kit/ZVTimeSelectedWindowController.h"
+
+#include "platform/Dispatch.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+using Times = std::pair<double, double>;
+
+std::optional<Times> runDialog(double start, double duration,
+                               const std::function<void(ZVTimeSelectedWindowController*)>& drive,
+                               bool withBlock = true) {
+    std::optional<Times> result;
+    bool driven = false;
+    zv::Dispatch::after(30, [&] {
+        auto* dialog = qobject_cast<ZVTimeSelectedWindowController*>(QApplication::activeModalWidget());
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            QTest::qWait(20);
+            drive(dialog);
+        }
+        driven = true;
+    });
+    ZVTimeSelectedViewController::ComplateBlock block;
+    if (withBlock) {
+        block = [&](double s, double d) { result = Times(s, d); };
+    }
+    ZVTimeSelectedWindowController::runModalWithStartTime(start, duration, block);
+    EXPECT_TRUE(driven);
+    return result;
+}
+
+QString shown(ZVTimeSelectedItemView* row) {
+    QString text;
+    for (ZVLabel* field : row->selectorView()->sheetView()->titleLabels()) {
+        text += field->stringValue() + QLatin1Char(' ');
+    }
+    return text.trimmed();
+}
+
+void clickOk(ZVTimeSelectedWindowController* d) {
+    QTest::mouseClick(d->viewController()->doneButton(), Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(ZVTimeSelectedWindowController, OkReturnsWhatThePickersHold) {
+    // Untouched times come back unchanged, to the hundredth.
+    const Times untouched[] = {{0, 0}, {1.29, 12.5}, {3725.5, 0.29}};
+    for (const Times& t : untouched) {
+        EXPECT_EQ(runDialog(t.first, t.second, clickOk), t) << t.first;
+    }
+    const auto zeros = runDialog(0, 0, [](ZVTimeSelectedWindowController* d) {
+        EXPECT_EQ(shown(d->viewController()->startTimeView()), QStringLiteral("00 00 00 00"));
+        EXPECT_EQ(shown(d->viewController()->durationView()), QStringLiteral("00 00 00 00"));
+        d->grab().save(zvtest::screenshotPath(QStringLiteral("kit-timeselected.png")));
+        clickOk(d);
+    });
+    EXPECT_EQ(zeros, Times(0, 0));
+}
+
+TEST(ZVTimeSelectedWindowController, EditedPickersAreWhatTheBlockGets) {
+    const auto edited = runDialog(1.29, 5, [](ZVTimeSelectedWindowController* d) {
+        // Focus starts in the first field: the start time's hours.
+        ZVPickerView* start = d->viewController()->startTimeView()->selectorView()->sheetView();
+        ASSERT_TRUE(start->titleLabels()[0]->isEditing());
+        ZVLabel* minutes = start->titleLabels()[1];
+        QTest::mouseClick(minutes, Qt::LeftButton, {}, minutes->rect().center());
+        minutes->fieldEditor()->selectAll();
+        QTest::keyClicks(minutes->fieldEditor(), QStringLiteral("2"));
+        ZVPickerView* duration = d->viewController()->durationView()->selectorView()->sheetView();
+        ZVLabel* hundredths = duration->titleLabels()[3];
+        QTest::mouseClick(hundredths, Qt::LeftButton, {}, hundredths->rect().center());
+        QTest::mouseClick(duration->stepper(), Qt::LeftButton, {}, QPoint(6, 3));
+        d->grab().save(zvtest::screenshotPath(QStringLiteral("kit-timeselected-edited.png")));
+        QTest::keyClick(hundredths->fieldEditor(), Qt::Key_Return);
+    });
+    EXPECT_EQ(edited, Times(121.29, 5.01));
+}
+
+TEST(ZVTimeSelectedWindowController, CancelEscapeAndTitleBarCallNothing) {
+    struct Row {
+        const char* name;
+        std::function<void(ZVTimeSelectedWindowController*)> drive;
+    };
+    const Row rows[] = {
+        {"cancel",
+         [](ZVTimeSelectedWindowController* d) {
+             QTest::mouseClick(d->viewController()->cancelButton(), Qt::LeftButton);
+         }},
+        {"escape", [](ZVTimeSelectedWindowController* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"title bar", [](ZVTimeSelectedWindowController* d) { d->close(); }},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(runDialog(2, 3, row.drive), std::nullopt) << row.name;
+    }
+}
+
+TEST(ZVTimeSelectedWindowController, OkWithoutABlockOnlyCloses) {
+    EXPECT_EQ(runDialog(2, 3, clickOk, false), std::nullopt);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
