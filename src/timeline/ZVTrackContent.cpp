@@ -1,0 +1,1423 @@
+#include "timeline/ZVTrackContent.h"
+
+#include "data/VEVirualVideo.h"
+#include "data/ZVEditViewManager.h"
+#include "data/ZVProjectManager.h"
+#include "kit/ZVFlippedScrollView.h"
+#include "kit/ZVFlippedView.h"
+#include "kit/ZVScroller.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "timeline/ZVTrackContentItem.h"
+#include "timeline/ZVTrackGeometry.h"
+#include "timeline/ZVTrackLayerView.h"
+#include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackTransitionView.h"
+#include "timeline/ZVTrackUndoManager.h"
+#include "timeline/ZVTrackZoomView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace ZVTrackGeometry;
+
+const QColor kBackground(35, 35, 35);
+const QColor kGuideLine(20, 132, 180);
+const QColor kPlayhead(39, 135, 255);
+const QColor kShadowFill(30, 60, 90);
+const QColor kShadowBorder(255, 237, 209);
+
+QString keyOf(qint64 index) {
+    return QString::number(index);
+}
+
+double leftEdge(const ZVTrackMaterialView* cell) {
+    return cell->frame().x();
+}
+
+double rightEdge(const ZVTrackMaterialView* cell) {
+    const QRectF f = cell->frame();
+    return f.x() + f.width();
+}
+
+void setCellX(ZVTrackMaterialView* cell, double x) {
+    QRectF f = cell->frame();
+    f.moveLeft(x);
+    cell->setFrame(f);
+}
+
+void setCellY(ZVTrackMaterialView* cell, double y) {
+    QRectF f = cell->frame();
+    f.moveTop(y);
+    cell->setFrame(f);
+}
+
+void setViewFrame(QWidget* view, const QRectF& r) {
+    view->setGeometry(QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())));
+}
+
+void setBackground(QWidget* view, const QColor& color) {
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, color);
+    view->setPalette(pal);
+}
+
+// Stable sort of cells by left edge: equal edges keep their order.
+void sortByLeftEdge(ZVTrackMaterialViewArray& cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const ZVTrackMaterialView* a, const ZVTrackMaterialView* b) {
+        return leftEdge(a) < leftEdge(b);
+    });
+}
+
+ZVTrackLayerView* makeShadowView(QWidget* parent, bool visible) {
+    auto* v = new ZVTrackLayerView(parent);
+    v->setLayerBackgroundColor(kShadowFill);
+    v->setLayerBorder(2, kShadowBorder);
+    auto* effect = new QGraphicsOpacityEffect(v);
+    effect->setOpacity(0.4);
+    v->setGraphicsEffect(effect);
+    v->setVisible(visible);
+    return v;
+}
+
+} // namespace
+
+ZVTrackContent::ZVTrackContent(QWidget* parent)
+    : QWidget(parent), materialViewDic_(std::make_shared<ZVMaterialViewDic>()) {
+    initView();
+}
+
+ZVTrackContent::~ZVTrackContent() {
+    stopAutoScroll();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Set-up and views
+
+void ZVTrackContent::initView() {
+    auto& center = zv::NotificationCenter::defaultCenter();
+    center.addObserver(this, zv::Notification::ChangeLanguageNotification, [this](const auto&) { ChangeLoanguage(); });
+
+    scrollView();
+    scrollView_->setWidget(contentView());
+    materialContentView();
+    transitionContentView();
+    seekView();
+    cutView();
+    leftLineView();
+    rightLineView();
+    resetFillView();
+
+    // The visible area follows the scroll bars (the offsets of the scrolled content).
+    // The user's scrolling moves the visible area (offsets of the scrolled content).
+    connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!movingScrollBars_) {
+            scrollOffsetX_ = value;
+            visibleAreaChanged();
+        }
+    });
+    connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!movingScrollBars_) {
+            scrollOffsetY_ = value;
+            visibleAreaChanged();
+        }
+    });
+
+    secondWidth_ = 120;
+    setSeekTime(0);
+    maxSeekTime_ = 0;
+    scrollOffsetX_ = 0;
+    canDrawPictures_ = true;
+    isAutoScroll_ = false;
+    transitionIndex_ = -1;
+
+    QVariantMap info;
+    info.insert(zv::NotificationKey::materialViewDic, QVariant::fromValue(materialViewDic_));
+    center.postNotification(zv::Notification::TrackViewInitializeNotification, nullptr, info);
+}
+
+QScrollArea* ZVTrackContent::scrollView() {
+    if (!scrollView_) {
+        scrollView_ = new ZVFlippedScrollView(this);
+        scrollView_->setGeometry(rect());
+        scrollView_->setWidgetResizable(false);
+        scrollView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setBackground(scrollView_, kBackground);
+        setBackground(scrollView_->viewport(), kBackground);
+        auto* h = new ZVScroller(Qt::Horizontal);
+        auto* v = new ZVScroller(Qt::Vertical);
+        setBackground(h, kBackground);
+        setBackground(v, kBackground);
+        scrollView_->setHorizontalScrollBar(h);
+        scrollView_->setVerticalScrollBar(v);
+        scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    return scrollView_;
+}
+
+ZVFlippedView* ZVTrackContent::contentView() {
+    if (!contentView_) {
+        contentView_ = new ZVFlippedView();
+        contentFrame_ = QRectF(0, 0, 2.0 * width(), 2.0 * height());
+        setViewFrame(contentView_, contentFrame_);
+    }
+    return contentView_;
+}
+
+ZVFlippedView* ZVTrackContent::materialContentView() {
+    if (!materialContentView_) {
+        materialContentView_ = new ZVFlippedView(contentView());
+        materialContentView_->setGeometry(contentView_->rect());
+        materialContentView_->setLayerBackgroundColor(Qt::black);
+    }
+    return materialContentView_;
+}
+
+ZVFlippedView* ZVTrackContent::transitionContentView() {
+    if (!transitionContentView_) {
+        transitionContentView_ = new ZVFlippedView(contentView());
+        setViewFrame(transitionContentView_, QRectF(0, 0, contentFrame_.width(), kTransitionLayerHeight));
+        // Markers only: clicks on the rest of the band reach the clips beneath.
+        transitionContentView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    return transitionContentView_;
+}
+
+QWidget* ZVTrackContent::leftLineView() {
+    if (!leftLineView_) {
+        leftLineView_ = new QWidget(contentView());
+        setBackground(leftLineView_, kGuideLine);
+        leftLineView_->setGeometry(QRect());
+        leftLineView_->hide();
+    }
+    return leftLineView_;
+}
+
+QWidget* ZVTrackContent::rightLineView() {
+    if (!rightLineView_) {
+        rightLineView_ = new QWidget(contentView());
+        setBackground(rightLineView_, kGuideLine);
+        rightLineView_->setGeometry(QRect());
+        rightLineView_->hide();
+    }
+    return rightLineView_;
+}
+
+QWidget* ZVTrackContent::fillWhiteView() {
+    if (!fillWhiteView_) {
+        fillWhiteView_ = new QWidget();
+        fillWhiteView_->resize(10, 10);
+        setBackground(fillWhiteView_, kBackground);
+    }
+    return fillWhiteView_;
+}
+
+QWidget* ZVTrackContent::seekView() {
+    if (!seekView_) {
+        seekView_ = new QWidget(this);
+        setBackground(seekView_, kPlayhead);
+        seekView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        seekViewFrame_ = QRectF(0.5, 0, 1, height());
+        setViewFrame(seekView_, seekViewFrame_);
+    }
+    return seekView_;
+}
+
+QWidget* ZVTrackContent::cutView() {
+    if (!cutView_) {
+        auto* v = new ZVTrackLayerView(this);
+        v->setLayerBackgroundColor(kPlayhead);
+        v->setFrame(QRectF(-7, 20, 14, 23));
+        v->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->hide();
+        cutView_ = v;
+    }
+    return cutView_;
+}
+
+ZVTrackLayerView* ZVTrackContent::materialShadowView() {
+    if (!materialShadowView_) {
+        materialShadowView_ = makeShadowView(materialContentView(), true);
+        materialShadowView_->setFrame(QRectF());
+    }
+    return materialShadowView_;
+}
+
+ZVTrackLayerView* ZVTrackContent::dragDropShadowView() {
+    if (!dragDropShadowView_) {
+        dragDropShadowView_ = makeShadowView(materialContentView(), false);
+    }
+    return dragDropShadowView_;
+}
+
+ZVTrackLayerView* ZVTrackContent::draggedMaskView() {
+    if (!draggedMaskView_) {
+        draggedMaskView_ = new ZVTrackLayerView(materialContentView());
+        draggedMaskView_->setLayerBackgroundColor(QColor(0, 0, 0, qRound(0.4 * 255)));
+        draggedMaskView_->setFrame(QRectF());
+        draggedMaskView_->hide();
+    }
+    return draggedMaskView_;
+}
+
+ZVTrackLayerView* ZVTrackContent::dragView() {
+    if (!dragView_) {
+        dragView_ = new ZVTrackLayerView(materialContentView());
+        dragView_->setLayerBorder(2, QColor(255, 255, 0));
+        dragView_->setFrame(QRectF());
+    }
+    return dragView_;
+}
+
+void ZVTrackContent::resetFillView() {
+    if (scrollView_->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        scrollView_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        scrollView_->setCornerWidget(fillWhiteView());
+    }
+}
+
+void ZVTrackContent::setFrame(const QRectF& frame) {
+    setGeometry(QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height())));
+    // A hidden view gets its resize event only when shown: lay out now.
+    layoutForSize();
+}
+
+void ZVTrackContent::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutForSize();
+}
+
+void ZVTrackContent::layoutForSize() {
+    scrollView_->setGeometry(0, 0, width(), height());
+    seekViewFrame_ = QRectF(seekViewFrame_.x(), 0, 1, height());
+    setViewFrame(seekView_, seekViewFrame_);
+    resetFillView();
+    // The content follows the timeline's length, so the end of a long timeline stays reachable.
+    refreshContentFrame(maxSeekTime_ * secondWidth_);
+}
+
+void ZVTrackContent::ChangeLoanguage() {
+    updateGeometry();
+    for (QObject* child : children()) {
+        if (auto* w = qobject_cast<QWidget*>(child)) {
+            w->updateGeometry();
+            w->update();
+        }
+    }
+    for (const auto& cells : *materialViewDic_) {
+        for (ZVTrackMaterialView* cell : cells) {
+            cell->ChangeLoanguage();
+        }
+    }
+}
+
+void ZVTrackContent::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        rightMouseDown(event);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ZVTrackContent::rightMouseDown(QMouseEvent* event) {
+    if (ZVEditViewManager::sharedManager().editViewShowType() != EditViewShowTypeNone) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    materialShadowView()->setFrame(QRectF());
+    materialShadowView()->hide();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rows
+
+void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows) {
+    dataSourceArray_ = rows;
+    if (rows.isEmpty()) {
+        return;
+    }
+    for (ZVTrackContentItem* item : std::as_const(contentItemArray_)) {
+        delete item;
+    }
+    // Cells leave the screen. One that neither the clip map nor an undo record holds is gone for good;
+    // the others stay hidden, owned by the timeline, for whoever holds them.
+    QSet<ZVTrackMaterialView*> mapped;
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        for (ZVTrackMaterialView* cell : cells) {
+            mapped.insert(cell);
+        }
+    }
+    const auto cells = materialContentView_->findChildren<ZVTrackMaterialView*>(Qt::FindDirectChildrenOnly);
+    for (ZVTrackMaterialView* cell : cells) {
+        if (mapped.contains(cell) || ZVTrackMaterialViewRef::isHeld(cell)) {
+            cell->hide();
+        } else {
+            delete cell;
+        }
+    }
+    contentItemArray_.clear();
+    const double w = 1.5 * width();
+    double y = 0;
+    for (const ZVTrackCategoryModel& row : rows) {
+        const double h = rowHeight(row.isWide());
+        auto* item = new ZVTrackContentItem(materialContentView_);
+        item->setFrame(QRectF(0, y, w, h));
+        item->show();
+        contentItemArray_.append(item);
+        y += h + kRowGap;
+    }
+    refreshContentSubViewFrame(QRectF(0, 0, w, y + kContentBottomMargin));
+}
+
+void ZVTrackContent::addContent(const ZVTrackCategoryModel& row) {
+    if (row.trackType() == TrackTypeTransition) {
+        return;
+    }
+    qint64 index = dataSourceArray_.size();
+    for (qint64 i = 0; i < dataSourceArray_.size(); ++i) {
+        if (dataSourceArray_[i].trackType() > row.trackType()) {
+            index = i;
+            break;
+        }
+    }
+    addContent(row, index);
+}
+
+void ZVTrackContent::addContent(const ZVTrackCategoryModel& row, qint64 index) {
+    // Rows and row views can differ in number (an empty row list keeps the old views): stay in both.
+    index = std::clamp<qint64>(index, 0, dataSourceArray_.size());
+    const double w = contentFrame_.width();
+    const double h = rowHeight(row.isWide());
+    const qint64 itemCount = contentItemArray_.size();
+    const bool inserting = index < itemCount;
+    double y = 0;
+    if (inserting) {
+        dataSourceArray_.insert(index, row);
+        y = contentItemArray_[index]->frame().y();
+    } else {
+        dataSourceArray_.append(row);
+        index = itemCount;
+        if (!contentItemArray_.isEmpty()) {
+            const QRectF last = contentItemArray_.last()->frame();
+            y = last.y() + last.height() + kRowGap;
+        }
+    }
+    auto* item = new ZVTrackContentItem(materialContentView_);
+    item->setFrame(QRectF(0, y, w, h));
+
+    double next = y + h + kRowGap;
+    for (qint64 i = index; i < itemCount; ++i) {
+        ZVTrackContentItem* old = contentItemArray_[i];
+        const double oh = old->frame().height();
+        old->setFrame(QRectF(0, next, w, oh));
+        next += oh + kRowGap;
+    }
+    // Without rows after it, `next` is the new row's bottom plus the gap.
+    refreshContentSubViewFrame(QRectF(0, 0, w, next + kContentBottomMargin));
+
+    renumberKeysFrom(index, h + kRowGap);
+
+    if (inserting) {
+        contentItemArray_.insert(index, item);
+        // Row views stay below every cell.
+        item->lower();
+    } else {
+        contentItemArray_.append(item);
+        item->lower();
+    }
+    item->show();
+}
+
+void ZVTrackContent::renumberKeysFrom(qint64 index, double shift) {
+    auto& dic = *materialViewDic_;
+    qint64 highest = -1;
+    for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
+        highest = std::max(highest, it.key().toLongLong());
+    }
+    for (qint64 k = highest; k >= index; --k) {
+        ZVTrackMaterialViewArray cells = dic.take(keyOf(k));
+        for (ZVTrackMaterialView* cell : std::as_const(cells)) {
+            setCellY(cell, cell->frame().y() + shift);
+        }
+        dic.insert(keyOf(k + 1), cells);
+        dic.insert(keyOf(k), {});
+    }
+    if (currentDragView_ && !currentKey_.isEmpty() && currentKey_.toLongLong() >= index) {
+        currentKey_ = keyOf(currentKey_.toLongLong() + 1);
+    }
+}
+
+bool ZVTrackContent::rowHasCells(qint64 index) const {
+    auto it = materialViewDic_->constFind(keyOf(index));
+    return it != materialViewDic_->constEnd() && !it->isEmpty();
+}
+
+void ZVTrackContent::trackBlock(qint64 index, qint64* lo, qint64* hi) const {
+    const quint64 type = dataSourceArray_[index].trackType();
+    qint64 l = index;
+    while (l > 1 && dataSourceArray_[l - 1].trackType() == type) {
+        --l;
+    }
+    qint64 h = index;
+    while (h + 1 < dataSourceArray_.size() && dataSourceArray_[h + 1].trackType() == type) {
+        ++h;
+    }
+    *lo = l;
+    *hi = h;
+}
+
+void ZVTrackContent::autoAddTrackWithIndex(qint64 index) {
+    if (index <= 0 || index >= dataSourceArray_.size()) {
+        return;
+    }
+    qint64 lo = 0;
+    qint64 hi = 0;
+    trackBlock(index, &lo, &hi);
+    for (qint64 i = lo; i <= hi; ++i) {
+        if (!rowHasCells(i)) {
+            return;
+        }
+    }
+    const ZVTrackCategoryModel last = dataSourceArray_[hi];
+    const int limit = ZVTrackCategoryModel::maxSpareRowsForTrackType(last.trackType());
+    if (hi - lo + 1 >= limit) {
+        return;
+    }
+    addContent(last);
+    if (mDelegate_) {
+        mDelegate_->trackContentAddContent(this, last);
+    }
+    redrawContentAndMaterials();
+}
+
+void ZVTrackContent::autoAddDefaultTrack() {
+    bool seen[8] = {};
+    for (qint64 i = 0; i < dataSourceArray_.size(); ++i) {
+        const quint64 type = dataSourceArray_[i].trackType();
+        if (type < 8) {
+            seen[type] = true;
+        }
+        autoAddTrackWithIndex(i);
+    }
+    bool added = false;
+    for (quint64 type : {TrackTypePIP, TrackTypeText, TrackTypeAudio, TrackTypeRecord}) {
+        if (!seen[type]) {
+            addContent(ZVTrackCategoryModel(type));
+            added = true;
+        }
+    }
+    if (added && mDelegate_) {
+        mDelegate_->trackContentCategoryArray(this, dataSourceArray_);
+    }
+}
+
+qint64 ZVTrackContent::autoDeleteTrackWithIndex(qint64 index) {
+    // The main track is never removed.
+    if (index <= 0 || index >= dataSourceArray_.size() || rowHasCells(index)) {
+        return index;
+    }
+    qint64 lo = 0;
+    qint64 hi = 0;
+    trackBlock(index, &lo, &hi);
+    auto& dic = *materialViewDic_;
+
+    // Filled rows close up to the top of the block, in their order.
+    QList<ZVTrackMaterialViewArray> filled;
+    for (qint64 i = lo; i <= hi; ++i) {
+        if (rowHasCells(i)) {
+            filled.append(dic.value(keyOf(i)));
+        }
+        dic.remove(keyOf(i));
+    }
+    for (qint64 j = 0; j < filled.size(); ++j) {
+        dic.insert(keyOf(lo + j), filled[j]);
+    }
+
+    qint64 removed = 0;
+    for (qint64 i = hi; i >= lo; --i) {
+        if (!rowHasCells(i)) {
+            dic.remove(keyOf(i));
+            dataSourceArray_.removeAt(i);
+            delete contentItemArray_.takeAt(i);
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        qint64 highest = -1;
+        for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
+            highest = std::max(highest, it.key().toLongLong());
+        }
+        for (qint64 k = hi + 1; k <= highest; ++k) {
+            auto it = dic.find(keyOf(k));
+            if (it == dic.end()) {
+                continue;
+            }
+            ZVTrackMaterialViewArray cells = *it;
+            dic.erase(it);
+            dic.insert(keyOf(k - removed), cells);
+        }
+    }
+    redrawContentAndMaterials();
+    return lo;
+}
+
+void ZVTrackContent::autoDeleteTrackWithArray(QList<qint64> indexes) {
+    std::sort(indexes.begin(), indexes.end());
+    qint64 last = dataSourceArray_.size();
+    for (auto it = indexes.crbegin(); it != indexes.crend(); ++it) {
+        if (*it < last) {
+            last = autoDeleteTrackWithIndex(*it);
+        }
+    }
+}
+
+void ZVTrackContent::redrawContentAndMaterials() {
+    const double w = contentFrame_.width();
+    double y = 0;
+    for (qint64 i = 0; i < contentItemArray_.size() && i < dataSourceArray_.size(); ++i) {
+        const double h = rowHeight(dataSourceArray_[i].isWide());
+        contentItemArray_[i]->setFrame(QRectF(0, y, w, h));
+        contentItemArray_[i]->lower();
+        y += h + kRowGap;
+    }
+    // Row views stay in row order beneath the cells.
+    for (qint64 i = contentItemArray_.size() - 1; i >= 0; --i) {
+        contentItemArray_[i]->lower();
+    }
+    refreshContentSubViewFrame(QRectF(0, 0, w, y + kContentBottomMargin));
+    if (mDelegate_) {
+        mDelegate_->trackContentCategoryArray(this, dataSourceArray_);
+    }
+    for (qint64 i = 0; i < contentItemArray_.size(); ++i) {
+        const double rowY = contentItemArray_[i]->frame().y();
+        for (ZVTrackMaterialView* cell : materialViewDic_->value(keyOf(i))) {
+            setCellY(cell, rowY);
+        }
+    }
+}
+
+void ZVTrackContent::deleteEmptyContents() {
+    // Every empty row but the main track goes, bottom up so that indices above stay valid.
+    QList<qint64> empty;
+    for (qint64 i = 1; i < dataSourceArray_.size(); ++i) {
+        if (!rowHasCells(i)) {
+            empty.append(i);
+        }
+    }
+    if (!empty.isEmpty()) {
+        autoDeleteTrackWithArray(empty);
+    }
+    autoAddDefaultTrack();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Clips
+
+ZVTrackMaterialViewArray ZVTrackContent::materialViewsOfTrack(qint64 index) const {
+    return materialViewDic_->value(keyOf(index));
+}
+
+ZVTrackMaterialView* ZVTrackContent::addMaterialViewWithSeekTime(const ZVTrackMaterialModelPtr& model, double time) {
+    // A kind the timeline does not know has no row to go to.
+    if (!model || model->materialType() > MaterialTypeVoice) {
+        return nullptr;
+    }
+    ZVTrackMaterialView* cell = nullptr;
+    const quint64 kind = model->materialType();
+    const quint64 trackType = ZVTrackCategoryModel::trackTypeForMaterialType(kind);
+    if (kind == MaterialTypeTransition) {
+        addTransitionMaterialView(model);
+    } else {
+        // Main-track kinds, subtitles and texts start at the given time; the others at the playhead.
+        if (trackType == TrackTypeMain || trackType == TrackTypeSubtitle || trackType == TrackTypeText) {
+            setSeekTime(time);
+        }
+        cell = addMaterialViewWithTrackType(model, trackType);
+        if (trackType == TrackTypeMain) {
+            refreshMainTrackMaterialArray(); // also places the junction markers again
+            resetMainTrackSceneTime();
+        }
+    }
+    queuePreviewRefresh();
+    scheduleDraftSave();
+    return cell;
+}
+
+ZVTrackMaterialView* ZVTrackContent::addMaterialViewWithTrackType(const ZVTrackMaterialModelPtr& model,
+                                                                  quint64 trackType) {
+    for (qint64 i = 0; i < dataSourceArray_.size(); ++i) {
+        if (dataSourceArray_[i].trackType() == trackType) {
+            return addMaterialViewToTrackWithIndex(model, i);
+        }
+    }
+    if (trackType == TrackTypeTransition) {
+        return nullptr;
+    }
+    const ZVTrackCategoryModel row(trackType);
+    addContent(row);
+    if (mDelegate_) {
+        mDelegate_->trackContentAddContent(this, row);
+    }
+    return addMaterialViewWithTrackType(model, trackType);
+}
+
+ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTrackMaterialModelPtr& model,
+                                                                     qint64 index) {
+    if (!model || index < 0 || index >= contentItemArray_.size()) {
+        return nullptr;
+    }
+    const QRectF band = contentItemArray_[index]->frame();
+    const double w = clipWidth(model->mediaLeftTime(), model->mediaRightTime(), model->rate(), secondWidth_);
+    const QString key = keyOf(index);
+    ZVTrackMaterialViewArray group = materialViewDic_->value(key);
+    qint64 d = group.size();
+    double x = 0;
+    const quint64 kind = model->materialType();
+
+    if (!ZVTrackMaterialModel::isMainTrackKind(kind)) {
+        std::vector<Span> spans;
+        spans.reserve(group.size());
+        for (const ZVTrackMaterialView* cell : std::as_const(group)) {
+            spans.push_back({leftEdge(cell), rightEdge(cell)});
+        }
+        x = gapSearchX(std::move(spans), seekTime_ * secondWidth_, w);
+    } else {
+        const double p = group.isEmpty() ? 0 : rightEdge(group.last());
+        sortByLeftEdge(group);
+        if (model->isTextOpening()) {
+            x = 0;
+            d = 0;
+            const double span = model->mediaRightTime() - model->mediaLeftTime();
+            for (ZVTrackMaterialView* cell : std::as_const(group)) {
+                setCellX(cell, leftEdge(cell) + w);
+                cell->materialModel()->setMediaOriginTime(cell->materialModel()->mediaOriginTime() + span);
+            }
+        } else if (model->isTextEnding()) {
+            x = group.isEmpty() ? 0 : rightEdge(group.last());
+            d = group.size();
+        } else {
+            // Before the closing titles, which move right by the new clip's length.
+            x = p;
+            d = group.size();
+            for (qint64 i = group.size() - 1; i >= 0; --i) {
+                ZVTrackMaterialView* cell = group[i];
+                if (!cell->materialModel()->isTextEnding()) {
+                    continue;
+                }
+                const double before = leftEdge(cell);
+                setCellX(cell, before + w);
+                cell->materialModel()->setMediaOriginTime(cell->materialModel()->mediaOriginTime() + w / secondWidth_);
+                x = before;
+                d = i;
+            }
+        }
+    }
+
+    auto* cell = new ZVTrackMaterialView(QRectF(x, band.y(), 10, band.height()), materialContentView_);
+    if (!model->nonAutoSeek()) {
+        model->setMediaOriginTime(x / secondWidth_);
+    }
+    cell->setMaterialModel(model);
+    model->setIndexValue(indexValueArray_.size());
+    indexValueArray_.append(indexValueArray_.size());
+    cell->setSecondWidth(secondWidth_);
+    cell->show();
+    setCurrentDragView(cell);
+    currentKey_ = key;
+    cell->customUpdateTrackingAreas();
+    cell->addMaterialToVirualVideo(model);
+    if (canDrawPictures_) {
+        cell->drawPicturesOfVideo(scrollView_->width(), scrollOffsetX_);
+    }
+
+    bool anyCell = false;
+    unmarkAllCells(&anyCell);
+    clearTransitionSelected();
+    currentZoomView_ = nullptr;
+    RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
+    if (!anyCell && vv) {
+        rdVEPreview(vv);
+        rdVEPreviewPause(vv);
+    }
+
+    cell->setSelected(1);
+    d = std::clamp<qint64>(d, 0, group.size());
+    group.insert(d, cell);
+    materialViewDic_->insert(key, group);
+
+    refreshMaxSeekTime(std::max(rightEdge(group.last()), rightEdge(cell)));
+    refreshSeekTime(leftEdge(cell));
+    refreshContentFrame(maxSeekTime_ * secondWidth_);
+    clickedOnMaterialView(cell);
+    autoAddTrackWithIndex(index);
+    scrollContentView(seekTime_);
+
+    if (registersUndo_) {
+        auto record = std::make_shared<ZVUndoAddMaterialModel>();
+        record->setTrackMaterialView(cell);
+        record->setTrackIndex(index);
+        registerAddMaterial(record);
+    }
+    return cell;
+}
+
+void ZVTrackContent::unmarkAllCells(bool* anyCell) {
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        if (!cells.isEmpty()) {
+            *anyCell = true;
+        }
+        for (ZVTrackMaterialView* cell : cells) {
+            if (cell->selected() != 0) {
+                cell->setSelected(0);
+            }
+            cell->setTransitionSelected(false);
+            if (cell->zoomSelectedIndex() != -1) {
+                cell->setZoomSelectedIndex(-1);
+            }
+        }
+    }
+}
+
+double ZVTrackContent::cellRightEdge(const ZVTrackMaterialView* cell) const {
+    return rightEdge(cell);
+}
+
+void ZVTrackContent::queuePreviewRefresh() {
+    zv::Dispatch::after(100, this, [] {
+        if (RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+            rdVEPreviewRefresh(vv);
+        }
+    });
+}
+
+void ZVTrackContent::scheduleDraftSave() {
+    if (draftSavePending_) {
+        return;
+    }
+    draftSavePending_ = true;
+    zv::Dispatch::main(this, [this] {
+        draftSavePending_ = false;
+        saveDocToDraft();
+    });
+}
+
+bool ZVTrackContent::saveDocToDraft() {
+    const std::vector<ZVTrackCategoryModel> rows(dataSourceArray_.cbegin(), dataSourceArray_.cend());
+    ZVMaterialArrayDic clips;
+    for (auto it = materialViewDic_->cbegin(); it != materialViewDic_->cend(); ++it) {
+        std::vector<ZVTrackMaterialModelPtr> models;
+        models.reserve(it->size());
+        for (const ZVTrackMaterialView* cell : *it) {
+            models.push_back(cell->materialModel());
+        }
+        clips.insert(it.key(), std::move(models));
+    }
+    ZVProjectManager::sharedManager().saveDocToDraftWithArray(rows, clips);
+    return true;
+}
+
+void ZVTrackContent::clickedOnMaterialView(ZVTrackMaterialView* view) {
+    if (mDelegate_) {
+        mDelegate_->trackContentClickedOnMaterial(this, view);
+    }
+}
+
+void ZVTrackContent::clickedOnTransition(ZVTrackMaterialView* view) {
+    if (mDelegate_) {
+        mDelegate_->trackContentClickedOnTransition(this, view);
+    }
+}
+
+void ZVTrackContent::setCurrentDragView(ZVTrackMaterialView* view) {
+    currentDragView_ = view;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Transitions at main-track junctions
+
+void ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& transition) {
+    if (mainTrackMaterialArray_.size() < 2) {
+        return;
+    }
+    std::vector<JunctionClip> clips;
+    clips.reserve(mainTrackMaterialArray_.size());
+    for (const ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
+        clips.push_back({leftEdge(cell), rightEdge(cell), cell->selected() != 0});
+    }
+    const int found = transitionJunctionIndex(clips, seekTime_ * secondWidth_);
+    if (found < 0) {
+        return;
+    }
+    if (addTransitionModel(transition, found)) {
+        setCurrentDragView(mainTrackMaterialArray_[found]);
+    }
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        for (ZVTrackMaterialView* cell : cells) {
+            if (cell->selected() != 0) {
+                cell->setSelected(0);
+            }
+        }
+    }
+    transitionIndex_ = found;
+    clearTransitionSelected();
+    if (currentDragView_) {
+        currentDragView_->setTransitionSelected(true);
+    }
+    if (auto* marker = transitionViewDic_.value(keyOf(found))) {
+        marker->setTransitionSelected(true);
+    }
+    clickedOnTransition(currentDragView_);
+    scrollContentView(seekTime_);
+}
+
+namespace {
+// The longest and shortest lengths a transition keeps; others become one second.
+double validTransitionLength(double length) {
+    const double shortest = static_cast<double>(0.1f);
+    return (length >= shortest && length <= 5.0) ? length : 1.0;
+}
+} // namespace
+
+bool ZVTrackContent::addTransitionModel(const ZVTrackMaterialModelPtr& transition, qint64 index) {
+    if (!transition || index < 0 || index >= mainTrackMaterialArray_.size()) {
+        return false;
+    }
+    ZVTrackMaterialView* cell = mainTrackMaterialArray_[index];
+    const ZVTrackMaterialModelPtr& clip = cell->materialModel();
+    if (!clip || clip->materialType() == MaterialTypeTitle) {
+        return false;
+    }
+    const double length =
+        clip->transitionModel() ? validTransitionLength(clip->transitionModel()->mediaRightTime()) : 1.0;
+    transition->setMediaRightTime(length);
+    clip->setTransitionModel(transition);
+    cell->addTranitionToMaterial(transition);
+    const double x = secondWidth_ * (clip->mediaOriginTime() + clip->mediaRightTime() - clip->mediaLeftTime()) -
+                     0.5 * secondWidth_ * length;
+    ZVTrackTransitionView* marker = transitionViewDic_.value(keyOf(index));
+    if (!marker) {
+        marker = new ZVTrackTransitionView(transitionContentView_);
+        transitionViewDic_.insert(keyOf(index), marker);
+    }
+    marker->setFrame(QRectF(x, 15, secondWidth_ * length, 43));
+    marker->show();
+    return true;
+}
+
+void ZVTrackContent::updateTransitionViewFrame() {
+    if (mainTrackMaterialArray_.isEmpty()) {
+        return;
+    }
+    for (ZVTrackTransitionView* marker : std::as_const(transitionViewDic_)) {
+        delete marker;
+    }
+    transitionViewDic_.clear();
+    for (qint64 i = 0; i + 1 < mainTrackMaterialArray_.size(); ++i) {
+        updateTransitionViewFrameAtIndex(i);
+    }
+}
+
+void ZVTrackContent::updateTransitionViewFrameAtIndex(qint64 index) {
+    if (index < 0 || index >= mainTrackMaterialArray_.size()) {
+        return;
+    }
+    ZVTrackMaterialView* cell = mainTrackMaterialArray_[index];
+    const ZVTrackMaterialModelPtr& clip = cell->materialModel();
+    if (!clip || clip->materialType() == MaterialTypeTitle || !clip->transitionModel()) {
+        return;
+    }
+    const double length = validTransitionLength(clip->transitionModel()->mediaRightTime());
+    clip->transitionModel()->setMediaRightTime(length);
+    ZVTrackTransitionView* marker = transitionViewDic_.value(keyOf(index));
+    if (!marker) {
+        marker = new ZVTrackTransitionView(transitionContentView_);
+        transitionViewDic_.insert(keyOf(index), marker);
+    }
+    marker->setFrame(QRectF(rightEdge(cell) - 0.5 * secondWidth_ * length, 15, secondWidth_ * length, 43));
+    marker->show();
+}
+
+void ZVTrackContent::clearTransitionSelected() {
+    for (ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
+        cell->setTransitionSelected(false);
+    }
+    for (ZVTrackTransitionView* marker : std::as_const(transitionViewDic_)) {
+        marker->setTransitionSelected(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scale, playhead and end
+
+void ZVTrackContent::setSecondWidth(double secondWidth) {
+    if (!std::isfinite(secondWidth) || secondWidth <= 0) {
+        return;
+    }
+    secondWidth_ = secondWidth;
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        for (ZVTrackMaterialView* cell : cells) {
+            cell->setSecondWidth(secondWidth);
+            refreshMaxSeekTime(rightEdge(cell));
+        }
+    }
+    refreshContentFrame(maxSeekTime_ * secondWidth);
+    updateTransitionViewFrame();
+}
+
+void ZVTrackContent::setSeekTime(double seekTime) {
+    seekTime_ = seekTime;
+    placePlayhead(seekTime_ * secondWidth_ - scrollOffsetX_);
+}
+
+void ZVTrackContent::placePlayhead(double p) {
+    if (!seekView_) {
+        return;
+    }
+    seekViewFrame_ = playheadLineRect(p, height());
+    setViewFrame(seekView_, seekViewFrame_);
+    static_cast<ZVTrackLayerView*>(cutView_)->setFrame(playheadHandleRect(p));
+}
+
+void ZVTrackContent::refreshSeekTime(double x) {
+    seekTime_ = clampedSeekTime(x, secondWidth_, maxSeekTime_);
+    placePlayhead(seekTime_ * secondWidth_ - scrollOffsetX_);
+    if (mDelegate_) {
+        mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
+    }
+}
+
+void ZVTrackContent::refreshMaxSeekTime(double x) {
+    const double t = x / secondWidth_;
+    if (maxSeekTime_ > t) {
+        return;
+    }
+    maxSeekTime_ = t;
+    if (mDelegate_) {
+        mDelegate_->trackContentMaxSeekTimeChanged(this, maxSeekTime_);
+    }
+}
+
+void ZVTrackContent::resetMaxSeekTime() {
+    double m = 0;
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        for (const ZVTrackMaterialView* cell : cells) {
+            m = std::max(m, rightEdge(cell));
+        }
+    }
+    maxSeekTime_ = 0;
+    refreshMaxSeekTime(m);
+    if (seekTime_ > m / secondWidth_) {
+        setSeekTime(m / secondWidth_);
+        refreshSeekTime(m);
+    }
+}
+
+void ZVTrackContent::refreshContentFrame(double v) {
+    const double w = contentWidth(v, width());
+    for (ZVTrackContentItem* item : std::as_const(contentItemArray_)) {
+        const QRectF f = item->frame();
+        item->setFrame(QRectF(f.x(), f.y(), w, f.height()));
+    }
+    refreshContentSubViewFrame(QRectF(contentFrame_.x(), contentFrame_.y(), w, contentFrame_.height()));
+}
+
+void ZVTrackContent::refreshContentSubViewFrame(const QRectF& frame) {
+    contentFrame_ = frame;
+    contentView_->resize(qRound(frame.width()), qRound(frame.height()));
+    materialContentView_->setGeometry(contentView_->rect());
+    setViewFrame(transitionContentView_, QRectF(0, 0, frame.width(), kTransitionLayerHeight));
+}
+
+void ZVTrackContent::refreshMainTrackMaterialArray() {
+    mainTrackMaterialArray_ = materialViewDic_->value(QStringLiteral("0"));
+    sortByLeftEdge(mainTrackMaterialArray_);
+    updateTransitionViewFrame();
+    if (currentKey_ == QLatin1String("0") && currentDragView_) {
+        const double left = leftEdge(currentDragView_);
+        for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
+            if (leftEdge(mainTrackMaterialArray_[i]) == left) {
+                currentDragIndex_ = i;
+            }
+        }
+    }
+}
+
+void ZVTrackContent::resetMainTrackMaterialView() {
+    if (!isMainTrackViewChanged_) {
+        return;
+    }
+    double x = 0;
+    for (ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
+        cell->materialModel()->setMediaOriginTime(x / secondWidth_);
+        setCellX(cell, x);
+        x += cell->frame().width();
+    }
+    isMainTrackViewChanged_ = false;
+    maxMainSeekTime_ = x / secondWidth_;
+}
+
+void ZVTrackContent::resetMainTrackSceneTime() {
+    for (ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
+        cell->updateSceneTimeline(cell->materialModel(), seekTime_);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scrolling
+
+void ZVTrackContent::scrollContentTo(double x, double y) {
+    // The visible origin stays within the content, as a scroll view keeps it.
+    const QScrollBar* vBar = scrollView_->verticalScrollBar();
+    const QScrollBar* hBar = scrollView_->horizontalScrollBar();
+    const double visibleWidth = std::max(0, scrollView_->width() - vBar->sizeHint().width());
+    const double visibleHeight = std::max(0, scrollView_->height() - hBar->sizeHint().height());
+    scrollOffsetX_ = std::clamp(x, 0.0, std::max(0.0, contentFrame_.width() - visibleWidth));
+    scrollOffsetY_ = std::clamp(y, 0.0, std::max(0.0, contentFrame_.height() - visibleHeight));
+    {
+        const QScopedValueRollback<bool> guard(movingScrollBars_, true);
+        scrollView_->horizontalScrollBar()->setValue(qRound(scrollOffsetX_));
+        scrollView_->verticalScrollBar()->setValue(qRound(scrollOffsetY_));
+    }
+    visibleAreaChanged();
+}
+
+void ZVTrackContent::visibleAreaChanged() {
+    placePlayhead(seekTime_ * secondWidth_ - scrollOffsetX_);
+    if (mDelegate_) {
+        mDelegate_->trackContentBoundsChanged(this,
+                                              QRectF(scrollOffsetX_, scrollOffsetY_, scrollView_->viewport()->width(),
+                                                     scrollView_->viewport()->height()));
+    }
+}
+
+void ZVTrackContent::redrawPictures() {
+    if (!canDrawPictures_) {
+        return;
+    }
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        for (ZVTrackMaterialView* cell : cells) {
+            cell->drawPicturesOfVideo(scrollView_->width(), scrollOffsetX_);
+        }
+    }
+}
+
+void ZVTrackContent::scrollContentView(double time) {
+    if (isScrolling_) {
+        return;
+    }
+    const double x = secondWidth_ * time;
+    const ScrollDecision decision = scrollToKeepVisible(x, scrollOffsetX_, width());
+    if (decision.scroll) {
+        scrollContentTo(decision.origin, scrollOffsetY_);
+        redrawPictures();
+    }
+    placePlayhead(x - scrollOffsetX_);
+}
+
+void ZVTrackContent::startAutoScroll(qint64 direction) {
+    if (autoScrollTimer_) {
+        return;
+    }
+    isAutoScroll_ = true;
+    autoScrollTimer_ = new zv::Timer(this);
+    QPointer<ZVTrackContent> weak(this);
+    autoScrollTimer_->setHandler([weak, direction] {
+        if (weak) {
+            weak->autoScrollAction(direction);
+        }
+    });
+    autoScrollTimer_->start(kAutoScrollIntervalMs);
+    // The first step is at once, the following ones every 40 ms.
+    zv::Dispatch::main(this, [weak, direction] {
+        if (weak && weak->autoScrollTimer_) {
+            weak->autoScrollAction(direction);
+        }
+    });
+}
+
+void ZVTrackContent::stopAutoScroll() {
+    if (autoScrollTimer_) {
+        autoScrollTimer_->stop();
+        autoScrollTimer_->deleteLater();
+        autoScrollTimer_ = nullptr;
+    }
+    isAutoScroll_ = false;
+}
+
+void ZVTrackContent::autoScrollAction(qint64 direction) {
+    if (direction != 0 && direction != 1) {
+        return;
+    }
+    AutoScrollInput in;
+    in.direction = static_cast<int>(direction);
+    in.scrollOffsetX = scrollOffsetX_;
+    in.maxSeekTime = maxSeekTime_;
+    in.secondWidth = secondWidth_;
+    in.scrollViewWidth = scrollView_->width();
+    in.originFrameWidth = originFrame_.width();
+    in.grabOffsetX = currentDragLocation_.x();
+    const AutoScrollStep step = autoScrollStep(in);
+    scrollContentTo(step.scrollOffsetX, scrollOffsetY_);
+    if (step.moveClip && currentDragView_) {
+        currentDragView_->setFrame(QRectF(step.clipX, originFrame_.y(), originFrame_.width(), originFrame_.height()));
+        currentDragView_->materialModel()->setMediaOriginTime(step.clipX / secondWidth_);
+    }
+    if (step.stop) {
+        stopAutoScroll();
+    }
+}
+
+void ZVTrackContent::showLeftLine(double x) {
+    setViewFrame(leftLineView(), QRectF(x, 0, 1, scrollView_->height()));
+    leftLineView_->raise();
+    leftLineView_->show();
+}
+
+void ZVTrackContent::showRightLine(double x) {
+    setViewFrame(rightLineView(), QRectF(x, 0, 1, scrollView_->height()));
+    rightLineView_->raise();
+    rightLineView_->show();
+}
+
+void ZVTrackContent::hiddenLeftLine() {
+    leftLineView()->hide();
+}
+
+void ZVTrackContent::hiddenRightLine() {
+    rightLineView()->hide();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Undo
+
+void ZVTrackContent::removeUndoneCellsOfRedoStack() {
+    // Cells of undone adds and splits exist only while their record can be redone.
+    for (const ZVTrackUndoModelPtr& model : ZVTrackUndoManager::sharedManager().redoArray()) {
+        ZVTrackMaterialView* cell = nullptr;
+        if (model->undoType() == UndoTypeAddMaterial) {
+            cell = static_cast<ZVUndoAddMaterialModel*>(model.get())->trackMaterialView().get();
+        } else if (model->undoType() == UndoTypeSegmentation) {
+            cell = static_cast<ZVUndoSegmentationModel*>(model.get())->createdMaterialView().get();
+        }
+        if (cell) {
+            cell->hide();
+            cell->setParent(nullptr);
+        }
+    }
+}
+
+void ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
+    if (!model) {
+        return;
+    }
+    removeUndoneCellsOfRedoStack();
+    ZVTrackUndoManager::sharedManager().registerUndoWithModel(model, [](bool, bool, const ZVTrackUndoModelPtr&) {
+        zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::UndoRedoStateChangedNotification);
+    });
+}
+
+void ZVTrackContent::registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model) {
+    registerUndoWithModel(model);
+}
+void ZVTrackContent::registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model) {
+    registerUndoWithModel(model);
+}
+
+void ZVTrackContent::removeAllUndoRecords() {
+    ZVTrackUndoManager::sharedManager().removeAllRecords();
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::UndoRedoStateChangedNotification);
+}
+
+void ZVTrackContent::undoActionWithModel(const ZVTrackUndoModelPtr& model) {
+    if (RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+        rdVEPreviewPause(vv);
+    }
+    setCurrentDragView(nullptr);
+    if (model && model->undoType() == UndoTypeAddMaterial) {
+        undoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
+    }
+    if (mDelegate_) {
+        mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
+    }
+}
+
+void ZVTrackContent::redoActionWithModel(const ZVTrackUndoModelPtr& model) {
+    if (RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+        rdVEPreviewPause(vv);
+    }
+    setCurrentDragView(nullptr);
+    if (model && model->undoType() == UndoTypeAddMaterial) {
+        redoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
+    }
+    if (mDelegate_) {
+        mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
+    }
+}
+
+void ZVTrackContent::refreshMainTrack() {
+    refreshMainTrackMaterialArray();
+    isMainTrackViewChanged_ = true;
+    resetMainTrackMaterialView();
+    resetMainTrackSceneTime();
+}
+
+void ZVTrackContent::refreshExtent() {
+    refreshContentFrame(maxSeekTime_ * secondWidth_);
+    resetMaxSeekTime();
+}
+
+void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    ZVTrackMaterialView* cell = model ? model->trackMaterialView().get() : nullptr;
+    if (!cell) {
+        return;
+    }
+    const qint64 index = model->trackIndex();
+    const QString key = keyOf(index);
+    QList<qint64> touched;
+    auto it = materialViewDic_->find(key);
+    if (it != materialViewDic_->end()) {
+        for (qint64 i = it->size() - 1; i >= 0; --i) {
+            if ((*it)[i] != cell) {
+                continue;
+            }
+            cell->removeMaterialOfVirualVideo();
+            cell->removeTextMaterialOfVirualVideo();
+            cell->setSelected(0);
+            cell->hide();
+            it->removeAt(i);
+            if (index == 0) {
+                isMainTrackViewChanged_ = true;
+            }
+            if (!touched.contains(index)) {
+                touched.append(index);
+            }
+        }
+        if (it->isEmpty()) {
+            materialViewDic_->erase(it);
+        }
+    }
+    if (index == 0) {
+        refreshMainTrack();
+    }
+    setCurrentDragView(nullptr);
+    clickedOnMaterialView(nullptr);
+    if (index > 0) {
+        autoDeleteTrackWithArray(touched);
+        autoAddDefaultTrack();
+    }
+    refreshExtent();
+    if (mDelegate_) {
+        mDelegate_->trackContentDeleteMaterialView(this);
+    }
+}
+
+void ZVTrackContent::redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    ZVTrackMaterialView* cell = model ? model->trackMaterialView().get() : nullptr;
+    if (!cell || !cell->materialModel()) {
+        return;
+    }
+    const qint64 index = std::max<qint64>(0, model->trackIndex());
+    const quint64 needed = ZVTrackCategoryModel::trackTypeForMaterialType(cell->materialModel()->materialType());
+    if (index != 0 && (index >= dataSourceArray_.size() || dataSourceArray_[index].trackType() != needed)) {
+        const ZVTrackCategoryModel row(needed);
+        addContent(row, index);
+        if (mDelegate_) {
+            mDelegate_->trackContentAddContent(this, row);
+        }
+    }
+    const qint64 rowIndex = std::min<qint64>(index, contentItemArray_.size() - 1);
+    if (rowIndex < 0) {
+        return;
+    }
+    cell->addMaterialToVirualVideo(cell->materialModel());
+    cell->setParent(materialContentView_);
+    setCellY(cell, contentItemArray_[rowIndex]->frame().y());
+    cell->show();
+
+    const QString key = keyOf(rowIndex);
+    ZVTrackMaterialViewArray& list = (*materialViewDic_)[key];
+    if (rowIndex == 0) {
+        addMaterialViewToMainTrack(cell);
+        refreshMainTrack();
+    } else {
+        list.append(cell);
+    }
+    queuePreviewRefresh();
+    autoAddTrackWithIndex(rowIndex);
+    refreshExtent();
+    clickedOnMaterialView(currentDragView_);
+}
+
+void ZVTrackContent::addMaterialViewToMainTrack(ZVTrackMaterialView* cell) {
+    ZVTrackMaterialViewArray& list = (*materialViewDic_)[QStringLiteral("0")];
+    if (mainTrackMaterialArray_.isEmpty()) {
+        mainTrackMaterialArray_.append(cell);
+        list.append(cell);
+        return;
+    }
+    const double start = cell->materialModel()->mediaOriginTime();
+    bool inserted = false;
+    double x = 0;
+    for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
+        if (!inserted && mainTrackMaterialArray_[i]->materialModel()->mediaOriginTime() >= start) {
+            mainTrackMaterialArray_.insert(i, cell);
+            inserted = true;
+        }
+        ZVTrackMaterialView* current = mainTrackMaterialArray_[i];
+        current->materialModel()->setMediaOriginTime(x / secondWidth_);
+        setCellX(current, x);
+        x += current->frame().width();
+    }
+    if (!inserted) {
+        mainTrackMaterialArray_.append(cell);
+    }
+    list.append(cell);
+}

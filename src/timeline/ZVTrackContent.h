@@ -1,0 +1,273 @@
+#pragma once
+
+#include "data/ZVTrackCategoryModel.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "timeline/ZVTrackContentDelegate.h"
+#include "timeline/ZVTrackContentItem.h"
+#include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackUndoModel.h"
+#include "timeline/ZVTrackZoomView.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QScrollArea;
+class ZVFlippedView;
+class ZVTrackLayerView;
+class ZVTrackTransitionView;
+namespace zv {
+class Timer;
+}
+
+// The clip map: row index written in decimal ("0" the main track) → that row's clip cells. One object
+// shared with its readers (the preview, the application), who see every later change.
+using ZVTrackMaterialViewArray = QList<ZVTrackMaterialView*>;
+using ZVMaterialViewDic = QHash<QString, ZVTrackMaterialViewArray>;
+using ZVMaterialViewDicPtr = std::shared_ptr<ZVMaterialViewDic>;
+Q_DECLARE_METATYPE(ZVMaterialViewDicPtr)
+
+// The timeline: its rows, the clip cells on them, the playhead, the end and the scale, with the
+// scrolled view that shows them. The model side (rows, placement, packing, gap search, playhead
+// rules, undo dispatch) works without the widget ever being shown. Main thread only.
+class ZVTrackContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZVTrackContent(QWidget* parent = nullptr);
+    ~ZVTrackContent() override;
+
+    ZVTrackContentDelegate* mDelegate() const { return mDelegate_; }
+    void setMDelegate(ZVTrackContentDelegate* delegate) { mDelegate_ = delegate; }
+
+    // ---- Rows ----
+    const QList<ZVTrackCategoryModel>& dataSourceArray() const { return dataSourceArray_; }
+    // Stores the rows and rebuilds the row views (an empty list leaves the old views); the clip map
+    // is the caller's to clear or rebuild.
+    void setDataSourceArray(const QList<ZVTrackCategoryModel>& rows);
+    const QList<ZVTrackContentItem*>& contentItemArray() const { return contentItemArray_; }
+    // Inserts a row below the rows of its type (a transition row is refused).
+    void addContent(const ZVTrackCategoryModel& row);
+    void addContent(const ZVTrackCategoryModel& row, qint64 index);
+    void autoAddTrackWithIndex(qint64 index);
+    void autoAddDefaultTrack();
+    qint64 autoDeleteTrackWithIndex(qint64 index);
+    void autoDeleteTrackWithArray(QList<qint64> indexes);
+    void redrawContentAndMaterials();
+    // Removes every empty row but the main track, then restores the default rows.
+    void deleteEmptyContents();
+
+    // ---- Clips ----
+    const ZVMaterialViewDicPtr& materialViewDic() const { return materialViewDic_; }
+    // The cells of a row (empty when none).
+    ZVTrackMaterialViewArray materialViewsOfTrack(qint64 index) const;
+    const ZVTrackMaterialViewArray& mainTrackMaterialArray() const { return mainTrackMaterialArray_; }
+    const QList<qint64>& indexValueArray() const { return indexValueArray_; }
+
+    ZVTrackMaterialView* addMaterialViewWithSeekTime(const ZVTrackMaterialModelPtr& model, double seekTime);
+    ZVTrackMaterialView* addMaterialViewWithTrackType(const ZVTrackMaterialModelPtr& model, quint64 trackType);
+    ZVTrackMaterialView* addMaterialViewToTrackWithIndex(const ZVTrackMaterialModelPtr& model, qint64 index);
+    void addTransitionMaterialView(const ZVTrackMaterialModelPtr& transition);
+
+    // ---- Scale, playhead and end ----
+    double secondWidth() const { return secondWidth_; }
+    // Rescales every cell; a scale that is not a positive finite number is refused.
+    void setSecondWidth(double secondWidth);
+    double seekTime() const { return seekTime_; }
+    void setSeekTime(double seekTime);
+    void refreshSeekTime(double x);
+    double maxSeekTime() const { return maxSeekTime_; }
+    void refreshMaxSeekTime(double x);
+    void resetMaxSeekTime();
+    double maxMainSeekTime() const { return maxMainSeekTime_; }
+
+    void refreshContentFrame(double v);
+    void refreshContentSubViewFrame(const QRectF& frame);
+    void refreshMainTrackMaterialArray();
+    void resetMainTrackMaterialView();
+    void resetMainTrackSceneTime();
+    bool isMainTrackViewChanged() const { return isMainTrackViewChanged_; }
+    void setIsMainTrackViewChanged(bool changed) { isMainTrackViewChanged_ = changed; }
+
+    // ---- Scrolling ----
+    double scrollOffsetX() const { return scrollOffsetX_; }
+    void setScrollOffsetX(double x) { scrollOffsetX_ = x; }
+    double scrollOffsetY() const { return scrollOffsetY_; }
+    void setScrollOffsetY(double y) { scrollOffsetY_ = y; }
+    bool isScrolling() const { return isScrolling_; }
+    void setIsScrolling(bool scrolling) { isScrolling_ = scrolling; }
+    bool canDrawPictures() const { return canDrawPictures_; }
+    void setCanDrawPictures(bool can) { canDrawPictures_ = can; }
+    void scrollContentView(double time);
+    void resetFillView();
+    void startAutoScroll(qint64 direction);
+    void stopAutoScroll();
+    void autoScrollAction(qint64 direction);
+    bool isAutoScroll() const { return isAutoScroll_; }
+    zv::Timer* autoScrollTimer() const { return autoScrollTimer_; }
+    void showLeftLine(double x);
+    void showRightLine(double x);
+    void hiddenLeftLine();
+    void hiddenRightLine();
+    // Thumbnails of the visible part of every cell.
+    void redrawPictures();
+
+    // ---- Current clip and transitions ----
+    ZVTrackMaterialView* currentDragView() const { return currentDragView_; }
+    void setCurrentDragView(ZVTrackMaterialView* view);
+    const QString& currentKey() const { return currentKey_; }
+    void setCurrentKey(const QString& key) { currentKey_ = key; }
+    qint64 currentDragIndex() const { return currentDragIndex_; }
+    ZVTrackZoomView* currentZoomView() const { return currentZoomView_; }
+    void setCurrentZoomView(ZVTrackZoomView* view) { currentZoomView_ = view; }
+    QRectF originFrame() const { return originFrame_; }
+    void setOriginFrame(const QRectF& frame) { originFrame_ = frame; }
+    QPointF currentDragLocation() const { return currentDragLocation_; }
+    void setCurrentDragLocation(const QPointF& p) { currentDragLocation_ = p; }
+    qint64 transitionIndex() const { return transitionIndex_; }
+    void setTransitionIndex(qint64 index) { transitionIndex_ = index; }
+    const QHash<QString, ZVTrackTransitionView*>& transitionViewDic() const { return transitionViewDic_; }
+    bool addTransitionModel(const ZVTrackMaterialModelPtr& transition, qint64 index);
+    void updateTransitionViewFrame();
+    void updateTransitionViewFrameAtIndex(qint64 index);
+    void clearTransitionSelected();
+    void clickedOnMaterialView(ZVTrackMaterialView* view);
+    void clickedOnTransition(ZVTrackMaterialView* view);
+
+    // ---- Undo ----
+    void registerUndoWithModel(const ZVTrackUndoModelPtr& model);
+    void registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
+    void registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);
+    void registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model);
+    void registerChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model);
+    void registerSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model);
+    void registerFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model);
+    void registerTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model);
+    void registerAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model);
+    void registerDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
+    void registerChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model);
+    void registerMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model);
+    void registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model);
+    void registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model);
+    void registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model);
+    void undoActionWithModel(const ZVTrackUndoModelPtr& model);
+    void redoActionWithModel(const ZVTrackUndoModelPtr& model);
+    // Empties both undo stacks and tells the toolbar; for closing a project or opening another.
+    void removeAllUndoRecords();
+    // Adds register their undo record unless this is off (a project being loaded registers nothing).
+    bool registersUndo() const { return registersUndo_; }
+    void setRegistersUndo(bool on) { registersUndo_ = on; }
+
+    // The steps of an added clip: taken off the timeline and the engine, and put back.
+    void undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
+    void redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
+    // Puts a cell back on the main track before the first clip that does not start earlier.
+    void addMaterialViewToMainTrack(ZVTrackMaterialView* cell);
+
+    // Writes the timeline through the project manager's autosave; always true.
+    bool saveDocToDraft();
+    // The autosave after an add: once, on the main queue right after the current event, however many
+    // clips that event added (writing a large project takes longer than adding a clip).
+    void scheduleDraftSave();
+    bool isDraftSavePending() const { return draftSavePending_; }
+
+    // ---- Views ----
+    QScrollArea* scrollView();
+    ZVFlippedView* contentView();
+    ZVFlippedView* materialContentView();
+    ZVFlippedView* transitionContentView();
+    QWidget* leftLineView();
+    QWidget* rightLineView();
+    QWidget* fillWhiteView();
+    QWidget* seekView();
+    QWidget* cutView();
+    ZVTrackLayerView* materialShadowView();
+    ZVTrackLayerView* dragDropShadowView();
+    ZVTrackLayerView* draggedMaskView();
+    ZVTrackLayerView* dragView();
+    // The content's frame as computed (fractional points).
+    QRectF contentFrame() const { return contentFrame_; }
+
+    // Resizes the timeline view and lays out its scroll view, playhead and content.
+    void setFrame(const QRectF& frame);
+
+    void ChangeLoanguage();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // Right button: the context menu, only while no editing panel is open.
+    virtual void rightMouseDown(QMouseEvent* event);
+
+private:
+    void initView();
+    void layoutForSize();
+    void placePlayhead(double p);
+    void scrollContentTo(double x, double y);
+    void visibleAreaChanged();
+    void renumberKeysFrom(qint64 index, double shift);
+    void unmarkAllCells(bool* anyCell);
+    double cellRightEdge(const ZVTrackMaterialView* cell) const;
+    void queuePreviewRefresh();
+    // The block of rows of row `index`'s type.
+    void trackBlock(qint64 index, qint64* lo, qint64* hi) const;
+    bool rowHasCells(qint64 index) const;
+    void removeUndoneCellsOfRedoStack();
+    void refreshMainTrack();
+    void refreshExtent();
+
+    ZVTrackContentDelegate* mDelegate_ = nullptr;
+    QList<ZVTrackCategoryModel> dataSourceArray_;
+    QList<ZVTrackContentItem*> contentItemArray_;
+    ZVMaterialViewDicPtr materialViewDic_;
+    ZVTrackMaterialViewArray mainTrackMaterialArray_;
+    QList<qint64> indexValueArray_;
+
+    double secondWidth_ = 120;
+    double seekTime_ = 0;
+    double maxSeekTime_ = 0;
+    double maxMainSeekTime_ = 0;
+    double scrollOffsetX_ = 0;
+    double scrollOffsetY_ = 0;
+    bool isMainTrackViewChanged_ = false;
+    bool canDrawPictures_ = true;
+    bool isScrolling_ = false;
+    bool isAutoScroll_ = false;
+    zv::Timer* autoScrollTimer_ = nullptr;
+    bool registersUndo_ = true;
+    bool movingScrollBars_ = false;
+    bool draftSavePending_ = false;
+
+    qint64 transitionIndex_ = -1;
+    QHash<QString, ZVTrackTransitionView*> transitionViewDic_;
+
+    QPointer<ZVTrackMaterialView> currentDragView_;
+    QString currentKey_;
+    qint64 currentDragIndex_ = -1;
+    QPointer<ZVTrackZoomView> currentZoomView_;
+    QRectF originFrame_;
+    QPointF currentDragLocation_;
+
+    QScrollArea* scrollView_ = nullptr;
+    ZVFlippedView* contentView_ = nullptr;
+    ZVFlippedView* materialContentView_ = nullptr;
+    ZVFlippedView* transitionContentView_ = nullptr;
+    QWidget* leftLineView_ = nullptr;
+    QWidget* rightLineView_ = nullptr;
+    QWidget* fillWhiteView_ = nullptr;
+    QWidget* seekView_ = nullptr;
+    QWidget* cutView_ = nullptr;
+    ZVTrackLayerView* materialShadowView_ = nullptr;
+    ZVTrackLayerView* dragDropShadowView_ = nullptr;
+    ZVTrackLayerView* draggedMaskView_ = nullptr;
+    ZVTrackLayerView* dragView_ = nullptr;
+    QRectF contentFrame_;
+    QRectF seekViewFrame_;
+};

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "data/ZVTrackMaterialEngine.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "timeline/ZVTrackLayerView.h"
+
+#include <QImage>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class ZVLabel;
+class ZVFlippedImageView;
+class ZVTrackZoomView;
+
+// The cell that stands for one material on a timeline row: frames itself from the material's
+// times and the timeline scale, shows a picture, icon and name by kind, selection, the badge of
+// the transition that follows it, the clip's zoom segments, resize cursors at its ends and a strip
+// of thumbnails along the visible part of a video. It also carries the clip's engine objects in the
+// timeline's virtual video (ZVTrackMaterialEngine). Main thread only.
+class ZVTrackMaterialView : public ZVTrackLayerView {
+    Q_OBJECT
+public:
+    explicit ZVTrackMaterialView(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
+    ~ZVTrackMaterialView() override;
+
+    // ---- The view ----
+    const ZVTrackMaterialModelPtr& materialModel() const { return materialModel_; }
+    // Stores the material and shows it; frames the cell when the scale is known. Null is ignored.
+    void setMaterialModel(const ZVTrackMaterialModelPtr& model);
+    double secondWidth() const { return secondWidth_; }
+    // Stores the scale, frames the cell from the material's times and drops its thumbnails.
+    void setSecondWidth(double secondWidth);
+    void setFrame(const QRectF& frame) override;
+
+    double selected() const { return selected_; }
+    void setSelected(double selected);
+    bool transitionSelected() const { return transitionSelected_; }
+    void setTransitionSelected(bool selected) { transitionSelected_ = selected; }
+    qint64 zoomSelectedIndex() const { return zoomSelectedIndex_; }
+    void setZoomSelectedIndex(qint64 index);
+
+    QColor borderColor() const;
+    ZVLabel* nameLabel() const { return nameLabel_; }
+    ZVLabel* describeLabel() const { return describeLabel_; }
+    ZVFlippedImageView* contentImageView() const { return contentImageView_; }
+    ZVFlippedImageView* iconImageView() const { return iconImageView_; }
+    ZVFlippedImageView* transitionImageView() const { return transitionImageView_; }
+    const QVector<ZVTrackZoomView*>& zoomViewArray() const { return zoomViewArray_; }
+    // Thumbnail image views by index ("%d").
+    const QMap<QString, ZVFlippedImageView*>& drawPictureDictionary() const { return drawPictureDictionary_; }
+
+    // The badge of the transition that follows this clip, sized to the transition's length.
+    void refreshTransitionImageView(const ZVTrackMaterialModelPtr& transition);
+
+    ZVTrackZoomView* addZoomView(const VEZoomModelPtr& zoom);
+    ZVTrackZoomView* addZoomModelToTrackView(const VEZoomModelPtr& zoom);
+    void updateZoomView();
+
+    // Replaces the two resize-cursor zones; call after every change of the cell's geometry.
+    void customUpdateTrackingAreas();
+    void ChangeLoanguage();
+
+    // ---- Thumbnails ----
+    // Chooses the thumbnails of the visible part (visible width, horizontal scroll offset) and
+    // starts a background job for the missing ones.
+    void drawPicturesOfVideo(double trackWidth, double trackOffsetX);
+    void drawPicturesWithArray(const QVector<int>& indexes, double trackWidth, double trackOffsetX);
+    void removeAllPictures();
+
+    // Thumbnail geometry: slot width for choosing (a × h) and placing (whole points), snapshot width.
+    static double thumbnailChoiceWidth(qint64 pixelWidth, qint64 pixelHeight, double height);
+    static double thumbnailSlotWidth(qint64 pixelWidth, qint64 pixelHeight, double height);
+    static int snapshotWidth(qint64 pixelWidth, qint64 pixelHeight);
+    // Source time (µs) of thumbnail n: at least 0.1 s in, at most 0.1 s before the source's end.
+    static int64_t thumbnailSourceTime(int index, double slotWidth, double secondWidth, double speed, double leftTime,
+                                       double totalTime);
+
+    // ---- Engine operations on the timeline's virtual video ----
+    ZVTrackMaterialEngine& engine() { return engine_; }
+    RDVE_MEDIA hBackgroundMedia() const { return engine_.hBackgroundMedia(); }
+    void setHBackgroundMedia(RDVE_MEDIA media) { engine_.setHBackgroundMedia(media); }
+
+    void addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& model);
+    void setUpText(const QString& path, const ZVTrackMaterialModelPtr& model, float currentTime) {
+        engine_.setUpText(path, model, currentTime);
+    }
+    void addSubtitle(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& model, float currentTime) {
+        engine_.addSubtitle(piece, model, currentTime);
+    }
+    void removeMaterialOfVirualVideo() { engine_.removeMaterialOfVirualVideo(); }
+    void removeTransitionMaterialOfVirualVideo();
+    void removeTextMaterialOfVirualVideo() { engine_.removeTextMaterialOfVirualVideo(); }
+    void isShowMaterialOfVirualVideo(bool show) { engine_.isShowMaterialOfVirualVideo(show); }
+    void updateSceneTimeline(const ZVTrackMaterialModelPtr& model, double seekTime) {
+        engine_.updateSceneTimeline(model, seekTime);
+    }
+    void updateSubtitleModel(const ZVTrackMaterialModelPtr& model) { engine_.updateSubtitleModel(model); }
+    void globalVolumeChanged(double volume) { engine_.globalVolumeChanged(volume); }
+    void changeVideoMuteState(bool mute) { engine_.changeVideoMuteState(mute); }
+    void splitAudioAtMaterial() { engine_.splitAudioAtMaterial(); }
+    void configMediaBackground(const VEMediaPtr& media) { engine_.configMediaBackground(media); }
+    void removeBackgroundImageMedia() { engine_.removeBackgroundImageMedia(); }
+    void addBackgroundImageMedia(const VEMediaPtr& media, const QString& path) {
+        engine_.addBackgroundImageMedia(media, path);
+    }
+
+    void addTranitionToMaterial(const ZVTrackMaterialModelPtr& transition) {
+        engine_.addTranitionToMaterial(transition);
+    }
+    void addZoomModelToVirualVideo(const VEZoomModelPtr& zoom);
+    void updateZoomTimeline(const VEZoomModelPtr& zoom);
+    void deleteZoomViewAtIndex(qint64 index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void frameFromMaterial();
+    void layoutForFrame();
+    void layoutTransitionBadge(double badgeWidth);
+    void placePicture(int index, const QImage& picture, quint64 generation);
+    void finishPictureJob(quint64 generation);
+    void raiseOverlays();
+    QString displayName() const;
+
+    ZVTrackMaterialModelPtr materialModel_;
+    ZVTrackMaterialEngine engine_;
+    double secondWidth_ = 0;
+    double selected_ = 0;
+    bool transitionSelected_ = false;
+    qint64 zoomSelectedIndex_ = -1;
+
+    ZVFlippedImageView* contentImageView_ = nullptr;
+    ZVFlippedImageView* iconImageView_ = nullptr;
+    ZVLabel* nameLabel_ = nullptr;
+    ZVLabel* describeLabel_ = nullptr;
+    ZVFlippedImageView* transitionImageView_ = nullptr;
+    ZVTrackLayerView* borderView_ = nullptr;
+    QVector<ZVTrackZoomView*> zoomViewArray_;
+    QMap<QString, ZVFlippedImageView*> drawPictureDictionary_;
+
+    // Pictures of jobs started before the last removeAllPictures (another scale) are dropped,
+    // and so are pictures for slots no longer in the kept range.
+    quint64 pictureGeneration_ = 0;
+    int keptFirst_ = 0;
+    int keptLast_ = 0;
+    // Lets running thumbnail jobs stop early once the cell is gone.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+};

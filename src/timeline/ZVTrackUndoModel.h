@@ -1,0 +1,262 @@
+#pragma once
+
+#include "data/SubtitleParam.h"
+#include "data/VEAudio.h"
+#include "data/VEMedia.h"
+#include "data/ZVTrackCategoryModel.h"
+#include "timeline/ZVTrackZoomView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class ZVTrackMaterialView;
+
+// The kind of an undo record.
+enum UndoType : quint64 {
+    UndoTypeAddMaterial = 1,
+    UndoTypeDeleteMaterial = 2,
+    UndoTypeChangeTrack = 3,
+    UndoTypeChangeContent = 4,
+    UndoTypeSegmentation = 5,
+    UndoTypeFreezeFrame = 6,
+    UndoTypeTailorMedia = 7,
+    UndoTypeAddZoom = 8,
+    UndoTypeDeleteZoom = 9,
+    UndoTypeChangeZoom = 10,
+    UndoTypeMosaicMedia = 11,
+    UndoTypeEditMaterial = 12,
+    UndoTypeEditText = 13,
+    UndoTypeEditMusic = 14,
+};
+
+// A clip cell held by undo records. A cell on screen belongs to the timeline's view tree; a cell taken
+// off screen (an undone add, a deleted clip) lives as long as some record still holds it and goes with
+// the last one. All records of one cell share one holder. A cell destroyed with its timeline reads as null.
+class ZVTrackMaterialViewRef {
+public:
+    ZVTrackMaterialViewRef() = default;
+    ZVTrackMaterialViewRef(ZVTrackMaterialView* view); // NOLINT: records take cells as they are
+    ZVTrackMaterialView* get() const;
+    // Whether some record holds the cell.
+    static bool isHeld(const ZVTrackMaterialView* view);
+    ZVTrackMaterialView* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const ZVTrackMaterialViewRef& other) const { return get() == other.get(); }
+    bool operator==(const ZVTrackMaterialView* view) const { return get() == view; }
+
+    struct Holder;
+
+private:
+    std::shared_ptr<Holder> holder_;
+};
+
+using ZVTrackMaterialViewRefList = QList<ZVTrackMaterialViewRef>;
+
+// Records keep copies of what they restore: values handed to their setters are copied, so later
+// edits of the clip's own objects leave a record as it was. Copies hold no engine handles.
+std::vector<VEZoomModelPtr> ZVCopyZoomModels(const std::vector<VEZoomModelPtr>& models);
+std::vector<VEMosaicModelPtr> ZVCopyMosaicModels(const std::vector<VEMosaicModelPtr>& models);
+std::vector<VEDeLogoModelPtr> ZVCopyDeLogoModels(const std::vector<VEDeLogoModelPtr>& models);
+VEZoomModelPtr ZVCopyZoomModel(const VEZoomModelPtr& model);
+VEMediaPtr ZVCopyMedia(const VEMediaPtr& media);
+VEAudioPtr ZVCopyAudio(const VEAudioPtr& audio);
+std::shared_ptr<SubtitleParam> ZVCopySubtitleParam(const std::shared_ptr<SubtitleParam>& param);
+
+// The base of every undo record.
+class ZVTrackUndoModel {
+public:
+    explicit ZVTrackUndoModel(quint64 undoType = 0) : undoType_(undoType) {}
+    virtual ~ZVTrackUndoModel() = default;
+    quint64 undoType() const { return undoType_; }
+    void setUndoType(quint64 type) { undoType_ = type; }
+
+private:
+    quint64 undoType_ = 0;
+};
+
+using ZVTrackUndoModelPtr = std::shared_ptr<ZVTrackUndoModel>;
+
+#define ZV_UNDO_COPIED_FIELD(Type, name, setter, copier)                                                               \
+public:                                                                                                                \
+    const Type& name() const {                                                                                         \
+        return name##_;                                                                                                \
+    }                                                                                                                  \
+    void setter(const Type& value) {                                                                                   \
+        name##_ = copier(value);                                                                                       \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
+    Type name##_
+
+// 1: a clip placed in a row.
+class ZVUndoAddMaterialModel : public ZVTrackUndoModel {
+public:
+    ZVUndoAddMaterialModel() : ZVTrackUndoModel(UndoTypeAddMaterial) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, trackMaterialView, setTrackMaterialView, {});
+    ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
+};
+
+// 2: selected clips deleted, with the rows the clean-up removed (row key → row record / cells).
+class ZVUndoDeleteMaterialModel : public ZVTrackUndoModel {
+public:
+    ZVUndoDeleteMaterialModel() : ZVTrackUndoModel(UndoTypeDeleteMaterial) {}
+    using TrackDic = QHash<QString, ZVTrackCategoryModel>;
+    using MaterialDic = QHash<QString, ZVTrackMaterialViewRefList>;
+    ZV_PROPERTY_REF(TrackDic, deletedTrackDic, setDeletedTrackDic, {});
+    ZV_PROPERTY_REF(MaterialDic, deletedMaterialDic, setDeletedMaterialDic, {});
+};
+
+// 3: a clip moved to another row.
+class ZVUndoChangeTrackModel : public ZVTrackUndoModel {
+public:
+    ZVUndoChangeTrackModel() : ZVTrackUndoModel(UndoTypeChangeTrack) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(qint64, fromIndex, setFromIndex, 0);
+    ZV_PROPERTY_REF(qint64, toIndex, setToIndex, 0);
+    ZV_PROPERTY_REF(double, fromX, setFromX, 0);
+    ZV_PROPERTY_REF(double, toX, setToX, 0);
+    ZV_PROPERTY_REF(quint64, trackType, setTrackType, 0);
+    ZV_PROPERTY_REF(qint64, deletedTrackIndex, setDeletedTrackIndex, 0);
+    ZV_PROPERTY_REF(qint64, addedTrackIndex, setAddedTrackIndex, 0);
+};
+
+// 4: a clip moved or trimmed within its row (times in seconds).
+class ZVUndoChangeContentModel : public ZVTrackUndoModel {
+public:
+    ZVUndoChangeContentModel() : ZVTrackUndoModel(UndoTypeChangeContent) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(bool, isInMainTrack, setIsInMainTrack, false);
+    ZV_PROPERTY_REF(double, premierOriginTime, setPremierOriginTime, 0);
+    ZV_PROPERTY_REF(double, premierLeftTime, setPremierLeftTime, 0);
+    ZV_PROPERTY_REF(double, premierRightTime, setPremierRightTime, 0);
+    ZV_PROPERTY_REF(double, changedOriginTime, setChangedOriginTime, 0);
+    ZV_PROPERTY_REF(double, changedLeftTime, setChangedLeftTime, 0);
+    ZV_PROPERTY_REF(double, changedRightTime, setChangedRightTime, 0);
+};
+
+// 5: a clip split at the playhead; the original keeps the left part.
+class ZVUndoSegmentationModel : public ZVTrackUndoModel {
+public:
+    ZVUndoSegmentationModel() : ZVTrackUndoModel(UndoTypeSegmentation) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, createdMaterialView, setCreatedMaterialView, {});
+    ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
+};
+
+// 6: a still picture inserted at the playhead.
+class ZVUndoFreezeFrameModel : public ZVTrackUndoModel {
+public:
+    ZVUndoFreezeFrameModel() : ZVTrackUndoModel(UndoTypeFreezeFrame) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, pictureMaterialView, setPictureMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, createdMaterialView, setCreatedMaterialView, {});
+    ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
+};
+
+// 7: placement and crop.
+class ZVUndoTailorMediaModel : public ZVTrackUndoModel {
+public:
+    ZVUndoTailorMediaModel() : ZVTrackUndoModel(UndoTypeTailorMedia) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(SLIDE_RECT, showRect, setShowRect, {});
+    ZV_PROPERTY_REF(SLIDE_RECT, originClipRect, setOriginClipRect, {});
+    ZV_PROPERTY_REF(SLIDE_RECT, clipRect, setClipRect, {});
+    ZV_PROPERTY_REF(bool, isAspectRatio, setIsAspectRatio, false);
+    ZV_PROPERTY_REF(SLIDE_RECT, changedShowRect, setChangedShowRect, {});
+    ZV_PROPERTY_REF(SLIDE_RECT, changedOriginClipRect, setChangedOriginClipRect, {});
+    ZV_PROPERTY_REF(SLIDE_RECT, changedClipRect, setChangedClipRect, {});
+    ZV_PROPERTY_REF(bool, changedIsAspectRatio, setChangedIsAspectRatio, false);
+};
+
+// 8: a zoom segment added (the lists are copies).
+class ZVUndoAddZoomModel : public ZVTrackUndoModel {
+public:
+    ZVUndoAddZoomModel() : ZVTrackUndoModel(UndoTypeAddZoom) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, zoomModelArray, setZoomModelArray, ZVCopyZoomModels);
+    ZV_PROPERTY_REF(qint64, selectedZoom, setSelectedZoom, -1);
+    ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, changedZoomModelArray, setChangedZoomModelArray,
+                         ZVCopyZoomModels);
+    ZV_PROPERTY_REF(qint64, changedSelectedZoom, setChangedSelectedZoom, -1);
+
+protected:
+    explicit ZVUndoAddZoomModel(quint64 type) : ZVTrackUndoModel(type) {}
+};
+
+// 9: a zoom segment deleted; same fields as 8.
+class ZVUndoDeleteZoomModel : public ZVUndoAddZoomModel {
+public:
+    ZVUndoDeleteZoomModel() : ZVUndoAddZoomModel(UndoTypeDeleteZoom) {}
+};
+
+// 10: one zoom segment moved or resized (before and after are copies).
+class ZVUndoChangeZoomModel : public ZVTrackUndoModel {
+public:
+    ZVUndoChangeZoomModel() : ZVTrackUndoModel(UndoTypeChangeZoom) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(QPointer<ZVTrackZoomView>, zoomView, setZoomView, {});
+    ZV_UNDO_COPIED_FIELD(VEZoomModelPtr, originZoomModel, setOriginZoomModel, ZVCopyZoomModel);
+    ZV_UNDO_COPIED_FIELD(VEZoomModelPtr, changedZoomModel, setChangedZoomModel, ZVCopyZoomModel);
+};
+
+// 11: mosaic and logo-removal boxes (copies) with their selections.
+class ZVUndoMosaicMediaModel : public ZVTrackUndoModel {
+public:
+    ZVUndoMosaicMediaModel() : ZVTrackUndoModel(UndoTypeMosaicMedia) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_UNDO_COPIED_FIELD(std::vector<VEMosaicModelPtr>, mosaicModelArray, setMosaicModelArray, ZVCopyMosaicModels);
+    ZV_PROPERTY_REF(qint64, selectedMosaic, setSelectedMosaic, -1);
+    ZV_UNDO_COPIED_FIELD(std::vector<VEDeLogoModelPtr>, deLogoModelArray, setDeLogoModelArray, ZVCopyDeLogoModels);
+    ZV_PROPERTY_REF(qint64, selectedDeLogo, setSelectedDeLogo, -1);
+    ZV_UNDO_COPIED_FIELD(std::vector<VEMosaicModelPtr>, changedMosaicModelArray, setChangedMosaicModelArray,
+                         ZVCopyMosaicModels);
+    ZV_PROPERTY_REF(qint64, changedSelectedMosaic, setChangedSelectedMosaic, -1);
+    ZV_UNDO_COPIED_FIELD(std::vector<VEDeLogoModelPtr>, changedDeLogoModelArray, setChangedDeLogoModelArray,
+                         ZVCopyDeLogoModels);
+    ZV_PROPERTY_REF(qint64, changedSelectedDeLogo, setChangedSelectedDeLogo, -1);
+};
+
+// 12: the clip's whole medium before and after (copies).
+class ZVUndoEditMaterialModel : public ZVTrackUndoModel {
+public:
+    ZVUndoEditMaterialModel() : ZVTrackUndoModel(UndoTypeEditMaterial) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_UNDO_COPIED_FIELD(VEMediaPtr, originMedia, setOriginMedia, ZVCopyMedia);
+    ZV_UNDO_COPIED_FIELD(VEMediaPtr, changedMedia, setChangedMedia, ZVCopyMedia);
+};
+
+// One text box of a clip as the text edit left it: its bounds and copies of its caption parameters
+// after the edit (`param`) and from when the edit began (`orignparam`).
+struct ZVUndoTextField {
+    ZVUndoTextField() = default;
+    ZVUndoTextField(const QRectF& bounds, const std::shared_ptr<SubtitleParam>& param,
+                    const std::shared_ptr<SubtitleParam>& orignparam)
+        : bounds(bounds), param(ZVCopySubtitleParam(param)), orignparam(ZVCopySubtitleParam(orignparam)) {}
+    QRectF bounds;
+    std::shared_ptr<SubtitleParam> param;
+    std::shared_ptr<SubtitleParam> orignparam;
+};
+
+// 13: the clip's text boxes, in the order of the clip record's text fields.
+class ZVUndoEditTextModel : public ZVTrackUndoModel {
+public:
+    ZVUndoEditTextModel() : ZVTrackUndoModel(UndoTypeEditText) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(QList<ZVUndoTextField>, textParamFields, setTextParamFields, {});
+};
+
+// 14: the clip's audio settings before and after (copies).
+class ZVUndoEditMusicModel : public ZVTrackUndoModel {
+public:
+    ZVUndoEditMusicModel() : ZVTrackUndoModel(UndoTypeEditMusic) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_UNDO_COPIED_FIELD(VEAudioPtr, originAudio, setOriginAudio, ZVCopyAudio);
+    ZV_UNDO_COPIED_FIELD(VEAudioPtr, changedAudio, setChangedAudio, ZVCopyAudio);
+};
+
+#undef ZV_UNDO_COPIED_FIELD
