@@ -27,14 +27,6 @@
 #include <mlt++/Mlt.h>
 
 namespace zv::engine {
-std::vector<mlt_properties> g_dbgObs;
-void dbgAtExit() { int live = 0; for (auto p : g_dbgObs) if (mlt_properties_ref_count(p) > 1) { ++live; fprintf(stderr, "DBGLIVE %s refs=%d\n", mlt_properties_get(p, "resource"), mlt_properties_ref_count(p) - 1);} fprintf(stderr, "DBGEXIT observed %zu live %d\n", g_dbgObs.size(), live); }
-void dbgObserve(Mlt::Producer* p) { if (!getenv("ZV_DBG_REF")) return; if (g_dbgObs.empty()) atexit(dbgAtExit); mlt_properties_inc_ref(p->get_properties()); g_dbgObs.push_back(p->get_properties()); }
-void dbgDump(const char* where) {
-    for (auto p : g_dbgObs) fprintf(stderr, "DBGREF %s %s refs=%d\n", where, mlt_properties_get(p, "resource"), mlt_properties_ref_count(p) - 1);
-    for (auto p : g_dbgObs) mlt_properties_close(p);
-    g_dbgObs.clear();
-}
 
 namespace {
 
@@ -63,7 +55,6 @@ Mlt::Producer* colourProducer(Ctx& c, const std::string& colour, int len) {
         delete p;
         return nullptr;
     }
-    dbgObserve(p);
     p->set("length", len + 1);
     p->set("out", std::max(0, len - 1));
     p->set_in_and_out(0, std::max(0, len - 1));
@@ -102,7 +93,6 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed) {
         delete p;
         return nullptr;
     }
-    dbgObserve(p);
     if (!c.opt.withVideo)
         p->set("video_index", -1);
     if (!src.isPicture && !c.opt.withAudio)
