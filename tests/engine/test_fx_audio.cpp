@@ -5,6 +5,7 @@
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <random>
 
 namespace {
@@ -124,6 +125,28 @@ TEST_F(FxAudio, EveryEffectCodeSoundsDistinct) {
                 d += (spec[a][i] - spec[b][i]) * (spec[a][i] - spec[b][i]);
             EXPECT_GT(std::sqrt(d), 0.05) << "codes " << a << " and " << b << " sound alike";
         }
+}
+
+// A filter that reads memory it never wrote must not reach the mix: fresh allocations are
+// filled with bytes that read as NaN, and every effect still gives finite, audible sound.
+TEST_F(FxAudio, EveryEffectGivesFiniteSoundWhateverFreshMemoryHolds) {
+    mallopt(M_PERTURB, 0x100); // allocations filled with 0xff (no effect under AddressSanitizer)
+    const std::string path = wav("tone.wav", tone(300, 1.0));
+    for (int code = 0; code < zvfx::VoiceEffectCount; ++code) {
+        const auto out = run(path, code, 2, 25);
+        ASSERT_FALSE(out.empty());
+        size_t bad = 0;
+        double energy = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (!std::isfinite(out[i]))
+                ++bad;
+            else if (i >= out.size() / 2)
+                energy += double(out[i]) * out[i];
+        }
+        EXPECT_EQ(bad, 0u) << "code " << code;
+        EXPECT_GT(energy / (out.size() / 2), 1e-4) << "code " << code << " is silent";
+    }
+    mallopt(M_PERTURB, 0);
 }
 
 TEST_F(FxAudio, NoiseReductionImprovesTheSnrOfAToneInWhiteNoise) {

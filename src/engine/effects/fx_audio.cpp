@@ -1,6 +1,7 @@
 #include "effects/fx_audio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -34,7 +35,9 @@ std::string audioFilterChain(int effect, int noiseLevel) {
         fx = "rubberband=pitch=1.35:formant=preserved,treble=g=2";
         break;
     case VoiceGriffin:
-        fx = "rubberband=pitch=0.55,vibrato=f=6:d=0.35,bass=g=4";
+        // tremolo, not vibrato: FFmpeg 5.1's vibrato reads its delay line before writing it,
+        // so its first milliseconds can be garbage (NaN).
+        fx = "rubberband=pitch=0.55,tremolo=f=6:d=0.35,bass=g=4";
         break;
     case VoiceCartoon:
         fx = "rubberband=pitch=1.9";
@@ -215,7 +218,13 @@ bool AudioFxChain::process(float* const* planes, int samples) {
         const int n = d->out->nb_samples;
         for (int c = 0; c < d->channels && c < d->out->ch_layout.nb_channels; ++c) {
             const float* p = (const float*)d->out->extended_data[c];
-            d->fifo[c].insert(d->fifo[c].end(), p, p + n);
+            auto& q = d->fifo[c];
+            const size_t at = q.size();
+            q.insert(q.end(), p, p + n);
+            // One non-finite sample would turn everything mixed after it into noise or silence.
+            for (size_t i = at; i < q.size(); ++i)
+                if (!std::isfinite(q[i]))
+                    q[i] = 0.f;
         }
     }
     // Emit exactly `samples`; a short fifo (the chain's start-up delay) is preceded by silence.
