@@ -46,45 +46,13 @@ protected:
     static void SetUpTestSuite() {
         dir = new zvtest::TempDir();
         clip = dir->file("indexed_tone.mp4");
-        char geq[96];
-        std::snprintf(geq, sizeof geq, "geq=lum='mod(N*%d,256)':cb=128:cr=128", kStep);
         // Key frames every 25 frames with B-frames; a 440 Hz tone during the first second only.
-        ASSERT_TRUE(zvtest::runFfmpeg({"-f",
-                                       "lavfi",
-                                       "-i",
-                                       "color=c=black:s=320x240:r=25",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "aevalsrc='if(lt(t,1),0.5*sin(2*PI*440*t),0)':s=44100:c=stereo:d=2.4",
-                                       "-vf",
-                                       geq,
-                                       "-frames:v",
-                                       std::to_string(kFrames),
-                                       "-c:v",
-                                       "libx264",
-                                       "-preset",
-                                       "medium",
-                                       "-bf",
-                                       "3",
-                                       "-g",
-                                       "25",
-                                       "-qp",
-                                       "0",
-                                       "-pix_fmt",
-                                       "yuv420p",
-                                       "-colorspace",
-                                       "bt709",
-                                       "-color_primaries",
-                                       "bt709",
-                                       "-color_trc",
-                                       "bt709",
-                                       "-c:a",
-                                       "aac",
-                                       "-b:a",
-                                       "128k",
-                                       "-shortest",
-                                       clip}));
+        zvtest::IndexedSpec spec;
+        spec.frames = kFrames;
+        spec.step = kStep;
+        spec.gop = 25;
+        spec.audio = "'if(lt(t,1),0.5*sin(2*PI*440*t),0)':s=44100:c=stereo:d=2.4";
+        ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
     }
     static void TearDownTestSuite() {
         delete dir;

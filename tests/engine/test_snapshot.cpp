@@ -60,35 +60,11 @@ protected:
         // The same frames with B-frames and 30-frame key frame spacing: presentation differs from
         // decode order, and key frames carry a later time than their decode time.
         bframes = dir->file("bframes.mp4");
-        char geq[96];
-        std::snprintf(geq, sizeof geq, "geq=lum='mod(N*%d,256)':cb=128:cr=128", kStep);
-        ASSERT_TRUE(zvtest::runFfmpeg({"-f",
-                                       "lavfi",
-                                       "-i",
-                                       "color=c=black:s=320x240:r=25",
-                                       "-vf",
-                                       geq,
-                                       "-frames:v",
-                                       "60",
-                                       "-c:v",
-                                       "libx264",
-                                       "-preset",
-                                       "medium",
-                                       "-bf",
-                                       "3",
-                                       "-g",
-                                       "30",
-                                       "-qp",
-                                       "0",
-                                       "-pix_fmt",
-                                       "yuv420p",
-                                       "-colorspace",
-                                       "bt709",
-                                       "-color_primaries",
-                                       "bt709",
-                                       "-color_trc",
-                                       "bt709",
-                                       bframes}));
+        zvtest::IndexedSpec spec;
+        spec.frames = 60;
+        spec.step = kStep;
+        spec.gop = 30;
+        ASSERT_TRUE(zvtest::makeIndexedVideo(bframes, spec));
     }
     static void TearDownTestSuite() {
         delete dir;
