@@ -204,6 +204,11 @@ int32_t clearRegions(RDVE_MEDIA mh, Kind k) {
 }
 
 // Setter helper: runs fn on the medium under the lock.
+// A medium and an audio medium take the same sound codes: unknown voice codes mean none,
+// noise levels are clamped to what the audio page offers.
+int32_t voiceCode(int32_t code) { return (code >= 0 && code <= 16) ? code : 0; }
+int32_t noiseLevel(int32_t level) { return std::clamp(level, 0, 4); }
+
 template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
     ZV_INIT_OR(RDVE_E_STATE);
     auto m = lookupMedia(h);
@@ -643,7 +648,7 @@ int32_t rdVESetMediaFadeTime(RDVE_MEDIA h, int64_t in, int64_t out) {
 int32_t rdVESetMediaAudioEffect(RDVE_MEDIA h, int32_t code) {
     traceCall("rdVESetMediaAudioEffect", "%p %d", h, code);
     return withMedia(h, [&](Media& m) {
-        m.audioEffect = (code >= 0 && code <= 16) ? code : 0;
+        m.audioEffect = voiceCode(code);
         return RDVE_OK;
     });
 }
@@ -651,7 +656,7 @@ int32_t rdVESetMediaAudioEffect(RDVE_MEDIA h, int32_t code) {
 int32_t rdVESetMediaAudioNsLevel(RDVE_MEDIA h, int32_t level) {
     traceCall("rdVESetMediaAudioNsLevel", "%p %d", h, level);
     return withMedia(h, [&](Media& m) {
-        m.nsLevel = std::clamp(level, 0, 4);
+        m.nsLevel = noiseLevel(level);
         return RDVE_OK;
     });
 }
@@ -917,7 +922,7 @@ int32_t rdVESetAudioMediaFadeTime(RDVE_AUDIO h, int64_t in, int64_t out) {
 int32_t rdVESetAudioMediaEffect(RDVE_AUDIO h, int32_t code) {
     traceCall("rdVESetAudioMediaEffect", "%p %d", h, code);
     return withAudio(h, [&](AudioMedia& a) {
-        a.effect = (code >= 0 && code <= 16) ? code : 0;
+        a.effect = voiceCode(code);
         return RDVE_OK;
     });
 }
@@ -925,7 +930,7 @@ int32_t rdVESetAudioMediaEffect(RDVE_AUDIO h, int32_t code) {
 int32_t rdVESetAudioMediaNsLevel(RDVE_AUDIO h, int32_t level) {
     traceCall("rdVESetAudioMediaNsLevel", "%p %d", h, level);
     return withAudio(h, [&](AudioMedia& a) {
-        a.nsLevel = std::clamp(level, 0, 4);
+        a.nsLevel = noiseLevel(level);
         return RDVE_OK;
     });
 }
