@@ -1,7 +1,7 @@
 // Preview benchmark: (1) plays the export benchmark's timeline at a 1280x720 frame and counts the
 // pictures shown and skipped; (2) paused seeks to random frames of a 1080p H.264 clip with 2-s GOPs,
 // timing each from the seek call to its picture reaching the view's sink.
-// Usage: bench_engine_preview <media dir> [play seconds | "seek"]
+// Usage: bench_engine_preview <media dir> [play seconds (play only) | "seek" (seeks only)]
 // Media (made by run.sh): a.mp4, b.mp4, pip.mp4, caption.png, music.m4a, gop2.mp4.
 #include "../common/bench_timeline.h"
 #include "rdve.h"
@@ -19,9 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 struct Sink {
     std::mutex m;
@@ -79,10 +87,12 @@ void playBench(const std::string& d, double seconds) {
         f0 = g_sink.frames;
     }
     auto t0 = Clock::now();
+    double c0 = cpuSeconds();
     rdVEPreviewConintue(vv);
     std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
     int64_t pos = rdVEGetCurrentPlaybackTime(vv);
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    double cpu = cpuSeconds() - c0;
     int64_t shown = 0, dropped = 0;
     rdVEPreviewStats(vv, &shown, &dropped);
     rdVEPreviewPause(vv);
@@ -91,8 +101,10 @@ void playBench(const std::string& d, double seconds) {
         std::lock_guard<std::mutex> lk(g_sink.m);
         f1 = g_sink.frames;
     }
-    printf("play 1280x720: %.2f s wall, %.2f s played, %lld pictures shown (%.1f fps), %lld skipped, sink %lld\n", wall,
-           (pos - from) / 1e6, (long long)shown, shown / wall, (long long)dropped, (long long)(f1 - f0));
+    printf("play 1280x720: %.2f s wall, %.2f s played, %lld pictures shown (%.1f fps), %lld skipped, sink %lld, "
+           "%.2f CPU-s (%.2f cores busy)\n",
+           wall, (pos - from) / 1e6, (long long)shown, shown / wall, (long long)dropped, (long long)(f1 - f0), cpu,
+           cpu / wall);
     rdVEVirtualVideoDestory(vv);
 }
 
@@ -146,10 +158,13 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "dummy", 1);
     rdVESetViewFactory(&makeView, &sink, nullptr);
     std::string d = argv[1];
-    bool seekOnly = argc > 2 && std::string(argv[2]) == "seek";
-    if (!seekOnly)
-        playBench(d, argc > 2 ? atof(argv[2]) : 8.0);
-    seekBench(d, 1280, 720);
-    seekBench(d, 1920, 1080);
+    // no mode: both; a number of seconds: play only; "seek": seeks only
+    std::string mode = argc > 2 ? argv[2] : "";
+    if (mode != "seek")
+        playBench(d, mode.empty() ? 8.0 : atof(mode.c_str()));
+    if (mode.empty() || mode == "seek") {
+        seekBench(d, 1280, 720);
+        seekBench(d, 1920, 1080);
+    }
     return 0;
 }

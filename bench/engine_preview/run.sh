@@ -15,7 +15,7 @@ tag=(-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709)
 ff -f lavfi -i testsrc2=s=1920x1080:r=30:d=12 -c:v libx264 -preset ultrafast -g 30 "${tag[@]}" "$work/a.mp4"
 ff -f lavfi -i mandelbrot=s=1920x1080:r=30,trim=duration=12 -c:v libx264 -preset ultrafast -g 30 "${tag[@]}" "$work/b.mp4"
 ff -f lavfi -i smptehdbars=s=1920x1080:r=30:d=10 -c:v libx264 -preset ultrafast -g 30 "${tag[@]}" "$work/pip.mp4"
-ff -f lavfi -i "color=c=white@0.0:s=960x162,format=rgba,drawbox=x=20:y=20:w=920:h=122:c=yellow@0.8:t=fill" -frames:v 1 "$work/caption.png"
+ff -f lavfi -i "color=c=yellow:s=960x162,format=rgba,geq=r=255:g=255:b=0:a='if(between(X,20,940)*between(Y,20,142),204,0)'" -frames:v 1 "$work/caption.png"
 ff -f lavfi -i "sine=f=440:d=20,aformat=channel_layouts=stereo" -c:a aac -b:a 192k "$work/music.m4a"
 ff -f lavfi -i testsrc2=s=1920x1080:r=30:d=20 -c:v libx264 -preset medium -g 60 -keyint_min 60 -sc_threshold 0 "${tag[@]}" "$work/gop2.mp4"
 run() { if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi; }

@@ -16,6 +16,7 @@
 //   ..     audio media.
 // Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
 // "volume" filters on each medium's own playlist.
+#include "media_ff.h"
 #include "vv_model.h"
 
 #include <algorithm>
@@ -88,6 +89,16 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed) {
     } else {
         res = "avformat:" + src.path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+        // MLT's avformat producer decodes from 2 s before a seek target when pictures are
+        // reordered, unless the producer's own speed is outside 0..1. Where a seek lands exactly
+        // anyway, that pre-roll only costs (three times the decoding of a paused seek); the speed
+        // of a clip's base producer moves nothing, as every frame positions it explicitly.
+        if (p->is_valid() && src.keyframeSeekExact)
+            p->set("_speed", 2.0);
+        // one decoding thread per usable core: FFmpeg's own choice adds one, and with it a
+        // picture more to decode before a paused seek shows anything
+        if (p->is_valid())
+            p->set("threads", ff::decoderThreads(16));
     }
     if (!p->is_valid()) {
         delete p;

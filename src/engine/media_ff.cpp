@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
@@ -226,10 +228,15 @@ int64_t nowUs() {
 }
 
 int decoderThreads(int most) {
-    unsigned n = std::thread::hardware_concurrency();
-    if (n == 0)
+    // the cores this process may run on (taskset, cgroups' cpusets), not all the machine's
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (n <= 0)
+        n = int(std::thread::hardware_concurrency());
+    if (n <= 0)
         n = 2;
-    return int(std::min(n, unsigned(std::max(1, most))));
+    return std::min(n, std::max(1, most));
 }
 
 bool isPictureFormat(const AVInputFormat* f) {

@@ -125,7 +125,7 @@ AVPixelFormat unJ(AVPixelFormat fmt);
 // Microseconds since the epoch of a steady clock (for timings in tests and logs).
 int64_t nowUs();
 
-// Threads for one media job: the machine's cores, at most `most`.
+// Threads for one media job: the cores this process may use, at most `most`.
 int decoderThreads(int most);
 
 // Still-picture demuxers (image2 and the *_pipe family, GIF, APNG): no timeline of their own.

@@ -5,11 +5,14 @@
 // graph and brings it to that state. Quick call sequences (play then pause, slider drags)
 // therefore collapse into the last wish and the main thread never waits for decoding.
 //
-// Playing runs an sdl2_audio consumer: its read-ahead thread renders RGBA pictures, its audio
-// clock paces them and it fires "consumer-frame-show" when a picture is due, which hands it to
-// the view. Paused pictures are rendered by the worker straight from the graph at an exact frame
-// (the producer decodes from the previous key frame to that frame). Only one preview at a time
-// holds the audio device; starting another pauses it.
+// Playing runs an sdl2_audio consumer: its read-ahead thread renders pictures, its audio clock
+// paces them and it fires "consumer-frame-show" when a picture is due, which hands it to the
+// view. Paused pictures are rendered by the worker straight from the graph at an exact frame.
+// Only one preview at a time holds the audio device; starting another pauses it.
+//
+// Pictures are composed in planar 4:2:0, the decoders' own format, and turned into RGBA once, at
+// the preview size, by swscale's fast path: asking MLT for RGBA converted every 1080p source at
+// full size with exact rounding first, which cost more than decoding and composing together.
 #include "preview.h"
 
 #include "rdve.h"
@@ -18,6 +21,11 @@
 #include "vv_model.h"
 
 #include <mlt++/Mlt.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +37,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zv::engine {
 namespace {
@@ -50,6 +59,41 @@ ViewHooks& hooks() {
     static auto* h = new ViewHooks; // outlives engine threads still running at exit
     return *h;
 }
+
+// Planar 4:2:0 (BT.709, limited range) to RGBA at the same size; one per rendering thread.
+class RgbaConverter {
+public:
+    RgbaConverter() = default;
+    RgbaConverter(const RgbaConverter&) = delete;
+    RgbaConverter& operator=(const RgbaConverter&) = delete;
+    ~RgbaConverter() { sws_freeContext(ctx_); }
+
+    const uint8_t* convert(const uint8_t* yuv, int w, int h) {
+        ctx_ = sws_getCachedContext(ctx_, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
+        if (!ctx_)
+            return nullptr;
+        if (w != w_ || h != h_) {
+            const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(ctx_, coeffs, 0, coeffs, 1, 0, 1 << 16, 1 << 16);
+            w_ = w;
+            h_ = h;
+        }
+        rgba_.resize(size_t(w) * h * 4);
+        const uint8_t* src[4];
+        int srcStride[4];
+        av_image_fill_arrays(const_cast<uint8_t**>(src), srcStride, yuv, AV_PIX_FMT_YUV420P, w, h, 1);
+        uint8_t* dst[4] = {rgba_.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {w * 4, 0, 0, 0};
+        sws_scale(ctx_, src, srcStride, 0, h, dst, dstStride);
+        return rgba_.data();
+    }
+
+private:
+    SwsContext* ctx_ = nullptr;
+    int w_ = 0, h_ = 0;
+    std::vector<uint8_t> rgba_;
+};
 
 class Preview;
 
@@ -366,13 +410,27 @@ private:
         if (mlt_service_get_frame(tractor_->get_service(), &frame, 0) != 0 || !frame)
             return;
         prepareFrame(frame);
-        mlt_image_format fmt = mlt_image_rgba;
-        int w = profile_->width(), h = profile_->height();
-        uint8_t* img = nullptr;
-        if (mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0) == 0 && img && fmt == mlt_image_rgba)
-            deliver(img, w, h, timeOf(f));
+        deliverFrame(frame, stillRgba_, timeOf(f));
         mlt_frame_close(frame);
         lastStill_ = f;
+    }
+
+    // Renders (or takes the rendered) picture of a frame and hands it to the view as RGBA.
+    void deliverFrame(mlt_frame frame, RgbaConverter& conv, int64_t ptsUs) {
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = profile_->width(), h = profile_->height();
+        uint8_t* img = nullptr;
+        if (mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0) != 0 || !img)
+            return;
+        if (fmt == mlt_image_yuv420p) {
+            if (const uint8_t* rgba = conv.convert(img, w, h))
+                deliver(rgba, w, h, ptsUs);
+            return;
+        }
+        // a graph that could not give 4:2:0: let MLT convert
+        fmt = mlt_image_rgba;
+        if (mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0) == 0 && img && fmt == mlt_image_rgba)
+            deliver(img, w, h, ptsUs);
     }
 
     void deliver(const uint8_t* img, int w, int h, int64_t ptsUs) {
@@ -395,11 +453,7 @@ private:
         if (!frame || !accept_.load())
             return;
         int pos = mlt_frame_get_position(frame);
-        mlt_image_format fmt = mlt_image_rgba;
-        int w = profile_->width(), h = profile_->height();
-        uint8_t* img = nullptr;
-        if (mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0) == 0 && img && fmt == mlt_image_rgba)
-            deliver(img, w, h, timeOf(pos));
+        deliverFrame(frame, playRgba_, timeOf(pos));
         if (lastShownFrame_ >= 0 && pos > lastShownFrame_ + 1)
             dropped_ += pos - lastShownFrame_ - 1;
         if (pos != lastShownFrame_)
@@ -429,10 +483,13 @@ private:
             renderStill(f);
             return;
         }
-        c->set("mlt_image_format", "rgba");
-        // two render threads keep up on small machines; late pictures are skipped so that the
-        // picture stays with the sound
-        c->set("real_time", 2);
+        c->set("mlt_image_format", "yuv420p");
+        // One read-ahead thread renders in order, a third of a second ahead, skipping a picture
+        // only when it is late: a picture costs a few milliseconds, and the queue absorbs the
+        // seek into the next clip. MLT's parallel workers dropped frames while they ramped up.
+        c->set("real_time", 1);
+        c->set("buffer", 10);
+        c->set("prefill", 2);
         c->set("frequency", 48000);
         c->set("channels", 2);
         c->set("rescale", "bilinear");
@@ -555,6 +612,8 @@ private:
     int lastFrame_ = 0;
     int lastStill_ = -1;
     uint64_t session_ = 0;
+    // RGBA pictures for the view: paused ones (worker) and playing ones (the consumer's thread)
+    RgbaConverter stillRgba_, playRgba_;
     // written by the consumer's video thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
     int64_t lastShownUs_ = 0;

@@ -53,6 +53,42 @@ bool isStillCodec(AVCodecID id) {
     default: return false;
     }
 }
+// Whether a backward seek to any frame's time lands on a key frame at or before that frame, so
+// that decoding from it reaches the frame. MP4/MOV and Matroska seek by presentation time; the
+// exception is an open GOP, whose leading pictures (after a key frame in decode order, before it
+// in time) belong to the key frame's seek range but need the previous GOP. The first few GOPs
+// stand for the file; within a bounded read, anything unproven counts as inexact.
+bool keyframeSeekIsExact(AVFormatContext* fc, int vi) {
+    const char* fmt = fc->iformat ? fc->iformat->name : "";
+    if (!strstr(fmt, "mp4") && !strstr(fmt, "mov") && !strstr(fmt, "matroska"))
+        return false;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt)
+        return false;
+    int keys = 0, sinceKey = 0;
+    int64_t keyPts = AV_NOPTS_VALUE, bytes = 0;
+    bool exact = true;
+    // three GOPs at most, and no more than a moment's reading (this runs when media is added)
+    for (int n = 0; n < 600 && keys < 4 && exact && bytes < (16 << 20); ++n) {
+        if (av_read_frame(fc, pkt) < 0)
+            break;
+        bytes += pkt->size;
+        if (pkt->stream_index == vi) {
+            if (pkt->flags & AV_PKT_FLAG_KEY) {
+                ++keys;
+                keyPts = pkt->pts;
+                sinceKey = 0;
+            } else if (keyPts != AV_NOPTS_VALUE && ++sinceKey <= 16) {
+                if (pkt->pts == AV_NOPTS_VALUE || pkt->pts < keyPts)
+                    exact = false;
+            }
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    return exact && keys >= 2;
+}
+
 } // namespace
 
 bool openSource(const std::string& path, SourceInfo& info) {
@@ -119,6 +155,8 @@ bool openSource(const std::string& path, SourceInfo& info) {
         ok = info.isPicture || ((info.hasVideo || info.hasAudio) && info.durationUs > 0);
         if (info.isPicture)
             info.hasAudio = false;
+        if (ok && info.hasVideo && !info.isPicture && fc->streams[vi]->codecpar->video_delay > 0)
+            info.keyframeSeekExact = keyframeSeekIsExact(fc, vi);
     }
     avformat_close_input(&fc);
     info.service = info.isPicture ? "pixbuf" : "avformat";

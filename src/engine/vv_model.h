@@ -37,6 +37,8 @@ struct SourceInfo {
     int64_t durationUs = 0;    // 0 for pictures
     double fps = 0;
     bool hasAlpha = false;
+    // pictures reordered (B-frames) but a seek lands on a key frame at or before its target
+    bool keyframeSeekExact = false;
     std::string service;       // MLT producer service chosen ("avformat", "pixbuf", ...)
 };
 // Opens path with MLT, fills info; false when it cannot be read as media.

@@ -6,6 +6,7 @@
 #include "rdve.h"
 #include "rdve_view.h"
 #include "support/test_paths.h"
+#include "vv_model.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,65 @@ TEST_F(Preview, PausedSeekShowsTheExactFrame) {
     rdVEPreviewSeek(vv, 60'000'000);
     EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 4'000'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 3'960'000; }));
+}
+
+TEST_F(Preview, PausedSeeksAroundKeyFramesAreExact) {
+    // Reordered pictures in GOPs of 24: seeks skip MLT's 2-s pre-roll only where the container
+    // lands on a key frame at or before the target; an open GOP or an AVI keeps it.
+    struct Case {
+        const char* name;
+        bool openGop;
+        bool exactSeek;
+        bool avi = false;
+    } cases[] = {{"closed.mp4", false, true}, {"closed.mkv", false, true}, {"open.mp4", true, false},
+                 {"closed.avi", false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvtest::IndexedSpec spec;
+        spec.frames = 100;
+        spec.gop = 24;
+        spec.bframes = 3;
+        spec.openGop = c.openGop;
+        std::string clip = dir.file(c.name);
+        ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+        zv::engine::SourceInfo info;
+        ASSERT_TRUE(zv::engine::openSource(clip, info));
+        EXPECT_EQ(info.keyframeSeekExact, c.exactSeek);
+        if (c.avi)
+            continue; // H.264 in AVI has no presentation times: MLT shows it a frame early anywhere
+
+        TestView* view;
+        RDVE_HANDLE vv = newVV(&view);
+        addClip(vv, clip, 0, 4'000'000);
+        // backwards and forwards over key frames 24, 48 and 72, and the B-frames just before them
+        for (int n : {71, 25, 23, 72, 47, 22, 48, 70, 24, 46}) {
+            int64_t t = int64_t(n * 1e6 / 25);
+            rdVEPreviewSeek(vv, t);
+            ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == t; })) << "frame " << n;
+            zvtest::Rgb want;
+            ASSERT_TRUE(zvtest::frameAt(clip, (n + 0.5) / 25, want));
+            const uint8_t* w = want.at(W / 2, H / 2);
+            EXPECT_NEAR(lumaAt(view->shot(), W / 2, H / 2), (w[0] + w[1] + w[2]) / 3, 3) << "frame " << n;
+        }
+    }
+}
+
+TEST_F(Preview, PicturesKeepTheClipsColours) {
+    // mid-tones of every channel: a wrong matrix, range or chroma order shows here
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    std::string a = colourClip("a.mp4", "0x3080c0", 1), b = colourClip("b.mp4", "0xd0a040", 1);
+    addClip(vv, a, 0, 1'000'000);
+    addClip(vv, b, 1'000'000, 2'000'000);
+    for (auto [clip, at] : {std::pair{a, 400'000}, std::pair{b, 1'400'000}}) {
+        rdVEPreviewSeek(vv, at);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == at; }));
+        zvtest::Rgb want;
+        ASSERT_TRUE(zvtest::frameAt(clip, 0.4, want));
+        TestView::Shot s = view->shot();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(s.at(W / 2, H / 2)[c], want.at(W / 2, H / 2)[c], 4) << clip << " channel " << c;
+    }
 }
 
 TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
