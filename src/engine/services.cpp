@@ -559,7 +559,7 @@ int zvcGetImage(mlt_frame aFrame, uint8_t** image, mlt_image_format* format, int
     j.rows = by1 - by0;
     if (blendMode != 0 && zvCompositeBlendHook) {
         BlendRequest req{wf, *image, W, H, bimg, alpha, gw, gh, bw, bh, x0, y0, cosA, sinA, (flip & 1) != 0,
-                         (flip & 2) != 0, opacity, blendMode};
+                         (flip & 2) != 0, opacity, blendMode, rx0, ry0, rw, rh};
         if (zvCompositeBlendHook(req))
             return 0;
     }

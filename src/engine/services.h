@@ -25,6 +25,7 @@ struct BlendRequest {
     bool flipX, flipY;
     double opacity;            // 0..1
     int blendMode;             // code, never 0 here
+    int rx, ry, rw, rh;        // the part of B shown (crop), in B's pixels
 };
 
 // Returns true when it drew the blend; false falls back to normal compositing.

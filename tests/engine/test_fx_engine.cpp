@@ -206,6 +206,27 @@ TEST_F(FxEngine, BlendModesMultiplyAndScreen) {
     EXPECT_GT(onOrange.at(4, 4)[0], 220);
 }
 
+TEST_F(FxEngine, ARotatedBlendedBoxShowsOnlyItsCrop) {
+    // left half red, right half blue; the crop keeps the red half (it is given in the turned
+    // picture, whose top half that is). Multiply over white draws the top colour, so every pixel
+    // of the turned box must be red.
+    scene(colour("white.mp4", "white"), false, SLIDE_RECT{0, 0, 1, 1});
+    const std::string split = lavfi("split.mp4", "color=c=red:s=160x120:d=3:r=25,drawbox=x=80:y=0:w=80:h=120:c=blue:t=fill");
+    RDVE_MEDIA top = scene(split, true, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+    rdVESetMediaClip(top, SLIDE_RECT{0, 0, 1, 0.5f});
+    rdVESetMediaAnimationAngle(top, 90);
+    rdVESetMediaBlendMode(top, 1);
+    const auto f = frame(exportVideo(), 1.0);
+    // the turned 80x60 box spans x 50..110, y 20..100
+    for (int y = 28; y <= 92; y += 8)
+        for (int x = 58; x <= 102; x += 8) {
+            const uint8_t* p = f.at(x, y);
+            EXPECT_GT(p[0], 160) << x << "," << y;
+            EXPECT_LT(p[2], 90) << x << "," << y;
+        }
+    EXPECT_GT(f.at(20, 60)[2], 200) << "white beside the box";
+}
+
 TEST_F(FxEngine, SlideInStartsOutsideItsBoxAndEndsInsideAndShaderWipesMove) {
     scene(colour("red.mp4", "red"), false, SLIDE_RECT{0, 0, 1, 1});
     RDVE_MEDIA pip = scene(colour("blue.mp4", "blue"), true, SLIDE_RECT{0.5f, 0, 1, 1});

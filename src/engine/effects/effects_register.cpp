@@ -23,6 +23,10 @@ bool drawBlend(const zv::engine::BlendRequest& r) {
     b.srcAlpha = r.format == mlt_image_rgba ? nullptr : r.srcAlpha;
     b.sw = r.sw;
     b.sh = r.sh;
+    b.rx = r.rx;
+    b.ry = r.ry;
+    b.rw = r.rw;
+    b.rh = r.rh;
     b.x0 = r.x0;
     b.y0 = r.y0;
     b.bw = r.bw;

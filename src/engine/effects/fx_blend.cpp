@@ -140,10 +140,14 @@ namespace {
 
 struct Sampler {
     const BlendBox& r;
+    int rx, ry, rw, rh; // the region of the source that fills the box
     double cx, cy, kx, ky, hw, hh;
     explicit Sampler(const BlendBox& box)
-        : r(box), cx(box.x0 + box.bw * 0.5), cy(box.y0 + box.bh * 0.5), kx((double)box.sw / box.bw),
-          ky((double)box.sh / box.bh), hw(box.bw * 0.5), hh(box.bh * 0.5) {}
+        : r(box), rx(std::clamp(box.rx, 0, box.sw - 1)), ry(std::clamp(box.ry, 0, box.sh - 1)),
+          rw(box.rw > 0 ? std::min(box.rw, box.sw - rx) : box.sw - rx),
+          rh(box.rh > 0 ? std::min(box.rh, box.sh - ry) : box.sh - ry), cx(box.x0 + box.bw * 0.5),
+          cy(box.y0 + box.bh * 0.5), kx((double)rw / box.bw), ky((double)rh / box.bh), hw(box.bw * 0.5),
+          hh(box.bh * 0.5) {}
     // Source pixel for destination pixel (x, y); false outside the box.
     bool map(int x, int y, int& su, int& sv) const {
         const double px = x + 0.5 - cx, py = y + 0.5 - cy;
@@ -156,8 +160,8 @@ struct Sampler {
         v += hh;
         if (u < 0 || v < 0 || u >= r.bw || v >= r.bh)
             return false;
-        su = std::min(r.sw - 1, (int)(u * kx));
-        sv = std::min(r.sh - 1, (int)(v * ky));
+        su = rx + std::min(rw - 1, (int)(u * kx));
+        sv = ry + std::min(rh - 1, (int)(v * ky));
         return true;
     }
 };

@@ -47,6 +47,7 @@ struct BlendBox {
     const uint8_t* src = nullptr;
     const uint8_t* srcAlpha = nullptr;
     int sw = 0, sh = 0;
+    int rx = 0, ry = 0, rw = 0, rh = 0; // the part of src shown; an empty one is all of it
     int x0 = 0, y0 = 0, bw = 0, bh = 0;
     double cosA = 1, sinA = 0;
     bool flipX = false, flipY = false;
