@@ -14,9 +14,14 @@ namespace {
 struct CountingTask : ZVProgressControllerDelegate {
     std::atomic<bool> ran{false};
     std::atomic<bool> onMainThread{true};
+    std::atomic<bool> midwaySeen{false}; // set by the test once it saw a value below 100
     void progressControllerStartTask(ZVProgressWindowController* controller) override {
         onMainThread = zv::Dispatch::isMainThread();
         for (int p = 10; p <= 100; p += 30) { // 10, 40, 70, 100
+            // a busy main thread may see a value late: hold before the end until it was seen
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (p == 100 && !midwaySeen.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             controller->setProgress(p);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -42,6 +47,7 @@ TEST(ZVProgressWindowController, TaskRunsInTheBackgroundAndHundredEndsTheDialog)
             dialog.viewController()->progress() < 100 && !sawMidway) {
             sawMidway = true;
             dialog.grab().save(zvtest::screenshotPath(QStringLiteral("kit-progress.png")));
+            task.midwaySeen = true;
         }
     });
     probe.start();
