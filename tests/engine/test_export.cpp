@@ -107,13 +107,16 @@ TEST_F(Export, EveryContainerReadsBackWithItsStreamsAndDuration) {
             EXPECT_EQ(fi.width, 320);
             EXPECT_EQ(fi.height, 240);
         }
-        if (c.audio)
+        if (c.audio) {
             EXPECT_EQ(fi.acodec, c.wantA);
+        }
         // video: one frame (25 fps); sound: the codec's priming and last frame (mp3: 1105 + 1152)
-        if (c.video)
+        if (c.video) {
             EXPECT_NEAR(fi.videoDuration, 2.0, 0.05);
-        if (c.audio)
+        }
+        if (c.audio) {
             EXPECT_NEAR(fi.audioDuration, 2.0, 0.08);
+        }
     }
 }
 

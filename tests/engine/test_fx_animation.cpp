@@ -27,12 +27,15 @@ TEST(FxAnimation, ShippedAnimationsLoadAndEndOrStartAtRest) {
         ASSERT_TRUE(zvfx::loadAnimation(path, a, &why)) << why;
         ++count;
         // An entrance ends where the clip rests; an exit starts there; whole-clip ones do both.
-        if (a.kind == "in" || a.kind == "whole")
+        if (a.kind == "in" || a.kind == "whole") {
             EXPECT_TRUE(zvfx::evalAnimation(a, 1.f).identity());
-        if (a.kind == "out" || a.kind == "whole")
+        }
+        if (a.kind == "out" || a.kind == "whole") {
             EXPECT_TRUE(zvfx::evalAnimation(a, 0.f).identity());
-        if (a.kind != "whole")
+        }
+        if (a.kind != "whole") {
             EXPECT_FALSE(zvfx::evalAnimation(a, a.kind == "in" ? 0.f : 1.f).identity());
+        }
     }
     EXPECT_GE(count, 8);
 }

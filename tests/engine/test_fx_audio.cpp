@@ -174,8 +174,9 @@ TEST_F(FxAudio, NoiseReductionImprovesTheSnrOfAToneInWhiteNoise) {
         SCOPED_TRACE(level);
         RecordProperty("snr_gain_level_" + std::to_string(level), std::to_string(after - before));
         EXPECT_GT(after, last - 0.5); // stronger levels never worse
-        if (level == 3)
+        if (level == 3) {
             EXPECT_GE(after - before, 10.0) << "before " << before << " dB, after " << after << " dB";
+        }
         last = after;
     }
 }

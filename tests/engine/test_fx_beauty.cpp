@@ -125,10 +125,12 @@ TEST_F(FxBeauty, EachSettingChangesOnlyTheFaceInItsDirection) {
         ASSERT_EQ(out.w, W);
         EXPECT_EQ(changedOutside(out), 0);
         EXPECT_GT(fxtest::maxDiff(out, before), 10);
-        if (std::string(c.prop) == "blur")
+        if (std::string(c.prop) == "blur") {
             EXPECT_LT(texture(out, cx0, cy0, cx1, cy1), tex0 * 0.6);
-        if (std::string(c.prop) == "bright")
+        }
+        if (std::string(c.prop) == "bright") {
             EXPECT_GT(fxtest::meanLuma(out, cx0, cy0, cx1, cy1), luma0 + 10);
+        }
         if (std::string(c.prop) == "tone") {
             double warm0 = 0, warm1 = 0;
             for (int y = cy0; y < cy1; ++y)

@@ -53,8 +53,9 @@ TEST(FxTransitions, EveryKindGivesAAtZeroBAtOneAndAMixBetween) {
         double late = 0;
         for (size_t i = 0; i < out.px.size(); i += 4)
             late += out.px[i] - out.px[i + 2];
-        if (k != zvfx::TrFadeBlack) // through black: both ends are dark, not reddish/bluish
+        if (k != zvfx::TrFadeBlack) { // through black: both ends are dark, not reddish/bluish
             EXPECT_GT(early, late);
+        }
     }
 }
 
