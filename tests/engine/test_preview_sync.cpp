@@ -32,20 +32,22 @@ constexpr int W = 160, H = 120, Rate = 48000;
 
 struct FlashView {
     std::mutex m;
-    Clock::time_point whiteAt{};
+    Clock::time_point whiteAt{}; // when the first white picture arrived
+    int64_t whitePts = 0;        // and which one it was
     bool white = false;
 };
 
 void* makeView(void*) {
     return new FlashView;
 }
-void sink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t) {
+void sink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
     auto* v = static_cast<FlashView*>(view);
     const uint8_t* p = rgba + size_t(h / 2) * stride + size_t(w / 2) * 4;
     std::lock_guard<std::mutex> lk(v->m);
     if (!v->white && p[0] > 128) {
         v->white = true;
         v->whiteAt = Clock::now();
+        v->whitePts = pts;
     }
 }
 
@@ -115,7 +117,10 @@ TEST(PreviewSync, TheToneIsHeardWhenTheFlashIsSeen) {
     {
         std::lock_guard<std::mutex> lk(view->m);
         ASSERT_TRUE(view->white) << "the white picture reached the view";
-        whiteAt = view->whiteAt;
+        // a player may skip a late picture: the one shown stands for the picture clock at its time
+        ASSERT_GE(view->whitePts, 2'000'000);
+        ASSERT_LT(view->whitePts, 2'200'000);
+        whiteAt = view->whiteAt - std::chrono::microseconds(view->whitePts - 2'000'000);
     }
     // the first loud sample (stereo 16-bit at 48 kHz)
     std::ifstream in(played, std::ios::binary);
