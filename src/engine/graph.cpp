@@ -141,6 +141,22 @@ void addGainAndFades(Ctx& c, Mlt::Producer& track, int startF, int lenF, double 
     }
 }
 
+// Takes the sound out of a source. A playlist's own "audio_index" does nothing, and a plain
+// full-frame clip's playlist is the main track itself, where every sound is mixed: the source
+// producer must give silence. The avformat producer then decodes no sound at all.
+void silence(Ctx& c, Mlt::Producer& base) {
+    const char* service = base.get("mlt_service");
+    if (service && std::string(service) == "avformat") {
+        base.set("audio_index", -1);
+        return;
+    }
+    Mlt::Filter mute(c.profile, "volume");
+    if (mute.is_valid()) {
+        mute.set("gain", 0.0);
+        base.attach(mute);
+    }
+}
+
 // Source frames of a medium in [0, lenF) of its own playlist, starting at offset `head` frames
 // before its timeline start (transition handles; negative times hold the first frame).
 // Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
@@ -149,6 +165,8 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
     Mlt::Producer* base = sourceProducer(c, m.src, m.speed);
     if (!base)
         return nullptr;
+    if (!audible && m.src.hasAudio)
+        silence(c, *base);
     int spanF = frames(c, t.spanUs);
     auto* pl = new Mlt::Playlist(c.profile);
     if (offsetF > 0)
@@ -213,8 +231,6 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         as.sampleRate = c.opt.sampleRate;
         as.channels = c.opt.channels;
         zvAttachAudioEffects(*pl, as);
-    } else if (!audible || !m.src.hasAudio || m.factor <= 0) {
-        pl->set("audio_index", -1);
     }
     return pl;
 }

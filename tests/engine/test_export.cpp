@@ -5,6 +5,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "support/test_paths.h"
+#include "vv_model.h"
 
 #include <atomic>
 #include <chrono>
@@ -144,16 +145,66 @@ TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
 }
 
 TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
-    RDVE_MEDIA m = scene(clip("t.mp4", 2), 0, 2000000);
-    rdVESetMediaFactor(m, 0.25f);
-    std::string out = dir.file("quiet.mp4");
+    // a plain full-frame clip is the main track itself, where every sound is mixed
+    const std::string src = clip("t.mp4", 2);
+    const double level = zvtest::rmsBetween(src, 0.5, 1.5);
+    ASSERT_GT(level, 0.01);
+    for (float factor : {0.25f, 0.0f}) {
+        SCOPED_TRACE(factor);
+        rdVEVirtualVideoDestory(vv);
+        vv = rdVEVirtualVideoCreate();
+        RDVE_MEDIA m = scene(src, 0, 2000000);
+        rdVESetMediaFactor(m, factor);
+        std::string out = dir.file("quiet.mp4");
+        settings(out, true, true);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        EXPECT_NEAR(zvtest::rmsBetween(out, 0.5, 1.5), factor * level, 0.05 * level);
+    }
+}
+
+TEST_F(Export, AReorderedMp4CutMidwayKeepsItsFramesAndSound) {
+    // B-frames in closed GOPs of an MP4: seeks into it skip MLT's pre-roll, which must change
+    // neither the pictures of the cut nor the sound taken from the same file
+    zvtest::IndexedSpec spec;
+    spec.frames = 125;
+    spec.gop = 24;
+    spec.audio = "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=5";
+    std::string src = dir.file("reordered.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(src, spec));
+    zv::engine::SourceInfo info;
+    ASSERT_TRUE(zv::engine::openSource(src, info));
+    ASSERT_TRUE(info.keyframeSeekExact);
+
+    RDVE_SCENE sc = rdVECreateScene(0, 2000000);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, src.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaTimeLine(m, 0, 2000000);
+    rdVESetMediaCutTime(m, 1'000'000, 3'000'000); // from frame 25, just after a key frame
+    rdVESetMediaFactor(m, 0.0f);
+    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    // the same file's sound as an audio medium, from 2.5 s
+    ASSERT_NE(rdVEAddAudioMedia(vv, src.c_str(), 2'500'000, 4'500'000, 0, 2'000'000, 1.0), nullptr);
+    std::string out = dir.file("reordered_out.mp4");
     settings(out, true, true);
     rdVEEditMediaInit(vv);
     ASSERT_EQ(rdVEEditMedia(vv), 1);
     rdVEEditStop(vv);
-    double src = zvtest::rmsBetween(dir.file("t.mp4"), 0.5, 1.5);
-    double got = zvtest::rmsBetween(out, 0.5, 1.5);
-    EXPECT_NEAR(got, 0.25 * src, 0.05 * src);
+
+    for (int n : {0, 1, 23, 24, 49}) {
+        zvtest::Rgb got, want;
+        ASSERT_TRUE(zvtest::frameAt(out, (n + 0.5) / 25, got));
+        ASSERT_TRUE(zvtest::frameAt(src, (n + 25 + 0.5) / 25, want));
+        const uint8_t *g = got.at(got.w / 2, got.h / 2), *w = want.at(want.w / 2, want.h / 2);
+        EXPECT_NEAR((g[0] + g[1] + g[2]) / 3, (w[0] + w[1] + w[2]) / 3, 4) << "frame " << n;
+    }
+    double level = zvtest::rmsBetween(src, 1.0, 4.0);
+    ASSERT_GT(level, 0.1);
+    EXPECT_NEAR(zvtest::rmsBetween(out, 0.2, 1.8), level, 0.06 * level);
+    zvtest::FileInfo fi = zvtest::readFileInfo(out);
+    EXPECT_NEAR(fi.audioDuration, 2.0, 0.08);
 }
 
 TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
