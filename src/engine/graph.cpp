@@ -15,7 +15,9 @@
 //   ..     captions by level, then add order;
 //   ..     audio media.
 // Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
-// "volume" filters on each medium's own playlist.
+// "volume" filters on each medium's own playlist. Sources that are not heard (muted media,
+// overlays, captions) give no sound at all: MLT takes a tractor's sound from its top-most track
+// that has any, so an unmixed track with sound would replace the mix.
 #include "media_ff.h"
 #include "vv_model.h"
 
@@ -726,6 +728,8 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             auto* pl = new Mlt::Playlist(profile);
             if (f0 > 0)
                 pl->blank(f0 - 1);
+            if (s->overlaySrc.hasAudio)
+                silence(c, *base); // the upper track with real sound would replace the mix
             int srcLen = s->overlaySrc.isPicture ? len : std::max(1, base->get_length());
             for (int left = len; left > 0;) { // looped (2.6)
                 int n = std::min(left, srcLen);
@@ -733,7 +737,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
                 left -= n;
             }
             delete base;
-            pl->set("audio_index", -1);
             Layer l;
             l.producer = pl;
             l.video = compositor(c, FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
@@ -795,6 +798,8 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             auto* pl = new Mlt::Playlist(profile);
             if (f0 > 0)
                 pl->blank(f0 - 1);
+            if (cp->src.hasAudio)
+                silence(c, *base); // the upper track with real sound would replace the mix
             int srcLen = cp->src.isPicture ? len : std::max(1, base->get_length());
             for (int left = len; left > 0;) { // a video caption loops
                 int n = std::min(left, srcLen);
@@ -802,7 +807,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
                 left -= n;
             }
             delete base;
-            pl->set("audio_index", -1);
             if (cp->motion > 0) {
                 CaptionAnimationSettings as;
                 as.motion = cp->motion;

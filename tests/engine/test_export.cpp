@@ -164,6 +164,47 @@ TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
     }
 }
 
+TEST_F(Export, UpperLayersAddTheirSoundOnlyWhenAudible) {
+    // MLT takes a tractor's sound from its top-most track that has any: a layer must either be
+    // mixed in or give none
+    const std::string main = clip("main.mp4", 2, 1000), other = clip("other.mp4", 2, 440, "blue");
+    double mainHz = 0;
+    const double level = zvtest::rmsBetween(main, 0.3, 1.7, &mainHz);
+    enum Layer { MutedPip, AudiblePip, CaptionWithSound };
+    for (Layer layer : {MutedPip, AudiblePip, CaptionWithSound}) {
+        SCOPED_TRACE(int(layer));
+        rdVEVirtualVideoDestory(vv);
+        vv = rdVEVirtualVideoCreate();
+        scene(main, 0, 2000000);
+        if (layer == CaptionWithSound) {
+            RDVE_CAPTION c = rdVECreateCaption(vv, other.c_str(), 0, 2000000, SLIDE_RECT{0.25f, 0.8f, 0.75f, 0.95f});
+            ASSERT_NE(c, nullptr);
+            rdVEAddCaption(vv, 0, c);
+        } else {
+            RDVE_SCENE ps = rdVECreatePIPScene(0, 2000000);
+            RDVE_MEDIA pm = rdVESceneAddMedia(ps, other.c_str());
+            ASSERT_NE(pm, nullptr);
+            rdVESetMediaShowRect(pm, SLIDE_RECT{0.5f, 0.5f, 1, 1});
+            if (layer == MutedPip)
+                rdVESetMediaFactor(pm, 0.0f);
+            ASSERT_GE(rdVEAddScene(vv, ps), 0);
+        }
+        std::string out = dir.file("layers.mp4");
+        settings(out, true, true);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        double hz = 0;
+        const double got = zvtest::rmsBetween(out, 0.3, 1.7, &hz);
+        if (layer == AudiblePip) {
+            EXPECT_NEAR(got, level * std::sqrt(2.0), 0.08 * level); // two unrelated tones
+        } else {
+            EXPECT_NEAR(got, level, 0.05 * level);
+            EXPECT_NEAR(hz, mainHz, 0.02 * mainHz);
+        }
+    }
+}
+
 TEST_F(Export, AReorderedMp4CutMidwayKeepsItsFramesAndSound) {
     // B-frames in closed GOPs of an MP4: seeks into it skip MLT's pre-roll, which must change
     // neither the pictures of the cut nor the sound taken from the same file
