@@ -392,7 +392,7 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     if (visible)
         l.video = compositor(c, box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
     else
-        pl->set("video_index", -1);
+        pl->set("hide", 1); // heard, not seen: a track's picture would replace the composite
     layers.push_back(l);
 }
 

@@ -307,7 +307,16 @@ TEST_F(Compose, HiddenSceneDrawsNothingAndGapsAreBlack) {
     mainScene(clip("red.mp4", "red", 1), 0, 1000000, &a);
     mainScene(clip("blue.mp4", "blue", 1), 2000000, 3000000);
     RDVE_SCENE pip = rdVECreatePIPScene(0, 3000000);
-    RDVE_MEDIA p = rdVESceneAddMedia(pip, clip("green.mp4", "lime", 3).c_str());
+    // with sound, so that its track is kept: the track must still give no picture
+    zvtest::VideoSpec green;
+    green.color = "lime";
+    green.seconds = 3;
+    green.width = W;
+    green.height = H;
+    green.toneHz = 440;
+    const std::string greenClip = dir.file("green.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(greenClip, green));
+    RDVE_MEDIA p = rdVESceneAddMedia(pip, greenClip.c_str());
     rdVESetMediaShowRect(p, SLIDE_RECT{0, 0, 0.5f, 0.5f});
     ASSERT_GE(rdVEAddScene(vv, pip), 0);
     rdVESetSceneStatus(pip, 0);

@@ -170,13 +170,18 @@ TEST_F(Export, UpperLayersAddTheirSoundOnlyWhenAudible) {
     const std::string main = clip("main.mp4", 2, 1000), other = clip("other.mp4", 2, 440, "blue");
     double mainHz = 0;
     const double level = zvtest::rmsBetween(main, 0.3, 1.7, &mainHz);
-    enum Layer { MutedPip, AudiblePip, CaptionWithSound };
-    for (Layer layer : {MutedPip, AudiblePip, CaptionWithSound}) {
+    enum Layer { MutedPip, AudiblePip, CaptionWithSound, FastAudioFromAClip };
+    for (Layer layer : {MutedPip, AudiblePip, CaptionWithSound, FastAudioFromAClip}) {
         SCOPED_TRACE(int(layer));
         rdVEVirtualVideoDestory(vv);
         vv = rdVEVirtualVideoCreate();
         scene(main, 0, 2000000);
-        if (layer == CaptionWithSound) {
+        if (layer == FastAudioFromAClip) {
+            // sound taken from a clip at double speed: heard, and its pictures never shown
+            RDVE_AUDIO a = rdVEAddAudioMedia(vv, other.c_str(), 0, 0, 0, 1000000, 1.0);
+            ASSERT_NE(a, nullptr);
+            rdVESetAudioMediaPlaySpeed(a, 2.0);
+        } else if (layer == CaptionWithSound) {
             RDVE_CAPTION c = rdVECreateCaption(vv, other.c_str(), 0, 2000000, SLIDE_RECT{0.25f, 0.8f, 0.75f, 0.95f});
             ASSERT_NE(c, nullptr);
             rdVEAddCaption(vv, 0, c);
@@ -196,6 +201,13 @@ TEST_F(Export, UpperLayersAddTheirSoundOnlyWhenAudible) {
         rdVEEditStop(vv);
         double hz = 0;
         const double got = zvtest::rmsBetween(out, 0.3, 1.7, &hz);
+        zvtest::Rgb picture;
+        ASSERT_TRUE(zvtest::frameAt(out, 0.5, picture));
+        EXPECT_GT(picture.at(20, 20)[0], 200) << "the main clip's red";
+        if (layer == FastAudioFromAClip) {
+            EXPECT_NEAR(zvtest::rmsBetween(out, 0.2, 0.8), level * std::sqrt(2.0), 0.08 * level);
+            continue;
+        }
         if (layer == AudiblePip) {
             EXPECT_NEAR(got, level * std::sqrt(2.0), 0.08 * level); // two unrelated tones
         } else {
