@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "rdve_view.h"
 #include "support/test_paths.h"
+#include "vv_model.h"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +64,23 @@ TEST(PreviewSync, TheToneIsHeardWhenTheFlashIsSeen) {
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
     rdVESetViewFactory(&makeView, &sink, nullptr);
 
-    // black and silent for 2 s, then white with a 1-kHz tone
+    // black and silent for 2 s, then white with a 1-kHz tone (B-frames, GOPs of 25)
     std::string clip = dir.file("flash.mov");
     char video[160], audio[160];
-    std::snprintf(video, sizeof video, "color=c=black:s=%dx%d:r=25:d=3,geq=lum='if(gte(N,50),235,16)':cb=128:cr=128",
-                  W, H);
-    std::snprintf(audio, sizeof audio, "aevalsrc='if(gte(t,2),0.5*sin(2*PI*1000*t),0)|if(gte(t,2),0.5*sin(2*PI*1000*t),0)':s=%d:d=3",
-                  Rate);
-    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-c:v", "libx264", "-bf", "0",
-                                   "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip}));
+    std::snprintf(video, sizeof video, "color=c=black:s=%dx%d:r=25:d=3,geq=lum='if(gte(N,50),235,16)':cb=128:cr=128", W,
+                  H);
+    std::snprintf(audio, sizeof audio,
+                  "aevalsrc='if(gte(t,2),0.5*sin(2*PI*1000*t),0)|if(gte(t,2),0.5*sin(2*PI*1000*t),0)':s=%d:d=3", Rate);
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio,           //
+                                   "-c:v", "libx264", "-bf", "3", "-g", "25", "-qp", "1",            //
+                                   "-x264-params", "b-adapt=0", "-pix_fmt", "yuv420p",               //
+                                   "-c:a", "pcm_s16le", clip}));
+
+    // reordered pictures in a container that seeks exactly: the clip's producer runs with its own
+    // speed set to skip MLT's seek pre-roll, which must not silence the sound
+    zv::engine::SourceInfo info;
+    ASSERT_TRUE(zv::engine::openSource(clip, info));
+    ASSERT_TRUE(info.keyframeSeekExact);
 
     RDVE_HANDLE vv = rdVEVirtualVideoCreate();
     ASSERT_NE(vv, nullptr);
