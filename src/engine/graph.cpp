@@ -15,9 +15,10 @@
 //   ..     captions by level, then add order;
 //   ..     audio media.
 // Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
-// "volume" filters on each medium's own playlist. Sources that are not heard (muted media,
-// overlays, captions) give no sound at all: MLT takes a tractor's sound from its top-most track
-// that has any, so an unmixed track with sound would replace the mix.
+// "volume" filters on each medium's own playlist. MLT takes a tractor's picture and sound from
+// its top-most track that has them, so a track that is not composited or not mixed is hidden from
+// the picture or the sound; a muted medium's source gives no sound (its playlist may be the main
+// track itself).
 #include "media_ff.h"
 #include "vv_model.h"
 
@@ -95,12 +96,13 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed) {
         // reordered, unless the producer's own speed is outside 0..1. Where a seek lands exactly
         // anyway, that pre-roll only costs (three times the decoding of a paused seek); the speed
         // of a clip's base producer moves nothing, as every frame positions it explicitly.
-        if (p->is_valid() && src.keyframeSeekExact)
-            p->set("_speed", 2.0);
-        // one decoding thread per usable core: FFmpeg's own choice adds one, and with it a
-        // picture more to decode before a paused seek shows anything
-        if (p->is_valid())
+        // One decoding thread per usable core: FFmpeg's own choice adds one, and with it a
+        // picture more to decode before a paused seek shows anything.
+        if (p->is_valid()) {
+            if (src.keyframeSeekExact)
+                p->set("_speed", 2.0);
             p->set("threads", ff::decoderThreads(16));
+        }
     }
     if (!p->is_valid()) {
         delete p;
@@ -391,8 +393,6 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     l.audio = audible;
     if (visible)
         l.video = compositor(c, box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
-    else
-        pl->set("hide", 1); // heard, not seen: a track's picture would replace the composite
     layers.push_back(l);
 }
 
@@ -400,6 +400,9 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
 void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& nextTrack) {
     for (Layer& l : layers) {
         int idx = nextTrack++;
+        // a track that is not composited (or mixed) would replace the tractor's picture (or sound)
+        const bool mixed = l.audio && c.opt.withAudio;
+        l.producer->set("hide", (l.video ? 0 : 1) | (mixed ? 0 : 2));
         tr.set_track(*l.producer, idx);
         // sound first: a video transition before the mix leaves the mixed frame's sound invalid
         if (l.audio)
@@ -728,8 +731,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             auto* pl = new Mlt::Playlist(profile);
             if (f0 > 0)
                 pl->blank(f0 - 1);
-            if (s->overlaySrc.hasAudio)
-                silence(c, *base); // the upper track with real sound would replace the mix
             int srcLen = s->overlaySrc.isPicture ? len : std::max(1, base->get_length());
             for (int left = len; left > 0;) { // looped (2.6)
                 int n = std::min(left, srcLen);
@@ -798,8 +799,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             auto* pl = new Mlt::Playlist(profile);
             if (f0 > 0)
                 pl->blank(f0 - 1);
-            if (cp->src.hasAudio)
-                silence(c, *base); // the upper track with real sound would replace the mix
             int srcLen = cp->src.isPicture ? len : std::max(1, base->get_length());
             for (int left = len; left > 0;) { // a video caption loops
                 int n = std::min(left, srcLen);
@@ -853,7 +852,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
                 pl->blank(f0 - 1);
             pl->append(*base, inF, inF + n - 1);
             delete base;
-            pl->set("video_index", -1);
             addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
             AudioEffectSettings as;
             as.volume = a->factor;
