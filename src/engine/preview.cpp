@@ -15,6 +15,7 @@
 // full size with exact rounding first, which cost more than decoding and composing together.
 #include "preview.h"
 
+#include "media_ff.h"
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
@@ -63,19 +64,14 @@ ViewHooks& hooks() {
 // Planar 4:2:0 (BT.709, limited range) to RGBA at the same size; one per rendering thread.
 class RgbaConverter {
 public:
-    RgbaConverter() = default;
-    RgbaConverter(const RgbaConverter&) = delete;
-    RgbaConverter& operator=(const RgbaConverter&) = delete;
-    ~RgbaConverter() { sws_freeContext(ctx_); }
-
     const uint8_t* convert(const uint8_t* yuv, int w, int h) {
-        ctx_ = sws_getCachedContext(ctx_, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
-                                    nullptr, nullptr);
+        ctx_.reset(sws_getCachedContext(ctx_.release(), w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!ctx_)
             return nullptr;
-        if (w != w_ || h != h_) {
+        if (w != w_ || h != h_) { // a new context: its matrix
             const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(ctx_, coeffs, 0, coeffs, 1, 0, 1 << 16, 1 << 16);
+            sws_setColorspaceDetails(ctx_.get(), coeffs, 0, coeffs, 1, 0, 1 << 16, 1 << 16);
             w_ = w;
             h_ = h;
         }
@@ -85,12 +81,12 @@ public:
         av_image_fill_arrays(const_cast<uint8_t**>(src), srcStride, yuv, AV_PIX_FMT_YUV420P, w, h, 1);
         uint8_t* dst[4] = {rgba_.data(), nullptr, nullptr, nullptr};
         int dstStride[4] = {w * 4, 0, 0, 0};
-        sws_scale(ctx_, src, srcStride, 0, h, dst, dstStride);
+        sws_scale(ctx_.get(), src, srcStride, 0, h, dst, dstStride);
         return rgba_.data();
     }
 
 private:
-    SwsContext* ctx_ = nullptr;
+    ff::SwsPtr ctx_;
     int w_ = 0, h_ = 0;
     std::vector<uint8_t> rgba_;
 };

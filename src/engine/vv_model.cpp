@@ -1,6 +1,8 @@
 // The model's look-ups, source opening and timing rules.
 #include "vv_model.h"
 
+#include "media_ff.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,7 +64,8 @@ bool keyframeSeekIsExact(AVFormatContext* fc, int vi) {
     const char* fmt = fc->iformat ? fc->iformat->name : "";
     if (!strstr(fmt, "mp4") && !strstr(fmt, "mov") && !strstr(fmt, "matroska"))
         return false;
-    AVPacket* pkt = av_packet_alloc();
+    ff::PacketPtr packet = ff::makePacket();
+    AVPacket* pkt = packet.get();
     if (!pkt)
         return false;
     int keys = 0, sinceKey = 0;
@@ -85,7 +88,6 @@ bool keyframeSeekIsExact(AVFormatContext* fc, int vi) {
         }
         av_packet_unref(pkt);
     }
-    av_packet_free(&pkt);
     return exact && keys >= 2;
 }
 
