@@ -203,12 +203,14 @@ int32_t clearRegions(RDVE_MEDIA mh, Kind k) {
     return RDVE_OK;
 }
 
-// Setter helper: runs fn on the medium under the lock.
 // A medium and an audio medium take the same sound codes: unknown voice codes mean none,
 // noise levels are clamped to what the audio page offers.
 int32_t voiceCode(int32_t code) { return (code >= 0 && code <= 16) ? code : 0; }
 int32_t noiseLevel(int32_t level) { return std::clamp(level, 0, 4); }
+// Play speeds the engine takes, for media and audio media alike.
+bool usableSpeed(double speed) { return std::isfinite(speed) && speed >= 0.05 && speed <= 20; }
 
+// Setter helper: runs fn on the medium under the lock.
 template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
     ZV_INIT_OR(RDVE_E_STATE);
     auto m = lookupMedia(h);
@@ -548,7 +550,7 @@ int32_t rdVESetMediaCutTime(RDVE_MEDIA h, int64_t in, int64_t out) {
 int32_t rdVESetMediaPlaySpeed(RDVE_MEDIA h, double speed) {
     traceCall("rdVESetMediaPlaySpeed", "%p %f", h, speed);
     return withMedia(h, [&](Media& m) {
-        if (!std::isfinite(speed) || speed <= 0 || speed < 0.05 || speed > 20)
+        if (!usableSpeed(speed))
             return RDVE_E_ARG;
         m.speed = speed;
         return RDVE_OK;
@@ -901,7 +903,7 @@ int32_t rdVESetAudioMediaCutTime(RDVE_AUDIO h, int64_t in, int64_t out) {
 int32_t rdVESetAudioMediaPlaySpeed(RDVE_AUDIO h, double speed) {
     traceCall("rdVESetAudioMediaPlaySpeed", "%p %f", h, speed);
     return withAudio(h, [&](AudioMedia& a) {
-        if (!std::isfinite(speed) || speed < 0.05 || speed > 20)
+        if (!usableSpeed(speed))
             return RDVE_E_ARG;
         a.speed = speed;
         return RDVE_OK;
