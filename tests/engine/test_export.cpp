@@ -28,6 +28,11 @@ protected:
     RDVE_HANDLE vv = nullptr;
     void SetUp() override { vv = rdVEVirtualVideoCreate(); ASSERT_NE(vv, nullptr); }
     void TearDown() override { rdVEVirtualVideoDestory(vv); }
+    void fresh() {
+        rdVEVirtualVideoDestory(vv);
+        vv = rdVEVirtualVideoCreate();
+        ASSERT_NE(vv, nullptr);
+    }
 
     std::string clip(const std::string& name, double seconds, int tone = 1000, const std::string& colour = "red") {
         std::string p = dir.file(name);
@@ -151,8 +156,7 @@ TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
     ASSERT_GT(level, 0.01);
     for (float factor : {0.25f, 0.0f}) {
         SCOPED_TRACE(factor);
-        rdVEVirtualVideoDestory(vv);
-        vv = rdVEVirtualVideoCreate();
+        fresh();
         RDVE_MEDIA m = scene(src, 0, 2000000);
         rdVESetMediaFactor(m, factor);
         std::string out = dir.file("quiet.mp4");
@@ -173,8 +177,7 @@ TEST_F(Export, UpperLayersAddTheirSoundOnlyWhenAudible) {
     enum Layer { MutedPip, AudiblePip, CaptionWithSound, FastAudioFromAClip };
     for (Layer layer : {MutedPip, AudiblePip, CaptionWithSound, FastAudioFromAClip}) {
         SCOPED_TRACE(int(layer));
-        rdVEVirtualVideoDestory(vv);
-        vv = rdVEVirtualVideoCreate();
+        fresh();
         scene(main, 0, 2000000);
         if (layer == FastAudioFromAClip) {
             // sound taken from a clip at double speed: heard, and its pictures never shown
