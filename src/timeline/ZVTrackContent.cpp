@@ -1,9 +1,9 @@
 #include "timeline/ZVTrackContent.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVClipLimits.h"
 #include "data/ZVEditViewManager.h"
 #include "data/ZVProjectManager.h"
-#include "kit/ZVFlippedScrollView.h"
 #include "kit/ZVFlippedView.h"
 #include "kit/ZVScroller.h"
 #include "platform/Dispatch.h"
@@ -13,6 +13,7 @@
 #include "timeline/ZVTrackGeometry.h"
 #include "timeline/ZVTrackLayerView.h"
 #include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackTransitionView.h"
 #include "timeline/ZVTrackUndoManager.h"
 #include "timeline/ZVTrackZoomView.h"
@@ -40,19 +41,29 @@ QString keyOf(qint64 index) {
     return QString::number(index);
 }
 
-double leftEdge(const ZVTrackMaterialView* cell) {
-    return cell->frame().x();
+// A clip's interval on the timeline from its record (the truth; the cell only shows it).
+Span spanOf(const ZVTrackMaterialModel& m) {
+    // The length is converted once, so that packing never loses a microsecond between two clips.
+    const int64_t start = toMicroseconds(m.mediaOriginTime());
+    return {start, start + toMicroseconds(m.timelineLength())};
 }
 
-double rightEdge(const ZVTrackMaterialView* cell) {
-    const QRectF f = cell->frame();
-    return f.x() + f.width();
+Span spanOf(const ZVTrackMaterialView* cell) {
+    return cell->materialModel() ? spanOf(*cell->materialModel()) : Span{};
 }
 
-void setCellX(ZVTrackMaterialView* cell, double x) {
-    QRectF f = cell->frame();
-    f.moveLeft(x);
-    cell->setFrame(f);
+double startOf(const ZVTrackMaterialView* cell) {
+    return cell->materialModel() ? cell->materialModel()->mediaOriginTime() : 0;
+}
+
+double endOf(const ZVTrackMaterialView* cell) {
+    return cell->materialModel() ? cell->materialModel()->timelineEnd() : 0;
+}
+
+// Moves a clip on the timeline: the record takes the time, the cell follows.
+void setStart(ZVTrackMaterialView* cell, double seconds) {
+    cell->materialModel()->setMediaOriginTime(seconds);
+    cell->refreshFrame();
 }
 
 void setCellY(ZVTrackMaterialView* cell, double y) {
@@ -72,10 +83,10 @@ void setBackground(QWidget* view, const QColor& color) {
     view->setPalette(pal);
 }
 
-// Stable sort of cells by left edge: equal edges keep their order.
-void sortByLeftEdge(ZVTrackMaterialViewArray& cells) {
+// Stable sort of cells by their clips' starts: equal starts keep their order.
+void sortByStart(ZVTrackMaterialViewArray& cells) {
     std::stable_sort(cells.begin(), cells.end(), [](const ZVTrackMaterialView* a, const ZVTrackMaterialView* b) {
-        return leftEdge(a) < leftEdge(b);
+        return startOf(a) < startOf(b);
     });
 }
 
@@ -117,8 +128,8 @@ void ZVTrackContent::initView() {
     leftLineView();
     rightLineView();
     resetFillView();
+    refreshContentSubViewFrame(contentFrame_);
 
-    // The visible area follows the scroll bars (the offsets of the scrolled content).
     // The user's scrolling moves the visible area (offsets of the scrolled content).
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!movingScrollBars_) {
@@ -146,12 +157,10 @@ void ZVTrackContent::initView() {
     center.postNotification(zv::Notification::TrackViewInitializeNotification, nullptr, info);
 }
 
-QScrollArea* ZVTrackContent::scrollView() {
+ZVTrackScrollView* ZVTrackContent::scrollView() {
     if (!scrollView_) {
-        scrollView_ = new ZVFlippedScrollView(this);
+        scrollView_ = new ZVTrackScrollView(this);
         scrollView_->setGeometry(rect());
-        scrollView_->setWidgetResizable(false);
-        scrollView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setBackground(scrollView_, kBackground);
         setBackground(scrollView_->viewport(), kBackground);
         auto* h = new ZVScroller(Qt::Horizontal);
@@ -170,14 +179,13 @@ ZVFlippedView* ZVTrackContent::contentView() {
     if (!contentView_) {
         contentView_ = new ZVFlippedView();
         contentFrame_ = QRectF(0, 0, 2.0 * width(), 2.0 * height());
-        setViewFrame(contentView_, contentFrame_);
     }
     return contentView_;
 }
 
 ZVFlippedView* ZVTrackContent::materialContentView() {
     if (!materialContentView_) {
-        materialContentView_ = new ZVFlippedView(contentView());
+        materialContentView_ = new ZVTrackCanvasView(contentView());
         materialContentView_->setGeometry(contentView_->rect());
         materialContentView_->setLayerBackgroundColor(Qt::black);
     }
@@ -186,7 +194,7 @@ ZVFlippedView* ZVTrackContent::materialContentView() {
 
 ZVFlippedView* ZVTrackContent::transitionContentView() {
     if (!transitionContentView_) {
-        transitionContentView_ = new ZVFlippedView(contentView());
+        transitionContentView_ = new ZVTrackCanvasView(contentView());
         setViewFrame(transitionContentView_, QRectF(0, 0, contentFrame_.width(), kTransitionLayerHeight));
         // Markers only: clicks on the rest of the band reach the clips beneath.
         transitionContentView_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -351,8 +359,8 @@ void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows)
     for (ZVTrackContentItem* item : std::as_const(contentItemArray_)) {
         delete item;
     }
-    // Cells leave the screen. One that neither the clip map nor an undo record holds is gone for good;
-    // the others stay hidden, owned by the timeline, for whoever holds them.
+    // Cells leave the screen. One that the clip map does not hold is gone for good (undo records
+    // hold clip records, never cells); the others stay hidden for whoever rebuilds the map.
     QSet<ZVTrackMaterialView*> mapped;
     for (const auto& cells : std::as_const(*materialViewDic_)) {
         for (ZVTrackMaterialView* cell : cells) {
@@ -361,7 +369,7 @@ void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows)
     }
     const auto cells = materialContentView_->findChildren<ZVTrackMaterialView*>(Qt::FindDirectChildrenOnly);
     for (ZVTrackMaterialView* cell : cells) {
-        if (mapped.contains(cell) || ZVTrackMaterialViewRef::isHeld(cell)) {
+        if (mapped.contains(cell)) {
             cell->hide();
         } else {
             delete cell;
@@ -678,69 +686,47 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
     if (!model || index < 0 || index >= contentItemArray_.size()) {
         return nullptr;
     }
-    const QRectF band = contentItemArray_[index]->frame();
-    const double w = clipWidth(model->mediaLeftTime(), model->mediaRightTime(), model->rate(), secondWidth_);
+    // Numbers from a file or a caller are brought into range before anything is derived from them.
+    ZVClipLimits::clampClip(*model);
     const QString key = keyOf(index);
     ZVTrackMaterialViewArray group = materialViewDic_->value(key);
     qint64 d = group.size();
-    double x = 0;
+    const int64_t length = toMicroseconds(model->timelineLength());
+    int64_t start = 0;
     const quint64 kind = model->materialType();
 
     if (!ZVTrackMaterialModel::isMainTrackKind(kind)) {
         std::vector<Span> spans;
         spans.reserve(group.size());
         for (const ZVTrackMaterialView* cell : std::as_const(group)) {
-            spans.push_back({leftEdge(cell), rightEdge(cell)});
+            spans.push_back(spanOf(cell));
         }
-        x = gapSearchX(std::move(spans), seekTime_ * secondWidth_, w);
+        start = gapSearchStart(std::move(spans), toMicroseconds(seekTime_), length);
     } else {
-        const double p = group.isEmpty() ? 0 : rightEdge(group.last());
-        sortByLeftEdge(group);
-        if (model->isTextOpening()) {
-            x = 0;
-            d = 0;
-            const double span = model->mediaRightTime() - model->mediaLeftTime();
-            for (ZVTrackMaterialView* cell : std::as_const(group)) {
-                setCellX(cell, leftEdge(cell) + w);
-                cell->materialModel()->setMediaOriginTime(cell->materialModel()->mediaOriginTime() + span);
-            }
-        } else if (model->isTextEnding()) {
-            x = group.isEmpty() ? 0 : rightEdge(group.last());
-            d = group.size();
-        } else {
-            // Before the closing titles, which move right by the new clip's length.
-            x = p;
-            d = group.size();
-            for (qint64 i = group.size() - 1; i >= 0; --i) {
-                ZVTrackMaterialView* cell = group[i];
-                if (!cell->materialModel()->isTextEnding()) {
-                    continue;
-                }
-                const double before = leftEdge(cell);
-                setCellX(cell, before + w);
-                cell->materialModel()->setMediaOriginTime(cell->materialModel()->mediaOriginTime() + w / secondWidth_);
-                x = before;
-                d = i;
+        sortByStart(group);
+        std::vector<MainTrackClip> track;
+        track.reserve(group.size());
+        for (const ZVTrackMaterialView* cell : std::as_const(group)) {
+            track.push_back({spanOf(cell), cell->materialModel() && cell->materialModel()->isTextEnding()});
+        }
+        const MainTrackAdd add = mainTrackAdd(track, length, model->isTextOpening(), model->isTextEnding());
+        for (qint64 i = 0; i < group.size(); ++i) {
+            if (add.moved[static_cast<size_t>(i)] != track[static_cast<size_t>(i)].span.left) {
+                setStart(group[i], toSeconds(add.moved[static_cast<size_t>(i)]));
             }
         }
+        start = add.start;
+        d = add.index;
     }
 
-    auto* cell = new ZVTrackMaterialView(QRectF(x, band.y(), 10, band.height()), materialContentView_);
     if (!model->nonAutoSeek()) {
-        model->setMediaOriginTime(x / secondWidth_);
+        model->setMediaOriginTime(toSeconds(start));
     }
-    cell->setMaterialModel(model);
     model->setIndexValue(indexValueArray_.size());
     indexValueArray_.append(indexValueArray_.size());
-    cell->setSecondWidth(secondWidth_);
-    cell->show();
+    ZVTrackMaterialView* cell = makeCell(model, index);
     setCurrentDragView(cell);
     currentKey_ = key;
-    cell->customUpdateTrackingAreas();
-    cell->addMaterialToVirualVideo(model);
-    if (canDrawPictures_) {
-        cell->drawPicturesOfVideo(scrollView_->width(), scrollOffsetX_);
-    }
 
     bool anyCell = false;
     unmarkAllCells(&anyCell);
@@ -757,8 +743,8 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
     group.insert(d, cell);
     materialViewDic_->insert(key, group);
 
-    refreshMaxSeekTime(std::max(rightEdge(group.last()), rightEdge(cell)));
-    refreshSeekTime(leftEdge(cell));
+    raiseMaxSeekTime(std::max(endOf(group.last()), endOf(cell)));
+    moveSeekTime(model->mediaOriginTime());
     refreshContentFrame(maxSeekTime_ * secondWidth_);
     clickedOnMaterialView(cell);
     autoAddTrackWithIndex(index);
@@ -766,7 +752,8 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
 
     if (registersUndo_) {
         auto record = std::make_shared<ZVUndoAddMaterialModel>();
-        record->setTrackMaterialView(cell);
+        record->setTrackMaterialModel(model);
+        record->setOriginTime(model->mediaOriginTime());
         record->setTrackIndex(index);
         registerAddMaterial(record);
     }
@@ -788,10 +775,6 @@ void ZVTrackContent::unmarkAllCells(bool* anyCell) {
             }
         }
     }
-}
-
-double ZVTrackContent::cellRightEdge(const ZVTrackMaterialView* cell) const {
-    return rightEdge(cell);
 }
 
 void ZVTrackContent::queuePreviewRefresh() {
@@ -854,9 +837,10 @@ void ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& tr
     std::vector<JunctionClip> clips;
     clips.reserve(mainTrackMaterialArray_.size());
     for (const ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
-        clips.push_back({leftEdge(cell), rightEdge(cell), cell->selected() != 0});
+        const Span span = spanOf(cell);
+        clips.push_back({span.left, span.right, cell->selected() != 0});
     }
-    const int found = transitionJunctionIndex(clips, seekTime_ * secondWidth_);
+    const int found = transitionJunctionIndex(clips, toMicroseconds(seekTime_));
     if (found < 0) {
         return;
     }
@@ -945,7 +929,7 @@ void ZVTrackContent::updateTransitionViewFrameAtIndex(qint64 index) {
         marker = new ZVTrackTransitionView(transitionContentView_);
         transitionViewDic_.insert(keyOf(index), marker);
     }
-    marker->setFrame(QRectF(rightEdge(cell) - 0.5 * secondWidth_ * length, 15, secondWidth_ * length, 43));
+    marker->setFrame(QRectF(secondWidth_ * (endOf(cell) - 0.5 * length), 15, secondWidth_ * length, 43));
     marker->show();
 }
 
@@ -965,11 +949,12 @@ void ZVTrackContent::setSecondWidth(double secondWidth) {
     if (!std::isfinite(secondWidth) || secondWidth <= 0) {
         return;
     }
+    secondWidth = ZVClipLimits::clampSecondWidth(secondWidth);
     secondWidth_ = secondWidth;
     for (const auto& cells : std::as_const(*materialViewDic_)) {
         for (ZVTrackMaterialView* cell : cells) {
             cell->setSecondWidth(secondWidth);
-            refreshMaxSeekTime(rightEdge(cell));
+            raiseMaxSeekTime(endOf(cell));
         }
     }
     refreshContentFrame(maxSeekTime_ * secondWidth);
@@ -991,7 +976,11 @@ void ZVTrackContent::placePlayhead(double p) {
 }
 
 void ZVTrackContent::refreshSeekTime(double x) {
-    seekTime_ = clampedSeekTime(x, secondWidth_, maxSeekTime_);
+    moveSeekTime(clampedSeekTime(x, secondWidth_, maxSeekTime_));
+}
+
+void ZVTrackContent::moveSeekTime(double seconds) {
+    seekTime_ = std::clamp(seconds, 0.0, std::max(0.0, maxSeekTime_));
     placePlayhead(seekTime_ * secondWidth_ - scrollOffsetX_);
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
@@ -999,7 +988,10 @@ void ZVTrackContent::refreshSeekTime(double x) {
 }
 
 void ZVTrackContent::refreshMaxSeekTime(double x) {
-    const double t = x / secondWidth_;
+    raiseMaxSeekTime(x / secondWidth_);
+}
+
+void ZVTrackContent::raiseMaxSeekTime(double t) {
     if (maxSeekTime_ > t) {
         return;
     }
@@ -1010,17 +1002,17 @@ void ZVTrackContent::refreshMaxSeekTime(double x) {
 }
 
 void ZVTrackContent::resetMaxSeekTime() {
-    double m = 0;
+    double end = 0;
     for (const auto& cells : std::as_const(*materialViewDic_)) {
         for (const ZVTrackMaterialView* cell : cells) {
-            m = std::max(m, rightEdge(cell));
+            end = std::max(end, endOf(cell));
         }
     }
     maxSeekTime_ = 0;
-    refreshMaxSeekTime(m);
-    if (seekTime_ > m / secondWidth_) {
-        setSeekTime(m / secondWidth_);
-        refreshSeekTime(m);
+    raiseMaxSeekTime(end);
+    if (seekTime_ > end) {
+        setSeekTime(end);
+        moveSeekTime(end);
     }
 }
 
@@ -1034,23 +1026,28 @@ void ZVTrackContent::refreshContentFrame(double v) {
 }
 
 void ZVTrackContent::refreshContentSubViewFrame(const QRectF& frame) {
+    // The frame is the content's as computed; its widgets are only as wide as the visible area.
     contentFrame_ = frame;
-    contentView_->resize(qRound(frame.width()), qRound(frame.height()));
+    scrollView_->setContentSize(frame.width(), frame.height());
     materialContentView_->setGeometry(contentView_->rect());
-    setViewFrame(transitionContentView_, QRectF(0, 0, frame.width(), kTransitionLayerHeight));
+    transitionContentView_->setGeometry(0, 0, contentView_->width(), qRound(kTransitionLayerHeight));
+    placeWindow();
+}
+
+void ZVTrackContent::placeWindow() {
+    const double w = scrollView_->viewport()->width();
+    materialContentView_->setWindow(scrollOffsetX_, w);
+    transitionContentView_->setWindow(scrollOffsetX_, w);
+    setViewFrame(leftLineView(), QRectF(leftLineX_ - scrollOffsetX_, 0, 1, scrollView_->height()));
+    setViewFrame(rightLineView(), QRectF(rightLineX_ - scrollOffsetX_, 0, 1, scrollView_->height()));
 }
 
 void ZVTrackContent::refreshMainTrackMaterialArray() {
     mainTrackMaterialArray_ = materialViewDic_->value(QStringLiteral("0"));
-    sortByLeftEdge(mainTrackMaterialArray_);
+    sortByStart(mainTrackMaterialArray_);
     updateTransitionViewFrame();
     if (currentKey_ == QLatin1String("0") && currentDragView_) {
-        const double left = leftEdge(currentDragView_);
-        for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
-            if (leftEdge(mainTrackMaterialArray_[i]) == left) {
-                currentDragIndex_ = i;
-            }
-        }
+        currentDragIndex_ = mainTrackMaterialArray_.indexOf(currentDragView_.data());
     }
 }
 
@@ -1058,14 +1055,19 @@ void ZVTrackContent::resetMainTrackMaterialView() {
     if (!isMainTrackViewChanged_) {
         return;
     }
-    double x = 0;
-    for (ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
-        cell->materialModel()->setMediaOriginTime(x / secondWidth_);
-        setCellX(cell, x);
-        x += cell->frame().width();
+    std::vector<int64_t> lengths;
+    lengths.reserve(mainTrackMaterialArray_.size());
+    for (const ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
+        const Span span = spanOf(cell);
+        lengths.push_back(span.right - span.left);
+    }
+    int64_t end = 0;
+    const std::vector<int64_t> starts = packEndToEnd(lengths, &end);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        setStart(mainTrackMaterialArray_[static_cast<qsizetype>(i)], toSeconds(starts[i]));
     }
     isMainTrackViewChanged_ = false;
-    maxMainSeekTime_ = x / secondWidth_;
+    maxMainSeekTime_ = toSeconds(end);
 }
 
 void ZVTrackContent::resetMainTrackSceneTime() {
@@ -1094,6 +1096,7 @@ void ZVTrackContent::scrollContentTo(double x, double y) {
 }
 
 void ZVTrackContent::visibleAreaChanged() {
+    placeWindow();
     placePlayhead(seekTime_ * secondWidth_ - scrollOffsetX_);
     if (mDelegate_) {
         mDelegate_->trackContentBoundsChanged(this,
@@ -1108,7 +1111,10 @@ void ZVTrackContent::redrawPictures() {
     }
     for (const auto& cells : std::as_const(*materialViewDic_)) {
         for (ZVTrackMaterialView* cell : cells) {
-            cell->drawPicturesOfVideo(scrollView_->width(), scrollOffsetX_);
+            // Cells far from the view dropped theirs when they left it.
+            if (cell->isNearWindow()) {
+                cell->drawPicturesOfVideo(scrollView_->viewport()->width(), scrollOffsetX_);
+            }
         }
     }
 }
@@ -1170,9 +1176,8 @@ void ZVTrackContent::autoScrollAction(qint64 direction) {
     in.grabOffsetX = currentDragLocation_.x();
     const AutoScrollStep step = autoScrollStep(in);
     scrollContentTo(step.scrollOffsetX, scrollOffsetY_);
-    if (step.moveClip && currentDragView_) {
-        currentDragView_->setFrame(QRectF(step.clipX, originFrame_.y(), originFrame_.width(), originFrame_.height()));
-        currentDragView_->materialModel()->setMediaOriginTime(step.clipX / secondWidth_);
+    if (step.moveClip && currentDragView_ && currentDragView_->materialModel()) {
+        setStart(currentDragView_, timeAtPosition(step.clipX, secondWidth_));
     }
     if (step.stop) {
         stopAutoScroll();
@@ -1180,13 +1185,15 @@ void ZVTrackContent::autoScrollAction(qint64 direction) {
 }
 
 void ZVTrackContent::showLeftLine(double x) {
-    setViewFrame(leftLineView(), QRectF(x, 0, 1, scrollView_->height()));
+    leftLineX_ = x;
+    setViewFrame(leftLineView(), QRectF(x - scrollOffsetX_, 0, 1, scrollView_->height()));
     leftLineView_->raise();
     leftLineView_->show();
 }
 
 void ZVTrackContent::showRightLine(double x) {
-    setViewFrame(rightLineView(), QRectF(x, 0, 1, scrollView_->height()));
+    rightLineX_ = x;
+    setViewFrame(rightLineView(), QRectF(x - scrollOffsetX_, 0, 1, scrollView_->height()));
     rightLineView_->raise();
     rightLineView_->show();
 }
@@ -1202,73 +1209,67 @@ void ZVTrackContent::hiddenRightLine() {
 // ---------------------------------------------------------------------------------------------------
 // Undo
 
-void ZVTrackContent::removeUndoneCellsOfRedoStack() {
-    // Cells of undone adds and splits exist only while their record can be redone.
-    for (const ZVTrackUndoModelPtr& model : ZVTrackUndoManager::sharedManager().redoArray()) {
-        ZVTrackMaterialView* cell = nullptr;
-        if (model->undoType() == UndoTypeAddMaterial) {
-            cell = static_cast<ZVUndoAddMaterialModel*>(model.get())->trackMaterialView().get();
-        } else if (model->undoType() == UndoTypeSegmentation) {
-            cell = static_cast<ZVUndoSegmentationModel*>(model.get())->createdMaterialView().get();
-        }
-        if (cell) {
-            cell->hide();
-            cell->setParent(nullptr);
-        }
-    }
+bool ZVTrackContent::hasUndoStep(quint64 undoType) {
+    return undoType == UndoTypeAddMaterial;
 }
 
-void ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
+bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
     if (!model) {
-        return;
+        return false;
     }
-    removeUndoneCellsOfRedoStack();
+    // A record that nothing can undo would move to the redo stack doing nothing: refuse it.
+    if (!hasUndoStep(model->undoType())) {
+        qWarning("ZVTrackContent: undo record of kind %llu refused: it has no undo step",
+                 static_cast<unsigned long long>(model->undoType()));
+        return false;
+    }
     ZVTrackUndoManager::sharedManager().registerUndoWithModel(model, [](bool, bool, const ZVTrackUndoModelPtr&) {
         zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::UndoRedoStateChangedNotification);
     });
+    return true;
 }
 
-void ZVTrackContent::registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model) {
+    return registerUndoWithModel(model);
 }
-void ZVTrackContent::registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model) {
-    registerUndoWithModel(model);
+bool ZVTrackContent::registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model) {
+    return registerUndoWithModel(model);
 }
 
 void ZVTrackContent::removeAllUndoRecords() {
@@ -1314,43 +1315,45 @@ void ZVTrackContent::refreshExtent() {
     resetMaxSeekTime();
 }
 
+ZVTrackMaterialView* ZVTrackContent::cellOfMaterial(const ZVTrackMaterialModelPtr& model, qint64* row) const {
+    for (auto it = materialViewDic_->cbegin(); it != materialViewDic_->cend(); ++it) {
+        for (ZVTrackMaterialView* cell : *it) {
+            if (cell->materialModel() == model) {
+                if (row) {
+                    *row = it.key().toLongLong();
+                }
+                return cell;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
-    ZVTrackMaterialView* cell = model ? model->trackMaterialView().get() : nullptr;
+    const ZVTrackMaterialModelPtr clip = model ? model->trackMaterialModel() : nullptr;
+    qint64 index = -1;
+    ZVTrackMaterialView* cell = clip ? cellOfMaterial(clip, &index) : nullptr;
     if (!cell) {
         return;
     }
-    const qint64 index = model->trackIndex();
     const QString key = keyOf(index);
-    QList<qint64> touched;
     auto it = materialViewDic_->find(key);
-    if (it != materialViewDic_->end()) {
-        for (qint64 i = it->size() - 1; i >= 0; --i) {
-            if ((*it)[i] != cell) {
-                continue;
-            }
-            cell->removeMaterialOfVirualVideo();
-            cell->removeTextMaterialOfVirualVideo();
-            cell->setSelected(0);
-            cell->hide();
-            it->removeAt(i);
-            if (index == 0) {
-                isMainTrackViewChanged_ = true;
-            }
-            if (!touched.contains(index)) {
-                touched.append(index);
-            }
-        }
-        if (it->isEmpty()) {
-            materialViewDic_->erase(it);
-        }
+    it->removeAll(cell);
+    if (it->isEmpty()) {
+        materialViewDic_->erase(it);
     }
+    cell->removeMaterialOfVirualVideo();
+    cell->removeTextMaterialOfVirualVideo();
+    mainTrackMaterialArray_.removeAll(cell);
+    // The record stays with the undo record; its cell goes (a redo makes a new one).
+    delete cell;
     if (index == 0) {
         refreshMainTrack();
     }
     setCurrentDragView(nullptr);
     clickedOnMaterialView(nullptr);
     if (index > 0) {
-        autoDeleteTrackWithArray(touched);
+        autoDeleteTrackWithArray({index});
         autoAddDefaultTrack();
     }
     refreshExtent();
@@ -1360,12 +1363,12 @@ void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialMode
 }
 
 void ZVTrackContent::redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
-    ZVTrackMaterialView* cell = model ? model->trackMaterialView().get() : nullptr;
-    if (!cell || !cell->materialModel()) {
+    const ZVTrackMaterialModelPtr clip = model ? model->trackMaterialModel() : nullptr;
+    if (!clip || cellOfMaterial(clip)) {
         return;
     }
     const qint64 index = std::max<qint64>(0, model->trackIndex());
-    const quint64 needed = ZVTrackCategoryModel::trackTypeForMaterialType(cell->materialModel()->materialType());
+    const quint64 needed = ZVTrackCategoryModel::trackTypeForMaterialType(clip->materialType());
     if (index != 0 && (index >= dataSourceArray_.size() || dataSourceArray_[index].trackType() != needed)) {
         const ZVTrackCategoryModel row(needed);
         addContent(row, index);
@@ -1377,23 +1380,32 @@ void ZVTrackContent::redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialMode
     if (rowIndex < 0) {
         return;
     }
-    cell->addMaterialToVirualVideo(cell->materialModel());
-    cell->setParent(materialContentView_);
-    setCellY(cell, contentItemArray_[rowIndex]->frame().y());
-    cell->show();
-
-    const QString key = keyOf(rowIndex);
-    ZVTrackMaterialViewArray& list = (*materialViewDic_)[key];
+    clip->setMediaOriginTime(model->originTime());
+    ZVTrackMaterialView* cell = makeCell(clip, rowIndex);
     if (rowIndex == 0) {
         addMaterialViewToMainTrack(cell);
         refreshMainTrack();
     } else {
-        list.append(cell);
+        (*materialViewDic_)[keyOf(rowIndex)].append(cell);
     }
     queuePreviewRefresh();
     autoAddTrackWithIndex(rowIndex);
     refreshExtent();
     clickedOnMaterialView(currentDragView_);
+}
+
+ZVTrackMaterialView* ZVTrackContent::makeCell(const ZVTrackMaterialModelPtr& model, qint64 rowIndex) {
+    const QRectF band = contentItemArray_[rowIndex]->frame();
+    auto* cell = new ZVTrackMaterialView(QRectF(0, band.y(), 0, band.height()), materialContentView_);
+    cell->setMaterialModel(model);
+    cell->setSecondWidth(secondWidth_);
+    cell->show();
+    cell->customUpdateTrackingAreas();
+    cell->addMaterialToVirualVideo(model);
+    if (canDrawPictures_) {
+        cell->drawPicturesOfVideo(scrollView_->viewport()->width(), scrollOffsetX_);
+    }
+    return cell;
 }
 
 void ZVTrackContent::addMaterialViewToMainTrack(ZVTrackMaterialView* cell) {
@@ -1404,20 +1416,15 @@ void ZVTrackContent::addMaterialViewToMainTrack(ZVTrackMaterialView* cell) {
         return;
     }
     const double start = cell->materialModel()->mediaOriginTime();
-    bool inserted = false;
-    double x = 0;
+    qint64 at = mainTrackMaterialArray_.size();
     for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
-        if (!inserted && mainTrackMaterialArray_[i]->materialModel()->mediaOriginTime() >= start) {
-            mainTrackMaterialArray_.insert(i, cell);
-            inserted = true;
+        if (startOf(mainTrackMaterialArray_[i]) >= start) {
+            at = i;
+            break;
         }
-        ZVTrackMaterialView* current = mainTrackMaterialArray_[i];
-        current->materialModel()->setMediaOriginTime(x / secondWidth_);
-        setCellX(current, x);
-        x += current->frame().width();
     }
-    if (!inserted) {
-        mainTrackMaterialArray_.append(cell);
-    }
+    mainTrackMaterialArray_.insert(at, cell);
     list.append(cell);
+    isMainTrackViewChanged_ = true;
+    resetMainTrackMaterialView();
 }

@@ -20,8 +20,9 @@
 #include <functional>
 #include <memory>
 
-class QScrollArea;
 class ZVFlippedView;
+class ZVTrackCanvasView;
+class ZVTrackScrollView;
 class ZVTrackLayerView;
 class ZVTrackTransitionView;
 namespace zv {
@@ -142,21 +143,24 @@ public:
     void clickedOnTransition(ZVTrackMaterialView* view);
 
     // ---- Undo ----
-    void registerUndoWithModel(const ZVTrackUndoModelPtr& model);
-    void registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
-    void registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);
-    void registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model);
-    void registerChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model);
-    void registerSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model);
-    void registerFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model);
-    void registerTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model);
-    void registerAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model);
-    void registerDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
-    void registerChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model);
-    void registerMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model);
-    void registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model);
-    void registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model);
-    void registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model);
+    // Pushes the record; a kind the timeline cannot undo yet is refused (false), so that no record
+    // moves between the stacks doing nothing.
+    bool registerUndoWithModel(const ZVTrackUndoModelPtr& model);
+    static bool hasUndoStep(quint64 undoType);
+    bool registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
+    bool registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);
+    bool registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model);
+    bool registerChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model);
+    bool registerSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model);
+    bool registerFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model);
+    bool registerTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model);
+    bool registerAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model);
+    bool registerDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
+    bool registerChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model);
+    bool registerMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model);
+    bool registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model);
+    bool registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model);
+    bool registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model);
     void undoActionWithModel(const ZVTrackUndoModelPtr& model);
     void redoActionWithModel(const ZVTrackUndoModelPtr& model);
     // Empties both undo stacks and tells the toolbar; for closing a project or opening another.
@@ -170,6 +174,8 @@ public:
     void redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
     // Puts a cell back on the main track before the first clip that does not start earlier.
     void addMaterialViewToMainTrack(ZVTrackMaterialView* cell);
+    // The cell that shows a clip record, with its row; null when the clip is not on the timeline.
+    ZVTrackMaterialView* cellOfMaterial(const ZVTrackMaterialModelPtr& model, qint64* row = nullptr) const;
 
     // Writes the timeline through the project manager's autosave; always true.
     bool saveDocToDraft();
@@ -179,7 +185,7 @@ public:
     bool isDraftSavePending() const { return draftSavePending_; }
 
     // ---- Views ----
-    QScrollArea* scrollView();
+    ZVTrackScrollView* scrollView();
     ZVFlippedView* contentView();
     ZVFlippedView* materialContentView();
     ZVFlippedView* transitionContentView();
@@ -192,7 +198,8 @@ public:
     ZVTrackLayerView* dragDropShadowView();
     ZVTrackLayerView* draggedMaskView();
     ZVTrackLayerView* dragView();
-    // The content's frame as computed (fractional points).
+    // The content's frame as computed (fractional points); its widgets are never wider than the
+    // visible area (a virtual canvas).
     QRectF contentFrame() const { return contentFrame_; }
 
     // Resizes the timeline view and lays out its scroll view, playhead and content.
@@ -212,14 +219,16 @@ private:
     void placePlayhead(double p);
     void scrollContentTo(double x, double y);
     void visibleAreaChanged();
+    void placeWindow();
+    void raiseMaxSeekTime(double seconds);
+    void moveSeekTime(double seconds);
+    ZVTrackMaterialView* makeCell(const ZVTrackMaterialModelPtr& model, qint64 rowIndex);
     void renumberKeysFrom(qint64 index, double shift);
     void unmarkAllCells(bool* anyCell);
-    double cellRightEdge(const ZVTrackMaterialView* cell) const;
     void queuePreviewRefresh();
     // The block of rows of row `index`'s type.
     void trackBlock(qint64 index, qint64* lo, qint64* hi) const;
     bool rowHasCells(qint64 index) const;
-    void removeUndoneCellsOfRedoStack();
     void refreshMainTrack();
     void refreshExtent();
 
@@ -255,10 +264,12 @@ private:
     QRectF originFrame_;
     QPointF currentDragLocation_;
 
-    QScrollArea* scrollView_ = nullptr;
+    ZVTrackScrollView* scrollView_ = nullptr;
     ZVFlippedView* contentView_ = nullptr;
-    ZVFlippedView* materialContentView_ = nullptr;
-    ZVFlippedView* transitionContentView_ = nullptr;
+    ZVTrackCanvasView* materialContentView_ = nullptr;
+    ZVTrackCanvasView* transitionContentView_ = nullptr;
+    double leftLineX_ = 0;
+    double rightLineX_ = 0;
     QWidget* leftLineView_ = nullptr;
     QWidget* rightLineView_ = nullptr;
     QWidget* fillWhiteView_ = nullptr;

@@ -7,14 +7,27 @@
 
 namespace ZVTrackGeometry {
 
-std::vector<double> rowTops(const std::vector<bool>& wideRows, double* contentHeight) {
-    std::vector<double> tops;
-    tops.reserve(wideRows.size());
-    double y = 0;
-    for (bool wide : wideRows) {
-        tops.push_back(y);
-        y += rowHeight(wide) + kRowGap;
+namespace {
+// Starts of items laid one after the other from 0, each `extent(item)` long; `end` gets the total.
+template <typename T, typename Items, typename Extent>
+std::vector<T> stacked(const Items& items, Extent extent, T* end) {
+    std::vector<T> starts;
+    starts.reserve(items.size());
+    T at = 0;
+    for (const auto& item : items) {
+        starts.push_back(at);
+        at += extent(item);
     }
+    if (end) {
+        *end = at;
+    }
+    return starts;
+}
+} // namespace
+
+std::vector<double> rowTops(const std::vector<bool>& wideRows, double* contentHeight) {
+    double y = 0;
+    std::vector<double> tops = stacked<double>(wideRows, [](bool wide) { return rowHeight(wide) + kRowGap; }, &y);
     if (contentHeight) {
         *contentHeight = y + kContentBottomMargin;
     }
@@ -51,7 +64,19 @@ QRectF playheadHandleRect(double p) {
     return QRectF(p - 7, 20, 14, 23);
 }
 
-double gapSearchX(std::vector<Span> spans, double x0, double w) {
+int64_t toMicroseconds(double seconds) {
+    return ZVSecondsToMicroseconds(seconds);
+}
+
+double timeAtPosition(double x, double secondWidth, double frameRate) {
+    if (!(secondWidth > 0) || !(frameRate > 0) || !std::isfinite(x)) {
+        return 0;
+    }
+    const double frames = std::round(x / secondWidth * frameRate);
+    return std::max(0.0, frames / frameRate);
+}
+
+int64_t gapSearchStart(std::vector<Span> spans, int64_t x0, int64_t w) {
     std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
     int c = -1;
     for (int i = 0; i < static_cast<int>(spans.size()); ++i) {
@@ -62,13 +87,13 @@ double gapSearchX(std::vector<Span> spans, double x0, double w) {
     if (c < 0) {
         return x0;
     }
-    double candidate = x0;
+    int64_t candidate = x0;
     for (int i = c;; ++i) {
-        const double u = std::max(spans[i].right, candidate);
+        const int64_t u = std::max(spans[i].right, candidate);
         if (i == static_cast<int>(spans.size()) - 1) {
             return u;
         }
-        // A gap exactly as wide as the clip is not used.
+        // A gap exactly as long as the clip is not used.
         if (spans[i + 1].left > u + w) {
             return u;
         }
@@ -76,7 +101,44 @@ double gapSearchX(std::vector<Span> spans, double x0, double w) {
     }
 }
 
-int transitionJunctionIndex(const std::vector<JunctionClip>& mainTrack, double x0) {
+MainTrackAdd mainTrackAdd(const std::vector<MainTrackClip>& track, int64_t length, bool opening, bool ending) {
+    MainTrackAdd add;
+    add.moved.reserve(track.size());
+    for (const MainTrackClip& c : track) {
+        add.moved.push_back(c.span.left);
+    }
+    const int n = static_cast<int>(track.size());
+    const int64_t end = track.empty() ? 0 : track.back().span.right;
+    if (opening) {
+        add.index = 0;
+        add.start = 0;
+        for (int64_t& start : add.moved) {
+            start += length;
+        }
+        return add;
+    }
+    add.index = n;
+    add.start = end;
+    if (ending) {
+        return add;
+    }
+    // Before the closing titles, which move right by the new clip's length.
+    for (int i = n - 1; i >= 0; --i) {
+        if (!track[i].ending) {
+            continue;
+        }
+        add.moved[i] = track[i].span.left + length;
+        add.start = track[i].span.left;
+        add.index = i;
+    }
+    return add;
+}
+
+std::vector<int64_t> packEndToEnd(const std::vector<int64_t>& lengths, int64_t* end) {
+    return stacked<int64_t>(lengths, [](int64_t length) { return length; }, end);
+}
+
+int transitionJunctionIndex(const std::vector<JunctionClip>& mainTrack, int64_t x0) {
     int found = -1;
     for (int i = 0; i + 1 < static_cast<int>(mainTrack.size()); ++i) {
         if (mainTrack[i].left <= x0 && x0 <= mainTrack[i].right) {
@@ -87,6 +149,19 @@ int transitionJunctionIndex(const std::vector<JunctionClip>& mainTrack, double x
         }
     }
     return found;
+}
+
+QRect visiblePart(const QRectF& frame, double origin, double width, double margin) {
+    const double left = std::max(frame.left() - origin, -margin);
+    const double right = std::min(frame.right() - origin, width + margin);
+    if (!(right >= left)) {
+        return {};
+    }
+    const int x = static_cast<int>(std::lround(left));
+    const int r = static_cast<int>(std::lround(right));
+    const int y = static_cast<int>(std::lround(frame.y()));
+    const int b = static_cast<int>(std::lround(frame.y() + frame.height()));
+    return QRect(x, y, r - x, b - y);
 }
 
 ScrollDecision scrollToKeepVisible(double x, double offset, double viewWidth) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QRectF>
+
+#include <cstdint>
 
 #include <vector>
 
@@ -38,25 +41,66 @@ double clampedSeekTime(double x, double secondWidth, double maxSeekTime);
 QRectF playheadLineRect(double p, double height);
 QRectF playheadHandleRect(double p);
 
+// ---- Times: the clip records' intervals are the truth; positions are derived from them ----
+
+// A clip's interval on the timeline, microseconds, end exclusive.
 struct Span {
-    double left = 0;
-    double right = 0;
+    int64_t left = 0;
+    int64_t right = 0;
 };
 
-// Where a clip of width w lands on a row (not the main track) for a playhead at x0: at the playhead or
-// after the clip under it, in the first later gap strictly wider than the clip, else after the row's
-// last clip; with no clip starting at or before x0, at x0. `spans` are the row's clips in list order.
-double gapSearchX(std::vector<Span> spans, double x0, double w);
+// Seconds of a record to microseconds and back (truncated, as the engine takes them).
+int64_t toMicroseconds(double seconds);
+inline double toSeconds(int64_t us) {
+    return static_cast<double>(us) / 1e6;
+}
+
+// The rate of the project's frame grid, frames per second: pointer positions snap to it.
+constexpr double kFrameGridRate = 30;
+
+// The time under a content position: x / secondWidth rounded to the nearest frame of the grid, never
+// negative. This is the only way from a pixel back to a time.
+double timeAtPosition(double x, double secondWidth, double frameRate = kFrameGridRate);
+
+// Where a clip of length w lands on a row (not the main track) for a playhead at x0: at the playhead or
+// after the clip under it, in the first later gap strictly longer than the clip, else after the row's
+// last clip; with no clip starting at or before x0, at x0. `spans` may come in any order.
+int64_t gapSearchStart(std::vector<Span> spans, int64_t x0, int64_t w);
+
+// A main-track clip as the add rule sees it, in track order.
+struct MainTrackClip {
+    Span span;
+    bool ending = false; // a closing title
+};
+// Where a main-track add goes: its index in the track and its start; `moved` gives the new start of
+// every existing clip (same order). An opening title goes first and pushes the track right by its
+// length; a closing title goes last; any other clip goes where the first closing title began and the
+// closing titles move right by its length.
+struct MainTrackAdd {
+    int index = 0;
+    int64_t start = 0;
+    std::vector<int64_t> moved;
+};
+MainTrackAdd mainTrackAdd(const std::vector<MainTrackClip>& track, int64_t length, bool opening, bool ending);
+
+// Starts of clips of the given lengths packed end to end from 0; `end` receives the track's end.
+std::vector<int64_t> packEndToEnd(const std::vector<int64_t>& lengths, int64_t* end = nullptr);
 
 // The junction (index of its left clip) a transition goes to for a playhead at x0: the first selected
 // clip wins; otherwise the last junction whose left clip spans x0; -1 for none. The last clip has no
 // junction after it.
 struct JunctionClip {
-    double left = 0;
-    double right = 0;
+    int64_t left = 0;
+    int64_t right = 0;
     bool selected = false;
 };
-int transitionJunctionIndex(const std::vector<JunctionClip>& mainTrack, double x0);
+int transitionJunctionIndex(const std::vector<JunctionClip>& mainTrack, int64_t x0);
+
+// ---- The virtual canvas: widgets cover only what the window onto the content shows ----
+
+// A frame in content points seen through a window [origin, origin + width) with a margin on each side:
+// the part to show in window coordinates, whole points; empty when the frame lies outside.
+QRect visiblePart(const QRectF& frame, double origin, double width, double margin);
 
 // Keeping a content position x in a visible area that starts at `offset` and is `viewWidth` wide.
 struct ScrollDecision {

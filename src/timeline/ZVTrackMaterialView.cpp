@@ -126,13 +126,9 @@ ZVTrackMaterialView::ZVTrackMaterialView(const QRectF& frame, QWidget* parent) :
     }
 
     setFrame(frame);
-    const double w = frame.width();
     const double h = frame.height();
-    contentImageView_->setGeometry(QRectF(0, 0, 16 * h / 9, h).toRect());
-    iconImageView_->setGeometry(4, 4, 16, 16);
-    nameLabel_->setGeometry(QRectF(23, 2, w - 27, 20).toRect());
-    describeLabel_->setGeometry(QRectF(16 * h / 9 + 4, (h - 30) / 2, w - 16 * h / 9 - 8, 30).toRect());
-    transitionImageView_->setGeometry(QRectF(w - 82, (h - 30) / 2, 80, 30).toRect());
+    contentImageView_->setGeometry(mapFromFrame(QRectF(0, 0, 16 * h / 9, h)));
+    transitionImageView_->setGeometry(mapFromFrame(QRectF(frame.width() - 82, (h - 30) / 2, 80, 30)));
     customUpdateTrackingAreas();
 }
 
@@ -142,6 +138,10 @@ ZVTrackMaterialView::~ZVTrackMaterialView() {
 }
 
 // ---- Frame and showing ----------------------------------------------------------------------------
+
+void ZVTrackMaterialView::refreshFrame() {
+    frameFromMaterial();
+}
 
 void ZVTrackMaterialView::frameFromMaterial() {
     if (!materialModel_) {
@@ -234,8 +234,8 @@ void ZVTrackMaterialView::setMaterialModel(const ZVTrackMaterialModelPtr& model)
     const double h = frame().height();
     if (!picture.isNull() && picture.height() > 0) {
         const double p = picture.width() * h / picture.height();
-        contentImageView_->setGeometry(QRectF(0, 0, p, h).toRect());
-        describeLabel_->setGeometry(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30).toRect());
+        contentImageView_->setGeometry(mapFromFrame(QRectF(0, 0, p, h)));
+        describeLabel_->setGeometry(mapFromFrame(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30)));
     } else {
         contentImageView_->hide();
     }
@@ -251,33 +251,52 @@ void ZVTrackMaterialView::setSecondWidth(double secondWidth) {
 }
 
 void ZVTrackMaterialView::setFrame(const QRectF& frame) {
-    ZVTrackLayerView::setFrame(frame);
-    layoutForFrame();
+    badgeSeconds_ = 1; // a new frame lays the badge out at one second
+    ZVTrackLayerView::setFrame(frame); // lays the subviews out once placed near the window
 }
 
 void ZVTrackMaterialView::layoutForFrame() {
-    if (!nameLabel_) {
+    if (!nameLabel_ || !borderView_) {
         return; // still being set up
     }
     const double w = frame().width();
     const double h = frame().height();
-    nameLabel_->setGeometry(QRectF(23, 2, w - 27, 20).toRect());
+    // The icon and name stay readable at the view's left edge while the clip's start is scrolled away.
+    const double from = std::min(shownLeft(), std::max(0.0, w - 27));
+    iconImageView_->setGeometry(mapFromFrame(QRectF(from + 4, 4, 16, 16)));
+    nameLabel_->setGeometry(mapFromFrame(QRectF(from + 23, 2, w - 27 - from, 20)));
     const QPixmap picture = contentImageView_->image();
     const double p = (!picture.isNull() && picture.height() > 0) ? picture.width() * h / picture.height() : 16 * h / 9;
-    describeLabel_->setGeometry(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30).toRect());
-    layoutTransitionBadge(std::min(secondWidth_, w - 4));
+    contentImageView_->setGeometry(mapFromFrame(QRectF(0, 0, p, h)));
+    describeLabel_->setGeometry(mapFromFrame(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30)));
+    layoutTransitionBadge(std::min(badgeSeconds_ * secondWidth_, w - 4));
+    borderView_->setFrame(QRectF(0, 0, w, h));
+    for (ZVTrackZoomView* marker : std::as_const(zoomViewArray_)) {
+        marker->placeWidget();
+    }
+    if (materialModel_ && !drawPictureDictionary_.isEmpty()) {
+        const double t = thumbnailSlotWidth(materialModel_->width(), materialModel_->height(), h);
+        for (auto it = drawPictureDictionary_.cbegin(); it != drawPictureDictionary_.cend(); ++it) {
+            it.value()->setGeometry(mapFromFrame(QRectF(it.key().toInt() * t, 0, t, h)));
+        }
+    }
 }
 
 void ZVTrackMaterialView::layoutTransitionBadge(double b) {
     const double w = frame().width();
     const double h = frame().height();
-    transitionImageView_->setGeometry(QRectF(w - b - 2, (h - 30) / 2, b, 30).toRect());
+    transitionImageView_->setGeometry(mapFromFrame(QRectF(w - b - 2, (h - 30) / 2, b, 30)));
 }
 
-void ZVTrackMaterialView::resizeEvent(QResizeEvent* event) {
-    borderView_->setGeometry(rect());
-    ZVTrackLayerView::resizeEvent(event);
-    layoutForFrame(); // also when resized from outside, not through setFrame
+void ZVTrackMaterialView::widgetPlaced() {
+    layoutForFrame();
+}
+
+void ZVTrackMaterialView::nearWindowChanged(bool near) {
+    // Thumbnails are for what is near the view: scrolled far away, they go and their job stops.
+    if (!near) {
+        removeAllPictures();
+    }
 }
 
 void ZVTrackMaterialView::setSelected(double selected) {
@@ -317,7 +336,8 @@ void ZVTrackMaterialView::refreshTransitionImageView(const ZVTrackMaterialModelP
     }
     transitionImageView_->setImage(pixmapFromFile(transition->cover()));
     transitionImageView_->show();
-    layoutTransitionBadge(std::min(transition->mediaRightTime() * secondWidth_, frame().width() - 4));
+    badgeSeconds_ = transition->mediaRightTime();
+    layoutTransitionBadge(std::min(badgeSeconds_ * secondWidth_, frame().width() - 4));
     raiseOverlays();
 }
 
@@ -491,6 +511,7 @@ void ZVTrackMaterialView::removeAllPictures() {
     }
     drawPictureDictionary_.clear();
     ++pictureGeneration_;
+    jobGeneration_->store(pictureGeneration_);
 }
 
 void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOffsetX) {
@@ -557,6 +578,7 @@ void ZVTrackMaterialView::drawPicturesWithArray(const QVector<int>& indexes, dou
     const quint64 generation = pictureGeneration_;
     QPointer<ZVTrackMaterialView> cell(this); // dereferenced only on the main thread
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
+    const std::shared_ptr<std::atomic<quint64>> current = jobGeneration_;
     if (path.isEmpty() || snapW <= 0) {
         return;
     }
@@ -574,8 +596,8 @@ void ZVTrackMaterialView::drawPicturesWithArray(const QVector<int>& indexes, dou
             return;
         }
         for (int n : indexes) {
-            if (!alive->load()) {
-                break; // nobody left to show them
+            if (!alive->load() || current->load() != generation) {
+                break; // nobody left to show them, or scrolled away
             }
             const int64_t at = thumbnailSourceTime(n, t, secondWidth, speed, leftTime, totalTime);
             if (rdVEMediaSnapshotBGRA(snapshot, 1, at, snapW, 300, buffer.data()) <= 0) {
@@ -607,7 +629,7 @@ void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setImageScaling(ZVFlippedImageView::ScaleProportionallyDown);
     view->setImage(QPixmap::fromImage(picture));
-    view->setGeometry(QRectF(index * t, 0, t, frame().height()).toRect());
+    view->setGeometry(mapFromFrame(QRectF(index * t, 0, t, frame().height())));
     view->show();
     view->raise();
     iconImageView_->raise();

@@ -34,6 +34,8 @@ public:
     double secondWidth() const { return secondWidth_; }
     // Stores the scale, frames the cell from the material's times and drops its thumbnails.
     void setSecondWidth(double secondWidth);
+    // Frames the cell from its clip's times again (after the record's times changed).
+    void refreshFrame();
     void setFrame(const QRectF& frame) override;
 
     double selected() const { return selected_; }
@@ -116,7 +118,8 @@ public:
     void deleteZoomViewAtIndex(qint64 index);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void widgetPlaced() override;
+    void nearWindowChanged(bool near) override;
 
 private:
     void frameFromMaterial();
@@ -132,6 +135,8 @@ private:
     double secondWidth_ = 0;
     double selected_ = 0;
     bool transitionSelected_ = false;
+    // The badge's length in seconds as last laid out; kept while only the window moves.
+    double badgeSeconds_ = 1;
     qint64 zoomSelectedIndex_ = -1;
 
     ZVFlippedImageView* contentImageView_ = nullptr;
@@ -150,4 +155,6 @@ private:
     int keptLast_ = 0;
     // Lets running thumbnail jobs stop early once the cell is gone.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    // The generation whose pictures are still wanted: a job of an older one stops.
+    std::shared_ptr<std::atomic<quint64>> jobGeneration_ = std::make_shared<std::atomic<quint64>>(0);
 };

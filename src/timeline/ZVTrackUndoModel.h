@@ -4,6 +4,7 @@
 #include "data/VEAudio.h"
 #include "data/VEMedia.h"
 #include "data/ZVTrackCategoryModel.h"
+#include "data/ZVTrackMaterialModel.h"
 #include "timeline/ZVTrackZoomView.h"
 
 #include <QHash>
@@ -14,7 +15,6 @@
 
 #include <memory>
 
-class ZVTrackMaterialView;
 
 // The kind of an undo record.
 enum UndoType : quint64 {
@@ -34,31 +34,10 @@ enum UndoType : quint64 {
     UndoTypeEditMusic = 14,
 };
 
-// A clip cell held by undo records. A cell on screen belongs to the timeline's view tree; a cell taken
-// off screen (an undone add, a deleted clip) lives as long as some record still holds it and goes with
-// the last one. All records of one cell share one holder. A cell destroyed with its timeline reads as null.
-class ZVTrackMaterialViewRef {
-public:
-    ZVTrackMaterialViewRef() = default;
-    ZVTrackMaterialViewRef(ZVTrackMaterialView* view); // NOLINT: records take cells as they are
-    ZVTrackMaterialView* get() const;
-    // Whether some record holds the cell.
-    static bool isHeld(const ZVTrackMaterialView* view);
-    ZVTrackMaterialView* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    bool operator==(const ZVTrackMaterialViewRef& other) const { return get() == other.get(); }
-    bool operator==(const ZVTrackMaterialView* view) const { return get() == view; }
-
-    struct Holder;
-
-private:
-    std::shared_ptr<Holder> holder_;
-};
-
-using ZVTrackMaterialViewRefList = QList<ZVTrackMaterialViewRef>;
-
-// Records keep copies of what they restore: values handed to their setters are copied, so later
-// edits of the clip's own objects leave a record as it was. Copies hold no engine handles.
+// Records name clips by their clip records and keep times in seconds, never views: a clip's cell may
+// come and go (undone, scrolled far away) while its record stays the clip's identity. Records keep
+// copies of what they restore: values handed to their setters are copied, so later edits of the
+// clip's own objects leave a record as it was. Copies hold no engine handles.
 std::vector<VEZoomModelPtr> ZVCopyZoomModels(const std::vector<VEZoomModelPtr>& models);
 std::vector<VEMosaicModelPtr> ZVCopyMosaicModels(const std::vector<VEMosaicModelPtr>& models);
 std::vector<VEDeLogoModelPtr> ZVCopyDeLogoModels(const std::vector<VEDeLogoModelPtr>& models);
@@ -97,16 +76,18 @@ private:                                                                        
 class ZVUndoAddMaterialModel : public ZVTrackUndoModel {
 public:
     ZVUndoAddMaterialModel() : ZVTrackUndoModel(UndoTypeAddMaterial) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, trackMaterialView, setTrackMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, trackMaterialModel, setTrackMaterialModel, {});
+    // Where the clip started when it was added, seconds.
+    ZV_PROPERTY_REF(double, originTime, setOriginTime, 0);
     ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
 };
 
-// 2: selected clips deleted, with the rows the clean-up removed (row key → row record / cells).
+// 2: selected clips deleted, with the rows the clean-up removed (row key → row record / clips).
 class ZVUndoDeleteMaterialModel : public ZVTrackUndoModel {
 public:
     ZVUndoDeleteMaterialModel() : ZVTrackUndoModel(UndoTypeDeleteMaterial) {}
     using TrackDic = QHash<QString, ZVTrackCategoryModel>;
-    using MaterialDic = QHash<QString, ZVTrackMaterialViewRefList>;
+    using MaterialDic = QHash<QString, QList<ZVTrackMaterialModelPtr>>;
     ZV_PROPERTY_REF(TrackDic, deletedTrackDic, setDeletedTrackDic, {});
     ZV_PROPERTY_REF(MaterialDic, deletedMaterialDic, setDeletedMaterialDic, {});
 };
@@ -115,11 +96,12 @@ public:
 class ZVUndoChangeTrackModel : public ZVTrackUndoModel {
 public:
     ZVUndoChangeTrackModel() : ZVTrackUndoModel(UndoTypeChangeTrack) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(qint64, fromIndex, setFromIndex, 0);
     ZV_PROPERTY_REF(qint64, toIndex, setToIndex, 0);
-    ZV_PROPERTY_REF(double, fromX, setFromX, 0);
-    ZV_PROPERTY_REF(double, toX, setToX, 0);
+    // Starts before and after, seconds.
+    ZV_PROPERTY_REF(double, fromTime, setFromTime, 0);
+    ZV_PROPERTY_REF(double, toTime, setToTime, 0);
     ZV_PROPERTY_REF(quint64, trackType, setTrackType, 0);
     ZV_PROPERTY_REF(qint64, deletedTrackIndex, setDeletedTrackIndex, 0);
     ZV_PROPERTY_REF(qint64, addedTrackIndex, setAddedTrackIndex, 0);
@@ -129,7 +111,7 @@ public:
 class ZVUndoChangeContentModel : public ZVTrackUndoModel {
 public:
     ZVUndoChangeContentModel() : ZVTrackUndoModel(UndoTypeChangeContent) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(bool, isInMainTrack, setIsInMainTrack, false);
     ZV_PROPERTY_REF(double, premierOriginTime, setPremierOriginTime, 0);
     ZV_PROPERTY_REF(double, premierLeftTime, setPremierLeftTime, 0);
@@ -143,8 +125,8 @@ public:
 class ZVUndoSegmentationModel : public ZVTrackUndoModel {
 public:
     ZVUndoSegmentationModel() : ZVTrackUndoModel(UndoTypeSegmentation) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, createdMaterialView, setCreatedMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, createdMaterialModel, setCreatedMaterialModel, {});
     ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
 };
 
@@ -152,9 +134,9 @@ public:
 class ZVUndoFreezeFrameModel : public ZVTrackUndoModel {
 public:
     ZVUndoFreezeFrameModel() : ZVTrackUndoModel(UndoTypeFreezeFrame) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, pictureMaterialView, setPictureMaterialView, {});
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, createdMaterialView, setCreatedMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, pictureMaterialModel, setPictureMaterialModel, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, createdMaterialModel, setCreatedMaterialModel, {});
     ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
 };
 
@@ -162,7 +144,7 @@ public:
 class ZVUndoTailorMediaModel : public ZVTrackUndoModel {
 public:
     ZVUndoTailorMediaModel() : ZVTrackUndoModel(UndoTypeTailorMedia) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(SLIDE_RECT, showRect, setShowRect, {});
     ZV_PROPERTY_REF(SLIDE_RECT, originClipRect, setOriginClipRect, {});
     ZV_PROPERTY_REF(SLIDE_RECT, clipRect, setClipRect, {});
@@ -177,7 +159,7 @@ public:
 class ZVUndoAddZoomModel : public ZVTrackUndoModel {
 public:
     ZVUndoAddZoomModel() : ZVTrackUndoModel(UndoTypeAddZoom) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, zoomModelArray, setZoomModelArray, ZVCopyZoomModels);
     ZV_PROPERTY_REF(qint64, selectedZoom, setSelectedZoom, -1);
     ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, changedZoomModelArray, setChangedZoomModelArray,
@@ -198,8 +180,9 @@ public:
 class ZVUndoChangeZoomModel : public ZVTrackUndoModel {
 public:
     ZVUndoChangeZoomModel() : ZVTrackUndoModel(UndoTypeChangeZoom) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
-    ZV_PROPERTY_REF(QPointer<ZVTrackZoomView>, zoomView, setZoomView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
+    // The segment's index in the clip's zoom list.
+    ZV_PROPERTY_REF(qint64, zoomIndex, setZoomIndex, -1);
     ZV_UNDO_COPIED_FIELD(VEZoomModelPtr, originZoomModel, setOriginZoomModel, ZVCopyZoomModel);
     ZV_UNDO_COPIED_FIELD(VEZoomModelPtr, changedZoomModel, setChangedZoomModel, ZVCopyZoomModel);
 };
@@ -208,7 +191,7 @@ public:
 class ZVUndoMosaicMediaModel : public ZVTrackUndoModel {
 public:
     ZVUndoMosaicMediaModel() : ZVTrackUndoModel(UndoTypeMosaicMedia) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_UNDO_COPIED_FIELD(std::vector<VEMosaicModelPtr>, mosaicModelArray, setMosaicModelArray, ZVCopyMosaicModels);
     ZV_PROPERTY_REF(qint64, selectedMosaic, setSelectedMosaic, -1);
     ZV_UNDO_COPIED_FIELD(std::vector<VEDeLogoModelPtr>, deLogoModelArray, setDeLogoModelArray, ZVCopyDeLogoModels);
@@ -225,7 +208,7 @@ public:
 class ZVUndoEditMaterialModel : public ZVTrackUndoModel {
 public:
     ZVUndoEditMaterialModel() : ZVTrackUndoModel(UndoTypeEditMaterial) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_UNDO_COPIED_FIELD(VEMediaPtr, originMedia, setOriginMedia, ZVCopyMedia);
     ZV_UNDO_COPIED_FIELD(VEMediaPtr, changedMedia, setChangedMedia, ZVCopyMedia);
 };
@@ -246,7 +229,7 @@ struct ZVUndoTextField {
 class ZVUndoEditTextModel : public ZVTrackUndoModel {
 public:
     ZVUndoEditTextModel() : ZVTrackUndoModel(UndoTypeEditText) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(QList<ZVUndoTextField>, textParamFields, setTextParamFields, {});
 };
 
@@ -254,7 +237,7 @@ public:
 class ZVUndoEditMusicModel : public ZVTrackUndoModel {
 public:
     ZVUndoEditMusicModel() : ZVTrackUndoModel(UndoTypeEditMusic) {}
-    ZV_PROPERTY_REF(ZVTrackMaterialViewRef, materialView, setMaterialView, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_UNDO_COPIED_FIELD(VEAudioPtr, originAudio, setOriginAudio, ZVCopyAudio);
     ZV_UNDO_COPIED_FIELD(VEAudioPtr, changedAudio, setChangedAudio, ZVCopyAudio);
 };

@@ -1,5 +1,6 @@
 #include "timeline_test_support.h"
 
+#include "data/ZVClipLimits.h"
 #include "data/ZVProjectManager.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/Dispatch.h"
@@ -23,6 +24,7 @@ TEST_F(TrackContentModel, SeekClampAndEndOfTimeline) {
     ZVTrackContent& c = *content;
     c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 4), 0);
     EXPECT_DOUBLE_EQ(c.maxSeekTime(), 4);
+    EXPECT_CONSISTENT();
 
     delegate.seekTimes.clear();
     c.refreshSeekTime(-50);
@@ -64,6 +66,7 @@ TEST_F(TrackContentModel, DoublingTheScaleDoublesPositionsNotTheDuration) {
     const double end = c.maxSeekTime();
     EXPECT_DOUBLE_EQ(end, 5);
     EXPECT_DOUBLE_EQ(seconds(pip), 1.5);
+    EXPECT_CONSISTENT();
 
     c.setSecondWidth(240);
     for (const auto& [cell, f] : before) {
@@ -72,6 +75,7 @@ TEST_F(TrackContentModel, DoublingTheScaleDoublesPositionsNotTheDuration) {
         EXPECT_DOUBLE_EQ(cell->frame().y(), f.y());
     }
     EXPECT_DOUBLE_EQ(c.maxSeekTime(), end);
+    EXPECT_CONSISTENT();
 
     for (double bad : {0.0, -120.0, std::numeric_limits<double>::quiet_NaN()}) {
         c.setSecondWidth(bad);
@@ -100,6 +104,7 @@ TEST_F(TrackContentModel, ClipWidthFollowsTheRateOfItsKind) {
         ASSERT_NE(cell, nullptr);
         EXPECT_DOUBLE_EQ(cell->frame().width(), k.width) << k.kind << " " << k.speed;
         EXPECT_TRUE(std::isfinite(c.maxSeekTime()));
+        EXPECT_CONSISTENT();
     }
 }
 
@@ -113,8 +118,8 @@ TEST_F(TrackContentModel, MainTrackKeepsOrderAndPacksEndToEnd) {
     EXPECT_EQ(seconds(d), 5);
     EXPECT_EQ(c.mainTrackMaterialArray(), (ZVTrackMaterialViewArray{a, b, d}));
 
-    // d dragged onto a's start: equal left edges keep the clip map's order (a before d).
-    d->setFrame(QRectF(0, d->frame().y(), d->frame().width(), d->frame().height()));
+    // d dragged onto a's start: equal starts keep the clip map's order (a before d).
+    d->materialModel()->setMediaOriginTime(0);
     c.refreshMainTrackMaterialArray();
     EXPECT_EQ(c.mainTrackMaterialArray(), (ZVTrackMaterialViewArray{a, d, b}));
 
@@ -171,9 +176,10 @@ TEST_F(TrackContentModel, PackedMainTrackIsRetimedInTheEngine) {
     ASSERT_FALSE(sb.is_null()) << d.dump();
     EXPECT_EQ(sb.value("startUs", -1), 2000000);
     EXPECT_EQ(sb.value("endUs", -1), 5000000);
+    EXPECT_CONSISTENT();
 
     // b moved before a; packing and re-timing put it at 0 and a after it.
-    b->setFrame(QRectF(-10, b->frame().y(), b->frame().width(), b->frame().height()));
+    b->materialModel()->setMediaOriginTime(-10.0 / 120);
     c.refreshMainTrackMaterialArray();
     c.setIsMainTrackViewChanged(true);
     c.resetMainTrackMaterialView();
@@ -187,6 +193,7 @@ TEST_F(TrackContentModel, PackedMainTrackIsRetimedInTheEngine) {
     EXPECT_EQ(sb.value("endUs", -1), 3000000);
     EXPECT_EQ(sa.value("startUs", -1), 3000000);
     EXPECT_EQ(sa.value("endUs", -1), 5000000);
+    EXPECT_CONSISTENT();
 }
 
 // ---- Adding ----
@@ -203,11 +210,13 @@ TEST_F(TrackContentModel, PictureInPictureGapSearch) {
     EXPECT_DOUBLE_EQ(seconds(two), 9) << "a gap exactly as wide is not used";
     EXPECT_DOUBLE_EQ(two->materialModel()->mediaOriginTime(), 9);
     EXPECT_DOUBLE_EQ(c.seekTime(), 9) << "the playhead jumps to the new clip";
+    EXPECT_CONSISTENT();
 
     c.setSeekTime(2);
     auto* small = c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1.5), 0);
     EXPECT_DOUBLE_EQ(seconds(small), 4);
     EXPECT_EQ(c.materialViewsOfTrack(1).size(), 4);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentModel, ClipBeforeEveryOtherStartsAtThePlayheadEvenOverlapping) {
@@ -217,6 +226,7 @@ TEST_F(TrackContentModel, ClipBeforeEveryOtherStartsAtThePlayheadEvenOverlapping
     c.setSeekTime(0.5);
     auto* cell = c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 3), 0);
     EXPECT_DOUBLE_EQ(seconds(cell), 0.5);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentModel, WhichKindsTakeTheGivenTime) {
@@ -230,6 +240,7 @@ TEST_F(TrackContentModel, WhichKindsTakeTheGivenTime) {
     EXPECT_EQ(c.addMaterialViewWithSeekTime(nullptr, 1), nullptr);
     EXPECT_EQ(c.addMaterialViewWithSeekTime(clip(16, 1), 1), nullptr) << "an unknown kind has no row";
     EXPECT_EQ(c.indexValueArray().size(), 2);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentModel, OpeningAndClosingTitles) {
@@ -244,6 +255,7 @@ TEST_F(TrackContentModel, OpeningAndClosingTitles) {
     EXPECT_DOUBLE_EQ(seconds(b), 2) << "a clip goes where the closing title began";
     EXPECT_DOUBLE_EQ(seconds(t), 5);
     EXPECT_DOUBLE_EQ(t->materialModel()->mediaOriginTime(), 5);
+    EXPECT_CONSISTENT();
 
     auto opening = clip(MaterialTypeTitle, 1);
     opening->setIsTextOpening(true);
@@ -255,6 +267,7 @@ TEST_F(TrackContentModel, OpeningAndClosingTitles) {
     EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 3);
     EXPECT_EQ(c.mainTrackMaterialArray(), (ZVTrackMaterialViewArray{o, a, b, t}));
     EXPECT_EQ(c.materialViewsOfTrack(0), (ZVTrackMaterialViewArray{o, a, b, t})) << "the list is kept sorted";
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentModel, IdsCountEveryPlacementAndTheFirstAddStartsThePreview) {
@@ -274,6 +287,7 @@ TEST_F(TrackContentModel, IdsCountEveryPlacementAndTheFirstAddStartsThePreview) 
     EXPECT_EQ(first->materialModel()->indexValue(), 0);
     EXPECT_EQ(second->materialModel()->indexValue(), 1);
     EXPECT_EQ(c.indexValueArray(), (QList<qint64>{0, 1}));
+    EXPECT_CONSISTENT();
     // The timeline starts the preview and pauses it at once (the translation's own seeks differ).
     const std::string handle = hex(VEMediaManager::shareVirualVideo().hVirualVideo());
     const std::string startAndPause = "rdVEPreview " + handle + "\nrdVEPreviewPause " + handle;
@@ -292,6 +306,7 @@ TEST_F(TrackContentModel, SpareRowsByType) {
     // Subtitles never get a spare row.
     c.addMaterialViewWithSeekTime(clip(MaterialTypeSubtitle, 1), 0);
     EXPECT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 1, 2, 3, 6, 7}));
+    EXPECT_CONSISTENT();
 
     // Effects stop at two rows.
     c.addMaterialViewWithSeekTime(clip(MaterialTypeEffect, 1), 0);
@@ -310,6 +325,7 @@ TEST_F(TrackContentModel, SpareRowsByType) {
     EXPECT_EQ(pipRows, 10);
     for (qint64 i = 1; i <= 10; ++i) {
         EXPECT_FALSE(c.materialViewsOfTrack(i).isEmpty()) << i;
+    EXPECT_CONSISTENT();
     }
 }
 
@@ -336,6 +352,7 @@ TEST_F(TrackContentModel, NewRowGoesByTypeAndKeysBelowMoveDown) {
     ASSERT_EQ(c.contentItemArray().size(), c.dataSourceArray().size());
     EXPECT_DOUBLE_EQ(c.contentItemArray()[3]->frame().y(), 75 + 75 + 35);
     EXPECT_DOUBLE_EQ(c.contentFrame().height(), 75 + 75 + 6 * 35 + 10);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentModel, EmptiedRowCollapsesItsBlock) {
@@ -381,6 +398,61 @@ TEST_F(TrackContentModel, RemovingAllEmptyRowsKeepsMainAndDefaults) {
     EXPECT_EQ(c.contentItemArray().size(), 7);
     EXPECT_DOUBLE_EQ(music->frame().y(), c.contentItemArray()[4]->frame().y());
     EXPECT_GT(delegate.categoryArrays, 0);
+    EXPECT_CONSISTENT();
+}
+
+// A project file with a speed of 1e-9 and a start of 2^63 µs opens onto the timeline with both
+// brought into range before any width or engine time is derived from them.
+TEST_F(TrackContentModel, HostileTimesFromAFileAreClampedBeforeTheyReachTheTimeline) {
+    zvtest::TempDir dir;
+    const std::string video = dir.file("v.mp4");
+    zvtest::VideoSpec spec;
+    spec.seconds = 1;
+    ASSERT_TRUE(zvtest::makeColorVideo(video, spec));
+    QString stored = QString::fromStdString(video);
+    stored.replace(QLatin1Char('/'), QStringLiteral("\\\\"));
+    const std::string clipJson = R"({"FilePath": ")" + stored.toStdString() +
+                                 R"(", "MaterialType": 1, "strDisplayText": "far", "StartTimeLine": 9223372036854775808,)"
+                                 R"( "StartCutTime": 0, "EndCutTime": 1000000, "Speed": 1e-9})";
+    const std::string text = R"({"AspectRation": 0, "TimeLine": [{"LineType": 6, "LineIndex": 0, "MaterialList": [)" +
+                             clipJson + "]}]}";
+    const QString path = QString::fromStdString(dir.file("hostile.zvp"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(text));
+    f.close();
+
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.openFile(path, AspectRationTypeFromFile)) << pm.lastOpenError().toStdString();
+    pm.initProjectData([](double) {});
+    ZVTrackMaterialModelPtr read;
+    for (const auto& clips : pm.materialArrayDic()) {
+        for (const auto& m : clips) {
+            read = m;
+        }
+    }
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->materialType(), MaterialTypePIPVideo);
+
+    // As a project is loaded: at the time the file gives, no undo record.
+    ZVTrackContent& c = *content;
+    c.setRegistersUndo(false);
+    read->setNonAutoSeek(true);
+    ZVTrackMaterialView* cell = c.addMaterialViewToTrackWithIndex(read, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_DOUBLE_EQ(read->media()->videoSpeed(), ZVClipLimits::kMinSpeed);
+    EXPECT_DOUBLE_EQ(read->mediaOriginTime(), ZVClipLimits::kMaxTime);
+    EXPECT_DOUBLE_EQ(cell->frame().x(), ZVClipLimits::kMaxTime * 120);
+    EXPECT_DOUBLE_EQ(cell->frame().width(), 1 / ZVClipLimits::kMinSpeed * 120);
+    EXPECT_DOUBLE_EQ(c.maxSeekTime(), ZVClipLimits::kMaxTime + 10);
+    ASSERT_NE(read->hScene(), nullptr);
+    EXPECT_CONSISTENT();
+
+    // Scrolled to it, it is on screen where its time says.
+    c.show();
+    c.scrollContentView(ZVClipLimits::kMaxTime + 1);
+    EXPECT_TRUE(cell->isVisible());
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentModel, TransitionGoesToTheJunctionUnderThePlayhead) {
@@ -402,6 +474,7 @@ TEST_F(TrackContentModel, TransitionGoesToTheJunctionUnderThePlayhead) {
     ASSERT_TRUE(c.transitionViewDic().contains(QStringLiteral("1")));
     EXPECT_EQ(c.currentDragView(), b);
     EXPECT_EQ(delegate.clickedTransitions.back(), b);
+    EXPECT_CONSISTENT();
 
     // On the boundary of b and the last clip: the junction after b again (replacing its transition).
     c.setSeekTime(2);
@@ -416,6 +489,7 @@ TEST_F(TrackContentModel, TransitionGoesToTheJunctionUnderThePlayhead) {
     c.addTransitionMaterialView(t3);
     EXPECT_EQ(d->materialModel()->transitionModel(), nullptr);
     EXPECT_EQ(a->materialModel()->transitionModel(), nullptr);
+    EXPECT_CONSISTENT();
 }
 
 } // namespace

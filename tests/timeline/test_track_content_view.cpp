@@ -1,6 +1,7 @@
 #include "timeline_test_support.h"
 #include "support/test_paths.h"
 
+#include "data/ZVClipLimits.h"
 #include "data/ZVEditViewManager.h"
 #include "kit/ZVFlippedView.h"
 #include "platform/Dispatch.h"
@@ -8,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +48,11 @@ TEST_F(TrackContentView, ContentIsSizedFromTheTimelineLength) {
     c.resize(1000, 320);
     QTest::qWait(20);
     EXPECT_DOUBLE_EQ(c.contentFrame().width(), 30 * 120 + 1000);
-    EXPECT_EQ(c.contentView()->width(), 30 * 120 + 1000);
+    const int visible = c.scrollView()->viewport()->width();
+    EXPECT_EQ(c.contentView()->width(), visible) << "the content's widgets are never wider than the view";
+    EXPECT_EQ(c.scrollView()->horizontalScrollBar()->maximum(), 30 * 120 + 1000 - visible)
+        << "but the scroller reaches the whole content";
+    EXPECT_CONSISTENT();
     EXPECT_EQ(c.seekView()->height(), 320);
     EXPECT_EQ(c.scrollView()->geometry(), QRect(0, 0, 1000, 320));
 }
@@ -100,8 +107,10 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isAutoScroll(); }, 1000));
     EXPECT_EQ(c.scrollOffsetX(), 0);
     EXPECT_EQ(c.autoScrollTimer(), nullptr);
-    EXPECT_DOUBLE_EQ(dragged->frame().x(), 30);
-    EXPECT_DOUBLE_EQ(dragged->materialModel()->mediaOriginTime(), 30.0 / 120);
+    // The pointer's position becomes a time on the frame grid; the cell shows that time.
+    EXPECT_DOUBLE_EQ(dragged->materialModel()->mediaOriginTime(), ZVTrackGeometry::timeAtPosition(30, 120));
+    EXPECT_DOUBLE_EQ(dragged->materialModel()->mediaOriginTime(), 8.0 / 30);
+    EXPECT_DOUBLE_EQ(dragged->frame().x(), 8.0 / 30 * 120);
 
     // Rightwards; a second start keeps the first timer and its direction.
     c.startAutoScroll(1);
@@ -112,7 +121,8 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     const double offset = c.scrollOffsetX();
     EXPECT_GE(offset, 45) << "15 points every 40 ms";
     EXPECT_EQ(std::fmod(offset, 15), 0);
-    EXPECT_DOUBLE_EQ(dragged->frame().x(), c.scrollView()->width() + offset - 50 - 20);
+    EXPECT_DOUBLE_EQ(dragged->materialModel()->mediaOriginTime(),
+                     ZVTrackGeometry::timeAtPosition(c.scrollView()->width() + offset - 50 - 20, 120));
     c.stopAutoScroll();
     EXPECT_FALSE(c.isAutoScroll());
     QTest::qWait(60);
@@ -126,6 +136,59 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isAutoScroll(); }, 1000));
     EXPECT_EQ(c.scrollOffsetX(), 285);
     EXPECT_EQ(dragged->frame(), before);
+
+    // The drop (mouse-up) re-times the clip in the engine: all agree again.
+    dragged->updateSceneTimeline(dragged->materialModel(), c.seekTime());
+    EXPECT_CONSISTENT();
+}
+
+// A three-hour timeline at the largest scale: no widget is wider than the view, the scroller reaches
+// the end, and the last clip's cell is where its time says, under the pointer.
+TEST_F(TrackContentView, ThreeHoursAtTheLargestScale) {
+    ZVTrackContent& c = *content;
+    c.show();
+    c.setRegistersUndo(false);
+    for (int i = 0; i < 36; ++i) {
+        c.addMaterialViewWithSeekTime(clip(MaterialTypePhoto, 300), 0); // five minutes each
+    }
+    c.setSecondWidth(ZVClipLimits::kMaxSecondWidth);
+    ASSERT_EQ(c.secondWidth(), 240);
+    ASSERT_DOUBLE_EQ(c.maxSeekTime(), 3 * 3600);
+    EXPECT_CONSISTENT();
+
+    ZVTrackMaterialView* last = c.mainTrackMaterialArray().last();
+    ZVTrackMaterialView* first = c.mainTrackMaterialArray().first();
+    const double lastX = (3 * 3600 - 300) * 240.0;
+    c.setSeekTime(3 * 3600 - 299.5);
+    c.scrollContentView(c.seekTime());
+    QTest::qWait(10);
+    EXPECT_DOUBLE_EQ(last->frame().x(), lastX);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(first->isHidden()) << "far from the view";
+    const double origin = c.scrollOffsetX();
+    EXPECT_EQ(last->geometry().x(), std::max(-4L, std::lround(lastX - origin)));
+    EXPECT_LE(last->width(), c.scrollView()->viewport()->width() + 8);
+    // The pointer over the clip's start finds its cell.
+    const QPoint at(qRound(lastX - origin) + 3, qRound(last->frame().y()) + 10);
+    EXPECT_EQ(c.materialContentView()->childAt(at), static_cast<QWidget*>(last));
+    EXPECT_CONSISTENT();
+
+    // Scrolled by the user towards the end (the content goes on for one view width after it).
+    QScrollBar* bar = c.scrollView()->horizontalScrollBar();
+    EXPECT_EQ(bar->maximum(), std::lround(std::ceil(c.contentFrame().width())) - c.scrollView()->viewport()->width());
+    bar->setValue(bar->maximum() - 400);
+    EXPECT_DOUBLE_EQ(c.scrollOffsetX(), bar->maximum() - 400);
+    const QRect g = last->geometry();
+    EXPECT_EQ(g.x() + g.width(), std::lround(3 * 3600 * 240.0 - c.scrollOffsetX())) << "its end where its time says";
+    EXPECT_CONSISTENT();
+    QTest::qWait(10);
+    EXPECT_TRUE(c.grab().save(zvtest::screenshotPath(QStringLiteral("timeline-three-hours-end.png"))));
+
+    // Back to the start at the smallest scale: the whole project in view.
+    c.setSecondWidth(ZVClipLimits::kMinSecondWidth);
+    bar->setValue(0);
+    EXPECT_DOUBLE_EQ(last->frame().x(), 3 * 3600 - 300);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContentView, GuideLines) {

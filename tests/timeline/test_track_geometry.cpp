@@ -55,33 +55,77 @@ TEST(TrackGeometry, PlayheadMarksAreCentredOnThePosition) {
     EXPECT_EQ(playheadHandleRect(100), QRectF(93, 20, 14, 23));
 }
 
-TEST(TrackGeometry, GapSearchUsesOnlyGapsStrictlyWiderThanTheClip) {
-    // A row with clips at [0, 4) s and [6, 9) s at 120 points per second.
-    const std::vector<Span> row = {{0, 480}, {720, 1080}};
+constexpr int64_t kSecond = 1000000;
+
+int64_t us(double seconds) {
+    return static_cast<int64_t>(std::llround(seconds * 1e6));
+}
+
+// The placement table, on records' times alone.
+TEST(TrackGeometry, GapSearchUsesOnlyGapsStrictlyLongerThanTheClip) {
+    // A row with clips at [0, 4) s and [6, 9) s.
+    const std::vector<Span> row = {{0, 4 * kSecond}, {6 * kSecond, 9 * kSecond}};
     struct Case {
         double playheadSeconds, clipSeconds, expectedSeconds;
     } cases[] = {
-        {2, 1.5, 4},  // fits in the 2-s gap after the first clip
-        {2, 2, 9},    // a gap exactly as wide is not used
-        {7, 1, 9},    // after the clip under the playhead
-        {10, 1, 10},  // beyond the last clip: at the playhead
-        {4.5, 1, 4.5} // in the gap, from the playhead
+        {2, 1.5, 4},   // fits in the 2-s gap after the first clip
+        {2, 2, 9},     // a gap exactly as long is not used
+        {7, 1, 9},     // after the clip under the playhead
+        {10, 1, 10},   // beyond the last clip: at the playhead
+        {4.5, 1, 4.5}, // in the gap, from the playhead
+        {0.5, 1.5, 4}, // after the clip the playhead is in, not over it
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(gapSearchX(row, c.playheadSeconds * 120, c.clipSeconds * 120) / 120, c.expectedSeconds)
+        EXPECT_EQ(gapSearchStart(row, us(c.playheadSeconds), us(c.clipSeconds)), us(c.expectedSeconds))
             << c.playheadSeconds << " " << c.clipSeconds;
     }
     // No clip starts at or before the playhead: placed there even over the next clip.
-    EXPECT_DOUBLE_EQ(gapSearchX({{120, 600}}, 60, 360), 60);
+    EXPECT_EQ(gapSearchStart({{1 * kSecond, 5 * kSecond}}, kSecond / 2, 3 * kSecond), kSecond / 2);
     // Insertion order does not matter.
-    EXPECT_DOUBLE_EQ(gapSearchX({{720, 1080}, {0, 480}}, 240, 180), 480);
-    EXPECT_DOUBLE_EQ(gapSearchX({}, 300, 100), 300);
+    EXPECT_EQ(gapSearchStart({{6 * kSecond, 9 * kSecond}, {0, 4 * kSecond}}, 2 * kSecond, us(1.5)), 4 * kSecond);
+    EXPECT_EQ(gapSearchStart({}, 3 * kSecond, kSecond), 3 * kSecond);
+    // Times far beyond what a widget could be wide at any scale are placed just the same.
+    const int64_t day = 86400 * kSecond;
+    EXPECT_EQ(gapSearchStart({{0, day}}, day - 1, kSecond), day);
+}
+
+TEST(TrackGeometry, MainTrackAddRules) {
+    // Two clips [0, 2) and [2, 5), then a closing title [5, 6).
+    const std::vector<MainTrackClip> track = {
+        {{0, 2 * kSecond}, false}, {{2 * kSecond, 5 * kSecond}, false}, {{5 * kSecond, 6 * kSecond}, true}};
+    struct Case {
+        const char* what;
+        bool opening, ending;
+        int index;
+        int64_t start;
+        std::vector<int64_t> moved;
+    } cases[] = {
+        {"a clip goes where the closing title began, the title moves right", false, false, 2, 5 * kSecond,
+         {0, 2 * kSecond, 9 * kSecond}},
+        {"an opening title goes first and pushes every clip right", true, false, 0, 0,
+         {4 * kSecond, 6 * kSecond, 9 * kSecond}},
+        {"a closing title goes last", false, true, 3, 6 * kSecond, {0, 2 * kSecond, 5 * kSecond}},
+    };
+    for (const Case& c : cases) {
+        const MainTrackAdd add = mainTrackAdd(track, 4 * kSecond, c.opening, c.ending);
+        EXPECT_EQ(add.index, c.index) << c.what;
+        EXPECT_EQ(add.start, c.start) << c.what;
+        EXPECT_EQ(add.moved, c.moved) << c.what;
+    }
+    const MainTrackAdd first = mainTrackAdd({}, kSecond, false, false);
+    EXPECT_EQ(first.index, 0);
+    EXPECT_EQ(first.start, 0);
+
+    int64_t end = -1;
+    EXPECT_EQ(packEndToEnd({2 * kSecond, us(1.0 / 3), 3 * kSecond}, &end),
+              (std::vector<int64_t>{0, 2 * kSecond, 2 * kSecond + us(1.0 / 3)}));
+    EXPECT_EQ(end, 5 * kSecond + us(1.0 / 3));
 }
 
 TEST(TrackGeometry, TransitionJunctionRule) {
     const std::vector<JunctionClip> three = {{0, 100}, {100, 200}, {200, 300}};
     struct Case {
-        double x;
+        int64_t t;
         int junction;
     } cases[] = {
         {50, 0},   // inside clip 0
@@ -92,7 +136,7 @@ TEST(TrackGeometry, TransitionJunctionRule) {
         {-5, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(transitionJunctionIndex(three, c.x), c.junction) << c.x;
+        EXPECT_EQ(transitionJunctionIndex(three, c.t), c.junction) << c.t;
     }
     auto selected = three;
     selected[0].selected = true;
@@ -101,6 +145,47 @@ TEST(TrackGeometry, TransitionJunctionRule) {
     lastSelected[2].selected = true;
     EXPECT_EQ(transitionJunctionIndex(lastSelected, 250), -1) << "the last clip has no junction";
     EXPECT_EQ(transitionJunctionIndex({{0, 100}}, 50), -1);
+}
+
+// A pointer moved by one point moves a time by one step of the frame grid at most (or by the one
+// point itself where a point is longer than a frame), and the time stays on the grid.
+TEST(TrackGeometry, OnePointOfPointerIsAtMostOneFrameStep) {
+    const double frame = 1 / kFrameGridRate;
+    for (double scale : {1.0, 7.3, 17.5, 30.0, 59.9, 120.0, 240.0}) {
+        for (double start : {0.0, 1.0 / 3, 2.5, 3601.7}) {
+            const double t0 = timeAtPosition(start * scale, scale);
+            EXPECT_LE(std::fabs(t0 - start), frame / 2 + 1e-9) << scale << " " << start;
+            const double t1 = timeAtPosition(t0 * scale + 1, scale);
+            const double step = t1 - t0;
+            EXPECT_GE(step, 0) << scale;
+            EXPECT_LE(step, std::max(frame, 1 / scale + frame / 2) + 1e-9) << scale << " " << start;
+            if (scale >= kFrameGridRate) {
+                EXPECT_LE(step, frame + 1e-9) << "never a whole second at " << scale;
+            }
+            EXPECT_NEAR(std::remainder(t1, frame), 0, 1e-6) << "on the frame grid";
+        }
+    }
+    EXPECT_EQ(timeAtPosition(-40, 120), 0);
+    EXPECT_EQ(timeAtPosition(100, 0), 0);
+    EXPECT_EQ(timeAtPosition(std::numeric_limits<double>::quiet_NaN(), 120), 0);
+}
+
+TEST(TrackGeometry, VisiblePartOfAFrameSeenThroughTheWindow) {
+    struct Case {
+        QRectF frame;
+        double origin;
+        QRect part;
+    } cases[] = {
+        {QRectF(100, 10, 50, 33), 0, QRect(100, 10, 50, 33)},           // inside
+        {QRectF(100, 10, 50, 33), 80, QRect(20, 10, 50, 33)},           // shifted by the window
+        {QRectF(0, 0, 2.6e9, 73), 2.0e9, QRect(-4, 0, 808, 73)},        // far wider than a widget may be
+        {QRectF(900, 0, 50, 33), 0, QRect()},                           // beyond the right edge
+        {QRectF(0, 0, 50, 33), 60, QRect()},                            // left of the window
+        {QRectF(2.59e6, 0, 480, 73), 2.59e6 - 400, QRect(400, 0, 404, 73)}, // 3 hours at 240 points/s
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(visiblePart(c.frame, c.origin, 800, 4), c.part) << c.frame.x() << " " << c.origin;
+    }
 }
 
 TEST(TrackGeometry, KeepingAPositionVisible) {

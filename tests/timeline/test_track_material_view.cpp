@@ -73,13 +73,18 @@ TEST(TrackMaterialView, FramesItselfFromTimesAndSpeed) {
         EXPECT_DOUBLE_EQ(cell->frame().y(), 2);
         EXPECT_DOUBLE_EQ(cell->frame().height(), 73);
     }
-    // Moved from outside: the widget's geometry is the frame and the labels follow.
-    auto moved = cellFor(material(MaterialTypeMusic, 0, 0, 4), 50, 33);
+    // Moved from outside: the widget is never read back; the frame from the times stays the truth
+    // and the next placement puts the widget back on it.
+    auto moved = cellFor(material(MaterialTypeMusic, 1.01, 0, 4), 50, 33);
+    const QRectF truth = moved->frame();
+    EXPECT_DOUBLE_EQ(truth.x(), 50.5);
     moved->setGeometry(30, 40, 300, 33);
     moved->show();
     QApplication::processEvents();
-    EXPECT_EQ(moved->frame(), QRectF(30, 40, 300, 33));
-    EXPECT_EQ(moved->nameLabel()->width(), 300 - 27);
+    EXPECT_EQ(moved->frame(), truth);
+    moved->placeWidget();
+    EXPECT_EQ(moved->geometry(), QRect(51, 2, 200, 33));
+    EXPECT_EQ(moved->nameLabel()->width(), 200 - 27);
     // Before a scale is known the frame from creation stays.
     ZVTrackMaterialView early(QRectF(5, 2, 10, 33));
     early.setMaterialModel(material(MaterialTypeMusic, 3, 0, 4));

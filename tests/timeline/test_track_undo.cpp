@@ -1,6 +1,8 @@
 #include "timeline_test_support.h"
 
+#include "fixtures/media_fixtures.h"
 #include "kit/ZVFlippedView.h"
+#include "support/test_paths.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -72,8 +74,9 @@ TEST_F(TrackUndo, EachAddRegistersOneRecordAndPostsTheState) {
     auto add = std::dynamic_pointer_cast<ZVUndoAddMaterialModel>(manager().undoArray().first());
     ASSERT_TRUE(add);
     EXPECT_EQ(add->undoType(), UndoTypeAddMaterial);
-    EXPECT_EQ(add->trackMaterialView().get(), cell);
+    EXPECT_EQ(add->trackMaterialModel(), cell->materialModel()) << "the clip record, not its cell";
     EXPECT_EQ(add->trackIndex(), 1);
+    EXPECT_CONSISTENT();
 
     // A project being loaded registers nothing.
     c.setRegistersUndo(false);
@@ -86,12 +89,32 @@ TEST_F(TrackUndo, EachAddRegistersOneRecordAndPostsTheState) {
     EXPECT_EQ(stateChanges, 2) << "the toolbar learns the stacks were emptied";
 }
 
-TEST_F(TrackUndo, UndoAndRedoOfAnAddUseTheSameCell) {
+// A kind of record nothing can undo yet is refused, so that no record moves to the redo stack
+// doing nothing.
+TEST_F(TrackUndo, RecordsWithoutAnUndoStepAreRefused) {
+    ZVTrackContent& c = *content;
+    c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 2), 0);
+    ASSERT_EQ(manager().undoArray().size(), 1);
+    const int changes = stateChanges;
+    for (quint64 kind = UndoTypeDeleteMaterial; kind <= UndoTypeEditMusic; ++kind) {
+        EXPECT_FALSE(ZVTrackContent::hasUndoStep(kind)) << kind;
+        EXPECT_FALSE(c.registerUndoWithModel(std::make_shared<ZVTrackUndoModel>(kind))) << kind;
+    }
+    EXPECT_FALSE(c.registerEditMusic(std::make_shared<ZVUndoEditMusicModel>()));
+    EXPECT_FALSE(c.registerUndoWithModel(nullptr));
+    EXPECT_EQ(manager().undoArray().size(), 1);
+    EXPECT_EQ(stateChanges, changes);
+    EXPECT_TRUE(ZVTrackContent::hasUndoStep(UndoTypeAddMaterial));
+}
+
+TEST_F(TrackUndo, UndoAndRedoOfAnAddKeepTheClipAndItsTime) {
     ZVTrackContent& c = *content;
     c.addMaterialViewWithSeekTime(clip(MaterialTypePhoto, 2), 0);
-    auto* second = c.addMaterialViewWithSeekTime(clip(MaterialTypePhoto, 3), 0);
-    auto* pip = c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0);
+    const ZVTrackMaterialModelPtr second = c.addMaterialViewWithSeekTime(clip(MaterialTypePhoto, 3), 0)->materialModel();
+    c.setSeekTime(0.5);
+    const ZVTrackMaterialModelPtr pip = c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0)->materialModel();
     ASSERT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 1, 3, 6, 7}));
+    EXPECT_CONSISTENT();
 
     auto apply = [&](bool undo) {
         auto block = [&](bool, bool, const ZVTrackUndoModelPtr& r) {
@@ -101,42 +124,56 @@ TEST_F(TrackUndo, UndoAndRedoOfAnAddUseTheSameCell) {
     };
 
     apply(true); // the picture-in-picture add
-    EXPECT_TRUE(pip->isHidden());
+    EXPECT_EQ(c.cellOfMaterial(pip), nullptr);
     EXPECT_TRUE(c.materialViewsOfTrack(1).isEmpty());
     EXPECT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 3, 6, 7})) << "the spare row went with it";
     EXPECT_EQ(c.currentDragView(), nullptr);
     EXPECT_GE(delegate.deletes, 1);
+    EXPECT_CONSISTENT();
 
     apply(true); // the second main-track clip
-    EXPECT_TRUE(second->isHidden());
+    EXPECT_EQ(c.cellOfMaterial(second), nullptr);
     EXPECT_EQ(c.mainTrackMaterialArray().size(), 1);
     EXPECT_DOUBLE_EQ(c.maxSeekTime(), 2);
+    EXPECT_CONSISTENT();
 
+    // Later scale changes do not matter: the record keeps times, not positions.
+    c.setSecondWidth(37.5);
     apply(false);
-    EXPECT_FALSE(second->isHidden());
-    EXPECT_EQ(c.materialViewsOfTrack(0).size(), 2);
-    EXPECT_DOUBLE_EQ(seconds(second), 2);
+    qint64 row = -1;
+    ZVTrackMaterialView* again = c.cellOfMaterial(second, &row);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(row, 0);
+    EXPECT_FALSE(again->isHidden());
+    EXPECT_DOUBLE_EQ(second->mediaOriginTime(), 2);
+    EXPECT_DOUBLE_EQ(again->frame().x(), 2 * 37.5);
     EXPECT_DOUBLE_EQ(c.maxSeekTime(), 5);
+    EXPECT_CONSISTENT();
 
     apply(false);
-    EXPECT_EQ(c.materialViewsOfTrack(1), (ZVTrackMaterialViewArray{pip}));
-    EXPECT_FALSE(pip->isHidden());
+    ASSERT_NE(c.cellOfMaterial(pip, &row), nullptr);
+    EXPECT_EQ(row, 1);
+    EXPECT_DOUBLE_EQ(pip->mediaOriginTime(), 0.5);
     EXPECT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 1, 3, 6, 7}));
     EXPECT_EQ(manager().undoArray().size(), 3);
     EXPECT_TRUE(manager().redoArray().isEmpty());
+    EXPECT_CONSISTENT();
 }
 
-TEST_F(TrackUndo, RegisteringAfterAnUndoDropsTheUndoneCell) {
+TEST_F(TrackUndo, AnUndoneCellIsGoneAndItsEngineObjectsToo) {
     ZVTrackContent& c = *content;
-    QPointer<ZVTrackMaterialView> undone = c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0);
+    zvtest::TempDir dir;
+    const std::string red = dir.file("red.png");
+    ASSERT_TRUE(zvtest::makeColorImage(red, "red", 320, 240));
+    QPointer<ZVTrackMaterialView> undone =
+        c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1, QString::fromStdString(red)), 0);
+    ASSERT_NE(undone->materialModel()->hScene(), nullptr);
+    EXPECT_CONSISTENT();
     manager().undoWithFinishBlock([&](bool, bool, const ZVTrackUndoModelPtr& r) { c.undoActionWithModel(r); });
-    ASSERT_TRUE(undone);
-    EXPECT_EQ(undone->parentWidget(), static_cast<QWidget*>(c.materialContentView()))
-        << "still in the view tree while it can be redone";
-
-    c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0);
-    EXPECT_TRUE(manager().redoArray().isEmpty());
-    EXPECT_TRUE(undone.isNull()) << "taken out of the view tree and released with its record";
+    EXPECT_TRUE(undone.isNull()) << "records hold clip records, never cells";
+    EXPECT_CONSISTENT();
+    manager().redoWithFinishBlock([&](bool, bool, const ZVTrackUndoModelPtr& r) { c.redoActionWithModel(r); });
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackUndo, RecordsKeepCopiesOfWhatTheyRestore) {
