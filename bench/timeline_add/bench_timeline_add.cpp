@@ -1,13 +1,19 @@
-// The 1000th clip added to a timeline of 999 clips spread over six rows: main track, two
-// picture-in-picture rows, text, music and recording, on the shared engine virtual video.
+// The timeline at scale, on the shared engine virtual video, clips spread over six rows (main track,
+// two picture-in-picture rows, text, music and recording):
+// - opening a project of N clips onto the timeline (records, cells, engine objects);
+// - the 1000th clip added to a timeline of 999;
+// - scrolling and zooming a timeline of N clips, each step painted (the slowest frame is reported).
 // Run pinned to two cores: taskset -c 0,1 ./timeline_add_bench (see run.sh).
 
 #include "data/VEVirualVideo.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackUndoManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -68,8 +75,11 @@ ZVTrackMaterialModelPtr makeClip(quint64 kind, double seconds) {
     return m;
 }
 
+const quint64 kKinds[] = {MaterialTypePhoto, MaterialTypePIPPhoto, MaterialTypePIPPhoto,
+                          MaterialTypeText,  MaterialTypeMusic,    MaterialTypeVoice};
+
 struct Timeline {
-    Timeline() {
+    explicit Timeline(int clips = 999) {
         auto& vv = VEMediaManager::shareVirualVideo();
         vv.setVideoFrameSize(QSizeF(640, 360));
         rdVESetFrameSize(vv.hVirualVideo(), 640, 360);
@@ -79,22 +89,89 @@ struct Timeline {
             rows.append(ZVTrackCategoryModel(t));
         }
         content.setDataSourceArray(rows);
-        // 999 clips: 167 on the main track, 166 on each other row.
-        const quint64 kinds[] = {MaterialTypePhoto, MaterialTypePIPPhoto, MaterialTypePIPPhoto,
-                                 MaterialTypeText,  MaterialTypeMusic,    MaterialTypeVoice};
-        for (int i = 0; i < 999; ++i) {
+        // A project being opened: no undo records; the main track gets a sixth, the others the rest.
+        content.setRegistersUndo(false);
+        for (int i = 0; i < clips; ++i) {
             const int row = i % 6;
             content.setSeekTime(content.maxSeekTime());
-            content.addMaterialViewToTrackWithIndex(makeClip(kinds[row], 1), row);
+            content.addMaterialViewToTrackWithIndex(makeClip(kKinds[row], 1), row);
         }
         content.refreshMainTrackMaterialArray();
+        content.setRegistersUndo(true);
         ZVTrackUndoManager::sharedManager().removeAllRecords();
+    }
+    // Leaves the shared virtual video as it found it.
+    void removeFromEngine() {
+        for (const auto& cells : *content.materialViewDic()) {
+            for (ZVTrackMaterialView* cell : cells) {
+                cell->removeMaterialOfVirualVideo();
+                cell->removeTextMaterialOfVirualVideo();
+            }
+        }
     }
     ZVTrackContent content;
 };
 
+const std::vector<int64_t> kSizes = {10, 100, 300, 1000};
+
+// Opening a project of N clips onto the timeline.
+void BM_OpenProject(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto* timeline = new Timeline(n);
+        benchmark::DoNotOptimize(timeline);
+        state.PauseTiming();
+        timeline->removeFromEngine();
+        delete timeline;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Scrolling a timeline of N clips by half a view per step, each step painted; then zooming through
+// the scale's range. Reports the median, the 95th percentile and the slowest frame of each (the
+// slowest alone says more about the machine's other load than about the timeline).
+void BM_ScrollAndZoomFrames(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Timeline timeline(n);
+    ZVTrackContent& c = timeline.content;
+    c.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = c.scrollView()->horizontalScrollBar();
+    std::vector<double> scroll;
+    std::vector<double> zoom;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        c.setSecondWidth(120);
+        for (int v = 0; v <= bar->maximum(); v += 400) {
+            clock.start();
+            bar->setValue(v);
+            c.repaint();
+            scroll.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        for (double scale : {240.0, 160.0, 80.0, 40.0, 17.5, 5.0, 1.0, 17.5, 120.0, 240.0}) {
+            clock.start();
+            c.setSecondWidth(scale);
+            c.repaint();
+            zoom.push_back(clock.nsecsElapsed() / 1e6);
+        }
+    }
+    auto quantile = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    state.counters["scroll_ms_p50"] = quantile(scroll, 0.5);
+    state.counters["scroll_ms_p95"] = quantile(scroll, 0.95);
+    state.counters["scroll_ms_max"] = quantile(scroll, 1);
+    state.counters["zoom_ms_p50"] = quantile(zoom, 0.5);
+    state.counters["zoom_ms_p95"] = quantile(zoom, 0.95);
+    state.counters["zoom_ms_max"] = quantile(zoom, 1);
+    c.hide();
+    timeline.removeFromEngine();
+}
+
 void addThousandth(benchmark::State& state, quint64 kind) {
-    static Timeline* timeline = new Timeline();
+    static Timeline* timeline = new Timeline(999);
     ZVTrackContent& c = timeline->content;
     for (auto _ : state) {
         auto clip = makeClip(kind, 1);
@@ -123,7 +200,7 @@ void BM_AddMusicClip(benchmark::State& state) {
 
 // The autosave that follows an add on the next turn of the main loop, for the same 1000 clips.
 void BM_AutosaveThousandClips(benchmark::State& state) {
-    static Timeline* timeline = new Timeline();
+    static Timeline* timeline = new Timeline(999);
     ZVTrackContent& c = timeline->content;
     c.addMaterialViewWithSeekTime(makeClip(MaterialTypePIPPhoto, 1), 0);
     for (auto _ : state) {
@@ -131,6 +208,8 @@ void BM_AutosaveThousandClips(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_OpenProject)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollAndZoomFrames)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AddMainTrackClip)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AddPictureInPictureClip)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AddMusicClip)->Unit(benchmark::kMillisecond)->Iterations(20);
