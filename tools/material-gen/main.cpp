@@ -1,7 +1,7 @@
 // zv-material-gen: writes the editor's built-in material catalogue ("Materials.bundle") and the
 // content of the material server (music and sound effects) from code, so that the repository
 // holds no generated media. Pictures are drawn with Qt; clips and sounds are encoded with the
-// engine's encoder (H.264/AAC in MP4, MP3). The output depends only on this program.
+// engine's encoder (H.264/AAC in MP4, MP3). What it makes depends only on this program.
 //
 //   zv-material-gen <animations folder> <output folder>
 //   -> <output>/Materials.bundle, <output>/MaterialServer
