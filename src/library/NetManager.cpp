@@ -10,10 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>

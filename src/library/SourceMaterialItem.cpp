@@ -544,11 +544,8 @@ bool SourceMaterialItem::unarchiveFile(const QString& zipPath) {
     return true;
 }
 
-bool SourceMaterialItem::pointerInside() const { return rect().contains(mapFromGlobal(QCursor::pos())); }
-
 void SourceMaterialItem::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    hovering_ = true;
     const bool present = itemModel_ && isItemPresent(*itemModel_);
     isDowned_ = present;
     maskView_->setVisible(present);
@@ -566,7 +563,6 @@ void SourceMaterialItem::enterEvent(QEnterEvent* event) {
 
 void SourceMaterialItem::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    hovering_ = false;
     hiddenButton();
     maskView_->setVisible(isSelected_);
     notDownView_->hide();

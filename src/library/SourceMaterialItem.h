@@ -5,7 +5,6 @@
 
 #include <QMetaType>
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -114,14 +113,12 @@ private:
     void markPresent(const QString& path);
     void refreshExplainStrings();
     void layoutSubviews();
-    bool pointerInside() const;
 
     MaterialItemModelPtr itemModel_;
     ZVTrackMaterialModelPtr materialModel_;
     qint64 viewTag_ = 0;
     bool isSelected_ = false;
     bool isDowned_ = false;
-    bool hovering_ = false;
     SourceMaterialItemDelegate* delegate_ = nullptr;
     QPixmap materialImage_;
     QPointF originPoint_;
