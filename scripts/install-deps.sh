@@ -21,6 +21,8 @@ PACKAGES=(
     libdlib-dev libdlib-data libopenblas-dev liblapack-dev
     # files
     libzip-dev zipcmp zipmerge ziptool libplist-dev nlohmann-json3-dev
+    # material server
+    libcpp-httplib-dev
     # desktop
     fonts-noto-cjk xdg-user-dirs xvfb xauth
 )

@@ -1,50 +1,110 @@
 #include "data/MaterialItemModel.h"
 
-namespace {
+#include "data/CatalogueJsonText.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVTrackMaterialModel.h"
 
-// Catalogues write ids and times as numbers or texts depending on the server version.
-void readLooseText(QString& out, const zv::json::Json& object, const char* key) {
-    out.clear();
-    if (!object.is_object()) {
+const QString PictureExtensions = QStringLiteral(".jpg,.jpeg,.bmp,.png,.gif,.tiff");
+const QString AudioExtensions = QStringLiteral(".mp3,.mp2,.wma,.m4a,.aac,.wav,.ogg,.rm");
+const QString VideoExtensions = QStringLiteral(
+    ".dts,.webm,.m1v,.m2t,.mp2v,.mpe,.mpv2,.ogm,.ogv,.vp6,.wm,.webp,.mtv,.mkv,.avi,.flv,.f4v,.mp4,.m4v,.wmv,.3gp,.3g2,"
+    ".3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,.mod,.tod,.mts,.ts,.m2ts,.tp,"
+    ".trp,.m2p,.m2v,.mpv,.nsv,.divx");
+const QString MediaExtensions = QStringLiteral(
+    "jpg,jpeg,bmp,png,gif,tiff,dts,webm,m1v,m2t,mp2v,mpe,mpv2,ogm,ogv,vp6,wm,webp,mtv,mkv,avi,flv,f4v,mp4,m4v,wmv,3gp,"
+    "3g2,3gp2,asf,mov,vob,mpg,rmvb,ivr,nut,h261,h264,ram,dat,dv,dif,yuv,qt,mod,tod,mts,ts,m2ts,tp,trp,m2p,m2v,mpv,nsv,"
+    "divx,mp3,mp2,wma,m4a,aac,wav,ogg,rm");
+
+QString libraryExtensionOf(const QString& path) {
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+bool libraryExtensionMatches(const QString& list, const QString& extension) {
+    return extension.size() >= 2 && list.contains(extension, Qt::CaseInsensitive);
+}
+
+void MaterialItemModel::setMaterialType(int type) {
+    materialType = type;
+    if (type != LibraryMaterialText || toolName.isEmpty()) {
         return;
     }
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return;
-    }
-    if (it->is_string()) {
-        out = QString::fromStdString(it->get<std::string>());
-    } else if (it->is_number()) {
-        out = QString::fromStdString(it->dump());
+    if (toolName == localizedString(QStringLiteral("TextHead"))) {
+        materialType = LibraryMaterialTextHead;
+    } else if (toolName == localizedString(QStringLiteral("TextEnd"))) {
+        materialType = LibraryMaterialTextEnd;
     }
 }
 
-zv::json::Mapper<MaterialItemModel>::Read looseText(const char* key, QString MaterialItemModel::*member) {
-    return [key, member](MaterialItemModel& o, const zv::json::Json& j) { readLooseText(o.*member, j, key); };
-}
-
-zv::json::Mapper<MaterialItemModel>::Write plainText(const char* key, QString MaterialItemModel::*member) {
-    return [key, member](const MaterialItemModel& o, zv::json::Json& j) {
-        if (!(o.*member).isEmpty()) {
-            j[key] = (o.*member).toStdString();
+quint64 MaterialItemModel::switchMaterialTypeToTrackType(int type, int optType) const {
+    const bool pip = optType != 0;
+    switch (type) {
+    case LibraryMaterialLocal: {
+        // Later matches override earlier ones: "mp2" is video through ".mp2v", then audio.
+        const QString extension = libraryExtensionOf(materialItemPath);
+        quint64 result = MaterialTypeVideo;
+        if (libraryExtensionMatches(VideoExtensions, extension)) {
+            result = pip ? MaterialTypePIPVideo : MaterialTypeVideo;
         }
-    };
+        if (libraryExtensionMatches(AudioExtensions, extension)) {
+            result = MaterialTypeMusic;
+        }
+        if (libraryExtensionMatches(PictureExtensions, extension)) {
+            result = pip ? MaterialTypePIPPhoto : MaterialTypePhoto;
+        }
+        return result;
+    }
+    case LibraryMaterialOpening:
+        return pip ? MaterialTypePIPVideo : MaterialTypeVideo;
+    case LibraryMaterialBackdrop:
+        return pip ? MaterialTypePIPPhoto : MaterialTypePhoto;
+    case LibraryMaterialText:
+        return MaterialTypeText;
+    case LibraryMaterialTextHead:
+    case LibraryMaterialTextEnd:
+        return MaterialTypeTitle;
+    case LibraryMaterialEffect:
+        return MaterialTypeEffect;
+    case LibraryMaterialTransition:
+        return MaterialTypeTransition;
+    case LibraryMaterialFilter:
+        return materialItemPath.contains(QStringLiteral("/effect/")) ? MaterialTypeEffect : MaterialTypeFilter;
+    case LibraryMaterialOverlay:
+        return MaterialTypeOverlay;
+    case LibraryMaterialSticker:
+        return pip ? MaterialTypePIPSticker : MaterialTypeSticker;
+    case LibraryMaterialMusic:
+    case LibraryMaterialSoundEffect:
+        return MaterialTypeMusic;
+    default:
+        return MaterialTypeVideo;
+    }
 }
 
-} // namespace
+QString MaterialItemModel::itemKey() const {
+    return categoryName == QLatin1String("effect") ? category_id + QLatin1Char('_') + name : name;
+}
 
 const zv::json::Mapper<MaterialItemModel>& MaterialItemModel::jsonMapper() {
     static const zv::json::Mapper<MaterialItemModel> mapper = [] {
+        using zv::catalogue::addLooseText;
         zv::json::Mapper<MaterialItemModel> m;
-        m.custom("id", plainText("id", &MaterialItemModel::materialItemId),
-                 looseText("id", &MaterialItemModel::materialItemId))
-            .text("name", &MaterialItemModel::name)
-            .text("file", &MaterialItemModel::file)
+        m.flag("isSelected", &MaterialItemModel::isSelected);
+        addLooseText(m, "id", &MaterialItemModel::materialItemId);
+        addLooseText(m, "category_id", &MaterialItemModel::category_id);
+        addLooseText(m, "update_time", &MaterialItemModel::update_time);
+        m.text("file_thumb", &MaterialItemModel::file_thumb)
+            .text("file_thumb_gif", &MaterialItemModel::file_thumb_gif)
             .text("file_package", &MaterialItemModel::file_package)
-            .text("file_thumb", &MaterialItemModel::file_thumb)
-            .custom("update_time", plainText("update_time", &MaterialItemModel::update_time),
-                    looseText("update_time", &MaterialItemModel::update_time))
+            .text("name", &MaterialItemModel::name)
+            .text("alias", &MaterialItemModel::alias)
+            .record("alias_list", &MaterialItemModel::alias_list, MaterialAliasModel::jsonMapper());
+        addLooseText(m, "category", &MaterialItemModel::category);
+        m.text("file", &MaterialItemModel::file)
+            .text("cover", &MaterialItemModel::cover)
             .text("categoryName", &MaterialItemModel::categoryName)
+            .text("toolName", &MaterialItemModel::toolName)
             .number("materialType", &MaterialItemModel::materialType)
             .text("materialItemPath", &MaterialItemModel::materialItemPath);
         return m;
@@ -53,13 +113,5 @@ const zv::json::Mapper<MaterialItemModel>& MaterialItemModel::jsonMapper() {
 }
 
 std::vector<MaterialItemModel> MaterialItemModel::itemsOfCatalogue(const zv::json::Json& catalogue) {
-    std::vector<MaterialItemModel> items;
-    if (const zv::json::Json* data = zv::json::getArray(catalogue, "data")) {
-        for (const auto& entry : *data) {
-            if (entry.is_object()) {
-                items.push_back(jsonMapper().fromJson(entry));
-            }
-        }
-    }
-    return items;
+    return zv::catalogue::recordsOfCatalogue<MaterialItemModel>(catalogue);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/MaterialAliasModel.h"
 #include "platform/Json.h"
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // The kind of a media-library item.
@@ -24,21 +26,49 @@ enum LibraryMaterialType : int {
     LibraryMaterialClipAnimation = 13,
 };
 
-// One item of a material catalogue ("data" array of a "SaveList_%@.json"), as the
-// data layer reads it. The catalogue's "id" is materialItemId; other keys keep their names.
+// The extension lists the library, the media probe and the export dialog share. A name's
+// extension matches a list when it has at least 2 characters and occurs anywhere in the list's
+// text, ignoring case (so "mp2" matches through ".mp2v" as well).
+extern const QString PictureExtensions;
+extern const QString AudioExtensions;
+extern const QString VideoExtensions;
+extern const QString MediaExtensions;
+// The text after the last "." of the name's last component (the whole name without a ".").
+QString libraryExtensionOf(const QString& path);
+bool libraryExtensionMatches(const QString& list, const QString& extension);
+
+// One item of a material catalogue ("data" array of a "SaveList_%@.json") or of the user's
+// local media. The catalogue's "id" is materialItemId; other keys keep their names.
 class MaterialItemModel {
 public:
+    bool isSelected = false;
     QString materialItemId;
-    QString name;
-    QString file;         // address of the item's file; for music, the source of its cached name
-    QString file_package; // address of the item's zip package, may be empty
-    QString file_thumb;
+    QString category_id;
     QString update_time;
-    QString categoryName;
+    QString file_thumb;
+    QString file_thumb_gif;
+    QString file_package; // address of the item's zip package or file, may be empty
+    QString name;
+    QString alias;
+    std::shared_ptr<MaterialAliasModel> alias_list;
+    QString category;
+    QString file;         // address of the item's file; for music, the source of its cached name
+    QString cover;
     int materialType = LibraryMaterialLocal;
+    QString categoryName;
+    QString toolName;
     QString materialItemPath;
 
     static const zv::json::Mapper<MaterialItemModel>& jsonMapper();
+
+    // Stores the kind; a text item loaded under the "TextHead" or "TextEnd" tab becomes a text
+    // head or text end item.
+    void setMaterialType(int type);
+    // The timeline's MaterialType for a library kind, on the main track (optType 0) or as
+    // picture-in-picture (any other optType).
+    quint64 switchMaterialTypeToTrackType(int type, int optType) const;
+    // The name of the item's folder inside its catalogue folder.
+    QString itemKey() const;
 
     // The records of the "data" array of a catalogue document; none when it has no such array.
     static std::vector<MaterialItemModel> itemsOfCatalogue(const zv::json::Json& catalogue);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Unpacking of downloaded material packages (zip). An entry that would land outside the target
@@ -16,4 +17,9 @@ public:
     static bool unzipFileAtPath(const QString& zipPath, const QString& destination);
     // Whether a zip entry name stays below the folder it is unpacked into.
     static bool isSafeEntryName(const QString& name);
+    // Writes the folder into "<folder>.zip" beside it, every entry under one top folder named like
+    // the folder; files and empty folders become entries. `progress` gets the fraction done after
+    // each entry. The project's archive cancel flag is read before each entry: a cancel deletes
+    // the zip. True when every entry was written and the zip closed properly.
+    static bool createZipFileWithDirectory(const QString& folder, const std::function<void(double)>& progress = {});
 };

@@ -1,0 +1,118 @@
+#include "library/MaterialServerLauncher.h"
+
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 5000;
+
+QString firstExisting(const QStringList& candidates, bool wantDirectory) {
+    for (const QString& c : candidates) {
+        const QFileInfo info(c);
+        if (!c.isEmpty() && (wantDirectory ? info.isDir() : info.isExecutable())) {
+            return info.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+MaterialServerLauncher& MaterialServerLauncher::shared() {
+    static MaterialServerLauncher* launcher = new MaterialServerLauncher; // lives to the end: stop() is wired to quit
+    return *launcher;
+}
+
+MaterialServerLauncher::~MaterialServerLauncher() { stop(); }
+
+QString MaterialServerLauncher::serverBinary() {
+    QStringList candidates{qEnvironmentVariable("ZV_MATERIAL_SERVER")};
+    if (QCoreApplication::instance()) {
+        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/zv-material-server");
+    }
+#ifdef ZV_BUILD_SERVER_BINARY
+    candidates << QStringLiteral(ZV_BUILD_SERVER_BINARY);
+#endif
+    return firstExisting(candidates, false);
+}
+
+QString MaterialServerLauncher::serverRoot() {
+    QStringList candidates{qEnvironmentVariable("ZV_MATERIAL_SERVER_ROOT"),
+                           zv::Paths::resourcePath(QStringLiteral("MaterialServer"))};
+#ifdef ZV_BUILD_SERVER_ROOT
+    candidates << QStringLiteral(ZV_BUILD_SERVER_ROOT);
+#endif
+    return firstExisting(candidates, true);
+}
+
+QString MaterialServerLauncher::startServer(const QString& binary, const QString& root,
+                                            std::unique_ptr<QProcess>& process) {
+    process.reset();
+    if (binary.isEmpty() || root.isEmpty()) {
+        return {};
+    }
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Port 0: the server binds a free port itself and reports it, so no other program can
+    // take the port between a probe and the bind.
+    p->start(binary, {QStringLiteral("--root"), root, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-parent")});
+    if (!p->waitForStarted(kStartTimeoutMs)) {
+        return {};
+    }
+    static const QRegularExpression kListening(QStringLiteral("^listening (http://127\\.0\\.0\\.1:\\d+)"));
+    QByteArray output;
+    QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!deadline.hasExpired() && p->state() == QProcess::Running) {
+        if (!p->canReadLine() && !p->waitForReadyRead(int(deadline.remainingTime()))) {
+            continue;
+        }
+        while (p->canReadLine()) {
+            const QRegularExpressionMatch m = kListening.match(QString::fromUtf8(p->readLine()).trimmed());
+            if (m.hasMatch()) {
+                process = std::move(p);
+                return m.captured(1);
+            }
+        }
+    }
+    p->kill();
+    p->waitForFinished(1000);
+    return {};
+}
+
+QString MaterialServerLauncher::ensureStarted() {
+    QMutexLocker lock(&mutex_);
+    if (process_ && process_->state() == QProcess::Running && !address_.isEmpty()) {
+        return address_;
+    }
+    address_ = startServer(serverBinary(), serverRoot(), process_);
+    if (!address_.isEmpty() && QCoreApplication::instance()) {
+        static bool wired = false;
+        if (!wired) {
+            wired = true;
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                MaterialServerLauncher::shared().stop();
+            });
+        }
+    }
+    return address_;
+}
+
+void MaterialServerLauncher::stop() {
+    QMutexLocker lock(&mutex_);
+    if (process_) {
+        process_->terminate();
+        if (!process_->waitForFinished(2000)) {
+            process_->kill();
+            process_->waitForFinished(1000);
+        }
+        process_.reset();
+    }
+    address_.clear();
+}

@@ -1,0 +1,428 @@
+// The library tile: presence (bundle, downloaded items), downloads from the material server
+// and their failures, hover buttons, add notifications, the drag and its payload, thumbnails of
+// reused tiles.
+#include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "fixtures/media_fixtures.h"
+#include "kit/YZButton.h"
+#include "library/MaterialServerLauncher.h"
+#include "library/SourceMaterialItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+// A tile whose drags are recorded instead of run by the platform.
+class RecordingTile : public SourceMaterialItem {
+public:
+    int drags = 0;
+    QByteArray payload;
+    QPoint hotSpot;
+
+protected:
+    void beginDraggingSession(QMimeData* data, const QPixmap&, const QPoint& spot) override {
+        ++drags;
+        payload = data->data(QStringLiteral("text/plain"));
+        hotSpot = spot;
+        delete data;
+    }
+};
+
+struct Delegate : SourceMaterialItemDelegate {
+    int clicks = 0;
+    int rightClicks = 0;
+    std::vector<ZVTrackMaterialModelPtr> updated;
+    void sourceMaterialItemCilcked(SourceMaterialItem*) override { ++clicks; }
+    void sourceMaterialItemRightClicked(SourceMaterialItem*, QMouseEvent*) override { ++rightClicks; }
+    void sourceMaterialItem(SourceMaterialItem*, const ZVTrackMaterialModelPtr& m) override { updated.push_back(m); }
+};
+
+MaterialItemModelPtr item(int type, const QString& name, const QString& package = {}) {
+    auto m = std::make_shared<MaterialItemModel>();
+    m->materialType = type;
+    m->categoryName = [type] {
+        switch (type) {
+        case LibraryMaterialSticker: return QStringLiteral("sticker");
+        case LibraryMaterialText: return QStringLiteral("text");
+        case LibraryMaterialTextHead: return QStringLiteral("text");
+        case LibraryMaterialEffect: return QStringLiteral("effect");
+        case LibraryMaterialMusic: return QStringLiteral("cloud_music");
+        case LibraryMaterialOpening: return QStringLiteral("opening");
+        default: return QStringLiteral("local");
+        }
+    }();
+    m->name = name;
+    m->update_time = QStringLiteral("1");
+    m->file_package = package;
+    m->alias_list = std::make_shared<MaterialAliasModel>();
+    m->alias_list->en_US = name + " (en)";
+    m->alias_list->zh_CN = name + " (zh)";
+    return m;
+}
+
+void enter(QWidget* w) {
+    QEnterEvent e(QPointF(10, 10), QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(w, &e);
+}
+
+void leave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
+
+void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button, {});
+    QApplication::sendEvent(w, &e);
+}
+
+void dragTo(QWidget* w, QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &e);
+}
+
+bool makePackage(const QString& path, const QString& top, const QString& file, const QByteArray& bytes) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) {
+        return false;
+    }
+    zip_dir_add(z, top.toUtf8().constData(), 0);
+    auto* keep = new QByteArray(bytes);
+    zip_source_t* s = zip_source_buffer(z, keep->constData(), zip_uint64_t(keep->size()), 0);
+    zip_file_add(z, (top + "/" + file).toUtf8().constData(), s, 0);
+    const bool ok = zip_close(z) == 0;
+    delete keep;
+    return ok;
+}
+
+class LibraryTile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("ZV_MATERIALS_BUNDLE", ZV_TEST_MATERIALS_BUNDLE);
+        ZVLanguageManager::sharedManager().setCurrentLanguageString(QStringLiteral("en"));
+        serverRoot = std::make_unique<zvtest::TempDir>();
+        const QString files = QString::fromStdString(serverRoot->path()) + "/files";
+        QDir().mkpath(files);
+        const std::string video = serverRoot->file("files/clip.mp4");
+        zvtest::VideoSpec spec;
+        spec.color = "0x20c040";
+        spec.seconds = 1;
+        ASSERT_TRUE(zvtest::makeColorVideo(video, spec));
+        QFile clip(QString::fromStdString(video));
+        ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(makePackage(files + "/remote_star.zip", "remote_star", "remote_star.mp4", clip.readAll()));
+        ASSERT_TRUE(makePackage(files + "/empty_pack.zip", "empty_pack", "readme.txt", "no media"));
+        ASSERT_TRUE(zvtest::makeTone(serverRoot->file("files/zipper.mp3"), 440, 0.5));
+        QImage thumb(40, 30, QImage::Format_RGB32);
+        thumb.fill(Qt::red);
+        ASSERT_TRUE(thumb.save(files + "/red.png"));
+        address = MaterialServerLauncher::startServer(ZV_TEST_SERVER_BINARY, QString::fromStdString(serverRoot->path()),
+                                                      server);
+        ASSERT_FALSE(address.isEmpty());
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        serverRoot.reset();
+        qunsetenv("ZV_MATERIALS_BUNDLE");
+    }
+    void SetUp() override { QDir(ZVFileManager::sharedManager().netMaterialPath()).removeRecursively(); }
+
+    static QString url(const QString& file) { return address + "/files/" + file; }
+
+    static inline std::unique_ptr<zvtest::TempDir> serverRoot;
+    static inline std::unique_ptr<QProcess> server;
+    static inline QString address;
+};
+
+} // namespace
+
+TEST_F(LibraryTile, PresenceComesFromTheBundleOrTheCache) {
+    SourceMaterialItem tile;
+    auto star = item(LibraryMaterialSticker, "star_spin");
+    tile.setItemModel(star);
+    EXPECT_TRUE(tile.isDowned());
+    EXPECT_TRUE(star->materialItemPath.endsWith("/sticker/star_spin/star_spin.mp4")) << star->materialItemPath.toStdString();
+    EXPECT_TRUE(tile.downImageView()->isHidden());
+    EXPECT_FALSE(tile.materialImage().isNull()) << "the bundle's thumbnail";
+
+    auto remote = item(LibraryMaterialSticker, "remote_star");
+    tile.setItemModel(remote);
+    EXPECT_FALSE(tile.isDowned());
+    EXPECT_FALSE(tile.downImageView()->isHidden());
+    EXPECT_TRUE(remote->materialItemPath.isEmpty());
+
+    // A file downloaded in an earlier run makes the item present.
+    const QString folder = ZVFileManager::sharedManager().netMaterialPath() + "/sticker/remote_star";
+    QDir().mkpath(folder);
+    QFile file(folder + "/remote_star.mp4");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    tile.setItemModel(remote);
+    EXPECT_TRUE(tile.isDowned());
+    EXPECT_EQ(remote->materialItemPath, folder + "/remote_star.mp4");
+    enter(&tile);
+    EXPECT_TRUE(tile.isDowned()) << "hovering keeps a downloaded item present";
+
+    // A changed item drops its cached package and keeps the new stamp.
+    auto changed = item(LibraryMaterialSticker, "remote_star");
+    changed->update_time = QStringLiteral("2");
+    tile.setItemModel(changed);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/remote_star.mp4"));
+    EXPECT_FALSE(tile.isDowned());
+    EXPECT_EQ(ZVFileManager::sharedManager().readMaterialItem("remote_star", "sticker"), QStringLiteral("2"));
+}
+
+TEST_F(LibraryTile, ClickDownloadsAndUnpacksAMissingItem) {
+    Delegate delegate;
+    SourceMaterialItem tile;
+    tile.setDelegate(&delegate);
+    auto remote = item(LibraryMaterialSticker, "remote_star", url("remote_star.zip"));
+    tile.setItemModel(remote);
+    ASSERT_FALSE(tile.isDowned());
+    enter(&tile);
+    EXPECT_FALSE(tile.notDownView()->isHidden()) << "a missing item shows the overlay";
+    EXPECT_TRUE(tile.leftAddButton()->isHidden() && tile.centerAddButton()->isHidden());
+
+    QSignalSpy finished(&tile, &SourceMaterialItem::downloadFinished);
+    press(&tile, QPoint(20, 20));
+    EXPECT_EQ(delegate.clicks, 0) << "a click on a missing item downloads it and does not select";
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(tile.isDowned());
+    const QString expected =
+        ZVFileManager::sharedManager().netMaterialPath() + "/sticker/remote_star/remote_star.mp4";
+    EXPECT_EQ(remote->materialItemPath.toStdString(), expected.toStdString());
+    EXPECT_TRUE(QFileInfo(expected).size() > 0);
+    EXPECT_FALSE(tile.pipAddButton()->isHidden()) << "a sticker offers picture-in-picture";
+
+    leave(&tile);
+    enter(&tile);
+    EXPECT_TRUE(tile.isDowned()) << "downloaded items stay present: no second download";
+    press(&tile, QPoint(20, 20));
+    EXPECT_EQ(delegate.clicks, 1);
+}
+
+TEST_F(LibraryTile, DownloadsThatFailOrCarryNoUsableFileLeaveTheItemMissing) {
+    SourceMaterialItem tile;
+    QSignalSpy finished(&tile, &SourceMaterialItem::downloadFinished);
+
+    auto missing = item(LibraryMaterialSticker, "gone", url("gone.zip"));
+    tile.setItemModel(missing);
+    tile.downPackage(missing);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.takeFirst().at(0).toBool());
+    EXPECT_FALSE(tile.isDowned());
+    const QString goneFolder = ZVFileManager::sharedManager().netMaterialPath() + "/sticker/gone";
+    EXPECT_TRUE(QDir(goneFolder).entryList({"gone*"}, QDir::Files).isEmpty()) << "no error page kept as a package";
+
+    auto empty = item(LibraryMaterialSticker, "empty_pack", url("empty_pack.zip"));
+    tile.setItemModel(empty);
+    tile.downPackage(empty);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.takeFirst().at(0).toBool());
+    EXPECT_FALSE(tile.isDowned());
+
+    // Names from the server that would leave the cache fetch nothing.
+    for (const QString& name : {QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral(".")}) {
+        auto hostile = item(LibraryMaterialSticker, name, url("remote_star.zip"));
+        tile.setItemModel(hostile);
+        tile.downPackage(hostile);
+        EXPECT_FALSE(finished.wait(300)) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(ZVFileManager::sharedManager().netMaterialPath() + "/remote_star.zip"));
+}
+
+TEST_F(LibraryTile, AFileWhoseNameMerelyContainsZipIsKeptAsItIs) {
+    SourceMaterialItem tile;
+    QSignalSpy finished(&tile, &SourceMaterialItem::downloadFinished);
+    auto song = item(LibraryMaterialMusic, "zipper", url("zipper.mp3"));
+    tile.setItemModel(song);
+    ASSERT_FALSE(tile.isDowned());
+    tile.downPackage(song);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(song->materialItemPath, ZVFileManager::sharedManager().netMaterialPath() + "/cloud_music/zipper/zipper.mp3");
+    EXPECT_GT(QFileInfo(song->materialItemPath).size(), 1000);
+    tile.setItemModel(song);
+    EXPECT_TRUE(tile.isDowned()) << "the cached song counts as present when shown again";
+}
+
+TEST_F(LibraryTile, HoverButtonsFollowThePictureInPictureAbility) {
+    struct Case {
+        int type;
+        const char* name;
+        bool pip;
+    };
+    const Case cases[] = {{LibraryMaterialSticker, "star_spin", true},  {LibraryMaterialOpening, "hello", true},
+                          {LibraryMaterialText, "headline", false},     {LibraryMaterialEffect, "dream", false},
+                          {LibraryMaterialLocal, "clip.mov", true},     {LibraryMaterialLocal, "song.mp3", false}};
+    SourceMaterialItem tile;
+    for (const Case& c : cases) {
+        auto m = item(c.type, c.name);
+        if (c.type == LibraryMaterialEffect) {
+            m->category_id = QStringLiteral("2");
+        }
+        if (c.type == LibraryMaterialLocal) {
+            m->materialItemPath = QStringLiteral("/media/") + c.name;
+        }
+        tile.setItemModel(m);
+        EXPECT_EQ(tile.judgeShowPIPIcon(), c.pip) << c.name;
+        enter(&tile);
+        ASSERT_TRUE(tile.isDowned()) << c.name;
+        EXPECT_EQ(!tile.pipAddButton()->isHidden(), c.pip) << c.name;
+        EXPECT_EQ(!tile.leftAddButton()->isHidden(), c.pip) << c.name;
+        EXPECT_EQ(!tile.centerAddButton()->isHidden(), !c.pip) << c.name;
+        leave(&tile);
+        EXPECT_TRUE(tile.pipAddButton()->isHidden() && tile.centerAddButton()->isHidden()) << c.name;
+    }
+}
+
+TEST_F(LibraryTile, AddButtonsPostTheItemWithItsTimelineKind) {
+    std::vector<QVariantMap> posts;
+    int owner = 0;
+    zv::NotificationCenter::defaultCenter().addObserver(&owner, zv::Notification::sourceItemAdd,
+                                                        [&](const zv::NotificationEvent& e) { posts.push_back(e.userInfo); });
+    SourceMaterialItem tile;
+    auto star = item(LibraryMaterialSticker, "star_spin");
+    tile.setItemModel(star);
+    enter(&tile);
+    QTest::mouseClick(tile.leftAddButton(), Qt::LeftButton);
+    QTest::mouseClick(tile.pipAddButton(), Qt::LeftButton);
+    zv::NotificationCenter::defaultCenter().removeObserver(&owner);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0]["trackMaterialType"].toULongLong(), MaterialTypeSticker);
+    EXPECT_EQ(posts[0]["materialItemName"].toString(), "star_spin (en)");
+    EXPECT_TRUE(posts[0].contains("alias_list"));
+    EXPECT_EQ(posts[0]["materialItem"].value<MaterialItemModelPtr>(), star);
+    EXPECT_EQ(posts[1]["trackMaterialType"].toULongLong(), MaterialTypePIPSticker);
+    EXPECT_EQ(posts[1]["materialItemName"].toString(), "star_spin (zh)");
+    EXPECT_FALSE(posts[1].contains("alias_list"));
+}
+
+TEST_F(LibraryTile, DragStartsAtTenPointsAndCarriesTheClipRecord) {
+    RecordingTile tile;
+    auto star = item(LibraryMaterialSticker, "star_spin");
+    tile.setItemModel(star);
+    press(&tile, QPoint(20, 20));
+    dragTo(&tile, QPoint(29, 29));
+    EXPECT_EQ(tile.drags, 0) << "9 points in both directions start nothing";
+    dragTo(&tile, QPoint(20, 30));
+    ASSERT_EQ(tile.drags, 1) << "10 points in one direction start the drag";
+    EXPECT_EQ(tile.hotSpot, QPoint(16, 16));
+
+    const auto clip = ZVTrackMaterialModel::fromDragPayload(QString::fromUtf8(tile.payload));
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->materialType(), MaterialTypeSticker);
+    EXPECT_EQ(clip->name(), "star_spin (en)");
+    EXPECT_EQ(clip->filePath(), star->materialItemPath);
+    EXPECT_TRUE(clip->isVideo());
+    EXPECT_NEAR(clip->mediaRightTime(), 2.0, 0.1);
+    EXPECT_FALSE(clip->hasTextVideo());
+    EXPECT_EQ(tile.payload.indexOf("hScene"), -1);
+
+    // A missing item does not drag.
+    RecordingTile missing;
+    missing.setItemModel(item(LibraryMaterialSticker, "remote_star"));
+    dragTo(&missing, QPoint(60, 60));
+    EXPECT_EQ(missing.drags, 0);
+}
+
+TEST_F(LibraryTile, LocalItemsAreProbedBeforeTheyAreAdded) {
+    zvtest::TempDir dir;
+    const std::string video = dir.file("local.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(video, {}));
+    Delegate delegate;
+    SourceMaterialItem tile;
+    tile.setDelegate(&delegate);
+    auto local = item(LibraryMaterialLocal, "local.mp4");
+    local->materialItemPath = QString::fromStdString(video);
+    auto record = std::make_shared<ZVTrackMaterialModel>();
+    record->setFilePath(local->materialItemPath);
+    tile.setItemModel(local);
+    tile.setMaterialModel(record);
+    ZVTrackMaterialModelPtr added;
+    int owner = 0;
+    zv::NotificationCenter::defaultCenter().addObserver(&owner, zv::Notification::sourceLocalItemAdd,
+                                                        [&](const zv::NotificationEvent& e) {
+                                                            added = e.userInfo["trackMaterialModel"].value<ZVTrackMaterialModelPtr>();
+                                                        });
+    tile.addButtonAction();
+    zv::NotificationCenter::defaultCenter().removeObserver(&owner);
+    ASSERT_EQ(delegate.updated.size(), 1u);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added, delegate.updated[0]);
+    EXPECT_NEAR(added->mediaTotalTime(), 2.0, 0.1);
+    EXPECT_EQ(added->materialType(), MaterialTypeVideo);
+
+    // Text heads have no right-click menu.
+    SourceMaterialItem head;
+    head.setDelegate(&delegate);
+    head.setItemModel(item(LibraryMaterialTextHead, "title_card"));
+    press(&head, QPoint(20, 20), Qt::RightButton);
+    EXPECT_EQ(delegate.rightClicks, 0);
+    tile.setItemModel(local);
+    press(&tile, QPoint(20, 20), Qt::RightButton);
+    EXPECT_EQ(delegate.rightClicks, 1);
+}
+
+TEST_F(LibraryTile, ALateThumbnailDoesNotLandOnAReusedTile) {
+    SourceMaterialItem tile;
+    auto remote = item(LibraryMaterialSticker, "remote_thumb");
+    remote->file_thumb = url("red.png");
+    tile.setItemModel(remote);
+    auto star = item(LibraryMaterialSticker, "star_spin");
+    tile.setItemModel(star); // reused before the fetch ends
+    const QImage shown = tile.materialImage().toImage();
+    const QString cached = ZVFileManager::sharedManager().netMaterialPath() + "/sticker/remote_thumb/thumb.png";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(cached); }, 10000)) << "the fetch still completes";
+    QTest::qWait(50);
+    EXPECT_EQ(tile.materialImage().toImage(), shown);
+
+    // Shown on its own, the remote item gets the fetched picture.
+    SourceMaterialItem other;
+    QDir(ZVFileManager::sharedManager().netMaterialPath() + "/sticker/remote_thumb").removeRecursively();
+    other.setItemModel(remote);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.materialImage().isNull(); }, 10000));
+    EXPECT_EQ(other.materialImage().toImage().pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(LibraryTile, Screenshot) {
+    QWidget grid;
+    grid.setStyleSheet(QStringLiteral("background: #222;"));
+    auto* layout = new QGridLayout(&grid);
+    const std::pair<int, const char*> items[] = {
+        {LibraryMaterialSticker, "star_spin"}, {LibraryMaterialOpening, "hello"}, {LibraryMaterialSticker, "remote_star"},
+        {LibraryMaterialText, "lower_third"},  {LibraryMaterialMusic, "calm"},    {LibraryMaterialSticker, "smile"}};
+    std::vector<SourceMaterialItem*> tiles;
+    for (size_t i = 0; i < std::size(items); ++i) {
+        auto* tile = new SourceMaterialItem(&grid);
+        tile->setItemModel(item(items[i].first, items[i].second));
+        layout->addWidget(tile, int(i / 3), int(i % 3));
+        tiles.push_back(tile);
+    }
+    tiles[0]->setIsSelected(true);
+    grid.show();
+    enter(tiles[1]);
+    QApplication::processEvents();
+    const QImage shot = grid.grab().toImage();
+    EXPECT_TRUE(shot.save(zvtest::screenshotPath("library_tiles.png")));
+}
