@@ -5,6 +5,7 @@
 #include "data/ZVStringExtension.h"
 #include "export/ZVExportParameterData.h"
 #include "export/ZVExportSuccessController.h"
+#include "timeline/ZVTrackContent.h"
 #include "export_test_support.h"
 #include "platform/Dispatch.h"
 #include "rdve_diag.h"
@@ -116,6 +117,22 @@ TEST_F(ExportRun, PerClipNamesTakeTheFirstFreeNumbers) {
                                      q(dir.file("MyVideo_1_4.mp4"))}));
     EXPECT_EQ(ZVExportSuccessController::partAutoNaming(q(dir.file("my.trip.mp4")), 1),
               QStringList{q(dir.file("my_1.mp4"))});
+}
+
+TEST_F(ExportRun, TheTimelinesCellsBecomeRowsOfRecords) {
+    ZVTrackMaterialView a, b, c, empty;
+    const auto ma = clip(MaterialTypeVideo, source, 0, 0, 1), mb = clip(MaterialTypeVideo, source, 1, 0, 1),
+               mc = clip(MaterialTypeMusic, source, 0, 0, 1);
+    a.setMaterialModel(ma);
+    b.setMaterialModel(mb);
+    c.setMaterialModel(mc);
+    ZVMaterialViewDic cells;
+    cells["6"] = {&c};
+    cells["0"] = {&b, &empty, &a};
+    const ZVExportMaterialDic dic = ZVExportSuccessController::materialDicFromViews(cells);
+    ASSERT_EQ(dic.size(), 2u);
+    EXPECT_EQ(dic.at(0), QList<ZVTrackMaterialModelPtr>({mb, ma})) << "the row's order; a cell without a clip is left out";
+    EXPECT_EQ(dic.at(6), QList<ZVTrackMaterialModelPtr>({mc}));
 }
 
 TEST_F(ExportRun, EachTickShowsProgressRemainingTimeOrAStall) {
@@ -277,7 +294,7 @@ TEST_F(ExportRun, AStallFailsStopsEveryEncoderAndRemovesTheFiles) {
     }
 }
 
-TEST_F(ExportRun, ClosingWhileRunningStopsAndLeavesNoFile) {
+TEST_F(ExportRun, TheRunningWindowShowsTheRemainingTimeAndClosingStopsIt) {
     parameters(ZVExportFormatMP4);
     ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
     ZVExportParameterData::shareParameterData().exportModel().setR("30");
@@ -287,9 +304,16 @@ TEST_F(ExportRun, ClosingWhileRunningStopsAndLeavesNoFile) {
     run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12)}}});
     configure(run, q(dir.file("out.mp4")));
     run.setEncodeTimerInterval(50);
+    run.setProgressReader([](RDVE_HANDLE) { return 50.0; });
     run.saveVideo();
     ASSERT_EQ(run.state(), State::Running);
     ASSERT_NE(run.hVirualEncoder(), nullptr);
+    EXPECT_TRUE(run.remainingTimeHidden());
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return run.timerActionCount() >= 3; }, 5000));
+    ASSERT_EQ(run.state(), State::Running);
+    EXPECT_EQ(run.percentText(), "50.00%");
+    EXPECT_FALSE(run.remainingTimeHidden());
+    EXPECT_EQ(run.remainingTimeText(), localizedString("RemainingTimeText") + "：00:00:02.00");
     run.setNeedStopTimer(true); // the close button; the next tick stops
     ASSERT_TRUE(waitWhileRunning(run, 5000));
     EXPECT_EQ(run.state(), State::Stopped);
