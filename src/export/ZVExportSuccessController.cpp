@@ -108,7 +108,7 @@ QStringList ZVExportSuccessController::partAutoNaming(const QString& path, qint6
 
 // ---- The poll ---------------------------------------------------------------------------------
 
-ZVExportTick ZVExportSuccessController::evaluateTick(double progress, int tick) {
+ZVExportTick ZVExportSuccessController::evaluateTick(double progress, int tick, int ticksWithoutProgress) {
     ZVExportTick t;
     t.progress = std::isfinite(progress) ? std::max(0.0, progress) : 0.0;
     if (t.progress >= 100) {
@@ -116,13 +116,13 @@ ZVExportTick ZVExportSuccessController::evaluateTick(double progress, int tick) 
         t.pollEnds = true;
         return t;
     }
+    t.stalled = ticksWithoutProgress >= kStallTicks;
     if (tick < 3) {
         return t;
     }
     const double rate = t.progress / (tick - 1); // percent per tick
-    if (rate == 0) {
-        t.stalled = true;
-        return t;
+    if (rate == 0 || t.stalled) {
+        return t; // nothing to estimate from
     }
     t.remainingHidden = false;
     t.remainingUs = ZVSecondsToMicroseconds((100 - t.progress) / rate);
@@ -170,7 +170,11 @@ void ZVExportSuccessController::encodeTimerAction() {
         }
         p = sum / static_cast<double>(encoders_.size());
     }
-    const ZVExportTick t = evaluateTick(p, timerActionCount_);
+    if (p > lastProgress_) {
+        lastProgress_ = p;
+        lastProgressTick_ = timerActionCount_;
+    }
+    const ZVExportTick t = evaluateTick(p, timerActionCount_, timerActionCount_ - lastProgressTick_);
     progrossVal_ = t.progress;
     if (t.pollEnds) {
         stopEncodeTimer();
@@ -283,6 +287,8 @@ void ZVExportSuccessController::exportVideo() {
     remainingTimeHidden_ = true;
     timerActionCount_ = 0;
     progrossVal_ = 0;
+    lastProgress_ = 0;
+    lastProgressTick_ = 1;
     startEncodeTimer();
     if (state_ != State::Running) {
         return; // the first tick already ended it
@@ -334,6 +340,8 @@ void ZVExportSuccessController::partExportVideo() {
     remainingTimeHidden_ = true;
     timerActionCount_ = 0;
     progrossVal_ = 0;
+    lastProgress_ = 0;
+    lastProgressTick_ = 1;
     startEncodeTimer();
 }
 

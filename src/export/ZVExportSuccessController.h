@@ -37,12 +37,13 @@ struct ZVExportTick {
     bool pollEnds = false;        // the progress reached 100
     bool remainingHidden = true;  // the remaining-time field
     qint64 remainingUs = 0;       // when shown
-    bool stalled = false;         // no progress by the third tick
+    bool stalled = false;         // no progress for kStallTicks ticks
 };
 
 // One export: the whole timeline to one file, or each selected clip to a file of its own. It
 // builds its own engine projects, encodes them on background threads and polls their progress
-// once a second on the main thread. It is finished only when every encode has completed its file
+// once a second on the main thread (an encode whose progress stands still for half a minute has
+// stalled). It is finished only when every encode has completed its file
 // and the engine stopped; a refusal, a failed encode or a stall ends it as failed, with a
 // message, every encoder stopped and every file it wrote removed. Main thread.
 class ZVExportSuccessController : public QObject {
@@ -108,7 +109,11 @@ public:
     // `count` free paths "<folder>/<base>_<k>.<ext>" for k = 1, 2, … (the base is the name up to
     // its first dot, the extension after its last); the folder is created.
     static QStringList partAutoNaming(const QString& path, qint64 count);
-    static ZVExportTick evaluateTick(double progress, int tick);
+    // Ticks without any progress after which an encode counts as stalled. Generous: a heavy
+    // project, or a slow machine, may take seconds before its first frame.
+    static constexpr int kStallTicks = 30;
+    // `ticksWithoutProgress`: ticks since the progress last grew (or since the start).
+    static ZVExportTick evaluateTick(double progress, int tick, int ticksWithoutProgress);
 
     // ---- The poll ----
     void startEncodeTimer();
@@ -170,6 +175,8 @@ private:
     int encodeTimerInterval_ = 1000;
     std::function<double(RDVE_HANDLE)> progressReader_;
     int timerActionCount_ = 0;
+    double lastProgress_ = 0;
+    int lastProgressTick_ = 1;
     double progrossVal_ = 0;
     bool needStopTimer_ = false;
     bool remainingTimeHidden_ = true;

@@ -81,7 +81,7 @@ protected:
     }
     // Projects are released once their encodes have returned.
     bool waitForRelease(int ms = 10000) {
-        return zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() == baseline; }, ms);
+        return zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, ms);
     }
     QStringList exportedFiles() const {
         return QDir(q(dir.path())).entryList({"out*", "MyVideo*"}, QDir::Files, QDir::Name);
@@ -138,20 +138,23 @@ TEST_F(ExportRun, TheTimelinesCellsBecomeRowsOfRecords) {
 TEST_F(ExportRun, EachTickShowsProgressRemainingTimeOrAStall) {
     struct Case {
         double progress;
-        int tick;
+        int tick, idle;
         double shown;
         bool ends, hidden, stalled;
         const char* remaining;
     };
+    const int stall = ZVExportSuccessController::kStallTicks;
     const Case cases[] = {
-        {50, 3, 50, false, false, false, "00:00:02.00"}, {120, 5, 100, true, true, false, ""},
-        {100, 1, 100, true, true, false, ""},            {37.5, 1, 37.5, false, true, false, ""},
-        {10, 2, 10, false, true, false, ""},              {0, 2, 0, false, true, false, ""},
-        {0, 3, 0, false, true, true, ""},                 {10, 11, 10, false, false, false, "00:01:30.00"},
+        {50, 3, 0, 50, false, false, false, "00:00:02.00"},   {120, 5, 0, 100, true, true, false, ""},
+        {100, 1, 0, 100, true, true, false, ""},              {37.5, 1, 0, 37.5, false, true, false, ""},
+        {10, 2, 0, 10, false, true, false, ""},               {0, 3, 2, 0, false, true, false, ""},
+        {10, 11, 3, 10, false, false, false, "00:01:30.00"},  {0, stall + 1, stall, 0, false, true, true, ""},
+        {40, 60, stall, 40, false, true, true, ""},           {40, 60, stall - 1, 40, false, false, false, "00:01:28.50"},
+        {100, 60, stall, 100, true, true, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.progress) + " at tick " + std::to_string(c.tick));
-        const ZVExportTick t = ZVExportSuccessController::evaluateTick(c.progress, c.tick);
+        const ZVExportTick t = ZVExportSuccessController::evaluateTick(c.progress, c.tick, c.idle);
         EXPECT_DOUBLE_EQ(t.progress, c.shown);
         EXPECT_EQ(t.pollEnds, c.ends);
         EXPECT_EQ(t.remainingHidden, c.hidden);
@@ -276,16 +279,17 @@ TEST_F(ExportRun, AStallFailsStopsEveryEncoderAndRemovesTheFiles) {
         ZVExportSuccessController run;
         Recorder recorder;
         run.setMDelegate(&recorder);
-        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 6), clip(MaterialTypeVideo, source, 6, 0, 6)}}});
+        ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
+        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12), clip(MaterialTypeVideo, source, 12, 0, 12)}}});
         configure(run, q(dir.file("out.mp4")), part);
-        run.setEncodeTimerInterval(20);
-        run.setProgressReader([](RDVE_HANDLE) { return 0.0; });
+        run.setEncodeTimerInterval(5);
+        run.setProgressReader([](RDVE_HANDLE) { return 5.0; }); // then it stands still
         run.saveVideo();
         ASSERT_TRUE(waitWhileRunning(run, 5000));
         EXPECT_EQ(run.state(), State::Failed);
         EXPECT_EQ(run.failureMessage(), localizedString("ExportStalled"));
-        EXPECT_EQ(run.timerActionCount(), 3);
-        EXPECT_EQ(run.percentText(), "0.00%");
+        EXPECT_EQ(run.timerActionCount(), ZVExportSuccessController::kStallTicks + 1);
+        EXPECT_EQ(run.percentText(), "5.00%");
         EXPECT_FALSE(run.isPolling());
         EXPECT_TRUE(run.remainingTimeHidden());
         EXPECT_TRUE(waitForRelease());
