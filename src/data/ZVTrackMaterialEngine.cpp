@@ -89,10 +89,21 @@ QString ZVTrackMaterialEngine::maskResourcePath(const QString& name) {
     return {};
 }
 
+uint32_t ZVTrackMaterialEngine::packedBackgroundColor(const QColor& colour) {
+    const QColor c = colour.toRgb();
+    const auto channel = [](double v) { return static_cast<uint32_t>(static_cast<int>(v * 255)) & 0xFFu; };
+    return (channel(c.redF()) << 8) | (channel(c.greenF()) << 16) | (channel(c.blueF()) << 24);
+}
+
 void ZVTrackMaterialEngine::applyMediaSettings(RDVE_MEDIA m, VEMedia& media, double globalVolume) {
     if (!m) {
         return;
     }
+    applyMediaLooks(m, media, globalVolume);
+    applyMediaRegions(m, media, true);
+}
+
+void ZVTrackMaterialEngine::applyMediaLooks(RDVE_MEDIA m, const VEMedia& media, double globalVolume) {
     if (media.videoRotate() != 0) {
         rdVESetMediaAnimationAngle(m, asInt(media.videoRotate()));
     }
@@ -168,6 +179,9 @@ void ZVTrackMaterialEngine::applyMediaSettings(RDVE_MEDIA m, VEMedia& media, dou
         rdVESetMediaChromaKey(m, 1, asInt(media.clrR()), asInt(media.clrG()), asInt(media.clrB()),
                               asInt(media.nAlphaLower()), asInt(media.nAlphaUpper()), asInt(media.nEdgeSize()));
     }
+}
+
+void ZVTrackMaterialEngine::applyMediaRegions(RDVE_MEDIA m, VEMedia& media, bool keepHandles) {
     media.setClipRect(media.originClipRect());
     rdVESetMediaClip(m, media.clipRect());
     rdVESetMediaShowRect(m, media.showRect());
@@ -177,8 +191,11 @@ void ZVTrackMaterialEngine::applyMediaSettings(RDVE_MEDIA m, VEMedia& media, dou
             continue;
         }
         zoom->setRtZoom(zoom->originRtZoom());
-        zoom->setHZoom(rdVEMediaAddZoom(m, ZVSecondsToMicroseconds(zoom->startTime()),
-                                        ZVSecondsToMicroseconds(zoom->durationTime()), zoom->rtZoom()));
+        RDVE_REGION h = rdVEMediaAddZoom(m, ZVSecondsToMicroseconds(zoom->startTime()),
+                                         ZVSecondsToMicroseconds(zoom->durationTime()), zoom->rtZoom());
+        if (keepHandles) {
+            zoom->setHZoom(h);
+        }
     }
     for (size_t i = 0; i < media.mosaicModelArray().size(); ++i) {
         const VEMosaicModelPtr mosaic = media.mosaicModelArray()[i];
@@ -186,7 +203,10 @@ void ZVTrackMaterialEngine::applyMediaSettings(RDVE_MEDIA m, VEMedia& media, dou
             continue;
         }
         mosaic->setRtMosaic(mosaic->originRtMosaic());
-        mosaic->setHMosaic(rdVEMediaAddMosaic(m, mosaic->rtMosaic()));
+        RDVE_REGION h = rdVEMediaAddMosaic(m, mosaic->rtMosaic());
+        if (keepHandles) {
+            mosaic->setHMosaic(h);
+        }
     }
     for (size_t i = 0; i < media.deLogoModelArray().size(); ++i) {
         const VEDeLogoModelPtr delogo = media.deLogoModelArray()[i];
@@ -194,7 +214,10 @@ void ZVTrackMaterialEngine::applyMediaSettings(RDVE_MEDIA m, VEMedia& media, dou
             continue;
         }
         delogo->setRtDeLogo(delogo->originRtDeLogo());
-        delogo->setHDeLogo(rdVEMediaAddDeLogo(m, delogo->rtDeLogo()));
+        RDVE_REGION h = rdVEMediaAddDeLogo(m, delogo->rtDeLogo());
+        if (keepHandles) {
+            delogo->setHDeLogo(h);
+        }
     }
 }
 
@@ -776,9 +799,7 @@ void ZVTrackMaterialEngine::configMediaBackground(const VEMediaPtr& media) {
     RDVE_MEDIA m = media->hMedia();
     switch (media->backgroundType()) {
     case 0: {
-        const QColor c = media->backgroundColor().toRgb();
-        const auto channel = [](double v) { return static_cast<uint32_t>(static_cast<int>(v * 255)) & 0xFFu; };
-        const uint32_t word = (channel(c.redF()) << 8) | (channel(c.greenF()) << 16) | (channel(c.blueF()) << 24);
+        const uint32_t word = packedBackgroundColor(media->backgroundColor());
         removeBackgroundImageMedia();
         media->setDisplayMode(0);
         rdVESetMediaDisplayMode(m, 0);

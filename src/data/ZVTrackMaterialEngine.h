@@ -61,6 +61,15 @@ public:
     // Pieces shared with the undo and panel code that re-applies settings.
     // Every setting of the medium that differs from its default, in the engine's order.
     static void applyMediaSettings(RDVE_MEDIA m, VEMedia& media, double globalVolume);
+    // Its two halves: the looks and sound settings (nothing written back), then the committed crop,
+    // the placement and the zoom, mosaic and de-logo regions. The current rectangles are reset to
+    // the committed ones; the region handles are kept in the records only with `keepHandles` (a
+    // second virtual video, such as the export's, must not take over the timeline's records).
+    static void applyMediaLooks(RDVE_MEDIA m, const VEMedia& media, double globalVolume);
+    static void applyMediaRegions(RDVE_MEDIA m, VEMedia& media, bool keepHandles);
+    // A background colour as the engine takes it: red, green, blue (× 255, truncated) in bits
+    // 8-15, 16-23 and 24-31; alpha is not used.
+    static uint32_t packedBackgroundColor(const QColor& colour);
     // The medium's volume factor: 0 while muted or while its sound was split off.
     static float mediaVolumeFactor(const VEMedia& media, double globalVolume);
     // The placement of a picture-in-picture or main medium: first placement when showRect is all

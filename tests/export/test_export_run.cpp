@@ -1,0 +1,386 @@
+// The export run: naming, the poll and its stall rule, real exports of short generated timelines
+// read back with FFmpeg, per-clip export, stopping, and failures that must show as failures.
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVStringExtension.h"
+#include "export/ZVExportParameterData.h"
+#include "export/ZVExportSuccessController.h"
+#include "timeline/ZVTrackContent.h"
+#include "export_test_support.h"
+#include "platform/Dispatch.h"
+#include "rdve_diag.h"
+#include "support/file_readback.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = ZVExportSuccessController::State;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+void touch(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+struct Recorder : ZVExportSuccessControllerDelegate {
+    int reloads = 0;
+    int closes = 0;
+    void reloadExportData(ZVExportSuccessController*) override { ++reloads; }
+    void exportWindowShouldClose(ZVExportSuccessController*) override { ++closes; }
+};
+
+class ExportRun : public ::testing::Test {
+protected:
+    zvtest::TempDir dir; // where the exports go
+    const std::string& source = zvtest::ExportMedia::shared().video;
+    int64_t baseline = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(zvtest::ExportMedia::shared().ok);
+        ZVProjectManager::sharedManager().setAspectRationType(AspectRationType16_9);
+        baseline = rdVEDiagLiveHandles();
+    }
+
+    static ZVTrackMaterialModelPtr clip(quint64 kind, const std::string& path, double start, double in, double out) {
+        return zvtest::exportClip(kind, path, start, in, out);
+    }
+
+    // The shared parameter set for a container, at a small frame size and frame rate.
+    static ZVExportModel& parameters(quint64 format) {
+        ZVExportParameterData& d = ZVExportParameterData::shareParameterData();
+        d.setParameterArrayWithFormat(format);
+        if (!d.exportModel().s().isEmpty()) {
+            d.exportModel().setS("160x90");
+            d.exportModel().setR("10");
+            d.exportModel().setB("400");
+        }
+        return d.exportModel();
+    }
+
+    static void configure(ZVExportSuccessController& run, const QString& path, bool part = false) {
+        const ZVExportModel& m = ZVExportParameterData::shareParameterData().exportModel();
+        run.setHasVideo(!m.s().isEmpty());
+        run.setHasAudio(!m.acodec().isEmpty());
+        run.setIsPartExport(part);
+        run.setFilePath(path);
+        run.setFileName(QFileInfo(path).fileName());
+        run.setDirectoryPath(QFileInfo(path).absolutePath());
+    }
+
+    static bool waitWhileRunning(ZVExportSuccessController& run, int ms = 60000) {
+        return zv::Dispatch::runMainLoopUntil([&] { return run.state() != State::Running; }, ms);
+    }
+    // Projects are released once their encodes have returned.
+    bool waitForRelease(int ms = 10000) {
+        return zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, ms);
+    }
+    QStringList exportedFiles() const {
+        return QDir(q(dir.path())).entryList({"out*", "MyVideo*"}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(ExportRun, AutoNamingNumbersAroundTakenNames) {
+    const QString base = q(dir.file("sub/MyVideo_1.mp4"));
+    EXPECT_EQ(ZVExportSuccessController::autoNaming(base), base);
+    EXPECT_TRUE(QFileInfo(q(dir.file("sub"))).isDir()) << "the folder is made";
+    touch(base);
+    EXPECT_EQ(ZVExportSuccessController::autoNaming(base), q(dir.file("sub/MyVideo_1_1.mp4")));
+    touch(q(dir.file("sub/MyVideo_1_1.mp4")));
+    touch(q(dir.file("sub/MyVideo_1_3.mp4")));
+    EXPECT_EQ(ZVExportSuccessController::autoNaming(base), q(dir.file("sub/MyVideo_1_2.mp4")));
+    for (int n = 2; n <= 997; ++n) {
+        touch(q(dir.file("sub/MyVideo_1_" + std::to_string(n) + ".mp4")));
+    }
+    EXPECT_EQ(ZVExportSuccessController::autoNaming(base), q(dir.file("sub/MyVideo_1_998.mp4")));
+    touch(q(dir.file("sub/MyVideo_1_998.mp4")));
+    EXPECT_EQ(ZVExportSuccessController::autoNaming(base), "") << "no 999th name; nothing is overwritten";
+    touch(q(dir.file("sub/plain")));
+    EXPECT_EQ(ZVExportSuccessController::autoNaming(q(dir.file("sub/plain"))), q(dir.file("sub/plain_1")));
+}
+
+TEST_F(ExportRun, PerClipNamesTakeTheFirstFreeNumbers) {
+    const QString requested = q(dir.file("MyVideo_1.mp4"));
+    const auto names = [&](qint64 n) { return ZVExportSuccessController::partAutoNaming(requested, n); };
+    EXPECT_EQ(names(3), QStringList({q(dir.file("MyVideo_1_1.mp4")), q(dir.file("MyVideo_1_2.mp4")),
+                                     q(dir.file("MyVideo_1_3.mp4"))}));
+    touch(q(dir.file("MyVideo_1_2.mp4")));
+    EXPECT_EQ(names(3), QStringList({q(dir.file("MyVideo_1_1.mp4")), q(dir.file("MyVideo_1_3.mp4")),
+                                     q(dir.file("MyVideo_1_4.mp4"))}));
+    EXPECT_EQ(ZVExportSuccessController::partAutoNaming(q(dir.file("my.trip.mp4")), 1),
+              QStringList{q(dir.file("my_1.mp4"))});
+}
+
+TEST_F(ExportRun, TheTimelinesCellsBecomeRowsOfRecords) {
+    ZVTrackMaterialView a, b, c, empty;
+    const auto ma = clip(MaterialTypeVideo, source, 0, 0, 1), mb = clip(MaterialTypeVideo, source, 1, 0, 1),
+               mc = clip(MaterialTypeMusic, source, 0, 0, 1);
+    a.setMaterialModel(ma);
+    b.setMaterialModel(mb);
+    c.setMaterialModel(mc);
+    ZVMaterialViewDic cells;
+    cells["6"] = {&c};
+    cells["0"] = {&b, &empty, &a};
+    const ZVExportMaterialDic dic = ZVExportSuccessController::materialDicFromViews(cells);
+    ASSERT_EQ(dic.size(), 2u);
+    EXPECT_EQ(dic.at(0), QList<ZVTrackMaterialModelPtr>({mb, ma})) << "the row's order; a cell without a clip is left out";
+    EXPECT_EQ(dic.at(6), QList<ZVTrackMaterialModelPtr>({mc}));
+}
+
+TEST_F(ExportRun, EachTickShowsProgressRemainingTimeOrAStall) {
+    struct Case {
+        double progress;
+        int tick, idle;
+        double shown;
+        bool ends, hidden, stalled;
+        const char* remaining;
+    };
+    const int stall = ZVExportSuccessController::kStallTicks;
+    const Case cases[] = {
+        {50, 3, 0, 50, false, false, false, "00:00:02.00"},   {120, 5, 0, 100, true, true, false, ""},
+        {100, 1, 0, 100, true, true, false, ""},              {37.5, 1, 0, 37.5, false, true, false, ""},
+        {10, 2, 0, 10, false, true, false, ""},               {0, 3, 2, 0, false, true, false, ""},
+        {10, 11, 3, 10, false, false, false, "00:01:30.00"},  {0, stall + 1, stall, 0, false, true, true, ""},
+        {40, 60, stall, 40, false, true, true, ""},           {40, 60, stall - 1, 40, false, false, false, "00:01:28.50"},
+        {100, 60, stall, 100, true, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.progress) + " at tick " + std::to_string(c.tick));
+        const ZVExportTick t = ZVExportSuccessController::evaluateTick(c.progress, c.tick, c.idle);
+        EXPECT_DOUBLE_EQ(t.progress, c.shown);
+        EXPECT_EQ(t.pollEnds, c.ends);
+        EXPECT_EQ(t.remainingHidden, c.hidden);
+        EXPECT_EQ(t.stalled, c.stalled);
+        if (!c.hidden) {
+            EXPECT_EQ(ZVTime::getHHMMSSMSTime(t.remainingUs), c.remaining);
+        }
+    }
+}
+
+TEST_F(ExportRun, EveryContainerExportsAFileWithItsStreamsAndDuration) {
+    struct Case {
+        quint64 format;
+        const char* vcodec;
+        const char* acodec;
+    };
+    const Case cases[] = {{ZVExportFormatMP4, "h264", "aac"},    {ZVExportFormatAVI, "mpeg4", "mp3"},
+                          {ZVExportFormatWMV, "wmv2", "wmav2"},  {ZVExportFormatMKV, "h264", "aac"},
+                          {ZVExportFormatMOV, "h264", "aac"},    {ZVExportFormatGIF, "gif", ""},
+                          {ZVExportFormatMP3, "", "mp3"},        {ZVExportFormatAAC, "", "aac"}};
+    for (const Case& c : cases) {
+        const QString ext = ZVExportFormat::stringFromFormat(c.format);
+        SCOPED_TRACE(ext.toStdString());
+        parameters(c.format);
+        ZVExportSuccessController run;
+        Recorder recorder;
+        run.setMDelegate(&recorder);
+        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 1, 2.5)}}});
+        configure(run, q(dir.file("out." + ext.toStdString())));
+        run.saveVideo();
+        ASSERT_TRUE(waitWhileRunning(run));
+        ASSERT_EQ(run.state(), State::Finished) << run.failureMessage().toStdString();
+        EXPECT_EQ(run.percentText(), "100.00%");
+        EXPECT_FALSE(run.isPolling());
+        EXPECT_GT(recorder.reloads, 0);
+        const zvtest::FileInfo fi = zvtest::readFileInfo(run.filePath().toStdString());
+        ASSERT_TRUE(fi.ok);
+        EXPECT_EQ(fi.hasVideo, *c.vcodec != 0);
+        EXPECT_EQ(fi.hasAudio, *c.acodec != 0);
+        if (fi.hasVideo) {
+            EXPECT_EQ(fi.vcodec, c.vcodec);
+            EXPECT_EQ(fi.width, 160);
+            EXPECT_EQ(fi.height, 90);
+            EXPECT_NEAR(fi.videoDuration, 1.5, 0.11);
+        }
+        if (fi.hasAudio) {
+            EXPECT_EQ(fi.acodec, c.acodec);
+            EXPECT_NEAR(fi.audioDuration, 1.5, 0.11);
+        }
+        EXPECT_TRUE(waitForRelease()) << "the project is destroyed after its encode";
+    }
+}
+
+TEST_F(ExportRun, TheWholeTimelineComposesRowsAndMixesMusic) {
+    const std::string& blue = zvtest::ExportMedia::shared().picture;
+    const std::string& tone = zvtest::ExportMedia::shared().tone;
+    auto pip = clip(MaterialTypePIPPhoto, blue, 0, 0, 2);
+    pip->media()->setShowRect(makeSlideRect(0.5f, 0.5f, 1, 1));
+    auto music = clip(MaterialTypeMusic, tone, 1, 0, 1);
+    auto main = clip(MaterialTypeVideo, source, 0, 0, 2);
+    main->media()->setAudioMute(true);
+    parameters(ZVExportFormatMP4);
+    ZVExportSuccessController run;
+    // rows in any order of keys
+    run.setMaterialDic({{6, {music}}, {1, {pip}}, {0, {main}}});
+    configure(run, q(dir.file("out.mp4")));
+    touch(q(dir.file("out.mp4")));
+    run.saveVideo();
+    ASSERT_TRUE(waitWhileRunning(run));
+    ASSERT_EQ(run.state(), State::Finished) << run.failureMessage().toStdString();
+    EXPECT_EQ(run.filePath(), q(dir.file("out_1.mp4"))) << "an existing file is not overwritten";
+    const std::string out = run.filePath().toStdString();
+    zvtest::Rgb frame;
+    ASSERT_TRUE(zvtest::frameAt(out, 1.0, frame));
+    EXPECT_GT(frame.at(20, 20)[0], 200) << "the main clip's red";
+    EXPECT_GT(frame.at(140, 80)[2], 200) << "the picture-in-picture's blue";
+    EXPECT_LT(zvtest::rmsBetween(out, 0.1, 0.9), 0.005) << "the muted clip is silent";
+    EXPECT_GT(zvtest::rmsBetween(out, 1.1, 1.9), 0.02) << "the music from 1 s";
+    EXPECT_TRUE(waitForRelease());
+}
+
+TEST_F(ExportRun, PerClipExportWritesOneFilePerClipInRowAndStartOrder) {
+    auto fast = clip(MaterialTypeVideo, source, 3, 2, 10);
+    fast->media()->setVideoSpeed(2); // 8 s of source at 2× → 4 s
+    auto later = clip(MaterialTypePIPVideo, source, 5, 0, 2);
+    auto first = clip(MaterialTypePIPVideo, source, 0, 0, 1);
+    touch(q(dir.file("MyVideo_1_2.mp4")));
+    parameters(ZVExportFormatMP4);
+    ZVExportSuccessController run;
+    run.setMaterialDic({{1, {later, first}}, {0, {fast}}});
+    configure(run, q(dir.file("MyVideo_1.mp4")), true);
+    int calls = 0;
+    run.setProgressReader([&](RDVE_HANDLE) {
+        static const double values[] = {100, 40, 70};
+        return values[calls++ % 3];
+    });
+    run.saveVideo();
+    EXPECT_EQ(run.percentText(), "70.00%") << "the mean of 100, 40 and 70";
+    EXPECT_EQ(run.virualEncoderArray().size(), 3u);
+    run.setProgressReader([](RDVE_HANDLE vv) { return rdVEEditProgressEx(vv); });
+    ASSERT_TRUE(waitWhileRunning(run));
+    ASSERT_EQ(run.state(), State::Finished) << run.failureMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(q(dir.file("MyVideo_1.mp4")))) << "the requested name itself is not written";
+    const std::pair<const char*, double> expected[] = {
+        {"MyVideo_1_1.mp4", 4.0}, {"MyVideo_1_3.mp4", 1.0}, {"MyVideo_1_4.mp4", 2.0}};
+    for (const auto& [name, seconds] : expected) {
+        SCOPED_TRACE(name);
+        const zvtest::FileInfo fi = zvtest::readFileInfo(dir.file(name));
+        ASSERT_TRUE(fi.ok);
+        EXPECT_EQ(fi.width, 160);
+        EXPECT_NEAR(fi.videoDuration, seconds, 0.11);
+        EXPECT_NEAR(fi.audioDuration, seconds, 0.11);
+    }
+    EXPECT_EQ(QFileInfo(q(dir.file("MyVideo_1_2.mp4"))).size(), 0) << "a taken name is left alone";
+    EXPECT_TRUE(waitForRelease());
+}
+
+TEST_F(ExportRun, AStallFailsStopsEveryEncoderAndRemovesTheFiles) {
+    for (bool part : {false, true}) {
+        SCOPED_TRACE(part);
+        parameters(ZVExportFormatMP4);
+        ZVExportSuccessController run;
+        Recorder recorder;
+        run.setMDelegate(&recorder);
+        ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
+        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12), clip(MaterialTypeVideo, source, 12, 0, 12)}}});
+        configure(run, q(dir.file("out.mp4")), part);
+        run.setEncodeTimerInterval(5);
+        run.setProgressReader([](RDVE_HANDLE) { return 5.0; }); // then it stands still
+        run.saveVideo();
+        ASSERT_TRUE(waitWhileRunning(run, 5000));
+        EXPECT_EQ(run.state(), State::Failed);
+        EXPECT_EQ(run.failureMessage(), localizedString("ExportStalled"));
+        EXPECT_EQ(run.timerActionCount(), ZVExportSuccessController::kStallTicks + 1);
+        EXPECT_EQ(run.percentText(), "5.00%");
+        EXPECT_FALSE(run.isPolling());
+        EXPECT_TRUE(run.remainingTimeHidden());
+        EXPECT_TRUE(waitForRelease());
+        EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
+        EXPECT_EQ(recorder.closes, 0) << "the window stays to show the failure";
+    }
+}
+
+TEST_F(ExportRun, TheRunningWindowShowsTheRemainingTimeAndClosingStopsIt) {
+    parameters(ZVExportFormatMP4);
+    ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
+    ZVExportParameterData::shareParameterData().exportModel().setR("30");
+    ZVExportSuccessController run;
+    Recorder recorder;
+    run.setMDelegate(&recorder);
+    run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12)}}});
+    configure(run, q(dir.file("out.mp4")));
+    run.setEncodeTimerInterval(50);
+    run.setProgressReader([](RDVE_HANDLE) { return 50.0; });
+    run.saveVideo();
+    ASSERT_EQ(run.state(), State::Running);
+    ASSERT_NE(run.hVirualEncoder(), nullptr);
+    EXPECT_TRUE(run.remainingTimeHidden());
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return run.timerActionCount() >= 3; }, 5000));
+    ASSERT_EQ(run.state(), State::Running);
+    EXPECT_EQ(run.percentText(), "50.00%");
+    EXPECT_FALSE(run.remainingTimeHidden());
+    EXPECT_EQ(run.remainingTimeText(), localizedString("RemainingTimeText") + "：00:00:02.00");
+    run.setNeedStopTimer(true); // the close button; the next tick stops
+    ASSERT_TRUE(waitWhileRunning(run, 5000));
+    EXPECT_EQ(run.state(), State::Stopped);
+    EXPECT_EQ(recorder.closes, 1);
+    EXPECT_TRUE(waitForRelease());
+    EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
+}
+
+TEST_F(ExportRun, EarlyFailuresShowAsFailuresAndLeaveNothing) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool part;
+        bool zeroSize;
+        bool empty;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"refused output path", "out.txt", false, false, false, "ExportFailedOutPath"},
+        {"refused output path, per clip", "out.txt", true, false, false, "ExportFailedOutPath"},
+        {"refused frame size", "out.mp4", false, true, false, "ExportFailedFrameSize"},
+        {"refused frame size, per clip", "out.mp4", true, true, false, "ExportFailedFrameSize"},
+        {"nothing to encode", "out.mp4", false, false, true, "ExportFailedEncode"},
+        {"nothing selected", "out.mp4", true, false, true, "ExportNothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parameters(ZVExportFormatMP4);
+        if (c.zeroSize) {
+            ZVExportParameterData::shareParameterData().exportModel().setS(localizedString("Custom"));
+        }
+        ZVExportSuccessController run;
+        Recorder recorder;
+        run.setMDelegate(&recorder);
+        if (!c.empty) {
+            run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 1), clip(MaterialTypeVideo, source, 1, 0, 1)}}});
+        }
+        configure(run, q(dir.file(c.file)), c.part);
+        run.setHasVideo(true);
+        run.saveVideo();
+        ASSERT_TRUE(waitWhileRunning(run, 20000));
+        EXPECT_EQ(run.state(), State::Failed);
+        EXPECT_EQ(run.failureMessage(), localizedString(c.message));
+        EXPECT_NE(run.failureMessage(), c.message) << "a text, not a key";
+        EXPECT_FALSE(run.isPolling());
+        EXPECT_GT(recorder.reloads, 0);
+        EXPECT_TRUE(waitForRelease());
+        EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(ExportRun, ARunDestroyedMidwayReleasesItsProjectAndFile) {
+    parameters(ZVExportFormatMP4);
+    ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
+    {
+        ZVExportSuccessController run;
+        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12)}}});
+        configure(run, q(dir.file("out.mp4")));
+        run.saveVideo();
+        ASSERT_EQ(run.state(), State::Running);
+    }
+    EXPECT_TRUE(waitForRelease());
+    EXPECT_TRUE(exportedFiles().isEmpty());
+}
+
+} // namespace
