@@ -597,7 +597,7 @@ ZV_COLOUR_SETTER(rdVESetMediaBigEyeIntensity, bigEye, -100, 100)
 int32_t rdVESetMediaBlendMode(RDVE_MEDIA h, int32_t mode) {
     traceCall("rdVESetMediaBlendMode", "%p %d", h, mode);
     return withMedia(h, [&](Media& m) {
-        m.fx.blendMode = (mode >= 0 && mode <= 12) ? mode : 0;
+        m.fx.blendMode = (mode >= 0 && mode <= 13) ? mode : 0; // 13: subtract, the last mode
         return RDVE_OK;
     });
 }

@@ -417,7 +417,8 @@ void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& next
 }
 
 // A scene that is one opaque medium filling the frame at the canvas size needs no compositing:
-// its own playlist is the scene (saves a fill and a full-frame copy per frame).
+// its own playlist is the scene (saves a fill and a full-frame copy per frame). A key or a mask
+// makes it transparent, and only the compositor lays transparency over the background.
 bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
     if (s.media.size() != 1 || s.status == 0 || !c.opt.withVideo || m.src.isPicture || !m.src.hasVideo ||
         m.src.hasAlpha)
@@ -425,7 +426,7 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
     const MediaEffectSettings& f = m.fx;
     if (m.src.width != c.W || m.src.height != c.H || !m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
         f.opacity < 1.0 || f.blendMode != 0 || f.displayMode == 1 || !f.zooms.empty() ||
-        !f.animation.configPath.empty())
+        !f.animation.configPath.empty() || f.chromaKey.enable || !f.maskPath.empty())
         return false;
     if (m.showRectSet && !m.showRect.isFull())
         return false;

@@ -206,6 +206,44 @@ TEST_F(FxEngine, BlendModesMultiplyAndScreen) {
     EXPECT_GT(onOrange.at(4, 4)[0], 220);
 }
 
+TEST_F(FxEngine, KeyAndMaskMakeAFullFrameMainClipTransparent) {
+    // A main-track clip filling the frame at the canvas size: what the key or the mask takes away
+    // shows the black beneath, exactly as on a box 0.1 % smaller.
+    const std::string green = colour("green.mp4", "0x00ff00");
+    const std::string mask = dir.file("mask.png");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=160x120,drawbox=x=80:y=0:w=80:h=120:c=white:t=fill",
+                                   "-frames:v", "1", mask}));
+    for (SLIDE_RECT box : {SLIDE_RECT{0, 0, 1, 1}, SLIDE_RECT{0, 0, 0.999f, 0.999f}}) {
+        SCOPED_TRACE(box.right);
+        fresh();
+        RDVE_MEDIA m = scene(green, false, box);
+        ASSERT_GE(rdVESetMediaChromaKey(m, 1, 0, 255, 0, 50, 25, 50), 0);
+        const auto keyed = frame(exportVideo(), 1.0);
+        EXPECT_LT(keyed.at(W / 2, H / 2)[1], 40) << "the keyed green is gone";
+        fresh();
+        m = scene(green, false, box);
+        ASSERT_GE(rdVESetMediaMaskImg(m, mask.c_str()), 0);
+        const auto masked = frame(exportVideo(), 1.0);
+        EXPECT_LT(masked.at(W / 4, H / 2)[1], 40) << "black half of the mask";
+        EXPECT_GT(masked.at(W * 3 / 4, H / 2)[1], 200) << "white half of the mask";
+    }
+}
+
+TEST_F(FxEngine, SubtractBlendIsReachable) {
+    // 0x404040 subtracted from white leaves 0xbfbfbf; the normal mode draws the grey itself.
+    auto render = [&](int mode) {
+        fresh();
+        scene(colour("white.mp4", "white"), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_MEDIA top = scene(colour("grey.mp4", "0x404040"), true, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+        EXPECT_EQ(rdVESetMediaBlendMode(top, mode), 1);
+        return frame(exportVideo(), 1.0);
+    };
+    const auto sub = render(13), normal = render(0);
+    EXPECT_NEAR(normal.at(W / 2, H / 2)[1], 64, 14);
+    EXPECT_NEAR(sub.at(W / 2, H / 2)[1], 191, 14);
+    EXPECT_GT(sub.at(4, 4)[1], 230);
+}
+
 TEST_F(FxEngine, ARotatedBlendedBoxShowsOnlyItsCrop) {
     // left half red, right half blue; the crop keeps the red half (it is given in the turned
     // picture, whose top half that is). Multiply over white draws the top colour, so every pixel
