@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace zv::engine {
 
@@ -37,25 +36,6 @@ bool headerIsEnough(const AVFormatContext* ic, bool picture) {
     return any;
 }
 
-// A file cut short: the last sample the index points at lies beyond the end of the file.
-bool indexBeyondFile(AVFormatContext* ic) {
-    if (!ic->pb || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0)
-        return false;
-    int64_t size = avio_size(ic->pb);
-    if (size <= 0)
-        return false;
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        AVStream* st = ic->streams[i];
-        int n = avformat_index_get_entries_count(st);
-        if (n <= 0)
-            continue;
-        const AVIndexEntry* e = avformat_index_get_entry(st, n - 1);
-        if (e && e->size > 0 && e->pos >= 0 && e->pos + e->size > size)
-            return true;
-    }
-    return false;
-}
-
 double rationalOr0(AVRational r) {
     return (r.num > 0 && r.den > 0) ? av_q2d(r) : 0.0;
 }
@@ -66,10 +46,6 @@ int probeMedia(const char* path, ProbeInfo& out) {
     out = ProbeInfo{};
     if (!path || !*path)
         return RDVE_E_ARG;
-    struct stat sb;
-    if (stat(path, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size == 0)
-        return RDVE_E_IO;
-
     ff::InputPtr ic;
     if (ff::openInput(path, ic) < 0)
         return RDVE_E_IO;
@@ -80,8 +56,6 @@ int probeMedia(const char* path, ProbeInfo& out) {
         if (avformat_find_stream_info(ic.get(), nullptr) < 0)
             return RDVE_E_IO;
     }
-    if (indexBeyondFile(ic.get()))
-        return RDVE_E_IO;
 
     // The picture stream: a real video stream first, cover art only when there is none.
     int vi = ff::pickVideoStream(ic.get(), true);

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +192,36 @@ TEST_F(ProbeTest, NonMediaFailsAndLeavesOutputsAlone) {
         EXPECT_EQ(p.video.width, 0) << bad;
     }
     EXPECT_GT(probe(fastStart).result, 0);
+    // Adding, snapshots and reverse encoding give the same verdict as the probe (a named pipe
+    // among them: no reader may wait for a writer).
+    const std::string fifo = dir.file("pipe.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& bad : {fastTruncated, truncated, fifo, text}) {
+        SCOPED_TRACE(bad);
+        auto verdicts = std::async(std::launch::async, [&] {
+            RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+            const bool added = rdVESceneAddMedia(sc, bad.c_str()) != nullptr;
+            rdVEDeleteScene(sc);
+            RDVE_SNAPSHOT snap = rdVEMediaSnapshotOpen(bad.c_str());
+            if (snap)
+                rdVEMediaSnapshotClose(snap);
+            RDVE_REVERSE r = rdVEMediaReverseCreate();
+            rdVEMediaReverseSetInputFile(r, bad.c_str());
+            rdVEMediaReverseSetOutputPath(r, dir.file("rev.mp4").c_str());
+            const int32_t reversed = rdVEMediaReverseEncode(r);
+            rdVEMediaReverseClose(r);
+            return std::make_tuple(probe(bad).result, added, snap != nullptr, reversed);
+        });
+        ASSERT_EQ(verdicts.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a reader blocks";
+        const auto [probed, added, snapped, reversed] = verdicts.get();
+        EXPECT_LE(probed, 0);
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(snapped);
+        EXPECT_LT(reversed, 0);
+    }
+    RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+    EXPECT_NE(rdVESceneAddMedia(sc, fastStart.c_str()), nullptr);
+    rdVEDeleteScene(sc);
     EXPECT_LE(rdVEGetMediaInfoLite(nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_LE(rdVEGetMediaInfoLite("", nullptr, nullptr, nullptr), 0);
     // Outputs are optional.
