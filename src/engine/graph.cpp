@@ -223,7 +223,6 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
     }
     delete base;
     if (audible && m.src.hasAudio && c.opt.withAudio) {
-        addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
         AudioEffectSettings as;
         as.volume = m.factor;
         as.fadeInUs = m.fadeInUs;
@@ -234,7 +233,8 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         as.spanUs = t.spanUs;
         as.sampleRate = c.opt.sampleRate;
         as.channels = c.opt.channels;
-        zvAttachAudioEffects(*pl, as);
+        zvAttachAudioEffects(*pl, as); // before the gain: the effect's tail fades out with the clip
+        addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
     }
     return pl;
 }
@@ -853,7 +853,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
                 pl->blank(f0 - 1);
             pl->append(*base, inF, inF + n - 1);
             delete base;
-            addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
             AudioEffectSettings as;
             as.volume = a->factor;
             as.fadeInUs = a->fadeInUs;
@@ -865,6 +864,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             as.sampleRate = opt.sampleRate;
             as.channels = opt.channels;
             zvAttachAudioEffects(*pl, as);
+            addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
             Layer l;
             l.producer = pl;
             l.audio = true;

@@ -3,10 +3,12 @@
 // modes and animations).
 #include "engine_test_util.h"
 #include "fixtures/media_fixtures.h"
+#include "media_readback.h"
 #include "rdve.h"
 #include "support/test_paths.h"
 
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -318,6 +320,71 @@ TEST_F(FxEngine, CaptionMotionsPlayInAtTheCaptionStart) {
         const auto f = frame(exportVideo(), c.t);
         EXPECT_EQ(meanLuma(f, W * 5 / 16, H * 3 / 8, W * 3 / 8, H * 5 / 8) > 128, c.leftLit);
         EXPECT_EQ(meanLuma(f, W * 5 / 8, H * 3 / 8, W * 11 / 16, H * 5 / 8) > 128, c.rightLit);
+    }
+}
+
+TEST_F(FxEngine, VoiceEffectsAndNoiseReductionKeepTheSoundInPlace) {
+    // A click at 0.5 s and a tone over the last half second: the processed click comes out where
+    // the dry one does, to the millisecond, and the tone lasts to the clip's end.
+    const std::string src = dir.file("click.wav");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i",
+                                   "aevalsrc='if(between(t,0.5,0.5002),0.9,0)+if(gte(t,1.5),0.3*sin(2*PI*330*t),0)':"
+                                   "s=44100:d=2",
+                                   "-ac", "2", src}));
+    const std::string raw = dir.file("raw.f32");
+    struct Case {
+        int effect, noise;
+        bool ownSound; // the sound of a scene's medium rather than an audio medium
+    };
+    const std::string clipWithSound = dir.file("clicky.mkv");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=160x120:d=2:r=25", "-i", src, "-c:v",
+                                   "libx264", "-c:a", "pcm_s16le", "-shortest", clipWithSound}));
+    auto render = [&](const Case& c) {
+        fresh();
+        if (c.ownSound) {
+            RDVE_MEDIA m = scene(clipWithSound, false, SLIDE_RECT{0, 0, 1, 1});
+            rdVESetMediaAudioEffect(m, c.effect);
+            rdVESetMediaAudioNsLevel(m, c.noise);
+        } else {
+            RDVE_MEDIA m = scene(colour("grey.mp4", "gray"), false, SLIDE_RECT{0, 0, 1, 1});
+            rdVESetMediaFactor(m, 0);
+            RDVE_AUDIO a = rdVEAddAudioMedia(vv, src.c_str(), 0, 2000000, 0, 2000000, 1.0);
+            EXPECT_NE(a, nullptr);
+            rdVESetAudioMediaEffect(a, c.effect);
+            rdVESetAudioMediaNsLevel(a, c.noise);
+        }
+        return zvtest::decodeMono(exportVideo(true), raw, 44100);
+    };
+    auto peakAt = [](const std::vector<float>& s) {
+        size_t best = 0;
+        for (size_t i = 0; i < std::min<size_t>(s.size(), 44100); ++i)
+            if (std::fabs(s[i]) > std::fabs(s[best]))
+                best = i;
+        return best / 44100.0;
+    };
+    auto rms = [](const std::vector<float>& s, double t0, double t1) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = size_t(t0 * 44100); i < size_t(t1 * 44100) && i < s.size(); ++i, ++n)
+            sum += double(s[i]) * s[i];
+        return n ? std::sqrt(sum / n) : 0.0;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{2, 0, false}, Case{4, 0, false}, Case{0, 2, false},
+                          Case{1, 0, true}, Case{0, 3, true}}) {
+        SCOPED_TRACE("effect " + std::to_string(c.effect) + " noise " + std::to_string(c.noise) +
+                     (c.ownSound ? " own sound" : " audio medium"));
+        static std::map<bool, std::vector<float>> drys; // one dry render per kind of sound
+        if (!drys.count(c.ownSound))
+            drys[c.ownSound] = render({0, 0, c.ownSound});
+        const auto& dry = drys[c.ownSound];
+        ASSERT_GT(dry.size(), size_t(44100 * 19 / 10));
+        const double dryClick = peakAt(dry), dryEnd = rms(dry, 1.8, 1.95);
+        EXPECT_NEAR(dryClick, 0.5, 0.003);
+        const auto wet = render(c);
+        // a pitch shifter smears a click over a few milliseconds, differently at each phase of
+        // its blocks; the other chains keep it to the sample
+        EXPECT_NEAR(peakAt(wet), dryClick, c.effect ? 0.004 : 0.001);
+        EXPECT_GT(rms(wet, 1.8, 1.95), 0.4 * dryEnd) << "the end of the clip is kept";
     }
 }
 

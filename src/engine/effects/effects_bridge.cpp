@@ -10,6 +10,8 @@
 #include <mlt++/Mlt.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -159,17 +161,59 @@ void zvAttachBlurFill(Mlt::Producer& producer, const zv::engine::MediaEffectSett
         producer, "zv_blurfill", [](Mlt::Filter&, const void*) {}, nullptr);
 }
 
+namespace {
+
+// A copy of a sound playlist on fresh, sound-only sources: the voice effect reads it ahead of
+// the frames it filters to make up for its chain's delay. Null when a clip cannot be copied.
+mlt_producer soundTwin(Mlt::Producer& producer) {
+    if (producer.type() != mlt_service_playlist_type)
+        return nullptr;
+    Mlt::Playlist src(reinterpret_cast<mlt_playlist>(producer.get_service()));
+    std::unique_ptr<mlt_playlist_s, void (*)(mlt_playlist)> twin(mlt_playlist_new(producer.get_profile()),
+                                                                &mlt_playlist_close);
+    if (!twin)
+        return nullptr;
+    std::map<mlt_producer, std::unique_ptr<Mlt::Producer>> fresh; // by the original source
+    for (int i = 0; i < src.count(); ++i) {
+        std::unique_ptr<Mlt::ClipInfo> ci(src.clip_info(i));
+        if (!ci)
+            return nullptr;
+        if (src.is_blank(i)) {
+            mlt_playlist_blank(twin.get(), ci->frame_count - 1);
+            continue;
+        }
+        auto& p = fresh[ci->producer->get_producer()];
+        if (!p) {
+            const char* service = ci->producer->get("mlt_service");
+            const char* resource = ci->producer->get("resource");
+            if (!service || !resource)
+                return nullptr;
+            const std::string spec = std::string(service) + ":" + resource;
+            p = std::make_unique<Mlt::Producer>(producer.get_profile(), nullptr, spec.c_str());
+            if (!p->is_valid())
+                return nullptr;
+            p->set("video_index", -1);
+            p->set("warp_pitch", ci->producer->get_int("warp_pitch"));
+            p->set("length", ci->producer->get_length());
+        }
+        mlt_playlist_append_io(twin.get(), p->get_producer(), ci->frame_in, ci->frame_out);
+    }
+    return MLT_PLAYLIST_PRODUCER(twin.release());
+}
+
+} // namespace
+
 void zvAttachAudioEffects(Mlt::Producer& producer, const zv::engine::AudioEffectSettings& s) {
     if (s.voiceEffect <= 0 && s.noiseLevel <= 0)
         return;
-    attach(
-        producer, "zv_audiofx",
-        [](Mlt::Filter& f, const void* c) {
-            const auto& s = *static_cast<const zv::engine::AudioEffectSettings*>(c);
-            f.set("effect", s.voiceEffect);
-            f.set("noise", s.noiseLevel);
-        },
-        &s);
+    Mlt::Filter f(producer.get_profile(), "zv_audiofx");
+    if (!f.is_valid())
+        return;
+    f.set("effect", s.voiceEffect);
+    f.set("noise", s.noiseLevel);
+    if (mlt_producer twin = soundTwin(producer))
+        f.set("_zv_twin", twin, 0, (mlt_destructor)mlt_producer_close);
+    producer.attach(f);
 }
 
 void zvAttachCaptionAnimation(Mlt::Producer& producer, const zv::engine::CaptionAnimationSettings& s) {
