@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "support/test_paths.h"
 
+#include <array>
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
@@ -134,6 +135,70 @@ TEST_F(FxEngine, ColourMosaicAndZoomReachTheExport) {
             err += std::abs(meanLuma(during, 2 * x, 2 * y, 2 * x + 2, 2 * y + 2) -
                             meanLuma(plainDuring, x, y, x + 1, y + 1));
     EXPECT_LT(err / n, 20);
+}
+
+TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
+    // A square box (80 x 80 at 40, 20) showing the pattern turned, flipped or cropped; a mosaic
+    // and a de-logo box drawn on the shown picture's top-left quarter change that quarter only,
+    // and a zoom on it fills the box with what that quarter showed.
+    const std::string src = pattern();
+    struct Case {
+        int angle, flip;
+        SLIDE_RECT crop;
+        std::vector<int> regions; // 1 mosaic, 2 de-logo, 3 zoom
+    };
+    const SLIDE_RECT box{0.25f, 1 / 6.f, 0.75f, 5 / 6.f}, all{0, 0, 1, 1};
+    const int bx = 40, by = 20, half = 40;
+    auto quarter = [&](int qx, int qy) { return std::array<int, 4>{bx + qx * half + 3, by + qy * half + 3, bx + (qx + 1) * half - 3, by + (qy + 1) * half - 3}; };
+    // (a mosaic on a quarter of a half-cropped picture changes it too little to tell from codec noise)
+    for (const Case& c : {Case{90, 0, all, {1, 2, 3}}, Case{180, 0, all, {1}}, Case{270, 0, all, {1}},
+                          Case{0, 1, all, {1}}, Case{90, 2, all, {1}}, Case{90, 0, SLIDE_RECT{0, 0, 1, 0.5f}, {2, 3}}}) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle) + " flip " + std::to_string(c.flip) + " crop " +
+                     std::to_string(c.crop.bottom));
+        auto render = [&](int region) {
+            fresh();
+            scene(colour("black.mp4", "black"), false, all);
+            RDVE_MEDIA m = scene(src, true, box);
+            rdVESetMediaAnimationAngle(m, c.angle);
+            rdVESetMediaFlip(m, c.flip);
+            rdVESetMediaClip(m, c.crop);
+            const SLIDE_RECT tl{0, 0, 0.5f, 0.5f};
+            if (region == 1)
+                EXPECT_NE(rdVEMediaAddMosaic(m, tl), nullptr);
+            if (region == 2)
+                EXPECT_NE(rdVEMediaAddDeLogo(m, tl), nullptr);
+            if (region == 3)
+                EXPECT_NE(rdVEMediaAddZoom(m, 0, 2000000, tl), nullptr);
+            return frame(exportVideo(), 1.0);
+        };
+        const auto plain = render(0);
+        for (int region : c.regions) {
+            if (region == 3)
+                continue;
+            SCOPED_TRACE(region == 1 ? "mosaic" : "de-logo");
+            const auto out = render(region);
+            for (int qy = 0; qy < 2; ++qy)
+                for (int qx = 0; qx < 2; ++qx) {
+                    const auto q = quarter(qx, qy);
+                    const double d = meanDiff(out, plain, q[0], q[1], q[2], q[3]);
+                    if (qx == 0 && qy == 0)
+                        EXPECT_GT(d, 10) << "the quarter drawn on";
+                    else
+                        EXPECT_LT(d, 5) << "quarter " << qx << "," << qy; // codec noise on a busy picture
+                }
+        }
+        if (c.regions.back() != 3)
+            continue;
+        // The zoom fills the box with what its top-left quarter showed.
+        const auto zoomed = render(3);
+        double err = 0;
+        int n = 0;
+        for (int y = 4; y < half - 4; y += 4)
+            for (int x = 4; x < half - 4; x += 4, ++n)
+                err += std::abs(meanLuma(zoomed, bx + 2 * x, by + 2 * y, bx + 2 * x + 2, by + 2 * y + 2) -
+                                meanLuma(plain, bx + x, by + y, bx + x + 1, by + y + 1));
+        EXPECT_LT(err / n, 25);
+    }
 }
 
 TEST_F(FxEngine, BackgroundFillAndFilterLayers) {

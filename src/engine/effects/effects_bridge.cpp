@@ -67,15 +67,43 @@ int originOf(Mlt::Producer& producer, int32_t given) {
     return producer.get_in();
 }
 
-// Region boxes come as fractions of the cropped picture; the filters see the whole source.
-std::vector<zv::engine::BoxRegion> toSource(const std::vector<zv::engine::BoxRegion>& v, const FRect& crop) {
+// Region boxes are drawn on the picture as shown: turned by a quarter turn and flipped. The
+// compositor crops, then flips, then turns; undo the turn and the flip so the box covers the
+// same part of the cropped picture in its own orientation. Other angles keep the box as given.
+FRect unturn(const FRect& r, int angle, int flip) {
+    const int q = ((angle % 360) + 360) % 360;
+    FRect o = r;
+    if (q == 90) // shown (u, v) shows (v, 1 - u)
+        o = FRect{r.top, 1 - r.right, r.bottom, 1 - r.left};
+    else if (q == 180)
+        o = FRect{1 - r.right, 1 - r.bottom, 1 - r.left, 1 - r.top};
+    else if (q == 270) // shown (u, v) shows (1 - v, u)
+        o = FRect{1 - r.bottom, r.left, 1 - r.top, r.right};
+    if (flip & 1)
+        o = FRect{1 - o.right, o.top, 1 - o.left, o.bottom};
+    if (flip & 2)
+        o = FRect{o.left, 1 - o.bottom, o.right, 1 - o.top};
+    return o;
+}
+
+std::vector<zv::engine::ZoomRegion> unturned(std::vector<zv::engine::ZoomRegion> v, const zv::engine::MediaEffectSettings& s) {
+    for (auto& z : v)
+        z.rect = unturn(z.rect, s.angle, s.flip);
+    return v;
+}
+
+// Region boxes come as fractions of the cropped picture as shown; the filters see the whole source.
+std::vector<zv::engine::BoxRegion> toSource(const std::vector<zv::engine::BoxRegion>& v,
+                                            const zv::engine::MediaEffectSettings& s) {
     std::vector<zv::engine::BoxRegion> out = v;
+    const FRect crop = unturn(s.clipRect, s.angle, 0); // drawn on the turned picture too
     const float w = crop.right - crop.left, h = crop.bottom - crop.top;
-    if (w <= 0 || h <= 0)
-        return out;
-    for (auto& r : out)
-        r.rect = FRect{crop.left + r.rect.left * w, crop.top + r.rect.top * h, crop.left + r.rect.right * w,
-                       crop.top + r.rect.bottom * h};
+    for (auto& r : out) {
+        r.rect = unturn(r.rect, s.angle, s.flip);
+        if (w > 0 && h > 0)
+            r.rect = FRect{crop.left + r.rect.left * w, crop.top + r.rect.top * h, crop.left + r.rect.right * w,
+                           crop.top + r.rect.bottom * h};
+    }
     return out;
 }
 
@@ -101,9 +129,9 @@ void zvAttachMediaEffects(Mlt::Producer& producer, const zv::engine::MediaEffect
             producer, "zv_regions",
             [](Mlt::Filter& f, const void* c) {
                 const auto* x = static_cast<const Ctx*>(c);
-                f.set("mosaic", boxList(toSource(x->s.mosaics, x->s.clipRect)).c_str());
-                f.set("delogo", boxList(toSource(x->s.delogos, x->s.clipRect)).c_str());
-                f.set("zoom", zoomList(x->s.zooms).c_str());
+                f.set("mosaic", boxList(toSource(x->s.mosaics, x->s)).c_str());
+                f.set("delogo", boxList(toSource(x->s.delogos, x->s)).c_str());
+                f.set("zoom", zoomList(unturned(x->s.zooms, x->s)).c_str());
                 f.set("origin", x->origin);
             },
             &ctx);
