@@ -228,6 +228,8 @@ TEST_F(FxEngine, BackgroundFillAndFilterLayers) {
     scene(src, false, SLIDE_RECT{0, 0, 1, 1});
     const std::string look = dir.file("grey.json");
     std::ofstream(look) << R"({"saturation": -100})";
+    EXPECT_EQ(rdVEAddFilter(vv, dir.file("missing.json").c_str(), 0, 1000000), nullptr);
+    EXPECT_EQ(rdVEAddFilter(vv, dir.path().c_str(), 0, 1000000), nullptr);
     RDVE_SCENE layer = rdVEAddFilter(vv, look.c_str(), 0, 1000000);
     ASSERT_NE(layer, nullptr);
     ASSERT_GE(rdVEAddScene(vv, layer), 0);
