@@ -133,7 +133,7 @@ int probeMedia(const char* path, ProbeInfo& out) {
 
 using zv::engine::ProbeInfo;
 
-static void copyName(char (&dst)[64], const std::string& src) {
+void zv::engine::copyCodecName(char (&dst)[64], const std::string& src) {
     size_t n = std::min(src.size(), sizeof dst - 1);
     std::memcpy(dst, src.data(), n);
     dst[n] = '\0';
@@ -150,7 +150,7 @@ extern "C" int32_t rdVEGetMediaInfoLite(const char* path, int64_t* durationUs, R
     if (audio) {
         *audio = RDVE_AUDIO_INFO{};
         if (info.audio.channels > 0) {
-            copyName(audio->codecName, info.audio.codec);
+            zv::engine::copyCodecName(audio->codecName, info.audio.codec);
             audio->channels = info.audio.channels;
             audio->bitRate = info.audio.bitRate;
             audio->sampleRate = info.audio.sampleRate;
@@ -159,7 +159,7 @@ extern "C" int32_t rdVEGetMediaInfoLite(const char* path, int64_t* durationUs, R
     if (video) {
         *video = RDVE_VIDEO_INFO{};
         if (info.video.width > 0) {
-            copyName(video->codecName, info.video.codec);
+            zv::engine::copyCodecName(video->codecName, info.video.codec);
             video->width = info.video.width;
             video->height = info.video.height;
             video->bitRate = info.video.bitRate;

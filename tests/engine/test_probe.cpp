@@ -236,6 +236,16 @@ TEST_F(ProbeTest, LongCodecNamesAreCutWithANul) {
     ASSERT_GT(p.result, 0);
     EXPECT_LT(std::strlen(p.audio.codecName), sizeof p.audio.codecName);
     EXPECT_STREQ(p.audio.codecName, "pcm_f32le");
+    // No codec of this FFmpeg has a name that long: the record's cut itself, at 63 bytes.
+    for (size_t len : {size_t(62), size_t(63), size_t(64), size_t(200)}) {
+        SCOPED_TRACE(len);
+        RDVE_AUDIO_INFO info;
+        std::memset(info.codecName, 'x', sizeof info.codecName);
+        const std::string name(len, 'n');
+        zv::engine::copyCodecName(info.codecName, name);
+        EXPECT_EQ(std::strlen(info.codecName), std::min<size_t>(len, sizeof info.codecName - 1));
+        EXPECT_EQ(std::string(info.codecName), name.substr(0, sizeof info.codecName - 1));
+    }
 }
 
 } // namespace
