@@ -137,6 +137,68 @@ TEST_F(FxEngine, ColourMosaicAndZoomReachTheExport) {
     EXPECT_LT(err / n, 20);
 }
 
+TEST_F(FxEngine, ColourSettersMoveThePictureTheirWay) {
+    // Each colour setter against the plain export of the same pattern, measured where it acts.
+    const std::string src = pattern();
+    auto stats = [](const zvtest::Rgb& f, int x0, int y0, int x1, int y1) {
+        struct S {
+            double luma = 0, lumaSd = 0, chroma = 0, warm = 0, detail = 0;
+        } s;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n) {
+                const uint8_t* p = f.at(x, y);
+                const double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+                s.luma += l;
+                s.lumaSd += l * l;
+                s.chroma += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+                s.warm += p[0] - p[2];
+                if (x + 1 < x1)
+                    s.detail += std::abs((int)p[1] - (int)f.at(x + 1, y)[1]);
+            }
+        s.luma /= n;
+        s.lumaSd = std::sqrt(std::max(0.0, s.lumaSd / n - s.luma * s.luma));
+        s.chroma /= n;
+        s.warm /= n;
+        s.detail /= n;
+        return s;
+    };
+    scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    const auto plain = frame(exportVideo(), 1.0);
+    const auto whole = stats(plain, 0, 0, W, H), corner = stats(plain, 0, 0, 16, 12),
+               middle = stats(plain, W / 2 - 16, H / 2 - 12, W / 2 + 16, H / 2 + 12);
+    struct Case {
+        const char* name;
+        int32_t (*set)(RDVE_MEDIA, int32_t);
+        int value;
+    };
+    for (const Case& c : {Case{"contrast", rdVESetMediaContrast, 80}, Case{"saturation", rdVESetMediaSaturation, -100},
+                          Case{"white balance", rdVESetMediaWhiteBalance, 100}, Case{"sharpen", rdVESetMediaSharp, 100},
+                          Case{"vignette", rdVESetMediaVignette, 100}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        RDVE_MEDIA m = scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+        ASSERT_EQ(c.set(m, c.value), 1);
+        const auto f = frame(exportVideo(), 1.0);
+        const auto s = stats(f, 0, 0, W, H);
+        const std::string n = c.name;
+        if (n == "contrast")
+            EXPECT_GT(s.lumaSd, whole.lumaSd * 1.15);
+        if (n == "saturation") {
+            EXPECT_LT(s.chroma, 12);
+            EXPECT_GT(whole.chroma, 60);
+        }
+        if (n == "white balance")
+            EXPECT_GT(s.warm, whole.warm + 15);
+        if (n == "sharpen")
+            EXPECT_GT(s.detail, whole.detail * 1.1);
+        if (n == "vignette") {
+            EXPECT_LT(stats(f, 0, 0, 16, 12).luma, corner.luma - 15);
+            EXPECT_NEAR(stats(f, W / 2 - 16, H / 2 - 12, W / 2 + 16, H / 2 + 12).luma, middle.luma, 6);
+        }
+    }
+}
+
 TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
     // A square box (80 x 80 at 40, 20) showing the pattern turned, flipped or cropped; a mosaic
     // and a de-logo box drawn on the shown picture's top-left quarter change that quarter only,
