@@ -9,6 +9,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -514,6 +515,69 @@ TEST_F(FxEngine, VoiceEffectsAndNoiseReductionKeepTheSoundInPlace) {
         // its blocks; the other chains keep it to the sample
         EXPECT_NEAR(peakAt(wet), dryClick, c.effect ? 0.004 : 0.001);
         EXPECT_GT(rms(wet, 1.8, 1.95), 0.4 * dryEnd) << "the end of the clip is kept";
+    }
+}
+
+TEST_F(FxEngine, CaptionPlacementTimeStatusDeleteAndLevels) {
+    const std::string red = dir.file("red.png"), blue = dir.file("blue.png");
+    ASSERT_TRUE(zvtest::makeColorImage(red, "red", 64, 32));
+    ASSERT_TRUE(zvtest::makeColorImage(blue, "blue", 64, 32));
+    const SLIDE_RECT mid{0.25f, 0.25f, 0.75f, 0.75f};
+    struct Probe {
+        double t;
+        int x, y;
+        char colour; // 'r' red, 'b' blue, 'k' the black beneath
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RDVE_CAPTION, RDVE_CAPTION)> edit; // the red caption, the blue one (or null)
+        bool withBlue;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"placed", [](RDVE_CAPTION, RDVE_CAPTION) {}, false, {{1.0, 80, 60, 'r'}, {1.0, 10, 10, 'k'}}},
+        {"moved", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVESetCaptionShowRect(vv, r, SLIDE_RECT{0, 0, 0.25f, 0.25f}); },
+         false, {{1.0, 10, 10, 'r'}, {1.0, 80, 60, 'k'}}},
+        // a wide strip turned a quarter stands upright about its centre
+        {"turned",
+         [&](RDVE_CAPTION r, RDVE_CAPTION) {
+             rdVESetCaptionShowRect(vv, r, SLIDE_RECT{0.25f, 0.45f, 0.75f, 0.55f});
+             rdVESetCaptionAngle(vv, r, 90);
+         },
+         false, {{1.0, 80, 30, 'r'}, {1.0, 50, 60, 'k'}}},
+        {"hidden", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVESetCaptionStatus(vv, r, 0); }, false, {{1.0, 80, 60, 'k'}}},
+        {"retimed", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVESetCaptionTimeLine(vv, r, 1000000, 2000000); }, false,
+         {{0.5, 80, 60, 'k'}, {1.5, 80, 60, 'r'}}},
+        {"deleted", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVEDeleteCaption(vv, r); }, false, {{1.0, 80, 60, 'k'}}},
+        {"higher level on top", [](RDVE_CAPTION, RDVE_CAPTION) {}, true, {{1.0, 80, 60, 'b'}}},
+        {"levels swapped",
+         [&](RDVE_CAPTION r, RDVE_CAPTION b) {
+             rdVEAddCaption(vv, 5, r);
+             rdVEAddCaption(vv, 1, b);
+         },
+         true, {{1.0, 80, 60, 'r'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        scene(colour("black.mp4", "black"), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_CAPTION r = rdVECreateCaption(vv, red.c_str(), 0, 2000000, mid);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(rdVEAddCaption(vv, 1, r), 1);
+        RDVE_CAPTION b = nullptr;
+        if (c.withBlue) {
+            b = rdVECreateCaption(vv, blue.c_str(), 0, 2000000, mid);
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(rdVEAddCaption(vv, 2, b), 1);
+        }
+        c.edit(r, b);
+        const std::string out = exportVideo();
+        for (const Probe& p : c.probes) {
+            const uint8_t* px = frame(out, p.t).at(p.x, p.y);
+            SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y) + " at " + std::to_string(p.t));
+            EXPECT_EQ(px[0] > 150, p.colour == 'r');
+            EXPECT_EQ(px[2] > 150, p.colour == 'b');
+        }
     }
 }
 
