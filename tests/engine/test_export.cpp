@@ -243,6 +243,44 @@ TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
     EXPECT_NEAR(after, 0.5 * full, 0.06 * full) << after;
 }
 
+TEST_F(Export, AudioMediumTimelineAndCutPlaceThePartAsked) {
+    // 440 Hz for a second, then 880 Hz: the cut keeps the second half, the timeline puts it at
+    // 0.5 s .. 1.5 s of a 2-s video.
+    const std::string two = dir.file("two.wav");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*if(lt(t,1),440,880)*t)':s=44100:d=2", two}));
+    scene(clip("grey.mp4", 2, 0, "gray"), 0, 2000000);
+    RDVE_AUDIO a = rdVEAddAudioMedia(vv, two.c_str(), 0, 2000000, 0, 2000000, 1.0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(rdVESetAudioMediaCutTime(a, 1000000, 2000000), 1);
+    ASSERT_EQ(rdVESetAudioMediaTimeline(a, 500000, 1500000), 1);
+    const std::string out = dir.file("placed.m4a");
+    settings(out, false, true);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    double hz = 0;
+    EXPECT_LT(zvtest::rmsBetween(out, 0.05, 0.45), 0.01);
+    EXPECT_GT(zvtest::rmsBetween(out, 0.6, 1.4, &hz), 0.2);
+    EXPECT_NEAR(hz, 880, 20);
+    EXPECT_LT(zvtest::rmsBetween(out, 1.55, 1.95), 0.01);
+}
+
+TEST_F(Export, AClipsOwnFadesShapeItsSound) {
+    RDVE_MEDIA m = scene(clip("tone.mp4", 3, 1000), 0, 2000000);
+    ASSERT_EQ(rdVESetMediaFadeTime(m, 800000, 800000), 1);
+    const std::string out = dir.file("faded.m4a");
+    settings(out, false, true);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    const double edgeIn = zvtest::rmsBetween(out, 0.0, 0.1), mid = zvtest::rmsBetween(out, 0.9, 1.1),
+                 edgeOut = zvtest::rmsBetween(out, 1.9, 2.0);
+    ASSERT_GT(mid, 0.02);
+    EXPECT_LT(edgeIn, 0.25 * mid);
+    EXPECT_LT(edgeOut, 0.25 * mid);
+    EXPECT_GT(zvtest::rmsBetween(out, 0.4, 0.5), 0.3 * mid) << "half-way through the fade in";
+}
+
 TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
     // a plain full-frame clip is the main track itself, where every sound is mixed
     const std::string src = clip("t.mp4", 2);
