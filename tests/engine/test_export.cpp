@@ -52,6 +52,13 @@ protected:
         EXPECT_GE(rdVEAddScene(vv, sc), 0);
         return m;
     }
+    // Encodes the vv into `out` with the usual settings.
+    void encode(const std::string& out, bool video, bool audio) {
+        settings(out, video, audio);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+    }
     void settings(const std::string& out, bool video, bool audio, const char* vcodec = "libx264",
                   const char* acodec = "aac") {
         if (video) {
@@ -254,10 +261,7 @@ TEST_F(Export, AudioMediumTimelineAndCutPlaceThePartAsked) {
     ASSERT_EQ(rdVESetAudioMediaCutTime(a, 1000000, 2000000), 1);
     ASSERT_EQ(rdVESetAudioMediaTimeline(a, 500000, 1500000), 1);
     const std::string out = dir.file("placed.m4a");
-    settings(out, false, true);
-    rdVEEditMediaInit(vv);
-    ASSERT_EQ(rdVEEditMedia(vv), 1);
-    rdVEEditStop(vv);
+    encode(out, false, true);
     double hz = 0;
     EXPECT_LT(zvtest::rmsBetween(out, 0.05, 0.45), 0.01);
     EXPECT_GT(zvtest::rmsBetween(out, 0.6, 1.4, &hz), 0.2);
@@ -269,10 +273,7 @@ TEST_F(Export, AClipsOwnFadesShapeItsSound) {
     RDVE_MEDIA m = scene(clip("tone.mp4", 3, 1000), 0, 2000000);
     ASSERT_EQ(rdVESetMediaFadeTime(m, 800000, 800000), 1);
     const std::string out = dir.file("faded.m4a");
-    settings(out, false, true);
-    rdVEEditMediaInit(vv);
-    ASSERT_EQ(rdVEEditMedia(vv), 1);
-    rdVEEditStop(vv);
+    encode(out, false, true);
     const double edgeIn = zvtest::rmsBetween(out, 0.0, 0.1), mid = zvtest::rmsBetween(out, 0.9, 1.1),
                  edgeOut = zvtest::rmsBetween(out, 1.9, 2.0);
     ASSERT_GT(mid, 0.02);
