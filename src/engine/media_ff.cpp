@@ -302,6 +302,15 @@ bool isPictureFormat(const AVInputFormat* f) {
     return len > 5 && !std::strcmp(n + len - 5, "_pipe");
 }
 
+bool isAnimatedPicture(const AVFormatContext* ic, const AVStream* st) {
+    if (!st || (std::strcmp(ic->iformat->name, "gif") && std::strcmp(ic->iformat->name, "apng")))
+        return false;
+    if (st->nb_frames > 1)
+        return true;
+    const double fps = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? av_q2d(st->avg_frame_rate) : 0;
+    return fps > 0 && ic->duration != AV_NOPTS_VALUE && ic->duration > int64_t(1.5e6 / fps);
+}
+
 bool isAttachedPic(const AVStream* st) {
     return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }

@@ -134,6 +134,10 @@ int decoderThreads(int most);
 
 // Still-picture demuxers (image2 and the *_pipe family, GIF, APNG): no timeline of their own.
 bool isPictureFormat(const AVInputFormat* f);
+// An animated GIF or APNG (more than one frame; stream info read): a clip, not a picture,
+// for probing, snapshots and the graph alike.
+bool isAnimatedPicture(const AVFormatContext* ic, const AVStream* st);
+
 bool isAttachedPic(const AVStream* st);
 // The picture stream: a real video stream first; cover art only when `coverArt` and there is no
 // other. Text and unknown codecs never count. -1 when there is none.

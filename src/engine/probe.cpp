@@ -49,7 +49,7 @@ int probeMedia(const char* path, ProbeInfo& out) {
     ff::InputPtr ic;
     if (ff::openInput(path, ic) < 0)
         return RDVE_E_IO;
-    const bool picture = ff::isPictureFormat(ic->iformat);
+    bool picture = ff::isPictureFormat(ic->iformat);
     if (!std::strcmp(ic->iformat->name, "tty"))
         return RDVE_E_IO;
     if (!headerIsEnough(ic.get(), picture)) {
@@ -71,6 +71,8 @@ int probeMedia(const char* path, ProbeInfo& out) {
     }
     if (!vs && !as)
         return RDVE_E_IO;
+    if (picture && ff::isAnimatedPicture(ic.get(), vs))
+        picture = false; // played as a clip, as the graph does
 
     out.streams = int(ic->nb_streams);
     out.isPicture = picture;

@@ -47,7 +47,7 @@ std::shared_ptr<SnapshotReader> SnapshotReader::open(const char* path) {
     r->streamIndex_ = si;
     r->tb_ = st->time_base;
     r->startTs_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    r->still_ = stillFormat || ff::isAttachedPic(st);
+    r->still_ = (stillFormat && !ff::isAnimatedPicture(ic, st)) || ff::isAttachedPic(st);
     r->rotation_ = ff::streamRotation(st);
     // Only the chosen stream's packets are wanted: the demuxer skips the others cheaply.
     for (unsigned i = 0; i < ic->nb_streams; ++i)

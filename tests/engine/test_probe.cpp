@@ -228,6 +228,29 @@ TEST_F(ProbeTest, NonMediaFailsAndLeavesOutputsAlone) {
     EXPECT_GT(rdVEGetMediaInfoLite(clip.c_str(), nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(ProbeTest, AnAnimatedGifIsAClipForProbeSnapshotsAndAdding) {
+    // Ten frames at 10 fps, frame n a grey of 20 n: probe, snapshots and adding agree that it
+    // plays for a second.
+    const std::string gif = dir.file("anim.gif");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10:d=1,geq=lum='20*N':cb=128:cr=128", gif}));
+    const Probed p = probe(gif);
+    ASSERT_GT(p.result, 0);
+    EXPECT_NEAR(p.durationUs, 1000000, 60000);
+    EXPECT_NEAR(p.video.fps, 10, 0.01);
+    RDVE_SNAPSHOT s = rdVEMediaSnapshotOpen(gif.c_str());
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> early(64 * 48 * 4), late(64 * 48 * 4);
+    ASSERT_GT(rdVEMediaSnapshotBGRA(s, 1, 50000, 64, 48, early.data()), 0);
+    ASSERT_GT(rdVEMediaSnapshotBGRA(s, 1, 750000, 64, 48, late.data()), 0);
+    rdVEMediaSnapshotClose(s);
+    const int at = (24 * 64 + 32) * 4 + 1;
+    EXPECT_GT(int(late[at]) - int(early[at]), 80) << "the snapshot at 0.75 s shows a later frame";
+    RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, gif.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVEDeleteScene(sc);
+}
+
 TEST_F(ProbeTest, LongCodecNamesAreCutWithANul) {
     // A codec name longer than the record's buffer never overruns it.
     std::string wav = dir.file("f32.wav");
