@@ -573,7 +573,8 @@ TEST_F(FxEngine, CaptionPlacementTimeStatusDeleteAndLevels) {
         c.edit(r, b);
         const std::string out = exportVideo();
         for (const Probe& p : c.probes) {
-            const uint8_t* px = frame(out, p.t).at(p.x, p.y);
+            const zvtest::Rgb shown = frame(out, p.t);
+            const uint8_t* px = shown.at(p.x, p.y);
             SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y) + " at " + std::to_string(p.t));
             EXPECT_EQ(px[0] > 150, p.colour == 'r');
             EXPECT_EQ(px[2] > 150, p.colour == 'b');
