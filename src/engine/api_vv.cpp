@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace zv::engine;
 
@@ -597,7 +598,7 @@ ZV_COLOUR_SETTER(rdVESetMediaBigEyeIntensity, bigEye, -100, 100)
 int32_t rdVESetMediaBlendMode(RDVE_MEDIA h, int32_t mode) {
     traceCall("rdVESetMediaBlendMode", "%p %d", h, mode);
     return withMedia(h, [&](Media& m) {
-        m.fx.blendMode = (mode >= 0 && mode <= 12) ? mode : 0;
+        m.fx.blendMode = (mode >= 0 && mode <= 13) ? mode : 0; // 13: subtract, the last mode
         return RDVE_OK;
     });
 }
@@ -744,8 +745,9 @@ RDVE_SCENE rdVEAddFilter(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t e
     ZV_INIT_OR(nullptr);
     traceCall("rdVEAddFilter", "%p %s %lld %lld", vvh, path ? path : "(null)", (long long)s, (long long)e);
     auto vv = lookupVV(vvh);
-    if (!vv || !path || !*path || !validSpan(s, e))
-        return nullptr;
+    struct stat st;
+    if (!vv || !path || !*path || !validSpan(s, e) || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr; // a layer whose file is missing could never draw
     auto sc = newScene(Kind::Filter, s, e);
     if (!sc)
         return nullptr;

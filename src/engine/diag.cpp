@@ -1,5 +1,6 @@
 // Diagnostics outside the editor's list: a JSON description of a vv and an optional call trace.
 #include "rdve_diag.h"
+#include "services.h"
 #include "vv_model.h"
 
 #include <atomic>
@@ -239,5 +240,7 @@ char* rdVEDiagTakeTrace(void) {
 }
 
 int64_t rdVEDiagLiveHandles(void) { return int64_t(Registry::instance().liveCount()); }
+
+int64_t rdVEDiagLiveScalers(void) { return zv::engine::liveScalers(); }
 
 } // extern "C"

@@ -13,9 +13,9 @@
 //       -> compositor "zv_composite" (services.h): crop (clipRect, mapped to source
 //          orientation), flip, placement (showRect), rotation (angle), opacity, blend mode
 //          (property "blend_mode"; modes != 0 are drawn by zvCompositeBlendHook)
-// Region rectangles are fractions of the *cropped* picture: map them into the source
-// with clipRect (settings.clipRect is already in source orientation) when drawing mosaics and
-// de-logo boxes on the uncropped picture.
+// Region rectangles are fractions of the cropped picture as shown (turned and flipped); the
+// crop (settings.clipRect) is drawn on the turned picture. zvAttachMediaEffects maps both back
+// to the source's own orientation.
 //
 // Frame properties effect filters may set (doubles) on the frames they process, in their
 // process() function (before any get_image), read by zv_composite:
@@ -57,7 +57,7 @@ struct ZoomRegion {
     uint64_t id = 0;         // stable id (not the C handle)
     int64_t startUs = 0;     // from the medium's start on the timeline, speed not applied
     int64_t durationUs = 0;
-    FRect rect;              // fraction of the cropped picture
+    FRect rect;              // fraction of the cropped picture as shown
 };
 
 struct BoxRegion {           // mosaic or de-logo box, for the medium's whole span
@@ -102,7 +102,7 @@ struct MediaEffectSettings {
     int32_t flip = 0;              // bit 0 left-right, bit 1 top-bottom (drawn by zv_composite)
     double opacity = 1.0;          // drawn by zv_composite
     FRect showRect;                // placement in the frame
-    FRect clipRect;                // crop, source orientation (applied by zv_composite)
+    FRect clipRect;                // crop, drawn on the turned picture (applied by zv_composite)
     // context
     int64_t spanUs = 0;            // the medium's length on the timeline (after speed)
     double speed = 1.0;

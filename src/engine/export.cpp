@@ -207,6 +207,11 @@ std::shared_ptr<EncodeJob> prepare(VirtualVideo& vv, int32_t& err) {
         job->empty = true; // nothing to encode
         return job;
     }
+    if (wantVideo && ((vv.width | vv.height) & 1)) {
+        // the encoders' 4:2:0 (and GIF's palette path) would round the size: refuse it instead
+        err = RDVE_E_ARG;
+        return nullptr;
+    }
     double fps = o.fps > 0 ? o.fps : 30.0;
     job->profile = makeProfile(wantVideo ? vv.width : 320, wantVideo ? vv.height : 240, fps);
     GraphOptions go;

@@ -223,7 +223,6 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
     }
     delete base;
     if (audible && m.src.hasAudio && c.opt.withAudio) {
-        addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
         AudioEffectSettings as;
         as.volume = m.factor;
         as.fadeInUs = m.fadeInUs;
@@ -234,7 +233,8 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         as.spanUs = t.spanUs;
         as.sampleRate = c.opt.sampleRate;
         as.channels = c.opt.channels;
-        zvAttachAudioEffects(*pl, as);
+        zvAttachAudioEffects(*pl, as); // before the gain: the effect's tail fades out with the clip
+        addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
     }
     return pl;
 }
@@ -417,7 +417,8 @@ void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& next
 }
 
 // A scene that is one opaque medium filling the frame at the canvas size needs no compositing:
-// its own playlist is the scene (saves a fill and a full-frame copy per frame).
+// its own playlist is the scene (saves a fill and a full-frame copy per frame). A key or a mask
+// makes it transparent, and only the compositor lays transparency over the background.
 bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
     if (s.media.size() != 1 || s.status == 0 || !c.opt.withVideo || m.src.isPicture || !m.src.hasVideo ||
         m.src.hasAlpha)
@@ -425,7 +426,7 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
     const MediaEffectSettings& f = m.fx;
     if (m.src.width != c.W || m.src.height != c.H || !m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
         f.opacity < 1.0 || f.blendMode != 0 || f.displayMode == 1 || !f.zooms.empty() ||
-        !f.animation.configPath.empty())
+        !f.animation.configPath.empty() || f.chromaKey.enable || !f.maskPath.empty())
         return false;
     if (m.showRectSet && !m.showRect.isFull())
         return false;
@@ -852,7 +853,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
                 pl->blank(f0 - 1);
             pl->append(*base, inF, inF + n - 1);
             delete base;
-            addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
             AudioEffectSettings as;
             as.volume = a->factor;
             as.fadeInUs = a->fadeInUs;
@@ -864,6 +864,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             as.sampleRate = opt.sampleRate;
             as.channels = opt.channels;
             zvAttachAudioEffects(*pl, as);
+            addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
             Layer l;
             l.producer = pl;
             l.audio = true;

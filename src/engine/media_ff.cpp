@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <sched.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -88,21 +89,75 @@ void quietLogs() {
     });
 }
 
+namespace {
+
+// The open itself is bounded: a device or a stalled mount must not hold the caller forever.
+constexpr auto kOpenLimit = std::chrono::seconds(20);
+
+// Installed on every input for its whole life (its I/O keeps a copy of the callback): the
+// caller's interrupt flag, and a deadline while the file is being opened.
+struct OpenGuard {
+    InterruptFlag* caller;
+    std::atomic<std::chrono::steady_clock::rep> deadline;
+    static int callback(void* opaque) {
+        auto* g = static_cast<OpenGuard*>(opaque);
+        return (g->caller && InterruptFlag::callback(g->caller)) ||
+               std::chrono::steady_clock::now().time_since_epoch().count() > g->deadline.load();
+    }
+};
+
+} // namespace
+
+void InputCloser::operator()(AVFormatContext* c) const {
+    void* guard = c && c->interrupt_callback.callback == &OpenGuard::callback ? c->interrupt_callback.opaque : nullptr;
+    avformat_close_input(&c);
+    delete static_cast<OpenGuard*>(guard);
+}
+
+bool indexBeyondFile(AVFormatContext* ic) {
+    if (!ic->pb || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0)
+        return false;
+    int64_t size = avio_size(ic->pb);
+    if (size <= 0)
+        return false;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        int n = avformat_index_get_entries_count(st);
+        if (n <= 0)
+            continue;
+        const AVIndexEntry* e = avformat_index_get_entry(st, n - 1);
+        if (e && e->size > 0 && e->pos >= 0 && e->pos + e->size > size)
+            return true;
+    }
+    return false;
+}
+
 int openInput(const char* path, InputPtr& out, InterruptFlag* interrupt) {
     quietLogs();
     if (!path || !*path)
         return AVERROR(EINVAL);
+    // A pipe, a device or a directory would block the open (or read forever): only files.
+    struct stat sb;
+    if (stat(path, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size == 0)
+        return AVERROR(EINVAL);
     AVFormatContext* ic = avformat_alloc_context();
     if (!ic)
         return AVERROR(ENOMEM);
-    if (interrupt) {
-        ic->interrupt_callback.callback = &InterruptFlag::callback;
-        ic->interrupt_callback.opaque = interrupt;
-    }
+    auto* guard = new OpenGuard{interrupt, (std::chrono::steady_clock::now() + kOpenLimit).time_since_epoch().count()};
+    ic->interrupt_callback.callback = &OpenGuard::callback;
+    ic->interrupt_callback.opaque = guard;
     int err = avformat_open_input(&ic, path, nullptr, nullptr); // frees ic on failure
-    if (err < 0)
+    if (err < 0) {
+        delete guard;
         return err;
+    }
+    guard->deadline = std::chrono::steady_clock::time_point::max().time_since_epoch().count();
     out.reset(ic);
+    // One verdict for every reader: a file cut short before the end of its index is refused.
+    if (indexBeyondFile(ic)) {
+        out.reset();
+        return AVERROR_INVALIDDATA;
+    }
     return 0;
 }
 
@@ -245,6 +300,15 @@ bool isPictureFormat(const AVInputFormat* f) {
         return true;
     size_t len = std::strlen(n); // png_pipe, jpeg_pipe, bmp_pipe, tiff_pipe, webp_pipe, ...
     return len > 5 && !std::strcmp(n + len - 5, "_pipe");
+}
+
+bool isAnimatedPicture(const AVFormatContext* ic, const AVStream* st) {
+    if (!st || (std::strcmp(ic->iformat->name, "gif") && std::strcmp(ic->iformat->name, "apng")))
+        return false;
+    if (st->nb_frames > 1)
+        return true;
+    const double fps = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? av_q2d(st->avg_frame_rate) : 0;
+    return fps > 0 && ic->duration != AV_NOPTS_VALUE && ic->duration > int64_t(1.5e6 / fps);
 }
 
 bool isAttachedPic(const AVStream* st) {

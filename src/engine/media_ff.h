@@ -21,7 +21,7 @@ extern "C" {
 namespace zv::engine::ff {
 
 struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const; // also frees what openInput installed
 };
 struct CodecCloser {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -97,8 +97,12 @@ struct InterruptFlag {
 };
 
 // Opens a media file for reading (no stream info yet). Returns 0 or a negative AVERROR.
-// `interrupt` may be null.
+// Refuses what is not a non-empty regular file and a file cut short before the end of its
+// index; the open gives up after a bounded time. `interrupt` may be null.
 int openInput(const char* path, InputPtr& out, InterruptFlag* interrupt = nullptr);
+
+// Whether the last sample the index points at lies beyond the end of the file (a cut-short file).
+bool indexBeyondFile(AVFormatContext* ic);
 
 // Opens a decoder for stream `st` with `threads` threads (0 = automatic, 1 = none).
 int openDecoder(const AVStream* st, CodecPtr& out, int threads);
@@ -130,6 +134,10 @@ int decoderThreads(int most);
 
 // Still-picture demuxers (image2 and the *_pipe family, GIF, APNG): no timeline of their own.
 bool isPictureFormat(const AVInputFormat* f);
+// An animated GIF or APNG (more than one frame; stream info read): a clip, not a picture,
+// for probing, snapshots and the graph alike.
+bool isAnimatedPicture(const AVFormatContext* ic, const AVStream* st);
+
 bool isAttachedPic(const AVStream* st);
 // The picture stream: a real video stream first; cover art only when `coverArt` and there is no
 // other. Text and unknown codecs never count. -1 when there is none.

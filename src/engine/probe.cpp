@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace zv::engine {
 
@@ -37,25 +36,6 @@ bool headerIsEnough(const AVFormatContext* ic, bool picture) {
     return any;
 }
 
-// A file cut short: the last sample the index points at lies beyond the end of the file.
-bool indexBeyondFile(AVFormatContext* ic) {
-    if (!ic->pb || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0)
-        return false;
-    int64_t size = avio_size(ic->pb);
-    if (size <= 0)
-        return false;
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        AVStream* st = ic->streams[i];
-        int n = avformat_index_get_entries_count(st);
-        if (n <= 0)
-            continue;
-        const AVIndexEntry* e = avformat_index_get_entry(st, n - 1);
-        if (e && e->size > 0 && e->pos >= 0 && e->pos + e->size > size)
-            return true;
-    }
-    return false;
-}
-
 double rationalOr0(AVRational r) {
     return (r.num > 0 && r.den > 0) ? av_q2d(r) : 0.0;
 }
@@ -66,22 +46,16 @@ int probeMedia(const char* path, ProbeInfo& out) {
     out = ProbeInfo{};
     if (!path || !*path)
         return RDVE_E_ARG;
-    struct stat sb;
-    if (stat(path, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size == 0)
-        return RDVE_E_IO;
-
     ff::InputPtr ic;
     if (ff::openInput(path, ic) < 0)
         return RDVE_E_IO;
-    const bool picture = ff::isPictureFormat(ic->iformat);
+    bool picture = ff::isPictureFormat(ic->iformat);
     if (!std::strcmp(ic->iformat->name, "tty"))
         return RDVE_E_IO;
     if (!headerIsEnough(ic.get(), picture)) {
         if (avformat_find_stream_info(ic.get(), nullptr) < 0)
             return RDVE_E_IO;
     }
-    if (indexBeyondFile(ic.get()))
-        return RDVE_E_IO;
 
     // The picture stream: a real video stream first, cover art only when there is none.
     int vi = ff::pickVideoStream(ic.get(), true);
@@ -97,6 +71,8 @@ int probeMedia(const char* path, ProbeInfo& out) {
     }
     if (!vs && !as)
         return RDVE_E_IO;
+    if (picture && ff::isAnimatedPicture(ic.get(), vs))
+        picture = false; // played as a clip, as the graph does
 
     out.streams = int(ic->nb_streams);
     out.isPicture = picture;
@@ -159,7 +135,7 @@ int probeMedia(const char* path, ProbeInfo& out) {
 
 using zv::engine::ProbeInfo;
 
-static void copyName(char (&dst)[64], const std::string& src) {
+void zv::engine::copyCodecName(char (&dst)[64], const std::string& src) {
     size_t n = std::min(src.size(), sizeof dst - 1);
     std::memcpy(dst, src.data(), n);
     dst[n] = '\0';
@@ -176,7 +152,7 @@ extern "C" int32_t rdVEGetMediaInfoLite(const char* path, int64_t* durationUs, R
     if (audio) {
         *audio = RDVE_AUDIO_INFO{};
         if (info.audio.channels > 0) {
-            copyName(audio->codecName, info.audio.codec);
+            zv::engine::copyCodecName(audio->codecName, info.audio.codec);
             audio->channels = info.audio.channels;
             audio->bitRate = info.audio.bitRate;
             audio->sampleRate = info.audio.sampleRate;
@@ -185,7 +161,7 @@ extern "C" int32_t rdVEGetMediaInfoLite(const char* path, int64_t* durationUs, R
     if (video) {
         *video = RDVE_VIDEO_INFO{};
         if (info.video.width > 0) {
-            copyName(video->codecName, info.video.codec);
+            zv::engine::copyCodecName(video->codecName, info.video.codec);
             video->width = info.video.width;
             video->height = info.video.height;
             video->bitRate = info.video.bitRate;

@@ -39,4 +39,7 @@ struct ProbeInfo {
 // truncated or unknown files).
 int probeMedia(const char* path, ProbeInfo& out);
 
+// A codec name into a record's 64-byte field: cut at 63 bytes, always NUL-terminated.
+void copyCodecName(char (&dst)[64], const std::string& src);
+
 } // namespace zv::engine

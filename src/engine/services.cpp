@@ -22,6 +22,7 @@
 #include "services.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -204,6 +205,28 @@ AVPixelFormat avFormat(mlt_image_format f) {
     return f == mlt_image_yuv420p ? AV_PIX_FMT_YUV420P : f == mlt_image_yuv422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_RGBA;
 }
 
+std::atomic<int64_t> g_liveScalers{0};
+
+// A scaler kept by one thread while sizes stay the same. MLT's render threads end with each
+// export or preview run: the holder frees the context when its thread ends.
+struct ThreadScaler {
+    SwsContext* ctx = nullptr;
+    ~ThreadScaler() {
+        if (ctx) {
+            sws_freeContext(ctx);
+            g_liveScalers.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    SwsContext* get(int w, int h, AVPixelFormat pf, int ow, int oh) {
+        // a changed size frees the old context inside FFmpeg and makes a new one
+        SwsContext* next = sws_getCachedContext(ctx, w, h, pf, ow, oh, pf, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (next != ctx)
+            g_liveScalers.fetch_add((next ? 1 : 0) - (ctx ? 1 : 0), std::memory_order_relaxed);
+        ctx = next;
+        return ctx;
+    }
+};
+
 // Scales the region (rx, ry, w, h) of img (full size fw x fh) to ow x oh.
 bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const uint8_t* alpha, int rx, int ry, int w,
                 int h, int ow, int oh, std::vector<uint8_t>& out, std::vector<uint8_t>& outAlpha) {
@@ -226,16 +249,14 @@ bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const ui
     }
     av_image_fill_arrays(dd, ds, out.data(), pf, ow, oh, 1);
     // one context per thread, reused while sizes stay the same
-    thread_local SwsContext* ctx = nullptr;
-    ctx = sws_getCachedContext(ctx, w, h, pf, ow, oh, pf, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    thread_local ThreadScaler scaler, alphaScaler;
+    SwsContext* ctx = scaler.get(w, h, pf, ow, oh);
     if (!ctx)
         return false;
     sws_scale(ctx, sd, ss, 0, h, dd, ds);
     if (alpha) {
         outAlpha.resize(size_t(ow) * oh);
-        thread_local SwsContext* actx = nullptr;
-        actx = sws_getCachedContext(actx, w, h, AV_PIX_FMT_GRAY8, ow, oh, AV_PIX_FMT_GRAY8, SWS_BILINEAR, nullptr,
-                                    nullptr, nullptr);
+        SwsContext* actx = alphaScaler.get(w, h, AV_PIX_FMT_GRAY8, ow, oh);
         if (!actx)
             return false;
         const uint8_t* as[4] = {alpha + size_t(ry) * fw + rx, nullptr, nullptr, nullptr};
@@ -596,6 +617,10 @@ BlendHook zvCompositeBlendHook = nullptr;
 
 void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_composite", (mlt_register_callback)zvcInit);
+}
+
+int64_t liveScalers() {
+    return g_liveScalers.load(std::memory_order_relaxed);
 }
 
 } // namespace zv::engine

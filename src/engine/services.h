@@ -34,4 +34,7 @@ extern BlendHook zvCompositeBlendHook;
 
 void registerEngineServices(mlt_repository repo);
 
+// Scalers the compositor's threads hold now (each is freed when its thread ends).
+int64_t liveScalers();
+
 } // namespace zv::engine

@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cstring>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace zv::engine {
 
 namespace {
@@ -43,7 +47,7 @@ std::shared_ptr<SnapshotReader> SnapshotReader::open(const char* path) {
     r->streamIndex_ = si;
     r->tb_ = st->time_base;
     r->startTs_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    r->still_ = stillFormat || ff::isAttachedPic(st);
+    r->still_ = (stillFormat && !ff::isAnimatedPicture(ic, st)) || ff::isAttachedPic(st);
     r->rotation_ = ff::streamRotation(st);
     // Only the chosen stream's packets are wanted: the demuxer skips the others cheaply.
     for (unsigned i = 0; i < ic->nb_streams; ++i)
@@ -220,13 +224,56 @@ int SnapshotReader::frameAt(int64_t target, bool exact) {
     return 0;
 }
 
+namespace {
+
+// An interlaced frame's two fields come from different moments: blend each line with its
+// neighbours (1-2-1 down the column) so that moving edges show no combs. 8-bit planar only;
+// false leaves the frame to be shown as it is.
+bool blendFields(const AVFrame* f, AVFrame* out) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    if (!d || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) ||
+        d->comp[0].depth != 8)
+        return false;
+    av_frame_unref(out);
+    out->format = f->format;
+    out->width = f->width;
+    out->height = f->height;
+    if (av_frame_get_buffer(out, 0) < 0 || av_frame_copy_props(out, f) < 0)
+        return false;
+    for (int p = 0; p < 4 && f->data[p]; ++p) {
+        const int h = p == 0 || p == 3 ? f->height : AV_CEIL_RSHIFT(f->height, d->log2_chroma_h);
+        const int w = p == 0 || p == 3 ? f->width : AV_CEIL_RSHIFT(f->width, d->log2_chroma_w);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* up = f->data[p] + size_t(std::max(0, y - 1)) * f->linesize[p];
+            const uint8_t* mid = f->data[p] + size_t(y) * f->linesize[p];
+            const uint8_t* down = f->data[p] + size_t(std::min(h - 1, y + 1)) * f->linesize[p];
+            uint8_t* o = out->data[p] + size_t(y) * out->linesize[p];
+            for (int x = 0; x < w; ++x)
+                o[x] = uint8_t((up[x] + 2 * mid[x] + down[x] + 2) >> 2);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int SnapshotReader::render(const AVFrame* f, int width, int height, uint8_t* buffer) {
+    if (f->interlaced_frame) {
+        if (!woven_)
+            woven_ = ff::makeFrame();
+        if (woven_ && blendFields(f, woven_.get()))
+            f = woven_.get();
+    }
     bool quarter = rotation_ == 90 || rotation_ == 270;
     int sw = quarter ? height : width;
     int sh = quarter ? width : height;
     AVPixelFormat srcFmt = ff::unJ(AVPixelFormat(f->format));
-    int cs = ff::swsColorspace(f);
-    int full = ff::isFullRange(f) ? 1 : 0;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFmt);
+    // A video matrix belongs to YUV only: RGB pictures pass through (full range, no matrix).
+    const bool rgb = desc && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
+    const bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+    int cs = rgb ? SWS_CS_DEFAULT : ff::swsColorspace(f);
+    int full = rgb || ff::isFullRange(f) ? 1 : 0;
     int key[6] = {f->width, f->height, int(srcFmt), sw, sh, cs * 2 + full};
     if (!sws_ || std::memcmp(key, swsKey_, sizeof key) != 0) {
         sws_.reset(sws_getContext(f->width, f->height, srcFmt, sw, sh, AV_PIX_FMT_BGRA,
@@ -268,10 +315,12 @@ int SnapshotReader::render(const AVFrame* f, int width, int height, uint8_t* buf
         for (size_t i = 0; i < n; ++i)
             out[i] = src[n - 1 - i];
     }
-    // Opaque alpha whatever the source carried.
-    size_t n = size_t(width) * height;
-    for (size_t i = 0; i < n; ++i)
-        buffer[i * 4 + 3] = 255;
+    // The source's own transparency; opaque for sources without it.
+    if (!alpha) {
+        size_t n = size_t(width) * height;
+        for (size_t i = 0; i < n; ++i)
+            buffer[i * 4 + 3] = 255;
+    }
     return RDVE_OK;
 }
 

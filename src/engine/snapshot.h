@@ -56,6 +56,7 @@ private:
     std::unique_ptr<uint8_t[]> rotBuf_;
     size_t rotBufSize_ = 0;
     int swsKey_[6] = {0};
+    ff::FramePtr woven_; // an interlaced frame with its fields blended
     int streamIndex_ = -1;
     AVRational tb_{1, 1};
     int64_t startTs_ = 0;

@@ -99,9 +99,10 @@ bool openSource(const std::string& path, SourceInfo& info) {
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return false;
-    AVFormatContext* fc = nullptr;
-    if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0)
+    ff::InputPtr input; // the readers' own verdict on the file (cut-short files refused)
+    if (ff::openInput(path.c_str(), input) < 0)
         return false;
+    AVFormatContext* fc = input.get();
     bool ok = false;
     if (avformat_find_stream_info(fc, nullptr) >= 0) {
         int vi = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -160,7 +161,6 @@ bool openSource(const std::string& path, SourceInfo& info) {
         if (ok && info.hasVideo && !info.isPicture && fc->streams[vi]->codecpar->video_delay > 0)
             info.keyframeSeekExact = keyframeSeekIsExact(fc, vi);
     }
-    avformat_close_input(&fc);
     info.service = info.isPicture ? "pixbuf" : "avformat";
     return ok;
 }

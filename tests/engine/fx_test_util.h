@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,49 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& x, size_t fro
     for (size_t i = 0; i < n / 2; ++i)
         p[i] = re[i] * re[i] + im[i] * im[i];
     return p;
+}
+
+// A shaded 320 x 320 face the HOG detector recognises: oval centred at (160, 165), 140 x 190,
+// brows, eyes at (133, 140) and (187, 140), nose, mouth, fine skin grain.
+inline void drawnFacePixel(int x, int y, uint8_t* p) {
+    static std::mt19937 rng(5);
+    std::uniform_int_distribution<int> grain(-6, 6);
+    auto g = [](float x, float y, float cx, float cy, float sx, float sy) {
+        const float dx = (x - cx) / sx, dy = (y - cy) / sy;
+        return std::exp(-(dx * dx + dy * dy));
+    };
+    const float fx = (x - 160) / 70.f, fy = (y - 165) / 95.f, d = fx * fx + fy * fy;
+    float v;
+    if (d < 1) {
+        v = 190 - 40 * d + grain(rng);
+        v -= 110 * g(x, y, 133, 140, 14, 7) + 110 * g(x, y, 187, 140, 14, 7);
+        v -= 60 * g(x, y, 133, 120, 18, 4) + 60 * g(x, y, 187, 120, 18, 4);
+        v -= 50 * g(x, y, 160, 185, 8, 6);
+        v += 20 * g(x, y, 160, 165, 6, 20);
+        v -= 90 * g(x, y, 160, 215, 24, 5);
+    } else {
+        v = 60 + 20 * g(x, y, 160, 60, 120, 40);
+    }
+    p[0] = (uint8_t)std::clamp(v * 1.05f, 0.f, 255.f);
+    p[1] = (uint8_t)std::clamp(v * 0.8f, 0.f, 255.f);
+    p[2] = (uint8_t)std::clamp(v * 0.65f, 0.f, 255.f);
+}
+
+// The jaw's row of the drawn face, and how many pixels of a row are skin (bright).
+constexpr int kJawRow = 235;
+inline int skinWidth(const Rgba& a, int y) {
+    int n = 0;
+    for (int x = 0; x < a.w; ++x)
+        n += a.at(x, y)[0] > 120;
+    return n;
+}
+// Dark pixels around the drawn face's eyes (what the eyes cover).
+inline int darkEyeArea(const Rgba& a) {
+    int n = 0;
+    for (int y = 120; y < 160; ++y)
+        for (int x = 105; x < 215; ++x)
+            n += a.at(x, y)[0] < 110;
+    return n;
 }
 
 } // namespace fxtest

@@ -378,9 +378,9 @@ TEST_F(Compose, OverlayCoversTheFrameWithItsAlphaInsideItsTime) {
 }
 
 TEST_F(Compose, BackgroundPictureModeCoversTheFrameKeepingItsAspect) {
-    // a 4:3 picture: blue top half, red bottom half; covering a 16:9 frame crops top and bottom
+    // a 4:3 picture: blue top third, red below; covering a 16:9 frame crops top and bottom
     std::string pic = dir.file("bg.png");
-    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=400x300,drawbox=x=0:y=150:w=400:h=150:c=red:t=fill",
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=400x300,drawbox=x=0:y=100:w=400:h=200:c=red:t=fill",
                                    "-frames:v", "1", pic}));
     RDVE_SCENE sc = rdVECreateScene(0, 1000000);
     RDVE_MEDIA m = rdVESceneAddMedia(sc, pic.c_str());
@@ -397,10 +397,14 @@ TEST_F(Compose, BackgroundPictureModeCoversTheFrameKeepingItsAspect) {
     ASSERT_EQ(rdVEEditMedia(vv), 1);
     zvtest::Rgb f;
     ASSERT_TRUE(zvtest::frameAt(out, 0.5, f));
-    // the picture's middle band (rows 37.5..262.5 of 300) fills the frame: the split stays mid-frame
+    // the picture's middle band (rows 37.5..262.5 of 300) fills the frame: the split at row 100
+    // lands on frame row 50 (a plain stretch would put it on row 60)
     EXPECT_TRUE(near(px(f, 160, 10), 0, 0, 255, 30)) << str(px(f, 160, 10));
+    EXPECT_TRUE(near(px(f, 160, 44), 0, 0, 255, 30)) << str(px(f, 160, 44));
+    EXPECT_TRUE(near(px(f, 160, 56), 255, 0, 0, 30)) << str(px(f, 160, 56));
     EXPECT_TRUE(near(px(f, 160, 170), 255, 0, 0, 30)) << str(px(f, 160, 170));
-    EXPECT_TRUE(near(px(f, 5, 80), 0, 0, 255, 30)) << str(px(f, 5, 80)); // no side bars
+    EXPECT_TRUE(near(px(f, 5, 80), 255, 0, 0, 30)) << str(px(f, 5, 80)); // no side bars
+    EXPECT_TRUE(near(px(f, 5, 20), 0, 0, 255, 30)) << str(px(f, 5, 20));
 }
 
 } // namespace

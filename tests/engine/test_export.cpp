@@ -52,6 +52,13 @@ protected:
         EXPECT_GE(rdVEAddScene(vv, sc), 0);
         return m;
     }
+    // Encodes the vv into `out` with the usual settings.
+    void encode(const std::string& out, bool video, bool audio) {
+        settings(out, video, audio);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+    }
     void settings(const std::string& out, bool video, bool audio, const char* vcodec = "libx264",
                   const char* acodec = "aac") {
         if (video) {
@@ -126,6 +133,100 @@ TEST_F(Export, EveryContainerReadsBackWithItsStreamsAndDuration) {
     }
 }
 
+TEST_F(Export, FrameRateBitRatesAndSoundFormatReadBackFromTheFile) {
+    // A busy picture (so the bit rate is what limits the size) and values none of the defaults
+    // or the source share: 50 fps, 48 kHz, one channel.
+    const std::string src = dir.file("busy.mp4");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:d=1.5:r=25,noise=alls=10:allf=t", "-f",
+                                   "lavfi", "-i", "sine=f=500:d=1.5:sample_rate=44100", "-ac", "2", "-shortest",
+                                   "-pix_fmt", "yuv420p", src}));
+    struct Case {
+        const char* ext;
+        const char* vcodec;
+        const char* acodec;
+        int audioKbps;
+    };
+    for (const Case& c : {Case{"mp4", "libx264", "aac", 64}, Case{"avi", "mpeg4", "mp3", 96},
+                          Case{"mkv", "libx264", "aac", 160}}) {
+        SCOPED_TRACE(c.ext);
+        int64_t sizes[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const int kbps = i ? 2400 : 300;
+            const std::string out = dir.file("rates" + std::to_string(kbps) + "." + c.ext);
+            fresh();
+            scene(src, 0, 1000000);
+            settings(out, true, true, c.vcodec, c.acodec);
+            rdVESetFPS(vv, 50);
+            rdVESetVideoBitrate(vv, kbps);
+            rdVESetAudioSamples(vv, 48000);
+            rdVESetAudioChannels(vv, 1);
+            rdVESetAudioBitrate(vv, c.audioKbps);
+            rdVEEditMediaInit(vv);
+            ASSERT_EQ(rdVEEditMedia(vv), 1);
+            rdVEEditStop(vv);
+            const zvtest::FileInfo fi = zvtest::readFileInfo(out);
+            ASSERT_TRUE(fi.ok);
+            EXPECT_NEAR(fi.fps, 50, 0.5);
+            EXPECT_EQ(fi.sampleRate, 48000);
+            EXPECT_EQ(fi.channels, 1);
+            if (fi.audioBitRate > 0)
+                EXPECT_NEAR(double(fi.audioBitRate), c.audioKbps * 1000.0, c.audioKbps * 250.0);
+            struct stat st;
+            ASSERT_EQ(stat(out.c_str(), &st), 0);
+            sizes[i] = st.st_size;
+            // the picture's share of the file (a second of it) keeps to the asked rate; MPEG-4 part 2
+            // cannot go that low on a busy picture, but its size still follows the rate
+            const double videoKbps = (double(st.st_size) * 8 / 1000.0) - c.audioKbps * 1.1;
+            if (std::string(c.vcodec) == "libx264")
+                EXPECT_LT(videoKbps, kbps * 1.6) << kbps;
+        }
+        EXPECT_GT(sizes[1], 2 * sizes[0]);
+    }
+}
+
+TEST_F(Export, AnOddFrameSizeIsNeverChangedSilently) {
+    // The encoders need even sizes: an odd size is refused, not rounded into another size.
+    scene(clip("a.mp4", 1.5), 0, 1000000);
+    const std::string out = dir.file("odd.mp4");
+    settings(out, true, false);
+    ASSERT_GE(rdVESetFrameSize(vv, 321, 241), 0);
+    rdVEEditMediaInit(vv);
+    EXPECT_LT(rdVEEditMedia(vv), 0);
+    EXPECT_FALSE(exists(out));
+    ASSERT_GE(rdVESetFrameSize(vv, 322, 242), 0);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    const zvtest::FileInfo fi = zvtest::readFileInfo(out);
+    EXPECT_EQ(fi.width, 322);
+    EXPECT_EQ(fi.height, 242);
+}
+
+TEST_F(Export, ScalersOfTheRenderThreadsEndWithTheExport) {
+    // A picture in picture is scaled by the compositor on the export's render threads; their
+    // scalers go with them, so repeated exports hold none.
+    const std::string a = clip("a.mp4", 1.5), b = clip("b.mp4", 1.5, 0, "blue");
+    const int64_t before = rdVEDiagLiveScalers();
+    for (int i = 0; i < 3; ++i) {
+        fresh();
+        scene(a, 0, 1000000);
+        RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
+        RDVE_MEDIA m = rdVESceneAddMedia(pip, b.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
+        ASSERT_GE(rdVEAddScene(vv, pip), 0);
+        const std::string out = dir.file("pip" + std::to_string(i) + ".mp4");
+        settings(out, true, false);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        zvtest::Rgb f;
+        ASSERT_TRUE(zvtest::frameAt(out, 0.5, f));
+        EXPECT_GT(f.at(240, 180)[2], 200) << "the scaled picture is drawn";
+    }
+    EXPECT_LE(rdVEDiagLiveScalers(), before + 2); // at most the caller's own
+}
+
 TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
     std::string tone = dir.file("tone.wav");
     ASSERT_TRUE(zvtest::makeTone(tone, 1000, 4));
@@ -147,6 +248,38 @@ TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
     EXPECT_LT(start, 0.1 * full * 0.5) << start;
     EXPECT_NEAR(mid, 0.5 * 0.5 * full, 0.1 * full) << mid;
     EXPECT_NEAR(after, 0.5 * full, 0.06 * full) << after;
+}
+
+TEST_F(Export, AudioMediumTimelineAndCutPlaceThePartAsked) {
+    // 440 Hz for a second, then 880 Hz: the cut keeps the second half, the timeline puts it at
+    // 0.5 s .. 1.5 s of a 2-s video.
+    const std::string two = dir.file("two.wav");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*if(lt(t,1),440,880)*t)':s=44100:d=2", two}));
+    scene(clip("grey.mp4", 2, 0, "gray"), 0, 2000000);
+    RDVE_AUDIO a = rdVEAddAudioMedia(vv, two.c_str(), 0, 2000000, 0, 2000000, 1.0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(rdVESetAudioMediaCutTime(a, 1000000, 2000000), 1);
+    ASSERT_EQ(rdVESetAudioMediaTimeline(a, 500000, 1500000), 1);
+    const std::string out = dir.file("placed.m4a");
+    encode(out, false, true);
+    double hz = 0;
+    EXPECT_LT(zvtest::rmsBetween(out, 0.05, 0.45), 0.01);
+    EXPECT_GT(zvtest::rmsBetween(out, 0.6, 1.4, &hz), 0.2);
+    EXPECT_NEAR(hz, 880, 20);
+    EXPECT_LT(zvtest::rmsBetween(out, 1.55, 1.95), 0.01);
+}
+
+TEST_F(Export, AClipsOwnFadesShapeItsSound) {
+    RDVE_MEDIA m = scene(clip("tone.mp4", 3, 1000), 0, 2000000);
+    ASSERT_EQ(rdVESetMediaFadeTime(m, 800000, 800000), 1);
+    const std::string out = dir.file("faded.m4a");
+    encode(out, false, true);
+    const double edgeIn = zvtest::rmsBetween(out, 0.0, 0.1), mid = zvtest::rmsBetween(out, 0.9, 1.1),
+                 edgeOut = zvtest::rmsBetween(out, 1.9, 2.0);
+    ASSERT_GT(mid, 0.02);
+    EXPECT_LT(edgeIn, 0.25 * mid);
+    EXPECT_LT(edgeOut, 0.25 * mid);
+    EXPECT_GT(zvtest::rmsBetween(out, 0.4, 0.5), 0.3 * mid) << "half-way through the fade in";
 }
 
 TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {

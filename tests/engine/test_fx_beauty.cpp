@@ -143,38 +143,13 @@ TEST_F(FxBeauty, EachSettingChangesOnlyTheFaceInItsDirection) {
     }
 }
 
-// A shaded face the HOG detector recognises: oval, brows, eyes, nose, mouth, fine skin grain.
-void drawnFacePixel(int x, int y, uint8_t* p) {
-    static std::mt19937 rng(5);
-    std::uniform_int_distribution<int> grain(-6, 6);
-    auto g = [](float x, float y, float cx, float cy, float sx, float sy) {
-        const float dx = (x - cx) / sx, dy = (y - cy) / sy;
-        return std::exp(-(dx * dx + dy * dy));
-    };
-    const float fx = (x - 160) / 70.f, fy = (y - 165) / 95.f, d = fx * fx + fy * fy;
-    float v;
-    if (d < 1) {
-        v = 190 - 40 * d + grain(rng);
-        v -= 110 * g(x, y, 133, 140, 14, 7) + 110 * g(x, y, 187, 140, 14, 7);
-        v -= 60 * g(x, y, 133, 120, 18, 4) + 60 * g(x, y, 187, 120, 18, 4);
-        v -= 50 * g(x, y, 160, 185, 8, 6);
-        v += 20 * g(x, y, 160, 165, 6, 20);
-        v -= 90 * g(x, y, 160, 215, 24, 5);
-    } else {
-        v = 60 + 20 * g(x, y, 160, 60, 120, 40);
-    }
-    p[0] = (uint8_t)std::clamp(v * 1.05f, 0.f, 255.f);
-    p[1] = (uint8_t)std::clamp(v * 0.8f, 0.f, 255.f);
-    p[2] = (uint8_t)std::clamp(v * 0.65f, 0.f, 255.f);
-}
-
 TEST(FxBeautyDetection, ADrawnFaceIsFoundAndOnlyItsAreaChanges) {
     ASSERT_TRUE(fxtest::init());
     ASSERT_TRUE(zvfx::faceModelWait(60000));
     constexpr int S = 320;
     zvtest::TempDir dir;
     const std::string path = dir.file("drawn.ppm");
-    ASSERT_TRUE(fxtest::writePpm(path, S, S, drawnFacePixel));
+    ASSERT_TRUE(fxtest::writePpm(path, S, S, fxtest::drawnFacePixel));
     auto prof = fxtest::profile(S, S);
     const Rgba before = fxtest::renderWith(*prof, path, nullptr, {}, S, S);
     ASSERT_EQ(before.w, S);
@@ -199,6 +174,10 @@ TEST(FxBeautyDetection, ADrawnFaceIsFoundAndOnlyItsAreaChanges) {
             }
         EXPECT_GT(inside, 300);
         EXPECT_EQ(outside, 0);
+        if (std::string(prop) == "thin") // a narrower jaw, cheeks as they were
+            EXPECT_LT(fxtest::skinWidth(out, fxtest::kJawRow), fxtest::skinWidth(before, fxtest::kJawRow) - 4);
+        if (std::string(prop) == "eye")
+            EXPECT_GT(fxtest::darkEyeArea(out), fxtest::darkEyeArea(before) * 1.15);
     }
 }
 

@@ -3,10 +3,14 @@
 // modes and animations).
 #include "engine_test_util.h"
 #include "fixtures/media_fixtures.h"
+#include "media_readback.h"
 #include "rdve.h"
 #include "support/test_paths.h"
 
+#include <array>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +138,132 @@ TEST_F(FxEngine, ColourMosaicAndZoomReachTheExport) {
     EXPECT_LT(err / n, 20);
 }
 
+TEST_F(FxEngine, ColourSettersMoveThePictureTheirWay) {
+    // Each colour setter against the plain export of the same pattern, measured where it acts.
+    const std::string src = pattern();
+    auto stats = [](const zvtest::Rgb& f, int x0, int y0, int x1, int y1) {
+        struct S {
+            double luma = 0, lumaSd = 0, chroma = 0, warm = 0, detail = 0;
+        } s;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n) {
+                const uint8_t* p = f.at(x, y);
+                const double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+                s.luma += l;
+                s.lumaSd += l * l;
+                s.chroma += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+                s.warm += p[0] - p[2];
+                if (x + 1 < x1)
+                    s.detail += std::abs((int)p[1] - (int)f.at(x + 1, y)[1]);
+            }
+        s.luma /= n;
+        s.lumaSd = std::sqrt(std::max(0.0, s.lumaSd / n - s.luma * s.luma));
+        s.chroma /= n;
+        s.warm /= n;
+        s.detail /= n;
+        return s;
+    };
+    scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+    const auto plain = frame(exportVideo(), 1.0);
+    const auto whole = stats(plain, 0, 0, W, H), corner = stats(plain, 0, 0, 16, 12),
+               middle = stats(plain, W / 2 - 16, H / 2 - 12, W / 2 + 16, H / 2 + 12);
+    struct Case {
+        const char* name;
+        int32_t (*set)(RDVE_MEDIA, int32_t);
+        int value;
+    };
+    for (const Case& c : {Case{"contrast", rdVESetMediaContrast, 80}, Case{"saturation", rdVESetMediaSaturation, -100},
+                          Case{"white balance", rdVESetMediaWhiteBalance, 100}, Case{"sharpen", rdVESetMediaSharp, 100},
+                          Case{"vignette", rdVESetMediaVignette, 100}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        RDVE_MEDIA m = scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+        ASSERT_EQ(c.set(m, c.value), 1);
+        const auto f = frame(exportVideo(), 1.0);
+        const auto s = stats(f, 0, 0, W, H);
+        const std::string n = c.name;
+        if (n == "contrast")
+            EXPECT_GT(s.lumaSd, whole.lumaSd * 1.15);
+        if (n == "saturation") {
+            EXPECT_LT(s.chroma, 12);
+            EXPECT_GT(whole.chroma, 60);
+        }
+        if (n == "white balance")
+            EXPECT_GT(s.warm, whole.warm + 15);
+        if (n == "sharpen")
+            EXPECT_GT(s.detail, whole.detail * 1.1);
+        if (n == "vignette") {
+            EXPECT_LT(stats(f, 0, 0, 16, 12).luma, corner.luma - 15);
+            EXPECT_NEAR(stats(f, W / 2 - 16, H / 2 - 12, W / 2 + 16, H / 2 + 12).luma, middle.luma, 6);
+        }
+    }
+}
+
+TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
+    // A square box (80 x 80 at 40, 20) showing the pattern turned, flipped or cropped; a mosaic
+    // and a de-logo box drawn on the shown picture's top-left quarter change that quarter only,
+    // and a zoom on it fills the box with what that quarter showed.
+    const std::string src = pattern();
+    struct Case {
+        int angle, flip;
+        SLIDE_RECT crop;
+        std::vector<int> regions; // 1 mosaic, 2 de-logo, 3 zoom
+    };
+    const SLIDE_RECT box{0.25f, 1 / 6.f, 0.75f, 5 / 6.f}, all{0, 0, 1, 1};
+    const int bx = 40, by = 20, half = 40;
+    auto quarter = [&](int qx, int qy) { return std::array<int, 4>{bx + qx * half + 3, by + qy * half + 3, bx + (qx + 1) * half - 3, by + (qy + 1) * half - 3}; };
+    // (a mosaic on a quarter of a half-cropped picture changes it too little to tell from codec noise)
+    for (const Case& c : {Case{90, 0, all, {1, 2, 3}}, Case{180, 0, all, {1}}, Case{270, 0, all, {1}},
+                          Case{0, 1, all, {1}}, Case{90, 2, all, {1}}, Case{90, 0, SLIDE_RECT{0, 0, 1, 0.5f}, {2, 3}}}) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle) + " flip " + std::to_string(c.flip) + " crop " +
+                     std::to_string(c.crop.bottom));
+        auto render = [&](int region) {
+            fresh();
+            scene(colour("black.mp4", "black"), false, all);
+            RDVE_MEDIA m = scene(src, true, box);
+            rdVESetMediaAnimationAngle(m, c.angle);
+            rdVESetMediaFlip(m, c.flip);
+            rdVESetMediaClip(m, c.crop);
+            const SLIDE_RECT tl{0, 0, 0.5f, 0.5f};
+            if (region == 1)
+                EXPECT_NE(rdVEMediaAddMosaic(m, tl), nullptr);
+            if (region == 2)
+                EXPECT_NE(rdVEMediaAddDeLogo(m, tl), nullptr);
+            if (region == 3)
+                EXPECT_NE(rdVEMediaAddZoom(m, 0, 2000000, tl), nullptr);
+            return frame(exportVideo(), 1.0);
+        };
+        const auto plain = render(0);
+        for (int region : c.regions) {
+            if (region == 3)
+                continue;
+            SCOPED_TRACE(region == 1 ? "mosaic" : "de-logo");
+            const auto out = render(region);
+            for (int qy = 0; qy < 2; ++qy)
+                for (int qx = 0; qx < 2; ++qx) {
+                    const auto q = quarter(qx, qy);
+                    const double d = meanDiff(out, plain, q[0], q[1], q[2], q[3]);
+                    if (qx == 0 && qy == 0)
+                        EXPECT_GT(d, 10) << "the quarter drawn on";
+                    else
+                        EXPECT_LT(d, 5) << "quarter " << qx << "," << qy; // codec noise on a busy picture
+                }
+        }
+        if (c.regions.back() != 3)
+            continue;
+        // The zoom fills the box with what its top-left quarter showed.
+        const auto zoomed = render(3);
+        double err = 0;
+        int n = 0;
+        for (int y = 4; y < half - 4; y += 4)
+            for (int x = 4; x < half - 4; x += 4, ++n)
+                err += std::abs(meanLuma(zoomed, bx + 2 * x, by + 2 * y, bx + 2 * x + 2, by + 2 * y + 2) -
+                                meanLuma(plain, bx + x, by + y, bx + x + 1, by + y + 1));
+        EXPECT_LT(err / n, 25);
+    }
+}
+
 TEST_F(FxEngine, BackgroundFillAndFilterLayers) {
     const std::string src = pattern();
     // A narrow picture on the main track: colour fill, then the blurred copy behind it.
@@ -161,6 +291,8 @@ TEST_F(FxEngine, BackgroundFillAndFilterLayers) {
     scene(src, false, SLIDE_RECT{0, 0, 1, 1});
     const std::string look = dir.file("grey.json");
     std::ofstream(look) << R"({"saturation": -100})";
+    EXPECT_EQ(rdVEAddFilter(vv, dir.file("missing.json").c_str(), 0, 1000000), nullptr);
+    EXPECT_EQ(rdVEAddFilter(vv, dir.path().c_str(), 0, 1000000), nullptr);
     RDVE_SCENE layer = rdVEAddFilter(vv, look.c_str(), 0, 1000000);
     ASSERT_NE(layer, nullptr);
     ASSERT_GE(rdVEAddScene(vv, layer), 0);
@@ -204,6 +336,44 @@ TEST_F(FxEngine, BlendModesMultiplyAndScreen) {
     EXPECT_NEAR(p[0], 128, 16);
     EXPECT_LT(p[1], 90);
     EXPECT_GT(onOrange.at(4, 4)[0], 220);
+}
+
+TEST_F(FxEngine, KeyAndMaskMakeAFullFrameMainClipTransparent) {
+    // A main-track clip filling the frame at the canvas size: what the key or the mask takes away
+    // shows the black beneath, exactly as on a box 0.1 % smaller.
+    const std::string green = colour("green.mp4", "0x00ff00");
+    const std::string mask = dir.file("mask.png");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=160x120,drawbox=x=80:y=0:w=80:h=120:c=white:t=fill",
+                                   "-frames:v", "1", mask}));
+    for (SLIDE_RECT box : {SLIDE_RECT{0, 0, 1, 1}, SLIDE_RECT{0, 0, 0.999f, 0.999f}}) {
+        SCOPED_TRACE(box.right);
+        fresh();
+        RDVE_MEDIA m = scene(green, false, box);
+        ASSERT_GE(rdVESetMediaChromaKey(m, 1, 0, 255, 0, 50, 25, 50), 0);
+        const auto keyed = frame(exportVideo(), 1.0);
+        EXPECT_LT(keyed.at(W / 2, H / 2)[1], 40) << "the keyed green is gone";
+        fresh();
+        m = scene(green, false, box);
+        ASSERT_GE(rdVESetMediaMaskImg(m, mask.c_str()), 0);
+        const auto masked = frame(exportVideo(), 1.0);
+        EXPECT_LT(masked.at(W / 4, H / 2)[1], 40) << "black half of the mask";
+        EXPECT_GT(masked.at(W * 3 / 4, H / 2)[1], 200) << "white half of the mask";
+    }
+}
+
+TEST_F(FxEngine, SubtractBlendIsReachable) {
+    // 0x404040 subtracted from white leaves 0xbfbfbf; the normal mode draws the grey itself.
+    auto render = [&](int mode) {
+        fresh();
+        scene(colour("white.mp4", "white"), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_MEDIA top = scene(colour("grey.mp4", "0x404040"), true, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+        EXPECT_EQ(rdVESetMediaBlendMode(top, mode), 1);
+        return frame(exportVideo(), 1.0);
+    };
+    const auto sub = render(13), normal = render(0);
+    EXPECT_NEAR(normal.at(W / 2, H / 2)[1], 64, 14);
+    EXPECT_NEAR(sub.at(W / 2, H / 2)[1], 191, 14);
+    EXPECT_GT(sub.at(4, 4)[1], 230);
 }
 
 TEST_F(FxEngine, ARotatedBlendedBoxShowsOnlyItsCrop) {
@@ -280,6 +450,135 @@ TEST_F(FxEngine, CaptionMotionsPlayInAtTheCaptionStart) {
         const auto f = frame(exportVideo(), c.t);
         EXPECT_EQ(meanLuma(f, W * 5 / 16, H * 3 / 8, W * 3 / 8, H * 5 / 8) > 128, c.leftLit);
         EXPECT_EQ(meanLuma(f, W * 5 / 8, H * 3 / 8, W * 11 / 16, H * 5 / 8) > 128, c.rightLit);
+    }
+}
+
+TEST_F(FxEngine, VoiceEffectsAndNoiseReductionKeepTheSoundInPlace) {
+    // A click at 0.5 s and a tone over the last half second: the processed click comes out where
+    // the dry one does, to the millisecond, and the tone lasts to the clip's end.
+    const std::string src = dir.file("click.wav");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i",
+                                   "aevalsrc='if(between(t,0.5,0.5002),0.9,0)+if(gte(t,1.5),0.3*sin(2*PI*330*t),0)':"
+                                   "s=44100:d=2",
+                                   "-ac", "2", src}));
+    const std::string raw = dir.file("raw.f32");
+    struct Case {
+        int effect, noise;
+        bool ownSound; // the sound of a scene's medium rather than an audio medium
+    };
+    const std::string clipWithSound = dir.file("clicky.mkv");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=160x120:d=2:r=25", "-i", src, "-c:v",
+                                   "libx264", "-c:a", "pcm_s16le", "-shortest", clipWithSound}));
+    auto render = [&](const Case& c) {
+        fresh();
+        if (c.ownSound) {
+            RDVE_MEDIA m = scene(clipWithSound, false, SLIDE_RECT{0, 0, 1, 1});
+            rdVESetMediaAudioEffect(m, c.effect);
+            rdVESetMediaAudioNsLevel(m, c.noise);
+        } else {
+            RDVE_MEDIA m = scene(colour("grey.mp4", "gray"), false, SLIDE_RECT{0, 0, 1, 1});
+            rdVESetMediaFactor(m, 0);
+            RDVE_AUDIO a = rdVEAddAudioMedia(vv, src.c_str(), 0, 2000000, 0, 2000000, 1.0);
+            EXPECT_NE(a, nullptr);
+            rdVESetAudioMediaEffect(a, c.effect);
+            rdVESetAudioMediaNsLevel(a, c.noise);
+        }
+        return zvtest::decodeMono(exportVideo(true), raw, 44100);
+    };
+    auto peakAt = [](const std::vector<float>& s) {
+        size_t best = 0;
+        for (size_t i = 0; i < std::min<size_t>(s.size(), 44100); ++i)
+            if (std::fabs(s[i]) > std::fabs(s[best]))
+                best = i;
+        return best / 44100.0;
+    };
+    auto rms = [](const std::vector<float>& s, double t0, double t1) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = size_t(t0 * 44100); i < size_t(t1 * 44100) && i < s.size(); ++i, ++n)
+            sum += double(s[i]) * s[i];
+        return n ? std::sqrt(sum / n) : 0.0;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{2, 0, false}, Case{4, 0, false}, Case{0, 2, false},
+                          Case{1, 0, true}, Case{0, 3, true}}) {
+        SCOPED_TRACE("effect " + std::to_string(c.effect) + " noise " + std::to_string(c.noise) +
+                     (c.ownSound ? " own sound" : " audio medium"));
+        static std::map<bool, std::vector<float>> drys; // one dry render per kind of sound
+        if (!drys.count(c.ownSound))
+            drys[c.ownSound] = render({0, 0, c.ownSound});
+        const auto& dry = drys[c.ownSound];
+        ASSERT_GT(dry.size(), size_t(44100 * 19 / 10));
+        const double dryClick = peakAt(dry), dryEnd = rms(dry, 1.8, 1.95);
+        EXPECT_NEAR(dryClick, 0.5, 0.003);
+        const auto wet = render(c);
+        // a pitch shifter smears a click over a few milliseconds, differently at each phase of
+        // its blocks; the other chains keep it to the sample
+        EXPECT_NEAR(peakAt(wet), dryClick, c.effect ? 0.004 : 0.001);
+        EXPECT_GT(rms(wet, 1.8, 1.95), 0.4 * dryEnd) << "the end of the clip is kept";
+    }
+}
+
+TEST_F(FxEngine, CaptionPlacementTimeStatusDeleteAndLevels) {
+    const std::string red = dir.file("red.png"), blue = dir.file("blue.png");
+    ASSERT_TRUE(zvtest::makeColorImage(red, "red", 64, 32));
+    ASSERT_TRUE(zvtest::makeColorImage(blue, "blue", 64, 32));
+    const SLIDE_RECT mid{0.25f, 0.25f, 0.75f, 0.75f};
+    struct Probe {
+        double t;
+        int x, y;
+        char colour; // 'r' red, 'b' blue, 'k' the black beneath
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RDVE_CAPTION, RDVE_CAPTION)> edit; // the red caption, the blue one (or null)
+        bool withBlue;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"placed", [](RDVE_CAPTION, RDVE_CAPTION) {}, false, {{1.0, 80, 60, 'r'}, {1.0, 10, 10, 'k'}}},
+        {"moved", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVESetCaptionShowRect(vv, r, SLIDE_RECT{0, 0, 0.25f, 0.25f}); },
+         false, {{1.0, 10, 10, 'r'}, {1.0, 80, 60, 'k'}}},
+        // a wide strip turned a quarter stands upright about its centre
+        {"turned",
+         [&](RDVE_CAPTION r, RDVE_CAPTION) {
+             rdVESetCaptionShowRect(vv, r, SLIDE_RECT{0.25f, 0.45f, 0.75f, 0.55f});
+             rdVESetCaptionAngle(vv, r, 90);
+         },
+         false, {{1.0, 80, 30, 'r'}, {1.0, 50, 60, 'k'}}},
+        {"hidden", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVESetCaptionStatus(vv, r, 0); }, false, {{1.0, 80, 60, 'k'}}},
+        {"retimed", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVESetCaptionTimeLine(vv, r, 1000000, 2000000); }, false,
+         {{0.5, 80, 60, 'k'}, {1.5, 80, 60, 'r'}}},
+        {"deleted", [&](RDVE_CAPTION r, RDVE_CAPTION) { rdVEDeleteCaption(vv, r); }, false, {{1.0, 80, 60, 'k'}}},
+        {"higher level on top", [](RDVE_CAPTION, RDVE_CAPTION) {}, true, {{1.0, 80, 60, 'b'}}},
+        {"levels swapped",
+         [&](RDVE_CAPTION r, RDVE_CAPTION b) {
+             rdVEAddCaption(vv, 5, r);
+             rdVEAddCaption(vv, 1, b);
+         },
+         true, {{1.0, 80, 60, 'r'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        scene(colour("black.mp4", "black"), false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_CAPTION r = rdVECreateCaption(vv, red.c_str(), 0, 2000000, mid);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(rdVEAddCaption(vv, 1, r), 1);
+        RDVE_CAPTION b = nullptr;
+        if (c.withBlue) {
+            b = rdVECreateCaption(vv, blue.c_str(), 0, 2000000, mid);
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(rdVEAddCaption(vv, 2, b), 1);
+        }
+        c.edit(r, b);
+        const std::string out = exportVideo();
+        for (const Probe& p : c.probes) {
+            const zvtest::Rgb shown = frame(out, p.t);
+            const uint8_t* px = shown.at(p.x, p.y);
+            SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y) + " at " + std::to_string(p.t));
+            EXPECT_EQ(px[0] > 150, p.colour == 'r');
+            EXPECT_EQ(px[2] > 150, p.colour == 'b');
+        }
     }
 }
 

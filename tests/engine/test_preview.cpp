@@ -74,7 +74,10 @@ int lumaAt(const TestView::Shot& s, int x, int y) {
     return (p[0] + p[1] + p[2]) / 3;
 }
 
-int32_t onFinish(void* ctx, void*) {
+std::atomic<void*> g_finishedVV{nullptr}; // the second argument of the last finish
+
+int32_t onFinish(void* ctx, void* vv) {
+    g_finishedVV.store(vv);
     static_cast<std::atomic<int>*>(ctx)->fetch_add(1);
     return 1;
 }
@@ -294,6 +297,7 @@ TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
     while (finished.load() == 0 && Clock::now() < end)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(finished.load(), 1);
+    EXPECT_EQ(g_finishedVV.load(), vv) << "the finish names the virtual video that ended";
     EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 2'500'000);
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(finished.load(), 1) << "once per end";

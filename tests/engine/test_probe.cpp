@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,10 +192,63 @@ TEST_F(ProbeTest, NonMediaFailsAndLeavesOutputsAlone) {
         EXPECT_EQ(p.video.width, 0) << bad;
     }
     EXPECT_GT(probe(fastStart).result, 0);
+    // Adding, snapshots and reverse encoding give the same verdict as the probe (a named pipe
+    // among them: no reader may wait for a writer).
+    const std::string fifo = dir.file("pipe.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& bad : {fastTruncated, truncated, fifo, text}) {
+        SCOPED_TRACE(bad);
+        auto verdicts = std::async(std::launch::async, [&] {
+            RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+            const bool added = rdVESceneAddMedia(sc, bad.c_str()) != nullptr;
+            rdVEDeleteScene(sc);
+            RDVE_SNAPSHOT snap = rdVEMediaSnapshotOpen(bad.c_str());
+            if (snap)
+                rdVEMediaSnapshotClose(snap);
+            RDVE_REVERSE r = rdVEMediaReverseCreate();
+            rdVEMediaReverseSetInputFile(r, bad.c_str());
+            rdVEMediaReverseSetOutputPath(r, dir.file("rev.mp4").c_str());
+            const int32_t reversed = rdVEMediaReverseEncode(r);
+            rdVEMediaReverseClose(r);
+            return std::make_tuple(probe(bad).result, added, snap != nullptr, reversed);
+        });
+        ASSERT_EQ(verdicts.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a reader blocks";
+        const auto [probed, added, snapped, reversed] = verdicts.get();
+        EXPECT_LE(probed, 0);
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(snapped);
+        EXPECT_LT(reversed, 0);
+    }
+    RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+    EXPECT_NE(rdVESceneAddMedia(sc, fastStart.c_str()), nullptr);
+    rdVEDeleteScene(sc);
     EXPECT_LE(rdVEGetMediaInfoLite(nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_LE(rdVEGetMediaInfoLite("", nullptr, nullptr, nullptr), 0);
     // Outputs are optional.
     EXPECT_GT(rdVEGetMediaInfoLite(clip.c_str(), nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(ProbeTest, AnAnimatedGifIsAClipForProbeSnapshotsAndAdding) {
+    // Ten frames at 10 fps, frame n a grey of 20 n: probe, snapshots and adding agree that it
+    // plays for a second.
+    const std::string gif = dir.file("anim.gif");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10:d=1,geq=lum='20*N':cb=128:cr=128", gif}));
+    const Probed p = probe(gif);
+    ASSERT_GT(p.result, 0);
+    EXPECT_NEAR(p.durationUs, 1000000, 60000);
+    EXPECT_NEAR(p.video.fps, 10, 0.01);
+    RDVE_SNAPSHOT s = rdVEMediaSnapshotOpen(gif.c_str());
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> early(64 * 48 * 4), late(64 * 48 * 4);
+    ASSERT_GT(rdVEMediaSnapshotBGRA(s, 1, 50000, 64, 48, early.data()), 0);
+    ASSERT_GT(rdVEMediaSnapshotBGRA(s, 1, 750000, 64, 48, late.data()), 0);
+    rdVEMediaSnapshotClose(s);
+    const int at = (24 * 64 + 32) * 4 + 1;
+    EXPECT_GT(int(late[at]) - int(early[at]), 80) << "the snapshot at 0.75 s shows a later frame";
+    RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, gif.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVEDeleteScene(sc);
 }
 
 TEST_F(ProbeTest, LongCodecNamesAreCutWithANul) {
@@ -203,6 +259,16 @@ TEST_F(ProbeTest, LongCodecNamesAreCutWithANul) {
     ASSERT_GT(p.result, 0);
     EXPECT_LT(std::strlen(p.audio.codecName), sizeof p.audio.codecName);
     EXPECT_STREQ(p.audio.codecName, "pcm_f32le");
+    // No codec of this FFmpeg has a name that long: the record's cut itself, at 63 bytes.
+    for (size_t len : {size_t(62), size_t(63), size_t(64), size_t(200)}) {
+        SCOPED_TRACE(len);
+        RDVE_AUDIO_INFO info;
+        std::memset(info.codecName, 'x', sizeof info.codecName);
+        const std::string name(len, 'n');
+        zv::engine::copyCodecName(info.codecName, name);
+        EXPECT_EQ(std::strlen(info.codecName), std::min<size_t>(len, sizeof info.codecName - 1));
+        EXPECT_EQ(std::string(info.codecName), name.substr(0, sizeof info.codecName - 1));
+    }
 }
 
 } // namespace

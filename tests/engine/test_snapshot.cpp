@@ -141,6 +141,58 @@ TEST_F(SnapshotTest, RequestedSizeAndExactColour) {
     rdVEMediaSnapshotClose(s);
 }
 
+TEST_F(SnapshotTest, RgbPicturesKeepTheirColoursAndTransparency) {
+    // RGB pictures tall enough for the video matrix guess (720 lines), scaled: pure colours stay
+    // pure; transparent pixels stay transparent, opaque ones opaque.
+    struct Case {
+        const char* colour;
+        int b, g, r;
+    };
+    for (const Case& c : {Case{"0x00ff00", 0, 255, 0}, Case{"0xff0000", 0, 0, 255}, Case{"0x0000ff", 255, 0, 0}}) {
+        SCOPED_TRACE(c.colour);
+        const std::string png = dir->file(std::string("rgb") + c.colour + ".png");
+        ASSERT_TRUE(zvtest::runFfmpeg(
+            {"-f", "lavfi", "-i", std::string("color=c=") + c.colour + ":s=1280x720", "-frames:v", "1", "-pix_fmt", "rgb24", png}));
+        RDVE_SNAPSHOT s = rdVEMediaSnapshotOpen(png.c_str());
+        ASSERT_NE(s, nullptr);
+        const auto buf = snap(s, 0, 320, 180);
+        const uint8_t* p = &buf[(90 * 320 + 160) * 4];
+        EXPECT_NEAR(p[0], c.b, 2);
+        EXPECT_NEAR(p[1], c.g, 2);
+        EXPECT_NEAR(p[2], c.r, 2);
+        rdVEMediaSnapshotClose(s);
+    }
+    // left half transparent, right half opaque white
+    const std::string rgba = dir->file("half.png");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=white:s=64x32,format=rgba,geq=r=255:g=255:b=255:a='if(gte(X,32),255,0)'",
+                                   "-frames:v", "1", rgba}));
+    RDVE_SNAPSHOT s = rdVEMediaSnapshotOpen(rgba.c_str());
+    ASSERT_NE(s, nullptr);
+    const auto buf = snap(s, 0, 64, 32);
+    EXPECT_LT(buf[(16 * 64 + 8) * 4 + 3], 5);
+    EXPECT_EQ(buf[(16 * 64 + 56) * 4 + 3], 255);
+    rdVEMediaSnapshotClose(s);
+}
+
+TEST_F(SnapshotTest, InterlacedFootageShowsNoCombs) {
+    // Fields a frame apart that differ completely (black, then white): shown as they are, the
+    // lines alternate; blended, neighbouring lines agree.
+    const std::string clip = dir->file("interlaced.mp4");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=160x120:r=50:d=1,geq=lum='if(mod(N,2),235,16)':cb=128:cr=128",
+                                   "-vf", "tinterlace=mode=interleave_top,setfield=tff", "-c:v", "libx264", "-flags",
+                                   "+ildct+ilme", "-x264-params", "interlaced=1:tff=1", "-pix_fmt", "yuv420p", clip}));
+    RDVE_SNAPSHOT s = rdVEMediaSnapshotOpen(clip.c_str());
+    ASSERT_NE(s, nullptr);
+    const auto buf = snap(s, 200000, 160, 120);
+    double comb = 0;
+    for (int y = 20; y < 100; ++y)
+        comb += std::abs(int(buf[(size_t(y) * 160 + 80) * 4 + 1]) - int(buf[(size_t(y + 1) * 160 + 80) * 4 + 1]));
+    EXPECT_LT(comb / 80, 40);
+    EXPECT_GT(buf[(60 * 160 + 80) * 4 + 1], 60) << "both fields show";
+    EXPECT_LT(buf[(60 * 160 + 80) * 4 + 1], 200);
+    rdVEMediaSnapshotClose(s);
+}
+
 TEST_F(SnapshotTest, PicturesAndCoverArtIgnoreTheTime) {
     std::string png = dir->file("blue.png");
     ASSERT_TRUE(zvtest::makeColorImage(png, "blue", 200, 100));

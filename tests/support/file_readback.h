@@ -26,6 +26,7 @@ struct FileInfo {
     double fps = 0;
     std::string vcodec, acodec, format;
     int sampleRate = 0, channels = 0;
+    int64_t videoBitRate = 0, audioBitRate = 0; // bit/s as the streams declare them (0 unknown)
 };
 
 inline FileInfo readFileInfo(const std::string& path) {
@@ -52,11 +53,13 @@ inline FileInfo readFileInfo(const std::string& path) {
                 fi.width = cp->width;
                 fi.height = cp->height;
                 fi.vcodec = avcodec_get_name(cp->codec_id);
+                fi.videoBitRate = cp->bit_rate;
                 AVRational r = fc->streams[i]->avg_frame_rate;
                 fi.fps = r.den ? av_q2d(r) : 0;
             } else if (cp->codec_type == AVMEDIA_TYPE_AUDIO && !fi.hasAudio) {
                 fi.hasAudio = true;
                 fi.acodec = avcodec_get_name(cp->codec_id);
+                fi.audioBitRate = cp->bit_rate;
                 fi.sampleRate = cp->sample_rate;
                 fi.channels = cp->ch_layout.nb_channels;
             }

@@ -10,6 +10,8 @@
 #include <mlt++/Mlt.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -65,15 +67,43 @@ int originOf(Mlt::Producer& producer, int32_t given) {
     return producer.get_in();
 }
 
-// Region boxes come as fractions of the cropped picture; the filters see the whole source.
-std::vector<zv::engine::BoxRegion> toSource(const std::vector<zv::engine::BoxRegion>& v, const FRect& crop) {
+// Region boxes are drawn on the picture as shown: turned by a quarter turn and flipped. The
+// compositor crops, then flips, then turns; undo the turn and the flip so the box covers the
+// same part of the cropped picture in its own orientation. Other angles keep the box as given.
+FRect unturn(const FRect& r, int angle, int flip) {
+    const int q = ((angle % 360) + 360) % 360;
+    FRect o = r;
+    if (q == 90) // shown (u, v) shows (v, 1 - u)
+        o = FRect{r.top, 1 - r.right, r.bottom, 1 - r.left};
+    else if (q == 180)
+        o = FRect{1 - r.right, 1 - r.bottom, 1 - r.left, 1 - r.top};
+    else if (q == 270) // shown (u, v) shows (1 - v, u)
+        o = FRect{1 - r.bottom, r.left, 1 - r.top, r.right};
+    if (flip & 1)
+        o = FRect{1 - o.right, o.top, 1 - o.left, o.bottom};
+    if (flip & 2)
+        o = FRect{o.left, 1 - o.bottom, o.right, 1 - o.top};
+    return o;
+}
+
+std::vector<zv::engine::ZoomRegion> unturned(std::vector<zv::engine::ZoomRegion> v, const zv::engine::MediaEffectSettings& s) {
+    for (auto& z : v)
+        z.rect = unturn(z.rect, s.angle, s.flip);
+    return v;
+}
+
+// Region boxes come as fractions of the cropped picture as shown; the filters see the whole source.
+std::vector<zv::engine::BoxRegion> toSource(const std::vector<zv::engine::BoxRegion>& v,
+                                            const zv::engine::MediaEffectSettings& s) {
     std::vector<zv::engine::BoxRegion> out = v;
+    const FRect crop = unturn(s.clipRect, s.angle, 0); // drawn on the turned picture too
     const float w = crop.right - crop.left, h = crop.bottom - crop.top;
-    if (w <= 0 || h <= 0)
-        return out;
-    for (auto& r : out)
-        r.rect = FRect{crop.left + r.rect.left * w, crop.top + r.rect.top * h, crop.left + r.rect.right * w,
-                       crop.top + r.rect.bottom * h};
+    for (auto& r : out) {
+        r.rect = unturn(r.rect, s.angle, s.flip);
+        if (w > 0 && h > 0)
+            r.rect = FRect{crop.left + r.rect.left * w, crop.top + r.rect.top * h, crop.left + r.rect.right * w,
+                           crop.top + r.rect.bottom * h};
+    }
     return out;
 }
 
@@ -99,9 +129,9 @@ void zvAttachMediaEffects(Mlt::Producer& producer, const zv::engine::MediaEffect
             producer, "zv_regions",
             [](Mlt::Filter& f, const void* c) {
                 const auto* x = static_cast<const Ctx*>(c);
-                f.set("mosaic", boxList(toSource(x->s.mosaics, x->s.clipRect)).c_str());
-                f.set("delogo", boxList(toSource(x->s.delogos, x->s.clipRect)).c_str());
-                f.set("zoom", zoomList(x->s.zooms).c_str());
+                f.set("mosaic", boxList(toSource(x->s.mosaics, x->s)).c_str());
+                f.set("delogo", boxList(toSource(x->s.delogos, x->s)).c_str());
+                f.set("zoom", zoomList(unturned(x->s.zooms, x->s)).c_str());
                 f.set("origin", x->origin);
             },
             &ctx);
@@ -159,17 +189,59 @@ void zvAttachBlurFill(Mlt::Producer& producer, const zv::engine::MediaEffectSett
         producer, "zv_blurfill", [](Mlt::Filter&, const void*) {}, nullptr);
 }
 
+namespace {
+
+// A copy of a sound playlist on fresh, sound-only sources: the voice effect reads it ahead of
+// the frames it filters to make up for its chain's delay. Null when a clip cannot be copied.
+mlt_producer soundTwin(Mlt::Producer& producer) {
+    if (producer.type() != mlt_service_playlist_type)
+        return nullptr;
+    Mlt::Playlist src(reinterpret_cast<mlt_playlist>(producer.get_service()));
+    std::unique_ptr<mlt_playlist_s, void (*)(mlt_playlist)> twin(mlt_playlist_new(producer.get_profile()),
+                                                                &mlt_playlist_close);
+    if (!twin)
+        return nullptr;
+    std::map<mlt_producer, std::unique_ptr<Mlt::Producer>> fresh; // by the original source
+    for (int i = 0; i < src.count(); ++i) {
+        std::unique_ptr<Mlt::ClipInfo> ci(src.clip_info(i));
+        if (!ci)
+            return nullptr;
+        if (src.is_blank(i)) {
+            mlt_playlist_blank(twin.get(), ci->frame_count - 1);
+            continue;
+        }
+        auto& p = fresh[ci->producer->get_producer()];
+        if (!p) {
+            const char* service = ci->producer->get("mlt_service");
+            const char* resource = ci->producer->get("resource");
+            if (!service || !resource)
+                return nullptr;
+            const std::string spec = std::string(service) + ":" + resource;
+            p = std::make_unique<Mlt::Producer>(producer.get_profile(), nullptr, spec.c_str());
+            if (!p->is_valid())
+                return nullptr;
+            p->set("video_index", -1);
+            p->set("warp_pitch", ci->producer->get_int("warp_pitch"));
+            p->set("length", ci->producer->get_length());
+        }
+        mlt_playlist_append_io(twin.get(), p->get_producer(), ci->frame_in, ci->frame_out);
+    }
+    return MLT_PLAYLIST_PRODUCER(twin.release());
+}
+
+} // namespace
+
 void zvAttachAudioEffects(Mlt::Producer& producer, const zv::engine::AudioEffectSettings& s) {
     if (s.voiceEffect <= 0 && s.noiseLevel <= 0)
         return;
-    attach(
-        producer, "zv_audiofx",
-        [](Mlt::Filter& f, const void* c) {
-            const auto& s = *static_cast<const zv::engine::AudioEffectSettings*>(c);
-            f.set("effect", s.voiceEffect);
-            f.set("noise", s.noiseLevel);
-        },
-        &s);
+    Mlt::Filter f(producer.get_profile(), "zv_audiofx");
+    if (!f.is_valid())
+        return;
+    f.set("effect", s.voiceEffect);
+    f.set("noise", s.noiseLevel);
+    if (mlt_producer twin = soundTwin(producer))
+        f.set("_zv_twin", twin, 0, (mlt_destructor)mlt_producer_close);
+    producer.attach(f);
 }
 
 void zvAttachCaptionAnimation(Mlt::Producer& producer, const zv::engine::CaptionAnimationSettings& s) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -115,6 +117,7 @@ struct AudioFxChain::Impl {
     int64_t pts = 0;
     std::vector<std::vector<float>> fifo; // per channel
     bool broken = false;
+    int skip = 0; // output samples still to throw away
 
     void freeGraph() {
         avfilter_graph_free(&graph);
@@ -123,6 +126,7 @@ struct AudioFxChain::Impl {
     bool build() {
         freeGraph();
         pts = 0;
+        skip = 0;
         for (auto& f : fifo)
             f.clear();
         graph = avfilter_graph_alloc();
@@ -193,7 +197,7 @@ void AudioFxChain::reset() {
         d->broken = !d->build();
 }
 
-bool AudioFxChain::process(float* const* planes, int samples) {
+bool AudioFxChain::push(const float* const* planes, int samples) {
     if (!d->graph || samples <= 0)
         return false;
     AVFrame* f = d->in;
@@ -227,9 +231,28 @@ bool AudioFxChain::process(float* const* planes, int samples) {
                     q[i] = 0.f;
         }
     }
-    // Emit exactly `samples`; a short fifo (the chain's start-up delay) is preceded by silence.
-    const int have = d->fifo.empty() ? 0 : (int)d->fifo[0].size();
-    const int take = std::min(have, samples);
+    if (d->skip > 0 && !d->fifo.empty()) {
+        const int drop = std::min<int>(d->skip, (int)d->fifo[0].size());
+        for (auto& q : d->fifo)
+            q.erase(q.begin(), q.begin() + std::min<size_t>(q.size(), size_t(drop)));
+        d->skip -= drop;
+    }
+    return true;
+}
+
+int AudioFxChain::available() const {
+    return d->fifo.empty() ? 0 : (int)d->fifo[0].size();
+}
+
+void AudioFxChain::dropLeading(int skip) {
+    d->skip = std::max(0, skip);
+    for (auto& q : d->fifo) // output ahead of its input: hold it back by as much silence
+        q.insert(q.begin(), size_t(std::max(0, -skip)), 0.f);
+}
+
+void AudioFxChain::pull(float* const* planes, int samples) {
+    // Emit exactly `samples`; a short queue (the chain's start-up delay) is preceded by silence.
+    const int take = std::min(available(), samples);
     const int pad = samples - take;
     for (int c = 0; c < d->channels; ++c) {
         auto& q = d->fifo[c];
@@ -239,7 +262,80 @@ bool AudioFxChain::process(float* const* planes, int samples) {
             q.erase(q.begin(), q.begin() + take);
         }
     }
+}
+
+bool AudioFxChain::process(float* const* planes, int samples) {
+    if (!push(planes, samples))
+        return false;
+    pull(planes, samples);
     return true;
+}
+
+namespace {
+
+// Where a click comes out of the chain: its delay in samples, negative when it comes out early
+// (a pitch shifter's output stream can be shorter than its input). Run on the chain's own copy.
+int measureLatency(const std::string& chain, int rate) {
+    AudioFxChain probe;
+    if (!probe.configure(chain, rate, 1))
+        return 0;
+    // Clicks at several phases of the chain's blocks: a pitch shifter smears each a little
+    // differently, their mean is where the sound lies.
+    const int clicks = 6, spacing = rate / 4, first = rate / 10;
+    const int total = first + clicks * spacing + rate / 2, block = 1024;
+    std::vector<float> in(size_t(total), 0.f), out;
+    std::vector<int> at;
+    for (int k = 0; k < clicks; ++k) {
+        at.push_back(first + k * spacing + k * 97);
+        in[size_t(at.back())] = 1.f;
+    }
+    out.reserve(size_t(total));
+    std::vector<float> buf;
+    for (int pos = 0; pos < total; pos += block) {
+        const int n = std::min(block, total - pos);
+        const float* p = in.data() + pos;
+        if (!probe.push(&p, n))
+            return 0;
+        const int got = probe.available();
+        buf.resize(size_t(std::max(got, 1)));
+        float* q = buf.data();
+        probe.pull(&q, got);
+        out.insert(out.end(), buf.begin(), buf.begin() + got);
+    }
+    double sum = 0;
+    int found = 0;
+    for (int c : at) {
+        const int lo = std::max(0, c - spacing / 2), hi = std::min<int>(int(out.size()), c + spacing / 2);
+        int peak = -1;
+        for (int i = lo; i < hi; ++i)
+            if (peak < 0 || std::fabs(out[size_t(i)]) > std::fabs(out[size_t(peak)]))
+                peak = i;
+        if (peak >= 0 && std::fabs(out[size_t(peak)]) > 1e-4f) {
+            sum += peak - c;
+            ++found;
+        }
+    }
+    return found ? int(std::lround(sum / found)) : 0;
+}
+
+} // namespace
+
+int AudioFxChain::latency() const {
+    if (!d->graph)
+        return 0;
+    static std::mutex lock;
+    static std::map<std::pair<std::string, int>, int> known;
+    const auto key = std::make_pair(d->chain, d->rate);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        auto it = known.find(key);
+        if (it != known.end())
+            return it->second;
+    }
+    const int l = measureLatency(d->chain, d->rate);
+    std::lock_guard<std::mutex> g(lock);
+    known[key] = l;
+    return l;
 }
 
 } // namespace zvfx

@@ -33,7 +33,9 @@ enum VoiceEffect : int {
 std::string audioFilterChain(int effect, int noiseLevel);
 
 // Runs a libavfilter chain over planar float audio, block by block, keeping the stream's
-// continuity between blocks. Output lags by the chain's own delay (zeros at the very start).
+// continuity between blocks. process() gives output that lags by the chain's own delay (zeros at
+// the very start); push() / pull() with dropLeading(latency()) and input read ahead give output
+// in step with the input.
 class AudioFxChain {
 public:
     AudioFxChain();
@@ -48,6 +50,18 @@ public:
     // Processes `samples` frames in place; planes[c] points at channel c. False leaves the audio as it was.
     bool process(float* const* planes, int samples);
     const std::string& chain() const;
+
+    // The chain's own delay in samples at the configured rate (0 when not configured): where an
+    // impulse comes out, negative when early. Measured once per chain and rate.
+    int latency() const;
+    // Feeds `samples` frames; the output waits in the chain's queue. False on failure.
+    bool push(const float* const* planes, int samples);
+    // Output samples waiting.
+    int available() const;
+    // Takes `samples` frames of output (silence for what is missing). After a reset,
+    // dropLeading(latency()) throws away the first output samples (or puts silence first).
+    void pull(float* const* planes, int samples);
+    void dropLeading(int skip);
 
 private:
     struct Impl;

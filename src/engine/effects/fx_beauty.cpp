@@ -25,6 +25,7 @@ namespace zvfx {
 namespace {
 
 constexpr const char* kDefaultModel = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+constexpr int kModelWaitMs = 20000; // the 68-point model reads in about a second
 
 struct ModelHolder {
     std::mutex lock;
@@ -419,6 +420,10 @@ int beautyGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, i
     if (err || *format != mlt_image_rgba || !*image)
         return err;
     const int w = *width, h = *height;
+    // The landmark model loads in the background: without it the warps would silently be
+    // missing from the first frames, so wait for a load in progress (bounded).
+    if (bp.thin || bp.eye)
+        faceModelWait(kModelWaitMs);
     BeautyState* st = beautyState(filter);
     std::vector<Face> faces;
     {

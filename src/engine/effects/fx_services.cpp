@@ -387,8 +387,39 @@ struct AudioState {
     std::mutex lock;
     AudioFxChain chain;
     mlt_position last = -2;
+    mlt_position feed = 0;   // next position of the twin to feed the chain
     std::string warned; // the chain last reported as unusable
 };
+
+// Feeds the chain the sound of the twin's frame at `pos` (silence where it has none), in the
+// channel count and rate of the frames being filtered.
+void feedTwin(AudioFxChain& chain, mlt_producer twin, mlt_position pos, double fps, int frequency, int channels) {
+    int n = mlt_audio_calculate_frame_samples(float(fps), frequency, pos);
+    const float* data = nullptr;
+    int have = 0; // channels in data
+    mlt_frame f = nullptr;
+    mlt_producer_seek(twin, pos);
+    if (mlt_service_get_frame(MLT_PRODUCER_SERVICE(twin), &f, 0) == 0 && f) {
+        mlt_audio_format fmt = mlt_audio_float;
+        int freq = frequency, got = n;
+        have = channels;
+        void* buf = nullptr;
+        if (mlt_frame_get_audio(f, &buf, &fmt, &freq, &have, &got) == 0 && buf && fmt == mlt_audio_float &&
+            have > 0 && got > 0) {
+            data = static_cast<const float*>(buf);
+            n = got;
+        }
+    }
+    std::vector<float> silence;
+    std::vector<const float*> planes(static_cast<size_t>(channels));
+    if (!data)
+        silence.assign(size_t(std::max(n, 1)), 0.f);
+    for (int c = 0; c < channels; ++c)
+        planes[size_t(c)] = data ? data + size_t(std::min(c, have - 1)) * size_t(n) : silence.data();
+    chain.push(planes.data(), n);
+    if (f)
+        mlt_frame_close(f);
+}
 
 int audioGet(mlt_frame frame, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples) {
     auto filter = static_cast<mlt_filter>(mlt_frame_pop_audio(frame));
@@ -402,7 +433,7 @@ int audioGet(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
         return err;
     auto* st = filterState<AudioState>(filter);
     std::lock_guard<std::mutex> g(st->lock);
-    const mlt_position pos = mlt_frame_get_position(frame);
+    const mlt_position pos = mlt_properties_get_position(MLT_FRAME_PROPERTIES(frame), "_zv_afx_pos");
     const bool configured = st->chain.configure(chain, *frequency, *channels);
     if (!configured) {
         if (st->warned != chain)
@@ -410,17 +441,33 @@ int audioGet(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
         st->warned = chain;
         return 0;
     }
-    if (pos != st->last + 1)
-        st->chain.reset(); // a seek: the old tail must not leak into the new place
-    st->last = pos;
     std::vector<float*> planes(*channels);
     for (int c = 0; c < *channels; ++c)
         planes[c] = static_cast<float*>(*buffer) + (size_t)c * *samples;
-    st->chain.process(planes.data(), *samples);
+    auto twin = static_cast<mlt_producer>(mlt_properties_get_data(p, "_zv_twin", nullptr));
+    const int latency = twin ? st->chain.latency() : 0;
+    if (pos != st->last + 1) {
+        st->chain.reset(); // a seek: the old tail must not leak into the new place
+        st->chain.dropLeading(latency);
+        st->feed = pos;
+    }
+    st->last = pos;
+    if (!twin || latency == 0) {
+        st->chain.process(planes.data(), *samples);
+        return 0;
+    }
+    // The chain's output lags its input: feed it the sound read ahead from the twin, so that
+    // what comes out for this frame is this frame's own sound.
+    const double fps = mlt_profile_fps(mlt_service_profile(MLT_FILTER_SERVICE(filter)));
+    for (int guard = 0; st->chain.available() < *samples && guard < 256; ++guard)
+        feedTwin(st->chain, twin, st->feed++, fps, *frequency, *channels);
+    st->chain.pull(planes.data(), *samples);
     return 0;
 }
 
 mlt_frame audioProcess(mlt_filter filter, mlt_frame frame) {
+    // the position in the producer the filter is attached to (upper layers renumber the frame)
+    mlt_properties_set_position(MLT_FRAME_PROPERTIES(frame), "_zv_afx_pos", mlt_frame_get_position(frame));
     mlt_frame_push_audio(frame, filter);
     mlt_frame_push_audio(frame, (void*)audioGet);
     return frame;

@@ -29,6 +29,9 @@ char *rdVEDiagTakeTrace(void);
 /* Number of live engine handles (all kinds): tests use it to find leaks. */
 int64_t rdVEDiagLiveHandles(void);
 
+/* Number of picture scalers the engine's render threads hold (freed when a thread ends). */
+int64_t rdVEDiagLiveScalers(void);
+
 #ifdef __cplusplus
 }
 #endif
