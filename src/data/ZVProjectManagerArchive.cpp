@@ -52,8 +52,8 @@ QString ZVProjectManager::archiveCopyName(const QString& filePath) {
 
 QString ZVProjectManager::archiveCoverName(const QString& filePath) {
     // The writer stores every "jpeg" of a cover path as "jpg"; the copy's name must survive that.
-    QString name = nameParts(filePath).first + QLatin1Char('_') + zv::stablePathDigest(filePath) +
-                   QStringLiteral(".png");
+    QString name =
+        nameParts(filePath).first + QLatin1Char('_') + zv::stablePathDigest(filePath) + QStringLiteral(".png");
     return name.replace(QStringLiteral("jpeg"), QStringLiteral("jpg"));
 }
 
@@ -123,7 +123,11 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
                     continue;
                 }
                 ZVTrackMaterialModelPtr copy = clip->copyKeepingSound();
-                copy->setTransitionModel(clip->transitionModel());
+                // Deep copies only: once cancelled, the sheet closes and the timeline may change
+                // while the rest of this run still writes.
+                if (clip->transitionModel()) {
+                    copy->setTransitionModel(clip->transitionModel()->copyKeepingSound());
+                }
                 const QString path = clip->filePath();
                 if (!path.isEmpty() && !path.contains(net)) {
                     const QString media = archiveCopyName(path);

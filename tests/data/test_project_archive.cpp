@@ -63,6 +63,11 @@ struct Timeline {
         cells[QStringLiteral("0")] = {clip(media().picture, MaterialTypePhoto, 0, 0, 2),
                                       clip(media().picture, MaterialTypePhoto, 2, 0, 1),
                                       clip(media().bare, MaterialTypePhoto, 3, 0, 1)};
+        auto fade = std::make_shared<ZVTrackMaterialModel>();
+        fade->setMaterialType(MaterialTypeTransition);
+        fade->setFilePath(net() + QStringLiteral("/transition/fade/fade.png"));
+        fade->setMediaRightTime(0.5);
+        cells[QStringLiteral("0")].front()->setTransitionModel(fade);
         auto video = clip(media().video, MaterialTypePIPVideo, 0.5, 0.5, 2.5);
         video->setCover(media().cover);
         cells[QStringLiteral("1")] = {video};
@@ -179,7 +184,7 @@ TEST(ProjectArchive, TheZipHoldsTheProjectFileAndOneCopyPerFileUnderItsName) {
         const QString still = ZVProjectManager::archiveCopyName(media().bare);
         const QString video = ZVProjectManager::archiveCopyName(media().video);
         const QString cover = ZVProjectManager::archiveCoverName(media().video);
-        QStringList expected{n + "/" + n + ".zvp", n + "/Material/", n + "/Material/" + picture,
+        QStringList expected{n + "/" + n + ".zvp",     n + "/Material/",         n + "/Material/" + picture,
                              n + "/Material/" + still, n + "/Material/" + video, n + "/Material/" + cover};
         expected.removeDuplicates(); // a PNG's cover is its own copy
         expected.sort();
@@ -208,10 +213,28 @@ TEST(ProjectArchive, TheZipHoldsTheProjectFileAndOneCopyPerFileUnderItsName) {
         }
         EXPECT_TRUE(covers.count("?Material\\" + cover.toStdString())) << *covers.begin();
         EXPECT_EQ(readAll(unpacked + "/" + n + "/Material/" + cover), readAll(media().cover));
-        EXPECT_EQ(paths, (std::set<std::string>{"?Material\\" + picture.toStdString(),
-                                                "?Material\\" + still.toStdString(),
-                                                "?Material\\" + video.toStdString()}));
+        EXPECT_EQ(paths,
+                  (std::set<std::string>{"?Material\\" + picture.toStdString(), "?Material\\" + still.toStdString(),
+                                         "?Material\\" + video.toStdString()}));
         EXPECT_EQ(readAll(unpacked + "/" + n + "/Material/" + video), readAll(media().video));
+
+        // Apart from the paths and the zoom, the archived project is the project as a save writes it.
+        ASSERT_TRUE(pm.saveDocToFile(dir + QStringLiteral("/saved.zvp"), t.rows, t.cells));
+        auto saved = zv::json::parse(readAll(dir + QStringLiteral("/saved.zvp")).toStdString());
+        ASSERT_TRUE(saved);
+        Json archivedDoc = *json;
+        for (Json* doc : {&*saved, &archivedDoc}) {
+            doc->erase("TimeZoom");
+            for (auto& track : (*doc)["TimeLine"]) {
+                for (auto& m : track["MaterialList"]) {
+                    m.erase("FilePath");
+                    m.erase("MaterialPath");
+                    m.erase("MaterialCover");
+                }
+            }
+        }
+        EXPECT_EQ(archivedDoc, *saved);
+        EXPECT_NE(archivedDoc.dump().find("fade.png"), std::string::npos) << "the transition is kept";
     }
 }
 
@@ -277,7 +300,8 @@ TEST(ProjectArchive, AFolderNamedLikeTheZipIsLeftAlone) {
     ASSERT_EQ(archive(pm, dir + QStringLiteral("/Trip.zip"), t).result.status, ZVArchiveResult::Archived);
     EXPECT_EQ(filesBelow(dir + QStringLiteral("/Trip")), before);
     for (const QString& entry : zipEntries(dir + QStringLiteral("/Trip.zip"))) {
-        EXPECT_FALSE(entry.contains(QStringLiteral("holiday")) || entry.contains(QStringLiteral("notes"))) << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("holiday")) || entry.contains(QStringLiteral("notes")))
+            << entry.toStdString();
     }
 }
 
