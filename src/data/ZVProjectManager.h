@@ -140,6 +140,8 @@ public:
     // not used). The copies are made in a fresh temporary folder beside the zip, which is the only
     // folder deleted afterwards. Progress runs 0 to 0.5 over the materials, 0.5 to 1 over the zip.
     // A cancel or a failure leaves no zip; the unsaved-changes flag is cleared only by a whole archive.
+    // The caller clears isCancelArchive before it starts the run, so that a cancel made before the
+    // run got going still counts.
     ZVArchiveResult archiveDocToZipFile(const QString& zipPath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                                         const ZVMaterialArrayDic& materialViewDic,
                                         const ZVProgressBlock& progressBlock);

@@ -73,7 +73,6 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
                                                       const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                       const ZVMaterialArrayDic& materialViewDic,
                                                       const ZVProgressBlock& progressBlock) {
-    isCancelArchive_.store(false);
     ZVArchiveResult result;
     const QString zipFile = archiveZipFile_;
     const QString name = QFileInfo(archiveDocFile_).completeBaseName();
@@ -106,7 +105,6 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     const QString& net = files.netMaterialPath();
     ZVMaterialArrayDic archived;
     {
-        ZVProjectChangedGuard keepFlag;
         for (size_t i = 0; i < categoryArray.size(); ++i) {
             const QString key = QString::number(qint64(i));
             const auto row = materialViewDic.constFind(key);

@@ -118,6 +118,7 @@ void ZVArchiveProgressViewController::changeSubviewStatues(bool archived) {
 void ZVArchiveProgressViewController::loadKJDData() {
     changeSubviewStatues(false);
     ZVProjectManager* manager = &this->manager();
+    manager->setIsCancelArchive(false);
     QPointer<ZVArchiveProgressViewController> self(this);
     // The run keeps its own lists: the panel may be gone before the run ends.
     zv::Dispatch::global([manager, self, rows = categoryArray_, cells = materialViewDic_] {

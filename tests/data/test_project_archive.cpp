@@ -271,10 +271,12 @@ TEST(ProjectArchive, AProjectOpenedFromItsArchivePlaysTheSameMedia) {
 
 TEST(ProjectArchive, CancelLeavesNeitherZipNorWorkFolder) {
     const Timeline t;
-    // Cancelled while copying, at the half-way point between copies and zip, and inside the zip.
-    for (const double at : {0.1, 0.5, 0.75}) {
+    // Cancelled before the run got going, while copying, at the half-way point between copies and
+    // zip, and inside the zip.
+    for (const double at : {-1.0, 0.1, 0.5, 0.75}) {
         SCOPED_TRACE(at);
         ZVProjectManager pm;
+        pm.setIsCancelArchive(at < 0);
         const QString dir = folder(QStringLiteral("cancel-%1").arg(at));
         writeText(dir + QStringLiteral("/other.txt"), "kept");
         const QStringList before = listing(dir);
@@ -284,7 +286,7 @@ TEST(ProjectArchive, CancelLeavesNeitherZipNorWorkFolder) {
             }
         });
         EXPECT_EQ(a.result.status, ZVArchiveResult::Cancelled);
-        EXPECT_LT(a.progress.back(), 1.0);
+        EXPECT_TRUE(a.progress.empty() || a.progress.back() < 1.0);
         EXPECT_EQ(listing(dir).join(' ').toStdString(), before.join(' ').toStdString());
         EXPECT_TRUE(pm.isProjectChanged()) << "nothing was saved";
     }
