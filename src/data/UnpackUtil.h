@@ -15,6 +15,13 @@ public:
     // Unpacks every entry below `destination` (created when missing); false on any refused or
     // unreadable entry. Entries written before a refusal stay.
     static bool unzipFileAtPath(const QString& zipPath, const QString& destination);
+    // Zips every file and folder below `directory` as entries named `entryPrefix` + its relative
+    // path. The zip appears only whole: a failure, or `isCancelled` answering true between entries,
+    // leaves no new file at `zipPath` (a file already there stays). `progressBlock` gets 0 to 1.
+    static bool createZipFileWithDirectory(const QString& directory, const QString& zipPath,
+                                           const QString& entryPrefix,
+                                           const std::function<void(double)>& progressBlock,
+                                           const std::function<bool()>& isCancelled);
     // Whether a zip entry name stays below the folder it is unpacked into.
     static bool isSafeEntryName(const QString& name);
     // Writes the folder into "<folder>.zip" beside it, every entry under one top folder named like

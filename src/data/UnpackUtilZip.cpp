@@ -1,4 +1,4 @@
-// Zipping a folder (the project archive); unpacking lives in UnpackUtil.cpp.
+// Writing a folder into a zip file; unpacking lives in UnpackUtil.cpp.
 #include "data/UnpackUtil.h"
 
 #include "data/ZVProjectManager.h"
@@ -10,57 +10,142 @@
 
 #include <zip.h>
 
-bool UnpackUtil::createZipFileWithDirectory(const QString& folder, const std::function<void(double)>& progress) {
-    const QString root = QDir::cleanPath(folder);
-    const QString zipPath = root + QStringLiteral(".zip");
+#include <memory>
+
+namespace {
+
+using ZipHolder = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+
+// libzip writes into a temporary file beside the target and renames it only in zip_close, so a
+// discarded archive leaves nothing and an older file at the path stays as it was.
+ZipHolder openZip(const QString& zipPath) {
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    return ZipHolder(zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error),
+                     &zip_discard);
+}
+
+// Every path below `directory`, sorted so a folder comes before what it holds on every run.
+// Links are left out: the folder is ours, and a link in it would pack whatever it points at.
+// A folder with contents gets no entry of its own; its files carry its name.
+QStringList entriesBelow(const QString& directory) {
+    QStringList entries;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (info.isSymLink() ||
+            (info.isDir() && !QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))) {
+            continue;
+        }
+        entries << path;
+    }
+    entries.sort();
+    return entries;
+}
+
+// Adds one file or empty folder as `name`; the index of the entry, or -1.
+zip_int64_t addEntry(zip_t* archive, const QString& path, const QByteArray& name) {
+    if (QFileInfo(path).isDir()) {
+        return zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
+    }
+    zip_source_t* source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
+    if (!source) {
+        return -1;
+    }
+    const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(source);
+    }
+    return index;
+}
+
+struct ZipCallbacks {
+    const std::function<void(double)>* progress = nullptr;
+    const std::function<bool()>* cancelled = nullptr;
+};
+
+void reportProgress(zip_t*, double fraction, void* state) {
+    const auto* callbacks = static_cast<const ZipCallbacks*>(state);
+    if (*callbacks->progress) {
+        (*callbacks->progress)(fraction);
+    }
+}
+
+int askCancel(zip_t*, void* state) {
+    const auto* callbacks = static_cast<const ZipCallbacks*>(state);
+    return (*callbacks->cancelled && (*callbacks->cancelled)()) ? 1 : 0;
+}
+
+} // namespace
+
+bool UnpackUtil::createZipFileWithDirectory(const QString& directory, const QString& zipPath,
+                                            const QString& entryPrefix,
+                                            const std::function<void(double)>& progressBlock,
+                                            const std::function<bool()>& isCancelled) {
+    const QDir root(directory);
+    if (!root.exists() || zipPath.isEmpty() || (isCancelled && isCancelled())) {
+        return false;
+    }
+    ZipHolder archive = openZip(zipPath);
     if (!archive) {
         return false;
     }
-    QStringList entries;
-    const QDir base(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        entries.append(base.relativeFilePath(it.next()));
-    }
-    if (entries.isEmpty()) {
-        entries.append(QString()); // the empty folder itself
-    }
-    const QString top = QFileInfo(root).fileName();
-    bool ok = true;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (ZVProjectManager::sharedManager().isCancelArchive()) {
-            zip_discard(archive);
-            QFile::remove(zipPath);
+    for (const QString& path : entriesBelow(directory)) {
+        const QFileInfo info(path);
+        const zip_int64_t index = addEntry(archive.get(), path, (entryPrefix + root.relativeFilePath(path)).toUtf8());
+        if (index < 0) {
             return false;
         }
-        const QString& entry = entries[i];
-        const QString fullPath = entry.isEmpty() ? root : root + QLatin1Char('/') + entry;
-        const QString name = entry.isEmpty() ? top : top + QLatin1Char('/') + entry;
-        const QByteArray zipName = name.toUtf8();
-        const QFileInfo info(fullPath);
-        if (info.isDir() && !info.isSymLink()) {
-            // A folder with contents is skipped: its files come as entries of their own.
-            if (QDir(fullPath).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-                ok = zip_dir_add(archive, zipName.constData(), ZIP_FL_ENC_UTF_8) >= 0 && ok;
-            }
-        } else {
-            zip_source_t* source = zip_source_file(archive, QFile::encodeName(fullPath).constData(), 0, -1);
-            if (!source || zip_file_add(archive, zipName.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-                if (source) {
-                    zip_source_free(source);
-                }
-                ok = false;
-            }
+        // Pictures, video and sound are compressed already: storing them is as small and much faster.
+        const bool media = !info.isDir() &&
+                           info.suffix().compare(QStringLiteral("zvp"), Qt::CaseInsensitive) != 0 &&
+                           info.suffix().compare(QStringLiteral("json"), Qt::CaseInsensitive) != 0;
+        if (media) {
+            zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
+        }
+    }
+    ZipCallbacks callbacks{&progressBlock, &isCancelled};
+    zip_register_progress_callback_with_state(archive.get(), 0.001, &reportProgress, nullptr, &callbacks);
+    zip_register_cancel_callback_with_state(archive.get(), &askCancel, nullptr, &callbacks);
+    if (zip_close(archive.get()) != 0) {
+        return false; // the holder discards the archive together with libzip's temporary file
+    }
+    archive.release();
+    return true;
+}
+
+bool UnpackUtil::createZipFileWithDirectory(const QString& folder, const std::function<void(double)>& progress) {
+    const QString root = QDir::cleanPath(folder);
+    const QString zipPath = root + QStringLiteral(".zip");
+    if (!QFileInfo(root).isDir()) {
+        return false;
+    }
+    ZipHolder archive = openZip(zipPath);
+    if (!archive) {
+        return false;
+    }
+    const QString top = QFileInfo(root).fileName();
+    QStringList entries = entriesBelow(root);
+    if (entries.isEmpty()) {
+        entries << root; // the empty folder itself
+    }
+    const QDir base(root);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (ZVProjectManager::sharedManager().isCancelArchive()) {
+            return false;
+        }
+        const QString relative = entries[i] == root ? QString() : base.relativeFilePath(entries[i]);
+        const QString name = relative.isEmpty() ? top + QLatin1Char('/') : top + QLatin1Char('/') + relative;
+        if (addEntry(archive.get(), entries[i], name.toUtf8()) < 0) {
+            return false;
         }
         if (progress) {
             progress(double(float(i + 1) / float(entries.size())));
         }
     }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (zip_close(archive.get()) != 0) {
         return false;
     }
-    return ok;
+    archive.release();
+    return true;
 }

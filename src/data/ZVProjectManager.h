@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -31,6 +32,15 @@ enum AspectRationType : int {
     AspectRationType3_4 = 3,
     AspectRationType1_1 = 4,
     AspectRationType6_7 = 5,
+};
+
+// How an archive run ended. `missingFiles` lists the local media that could not be found; the
+// archive is still written without them.
+struct ZVArchiveResult {
+    enum Status { Archived, Cancelled, Failed };
+    Status status = Failed;
+    QString error;
+    QStringList missingFiles;
 };
 
 // The open project's state, one process-wide instance.
@@ -69,7 +79,8 @@ public:
     bool isNewFile() const { return isNewFile_.load(); }
     void setIsNewFile(bool isNew) { isNewFile_.store(isNew); }
     const QString& archiveZipFile() const { return archiveZipFile_; }
-    void setArchiveZipFile(const QString& path) { archiveZipFile_ = path; }
+    // Stores the chosen zip path and names the project file inside it; creates nothing.
+    void setArchiveZipFile(const QString& path);
     const QString& archiveDirectory() const { return archiveDirectory_; }
     void setArchiveDirectory(const QString& path) { archiveDirectory_ = path; }
     const QString& archiveDocFile() const { return archiveDocFile_; }
@@ -122,6 +133,22 @@ public:
     // reverse folder. `isCancelled` (polled) stops the encoder; a stopped encode leaves no file.
     static bool reverseMaterialFile(const QString& sourcePath, const QString& reversePath,
                                     const std::function<bool()>& isCancelled = {});
+
+    // ---- Archiving (runs on a background queue) ----
+
+    // Packs the project and copies of its local media into archiveZipFile (the zipPath argument is
+    // not used). The copies are made in a fresh temporary folder beside the zip, which is the only
+    // folder deleted afterwards. Progress runs 0 to 0.5 over the materials, 0.5 to 1 over the zip.
+    // A cancel or a failure leaves no zip; the unsaved-changes flag is cleared only by a whole archive.
+    // The caller clears isCancelArchive before it starts the run, so that a cancel made before the
+    // run got going still counts.
+    ZVArchiveResult archiveDocToZipFile(const QString& zipPath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                        const ZVMaterialArrayDic& materialViewDic,
+                                        const ZVProgressBlock& progressBlock);
+    // The name of a local file's copy in the archive: first name part + "_" + the path's stable digest
+    // + "." + the last name part; the cover's copy ends in ".png" instead.
+    static QString archiveCopyName(const QString& filePath);
+    static QString archiveCoverName(const QString& filePath);
 
     // ---- Writing ----
 

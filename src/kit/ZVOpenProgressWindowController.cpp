@@ -10,77 +10,97 @@
 #include "platform/Notifications.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QMouseEvent>
 #include <QProgressBar>
-#include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kWidth = 440;
 constexpr int kHeight = 200;
 constexpr int kBarScale = 100; // bar steps per percent
+} // namespace
 
-ZVLabel* makeLabel(QWidget* parent, ZVTextFieldBase::TextAlignment alignment) {
+ZVLabel* ZVProjectProgressLook::setUpPanel(QWidget* panel, const QSize& size) {
+    panel->resize(size);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(53, 53, 53));
+    panel->setPalette(pal);
+    ZVLabel* title = makeLabel(panel, ZVTextFieldBase::AlignCenter);
+    title->setLayerBackgroundColor(QColor(83, 83, 83));
+    title->setGeometry(0, 0, size.width(), 35);
+    return title;
+}
+
+ZVLabel* ZVProjectProgressLook::makeLabel(QWidget* parent, int alignment) {
     auto* label = new ZVLabel(parent);
     label->setBordered(false);
     label->setEditable(false);
     label->setSelectable(false);
     label->setDrawsBackground(false);
     label->setFont(ZVTextMeasure::systemFont(14));
-    label->setAlignment(alignment);
+    label->setAlignment(ZVTextFieldBase::TextAlignment(alignment));
     label->setTextColor(Qt::white);
     label->setMaximumNumberOfLines(1);
     return label;
 }
-} // namespace
+
+QProgressBar* ZVProjectProgressLook::makeBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 100 * kBarScale);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background-color: rgb(33,33,33); border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background-color: rgb(38,135,255); border-radius: 3px; }"));
+    return bar;
+}
+
+void ZVProjectProgressLook::setBarPercent(QProgressBar* bar, double percent) {
+    bar->setValue(int(std::lround(std::clamp(percent, 0.0, 100.0) * kBarScale)));
+}
+
+double ZVProjectProgressLook::barPercent(const QProgressBar* bar) {
+    return double(bar->value()) / kBarScale;
+}
+
+ZVButton* ZVProjectProgressLook::makeButton(QWidget* parent, bool rounded) {
+    auto* button = new ZVButton(parent);
+    button->setFont(ZVTextMeasure::systemFont(14));
+    button->setButtonState(0);
+    button->setNormalColor(Qt::white);
+    button->setHoverColor(Qt::white);
+    button->setHighlightColor(Qt::white);
+    button->setBackgroundNormalColor(Qt::transparent);
+    button->setBackgroundHoverColor(QColor(41, 126, 255));
+    button->setBackgroundHighlightColor(QColor(27, 112, 255));
+    if (rounded) {
+        button->setCornerNormalRadius(3);
+        button->setCornerHoverRadius(3);
+        button->setCornerHighlightRadius(3);
+    }
+    button->setBorderNormalWidth(1);
+    button->setBorderNormalColor(QColor(27, 112, 255));
+    button->setBorderHoverWidth(0);
+    button->setBorderHighlightWidth(0);
+    button->setHasBorder(true); // also applies the normal look set above
+    return button;
+}
 
 ZVOpenProgressViewController::ZVOpenProgressViewController(QWidget* parent) : QWidget(parent) {
-    resize(kWidth, kHeight);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(53, 53, 53));
-    setPalette(pal);
+    titleLabel_ = ZVProjectProgressLook::setUpPanel(this, QSize(kWidth, kHeight));
     const int w = kWidth;
 
-    titleLabel_ = makeLabel(this, ZVTextFieldBase::AlignCenter);
-    titleLabel_->setLayerBackgroundColor(QColor(83, 83, 83));
-    titleLabel_->setGeometry(0, 0, w, 35);
-
-    messageLabel_ = makeLabel(this, ZVTextFieldBase::AlignLeft);
+    messageLabel_ = ZVProjectProgressLook::makeLabel(this, ZVTextFieldBase::AlignLeft);
     messageLabel_->setGeometry(35, 65, w - 105, 35);
 
-    percentLabel_ = makeLabel(this, ZVTextFieldBase::AlignRight);
+    percentLabel_ = ZVProjectProgressLook::makeLabel(this, ZVTextFieldBase::AlignRight);
     percentLabel_->setGeometry(w - 95, 65, 60, 35);
     percentLabel_->setStringValue(QStringLiteral("0%"));
 
-    importProgress_ = new QProgressBar(this);
-    importProgress_->setRange(0, 100 * kBarScale);
-    importProgress_->setValue(0);
-    importProgress_->setTextVisible(false);
+    importProgress_ = ZVProjectProgressLook::makeBar(this);
     importProgress_->setGeometry(35, 90 + 14, w - 70, 7);
-    importProgress_->setStyleSheet(
-        QStringLiteral("QProgressBar { background-color: rgb(33,33,33); border: none; border-radius: 3px; }"
-                       "QProgressBar::chunk { background-color: rgb(38,135,255); border-radius: 3px; }"));
 
-    cancelButton_ = new ZVButton(this);
+    cancelButton_ = ZVProjectProgressLook::makeButton(this, true);
     cancelButton_->setGeometry((w - 90) / 2, 145, 90, 35);
-    cancelButton_->setFont(ZVTextMeasure::systemFont(14));
-    cancelButton_->setButtonState(0);
-    cancelButton_->setNormalColor(Qt::white);
-    cancelButton_->setHoverColor(Qt::white);
-    cancelButton_->setHighlightColor(Qt::white);
-    cancelButton_->setBackgroundNormalColor(Qt::transparent);
-    cancelButton_->setBackgroundHoverColor(QColor(41, 126, 255));
-    cancelButton_->setBackgroundHighlightColor(QColor(27, 112, 255));
-    cancelButton_->setCornerNormalRadius(3);
-    cancelButton_->setCornerHoverRadius(3);
-    cancelButton_->setCornerHighlightRadius(3);
-    cancelButton_->setBorderNormalWidth(1);
-    cancelButton_->setBorderNormalColor(QColor(27, 112, 255));
-    cancelButton_->setBorderHoverWidth(0);
-    cancelButton_->setBorderHighlightWidth(0);
-    cancelButton_->setHasBorder(true); // also applies the normal look set above
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
     ChangeLoanguage();
@@ -89,7 +109,7 @@ ZVOpenProgressViewController::ZVOpenProgressViewController(QWidget* parent) : QW
 }
 
 double ZVOpenProgressViewController::barValue() const {
-    return double(importProgress_->value()) / kBarScale;
+    return ZVProjectProgressLook::barPercent(importProgress_);
 }
 
 void ZVOpenProgressViewController::ChangeLoanguage() {
@@ -101,7 +121,7 @@ void ZVOpenProgressViewController::ChangeLoanguage() {
 void ZVOpenProgressViewController::showProgress(double fraction) {
     progrossVal_ = fraction * 100;
     percentLabel_->setStringValue(QString::asprintf("%.f%%", progrossVal_));
-    importProgress_->setValue(int(std::lround(std::clamp(progrossVal_, 0.0, 100.0) * kBarScale)));
+    ZVProjectProgressLook::setBarPercent(importProgress_, progrossVal_);
 }
 
 void ZVOpenProgressViewController::loadKJDData() {
@@ -150,40 +170,8 @@ void ZVOpenProgressViewController::closeCustomWindow() {
 
 // ---- Window ----
 
-ZVOpenProgressWindowController::ZVOpenProgressWindowController(QWidget* parent) : ZVModalDialog(parent) {
-    setWindowTitle(QStringLiteral(" "));
-    setFixedSize(kWidth, kHeight);
-    // Only the panel ends the dialog: Return does nothing, Escape is the cancel button.
-    setReturnAction([] {});
-    setEscapeAction([this] {
-        if (content_) {
-            content_->cancelButtonClicked();
-        }
-    });
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
-}
-
-void ZVOpenProgressWindowController::setContentViewController(ZVOpenProgressViewController* content) {
-    if (content_ == content) {
-        return;
-    }
-    delete layout();
-    content_ = content;
-    content_->setParent(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content_);
-}
-
-int ZVOpenProgressWindowController::runModal() {
-    if (!content_) {
-        setContentViewController(new ZVOpenProgressViewController(this));
-    }
-    content_->loadKJDData();
-    return ZVModal::run(this);
-}
+ZVOpenProgressWindowController::ZVOpenProgressWindowController(QWidget* parent)
+    : ZVProgressSheet(QSize(kWidth, kHeight), parent) {}
 
 void ZVOpenProgressWindowController::closeEvent(QCloseEvent* event) {
     // Like the other windows' close controls: the modal loop ends, the rebuild goes on.
@@ -191,16 +179,4 @@ void ZVOpenProgressWindowController::closeEvent(QCloseEvent* event) {
     if (isVisible()) {
         done(QDialog::Rejected);
     }
-}
-
-void ZVOpenProgressWindowController::mousePressEvent(QMouseEvent* event) {
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    ZVModalDialog::mousePressEvent(event);
-}
-
-void ZVOpenProgressWindowController::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-    }
-    ZVModalDialog::mouseMoveEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/ZVModal.h"
+#include "kit/ZVProgressSheetWindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +11,19 @@ class ZVButton;
 class ZVLabel;
 class ZVOpenProgressViewController;
 class ZVProjectManager;
+
+// The look the project progress dialogs share: white one-line labels in the system font 14, the
+// slim blue bar (steps of a hundredth of a percent) and the outlined dialog button.
+namespace ZVProjectProgressLook {
+// Sizes the panel, fills it grey and gives it its title band across the top; returns the band.
+ZVLabel* setUpPanel(QWidget* panel, const QSize& size);
+ZVLabel* makeLabel(QWidget* parent, int alignment);
+QProgressBar* makeBar(QWidget* parent);
+void setBarPercent(QProgressBar* bar, double percent);
+double barPercent(const QProgressBar* bar);
+// `rounded`: corner radius 3 in every state, else the button's default corners.
+ZVButton* makeButton(QWidget* parent, bool rounded);
+} // namespace ZVProjectProgressLook
 
 // Receives the outcome of a project open. After a cancel, openProgressCompleted still follows
 // once the rebuild has returned: a delegate must accept both.
@@ -67,23 +80,10 @@ private:
 
 // The modal window around the panel; centred, movable by its background. Closing it from the title
 // bar ends the modal loop without cancelling the rebuild.
-class ZVOpenProgressWindowController : public ZVModalDialog {
-    Q_OBJECT
+class ZVOpenProgressWindowController : public ZVProgressSheet<ZVOpenProgressViewController> {
 public:
     explicit ZVOpenProgressWindowController(QWidget* parent = nullptr);
 
-    ZVOpenProgressViewController* contentViewController() const { return content_; }
-    // Makes the panel the window's content (a panel is made when none is set).
-    void setContentViewController(ZVOpenProgressViewController* content);
-    // Starts the rebuild and runs the window modally until the panel ends it.
-    int runModal();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    ZVOpenProgressViewController* content_ = nullptr;
-    QPoint dragOffset_;
 };
