@@ -74,26 +74,78 @@ TEST(ProjectFormat, RecordsWriteTheirKeysInOrderWithTheProjectEscapes) {
     EXPECT_EQ(back.toJsonText(), text);
 }
 
-TEST(ProjectFormat, ReaderToleratesOddValues) {
-    const auto model = ZVProjectModel::fromJsonText(R"({"AspectRation": "x", "TimeLine": [
-        {"LineType": -3, "LineIndex": 1e300, "MaterialList": [{"Speed": -1e300, "StartTimeLine": -5,
-         "Width": 18446744073709551615, "HFlip": true, "Volume": 1e300}, 7, "x"]}, 3]})");
+TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
+    // Whole reals convert exactly; flags may be booleans; levels are clamped to their controls' range.
+    const auto model = ZVProjectModel::fromJsonText(R"({"AspectRation": 2.0, "Unknown": {"x": [1, 2]}, "TimeLine": [
+        {"LineType": 1e1, "LineIndex": 3, "MaterialList": [{"Speed": 0.5, "StartTimeLine": 86400000000,
+         "HFlip": true, "VFlip": 0, "Volume": -5, "VideoTransparency": 7}]}]})");
     ASSERT_TRUE(model.has_value());
-    EXPECT_EQ(model->AspectRation, 0);
+    EXPECT_EQ(model->AspectRation, 2);
     ASSERT_EQ(model->TimeLine.size(), 1u);
     const ZVDocTimeLineModel& t = model->TimeLine[0];
-    EXPECT_EQ(t.LineType, 0u);
-    EXPECT_EQ(t.LineIndex, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(t.LineType, 10u);
     ASSERT_EQ(t.MaterialList.size(), 1u);
-    EXPECT_EQ(t.MaterialList[0].Speed, -1e300); // records keep what the file says; the clip clamps it
-    EXPECT_EQ(t.MaterialList[0].StartTimeLine, 0u);
-    EXPECT_EQ(t.MaterialList[0].Width, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(t.MaterialList[0].Speed, 0.5);
+    EXPECT_EQ(t.MaterialList[0].StartTimeLine, 86400000000u);
     EXPECT_TRUE(t.MaterialList[0].HFlip);
     EXPECT_EQ(t.MaterialList[0].Volume, 0.0f);
+    EXPECT_EQ(t.MaterialList[0].VideoTransparency, 1.0f);
 
-    for (const char* bad : {"", "{", "[]", "null", "{\"TimeLine\": {}}", "{\"TimeLine\": [ {\"LineType\": 0} "}) {
-        EXPECT_FALSE(ZVProjectModel::fromJsonText(bad).has_value()) << bad;
+    const auto refusal = [](const std::string& body) {
+        std::string why;
+        const auto m = ZVProjectModel::fromJsonText(QByteArray::fromStdString(body), &why);
+        return m ? std::string("opened") : why;
+    };
+    const auto clip = [](const std::string& fields) {
+        return R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [{)" + fields + "}]}]}";
+    };
+    struct Case {
+        std::string body;
+        std::string why; // the start of the message
+    };
+    const std::vector<Case> cases = {
+        {"", "the file is not JSON"},
+        {"[]", "the file is not a JSON object"},
+        {"{}", "the key \"AspectRation\" is missing"},
+        {R"({"name": "x", "AspectRation": 0})", "the key \"TimeLine\" is missing"},
+        {R"({"AspectRation": 0, "TimeLine": {}})", "TimeLine is not a list"},
+        {R"({"AspectRation": "0", "TimeLine": []})", "AspectRation is not a number"},
+        {R"({"AspectRation": null, "TimeLine": []})", "AspectRation is not a number"},
+        {R"({"AspectRation": 0, "TimeLine": [3]})", "TimeLine[0] is not an object"},
+        {R"({"AspectRation": 0, "TimeLine": [{"LineType": -3}]})", "TimeLine[0].LineType is out of range"},
+        {R"({"AspectRation": 0, "TimeLine": [{"LineIndex": 1e300}]})", "TimeLine[0].LineIndex is out of range"},
+        {R"({"AspectRation": 0, "TimeLine": [{"LineIndex": 1.5}]})", "TimeLine[0].LineIndex is out of range"},
+        {R"({"AspectRation": 0, "TimeLine": [{"MaterialList": {}}]})", "TimeLine[0].MaterialList is not a list"},
+        // The last of two equal keys would silently win: an emptied timeline must not open.
+        {R"({"AspectRation": 0, "TimeLine": [{"LineType": 0}], "TimeLine": []})", "the key \"TimeLine\" appears twice"},
+        {clip(R"("StartTimeLine": "1500000")"), "TimeLine[0].MaterialList[0].StartTimeLine is not a number"},
+        {clip(R"("StartTimeLine": 18446744073709551615)"), "TimeLine[0].MaterialList[0].StartTimeLine is out of range"},
+        {clip(R"("StartTimeLine": -5)"), "TimeLine[0].MaterialList[0].StartTimeLine is out of range"},
+        {clip(R"("Speed": 1e-300)"), "TimeLine[0].MaterialList[0].Speed is out of range"},
+        {clip(R"("Speed": -3)"), "TimeLine[0].MaterialList[0].Speed is out of range"},
+        {clip(R"("Volume": 1e300)"), "TimeLine[0].MaterialList[0].Volume is out of range"},
+        {clip(R"("HFlip": 2)"), "TimeLine[0].MaterialList[0].HFlip is not 0 or 1"},
+        {clip(R"("FilePath": 5)"), "TimeLine[0].MaterialList[0].FilePath is not a text"},
+        {clip(R"("rcMediaPos": [])"), "TimeLine[0].MaterialList[0].rcMediaPos is not an object"},
+        {clip(R"("Trans": {"EndTimeLine": 1e200})"), "TimeLine[0].MaterialList[0].Trans.EndTimeLine is out of range"},
+        {clip(R"("TextParam": null)"), "TimeLine[0].MaterialList[0].TextParam is not a list"},
+        {clip(R"("Scale": [{"StartTimeLine": -1}])"), "TimeLine[0].MaterialList[0].Scale[0].StartTimeLine is out of"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal(c.body).substr(0, c.why.size()), c.why) << c.body;
     }
+    // A file above the size bound is refused before parsing.
+    QByteArray huge(ZVProjectModel::kMaxFileBytes + 1, ' ');
+    EXPECT_EQ(refusal(huge.toStdString()).substr(0, 24), "the file is larger than ");
+    // A cancelled parse stops with its own message.
+    QByteArray many = "{\"AspectRation\": 0, \"TimeLine\": [], \"x\": [";
+    for (int i = 0; i < 200000; ++i) {
+        many += "1,";
+    }
+    many += "1]}";
+    std::string why;
+    EXPECT_FALSE(ZVProjectModel::fromJsonText(many, &why, [] { return true; }).has_value());
+    EXPECT_EQ(why, "opening was cancelled");
 }
 
 TEST(ProjectWriter, RowsCountersOrderAndConversions) {

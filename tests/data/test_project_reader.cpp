@@ -201,8 +201,9 @@ TEST(ProjectOpen, PathsKindsAndMissingFiles) {
     Opened o = open(path);
     EXPECT_DOUBLE_EQ(o.last, 1.0); // skipped records still count
     const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
-    ASSERT_EQ(main.size(), 3u);
+    ASSERT_EQ(main.size(), 4u);
     EXPECT_EQ(main[0]->filePath(), archived);
+    EXPECT_FALSE(main[0]->isOffline());
     EXPECT_EQ(main[0]->media()->filePath(), archived);
     EXPECT_EQ(main[1]->materialType(), MaterialTypeSticker);
     EXPECT_EQ(main[2]->materialType(), MaterialTypeTitle);
@@ -241,7 +242,12 @@ TEST(ProjectOpen, PathsKindsAndMissingFiles) {
     EXPECT_EQ(effects[0]->materialType(), MaterialTypeEffect);
     EXPECT_EQ(effects[0]->filePath(), effect);
     EXPECT_EQ(effects[1]->materialType(), MaterialTypeFilter);
-    EXPECT_TRUE(rowsOf(TrackTypeAudio).empty()); // its only file is missing
+    // Missing media stay on the timeline, offline, and the user is told which.
+    EXPECT_TRUE(main[3]->isOffline());
+    EXPECT_EQ(main[3]->name(), QStringLiteral("gone"));
+    ASSERT_EQ(rowsOf(TrackTypeAudio).size(), 1u);
+    EXPECT_TRUE(rowsOf(TrackTypeAudio)[0]->isOffline());
+    EXPECT_EQ(o.pm->missingMedia(), (QStringList{rootPath() + "/gone.mp4", rootPath() + "/gone.wav"}));
 }
 
 TEST(ProjectOpen, CancelOnTheSecondTrackKeepsTheFileSafe) {
@@ -283,22 +289,20 @@ TEST(ProjectOpen, HostileValuesAreContained) {
     const std::string escapingReverse =
         R"(, "ReversePlay": 1, "ReverseFile": ")" + outside.toStdString() + R"(/r.mp4")";
     const std::string badNumbers = R"(, "Speed": 0, "Volume": -1, "Width": -5)";
-    const std::string negativeSpeed = R"(, "Speed": -3)";
     const QString path =
         project("hostile.zvp", {track(0, 0,
                                       {material(video, "rev", escapingReverse), material(pic, "zero", badNumbers),
-                                       material(pic, "neg", negativeSpeed),
                                        R"({"FilePath": "*..\\..\\..\\escape\\x.png", "strDisplayText": "climb"})",
                                        material(pic, "cfg", R"(, "MA_Config": "*..\\..\\..\\escape\\a.json")")})});
     Opened o = open(path);
     const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
-    ASSERT_EQ(main.size(), 4u); // the climbing "*" path is no material of ours
+    ASSERT_EQ(main.size(), 4u);
+    EXPECT_TRUE(main[2]->isOffline()); // the climbing "*" path is no material of ours: nothing is read there
     // The reversed copy is made, but only inside the reverse folder.
     EXPECT_FALSE(QFileInfo::exists(outside));
     EXPECT_EQ(main[0]->media()->reversePath(), reverseFolder + QStringLiteral("/r.mp4"));
     EXPECT_GT(QFileInfo(reverseFolder + QStringLiteral("/r.mp4")).size(), 0);
     EXPECT_DOUBLE_EQ(main[1]->media()->videoSpeed(), 1.0);
-    EXPECT_DOUBLE_EQ(main[2]->media()->videoSpeed(), 1.0);
     EXPECT_GE(main[1]->media()->mediaSize().width(), 0);
     EXPECT_TRUE(main[3]->media()->maConfig().isEmpty());
 

@@ -43,7 +43,7 @@ inline std::vector<QByteArray> seedCorpus() {
       "MA_StartTime": 0, "MA_DurationTime": 500000, "MA_Config": "*mediaAnimate\\a\\a.json", "Volume": 1,
       "rcCrop": {"Top": 0, "Bottom": 1, "Left": 0, "Right": 1},
       "Scale": [{"Top": 0, "Bottom": 1, "Left": 0, "Right": 1, "StartTimeLine": 0, "EndTimeLine": 500000}],
-      "MosaicList": [{"Top": 0, "Bottom": 0.5, "Left": 0, "Right": 0.5}], "DelogoList": [],
+      "MosaicList": [{"Top": 0, "Bottom": 0.5, "Left": 0, "Right": 0.5}], "DelogoList": [{"Top": 0.1, "Bottom": 0.2, "Left": 0.1, "Right": 0.2}],
       "TextParam": [{"rcTextPos": {"Top": 0}, "TextType": 0, "Text": "", "FontSize": 30},
                     {"TextType": 1, "clrRect": 255}, {"TextType": 2}],
       "ChromaKey_Enabled": 1, "ChromaKey_Color": 65280, "isTextOpening": 0})";
@@ -62,8 +62,8 @@ inline std::vector<QByteArray> seedCorpus() {
     }
     seeds.push_back(
         QStringLiteral(R"({"AspectRation": 3, "TotalTime": 5000000, "TimeLine": [%1]})").arg(tracks).toUtf8());
-    seeds.push_back(QByteArrayLiteral(R"({"TimeLine": [{"LineType": 6, "LineIndex": 1}, {"LineType": 6}]})"));
-    seeds.push_back(QByteArrayLiteral(R"({"TimeLine": []})"));
+    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": 0, "TimeLine": [{"LineType": 6, "LineIndex": 1}, {"LineType": 6}]})"));
+    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": -1, "TimeLine": []})"));
     return seeds;
 }
 
