@@ -27,6 +27,18 @@ if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
+if [ "${ZV_COMMA_LOCALE:-0}" = 1 ]; then
+    # A comma-decimal locale, compiled into the private tree (no root needed), kept by the test main.
+    mkdir -p "$root/locale"
+    localedef -i de_DE -f UTF-8 "$root/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
+    if [ ! -d "$root/locale/de_DE.UTF-8" ]; then
+        echo "test-env: could not build the de_DE.UTF-8 locale (is the 'locales' package installed?)" >&2
+        rm -rf "$root"
+        exit 1
+    fi
+    export LOCPATH="$root/locale" LC_ALL=de_DE.UTF-8 ZV_KEEP_LOCALE=1
+fi
+
 pulse_pid=""
 if command -v pulseaudio >/dev/null 2>&1; then
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \

@@ -3,6 +3,7 @@
 
 #include "data/ZVColor.h"
 #include "data/ZVProjectModel.h"
+#include "platform/Paths.h"
 #include "fixtures/media_fixtures.h"
 
 #include <nlohmann/json.hpp>
@@ -441,4 +442,120 @@ TEST(ProjectRoundTrip, WriteReadWriteIsByteIdentical) {
     EXPECT_EQ(pipRecord["ChromaKey_Enabled"], 1);
     EXPECT_EQ(pipRecord["ChromaKey_Color"], 65280);
     EXPECT_EQ(j["TimeLine"][0]["MaterialList"][0]["MaterialPath"], reversed.toStdString());
+}
+
+// A project written by hand from the format (not by our writer): every field reads as written,
+// writing it back and reading that gives the same records.
+TEST(ProjectGolden, HandWrittenFileReadsFieldByFieldAndRoundTrips) {
+    const QByteArray golden = readAll(QStringLiteral(ZV_TEST_SOURCE_DIR "/fixtures/projects/golden.zvp"));
+    ASSERT_FALSE(golden.isEmpty());
+    std::string why;
+    const auto model = ZVProjectModel::fromJsonText(golden, &why);
+    ASSERT_TRUE(model.has_value()) << why;
+    const ZVProjectModel& m = *model;
+    EXPECT_EQ(m.DisplayDevice, QStringLiteral("Test GPU"));
+    EXPECT_EQ(m.ScreenWidth, 1920);
+    EXPECT_EQ(m.AspectRation, 1);
+    EXPECT_EQ(m.TotalTime, 7500000);
+    EXPECT_EQ(m.SeekTime, 1250000);
+    EXPECT_EQ(m.MusicCount, 1);
+    ASSERT_EQ(m.TimeLine.size(), 3u);
+    EXPECT_EQ(m.TimeLine[2].LineType, 4u);
+    ASSERT_EQ(m.TimeLine[0].MaterialList.size(), 1u);
+    const ZVDocMaterialModel& c = m.TimeLine[0].MaterialList[0];
+    EXPECT_EQ(c.FilePath, QStringLiteral("?Material\\clip one.mp4"));
+    EXPECT_EQ(c.strDisplayText, QString::fromUtf8("片段\nA")); // CR LF back to the typed line feed
+    EXPECT_TRUE(c.HasAudioTrack);
+    EXPECT_EQ(c.StartCutTime, 250000u);
+    EXPECT_EQ(c.EndCutTime, 5250000u);
+    ASSERT_TRUE(c.Trans.has_value());
+    EXPECT_EQ(c.Trans->TransFile, QStringLiteral("@transitions\\dissolve\\config.json"));
+    EXPECT_EQ(c.Trans->EndTimeLine, 5750000u);
+    EXPECT_EQ(c.rcMediaPos.Top, 0.125f);
+    EXPECT_EQ(c.Speed, 1.5);
+    EXPECT_EQ(c.Angle, 90);
+    EXPECT_TRUE(c.HFlip);
+    EXPECT_FALSE(c.VFlip);
+    EXPECT_EQ(c.VideoTransparency, 0.75f);
+    EXPECT_EQ(c.bkColor, 16711680u);
+    EXPECT_EQ(c.Saturation, -20);
+    EXPECT_EQ(c.MediaBlend, -1);
+    EXPECT_EQ(c.MA_DurationTime, 500000.0);
+    EXPECT_EQ(c.MA_Config, QStringLiteral("@animations\\fade_in\\config.json"));
+    EXPECT_EQ(c.VideoAspect, 1.7777777777777777);
+    EXPECT_EQ(c.AlphaUpper, 200);
+    EXPECT_EQ(c.Volume, 0.5f);
+    EXPECT_EQ(c.AudioNsLevel, 2);
+    EXPECT_EQ(c.rcCrop.Left, 0.25f);
+    ASSERT_EQ(c.Scale.size(), 1u);
+    EXPECT_EQ(c.Scale[0].rect.Right, 0.5f);
+    EXPECT_EQ(c.Scale[0].EndTimeLine, 2000000);
+    ASSERT_EQ(c.MosaicList.size(), 1u);
+    EXPECT_TRUE(c.DelogoList.empty());
+    EXPECT_FALSE(c.TextParam.has_value());
+    EXPECT_TRUE(c.ChromaKey_Enabled);
+    EXPECT_EQ(c.ChromaKey_Color, 65280u);
+    EXPECT_TRUE(c.UseNsLevel);
+    const auto& texts = m.TimeLine[1].MaterialList[0].TextParam;
+    ASSERT_TRUE(texts.has_value());
+    ASSERT_EQ(texts->size(), 1u);
+    EXPECT_EQ((*texts)[0].Text, QString::fromUtf8("你好\nWorld"));
+    EXPECT_EQ((*texts)[0].FontName, QStringLiteral("Noto Sans"));
+    EXPECT_EQ((*texts)[0].TextAngle, 15.5);
+    EXPECT_EQ((*texts)[0].rcTextPos.Right, 0.7f);
+    EXPECT_EQ((*texts)[0].MotionTime, 500000);
+    EXPECT_EQ(m.TimeLine[2].MaterialList[0].Volume, 4.0f);
+
+    const std::string written = m.toJsonText();
+    const auto again = ZVProjectModel::fromJsonText(QByteArray::fromStdString(written), &why);
+    ASSERT_TRUE(again.has_value()) << why;
+    EXPECT_EQ(again->toJsonText(), written);
+    // Numbers keep their dot in every locale.
+    EXPECT_NE(written.find("\"Speed\": 1.5,"), std::string::npos);
+    EXPECT_NE(written.find("\"TextAngle\": 15.5,"), std::string::npos);
+}
+
+// Opened through the manager and saved back: shipped materials resolve below the resources,
+// the missing song stays (offline, path unchanged), the archived clip is found beside the file.
+TEST(ProjectGolden, OpenedAndSavedKeepsEveryClipAndShippedMaterial) {
+    const QString dir = rootPath() + QStringLiteral("/golden");
+    const QString path = dir + QStringLiteral("/golden.zvp");
+    ASSERT_TRUE(writeText(path, readAll(QStringLiteral(ZV_TEST_SOURCE_DIR "/fixtures/projects/golden.zvp"))));
+    zvtest::VideoSpec spec;
+    spec.seconds = 0.4;
+    QDir().mkpath(dir + QStringLiteral("/Material"));
+    ASSERT_TRUE(zvtest::makeColorVideo((dir + QStringLiteral("/Material/clip one.mp4")).toStdString(), spec));
+
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.openFile(path, AspectRationTypeFromFile)) << pm.lastOpenError().toStdString();
+    pm.initProjectData(nullptr);
+    EXPECT_EQ(pm.missingMedia(), QStringList{QStringLiteral("/music/missing song.mp3")});
+    const auto& main = pm.materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 1u);
+    EXPECT_EQ(main[0]->filePath(), dir + QStringLiteral("/Material/clip one.mp4"));
+    const QString resources = zv::Paths::resourcesRoot();
+    EXPECT_EQ(main[0]->media()->maConfig(), resources + QStringLiteral("/animations/fade_in/config.json"));
+    ASSERT_TRUE(main[0]->transitionModel());
+    EXPECT_EQ(main[0]->transitionModel()->filePath(), resources + QStringLiteral("/transitions/dissolve/config.json"));
+
+    const QString saved = dir + QStringLiteral("/saved.zvp");
+    ASSERT_TRUE(pm.saveDocToFile(saved, pm.categoryArray(), pm.materialArrayDic()));
+    const auto back = ZVProjectModel::fromJsonText(readAll(saved));
+    ASSERT_TRUE(back.has_value());
+    QStringList paths;
+    QString transition;
+    QString animation;
+    for (const ZVDocTimeLineModel& t : back->TimeLine) {
+        for (const ZVDocMaterialModel& r : t.MaterialList) {
+            paths << r.FilePath;
+            if (r.Trans) {
+                transition = r.Trans->TransFile;
+                animation = r.MA_Config;
+            }
+        }
+    }
+    EXPECT_TRUE(paths.contains(QStringLiteral("/music/missing song.mp3"))) << paths.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(paths.size(), 3);
+    EXPECT_EQ(transition, QStringLiteral("@transitions\\dissolve\\config.json"));
+    EXPECT_EQ(animation, QStringLiteral("@animations\\fade_in\\config.json"));
 }
