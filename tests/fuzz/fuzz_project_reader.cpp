@@ -13,7 +13,7 @@ QString inputPath;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A private cache and config tree: the reader must write nothing, and nothing of the user's is read.
-    const QString root = QDir::tempPath() + QStringLiteral("/zv-fuzz-project");
+    const QString root = projfuzz::fuzzRoot();
     QDir().mkpath(root + QStringLiteral("/input"));
     qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
