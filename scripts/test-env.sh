@@ -22,8 +22,9 @@ export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
-    # Qt, fontconfig and MLT's plugins keep process-lifetime allocations: leaks are not checked.
-    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    # Leaks are checked; only those inside MLT itself are suppressed (scripts/lsan.supp).
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
