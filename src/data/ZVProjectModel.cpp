@@ -481,20 +481,20 @@ std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& byt
     std::vector<std::unordered_set<std::string>> seen;
     std::size_t events = 0;
     const std::unordered_set<std::string>& known = knownKeys();
-    const Json::parser_callback_t watch = [&](int, Json::parse_event_t event, Json& value) {
+    // By depth: an object starting at depth d reports its keys at depth d + 1. (The end of a
+    // skipped object is not reported, so the sets are found by depth rather than kept as a stack.)
+    const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& value) {
         if ((++events & 0xFFFF) == 0 && cancelled && cancelled()) {
             throw ParseStopped{"opening was cancelled"};
         }
         switch (event) {
         case Json::parse_event_t::object_start:
-            seen.emplace_back();
-            return true;
-        case Json::parse_event_t::object_end:
-            seen.pop_back();
+            seen.resize(size_t(depth) + 1);
+            seen[size_t(depth)].clear();
             return true;
         case Json::parse_event_t::key: {
             const std::string& key = value.get_ref<const std::string&>();
-            if (!seen.back().insert(key).second) {
+            if (depth < 1 || size_t(depth) > seen.size() || !seen[size_t(depth) - 1].insert(key).second) {
                 throw ParseStopped{"the key \"" + key + "\" appears twice in one object"};
             }
             return known.count(key) > 0;

@@ -82,6 +82,10 @@ TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
          "HFlip": true, "VFlip": 0, "Volume": -5, "VideoTransparency": 7}]}]})");
     ASSERT_TRUE(model.has_value());
     EXPECT_EQ(model->AspectRation, 2);
+    // Keys of skipped objects are no repeats of the keys around them.
+    EXPECT_TRUE(ZVProjectModel::fromJsonText(
+                    R"({"Other": {"TimeLine": {"x": 1}, "AspectRation": 1}, "AspectRation": 0, "TimeLine": []})")
+                    .has_value());
     ASSERT_EQ(model->TimeLine.size(), 1u);
     const ZVDocTimeLineModel& t = model->TimeLine[0];
     EXPECT_EQ(t.LineType, 10u);
@@ -119,6 +123,8 @@ TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
         {R"({"AspectRation": 0, "TimeLine": [{"MaterialList": {}}]})", "TimeLine[0].MaterialList is not a list"},
         // The last of two equal keys would silently win: an emptied timeline must not open.
         {R"({"AspectRation": 0, "TimeLine": [{"LineType": 0}], "TimeLine": []})", "the key \"TimeLine\" appears twice"},
+        {R"({"AspectRation": 0, "Other": {"a": {"b": 1}}, "TimeLine": [{"LineType": 0, "LineType": 1}]})",
+         "the key \"LineType\" appears twice"},
         {clip(R"("StartTimeLine": "1500000")"), "TimeLine[0].MaterialList[0].StartTimeLine is not a number"},
         {clip(R"("StartTimeLine": 18446744073709551615)"), "TimeLine[0].MaterialList[0].StartTimeLine is out of range"},
         {clip(R"("StartTimeLine": -5)"), "TimeLine[0].MaterialList[0].StartTimeLine is out of range"},
