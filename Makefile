@@ -4,7 +4,7 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-asan clean format
+.PHONY: all deps configure build run test test-asan test-locale fuzz clean format
 
 all: build
 
@@ -33,6 +33,24 @@ test-asan: deps
 	 cmake --build $(BUILD_ASAN) -j $(JOBS); rc=$$?; echo "sanitizer build time: $$(( $$(date +%s) - start )) s"; \
 	 [ $$rc -eq 0 ] || exit $$rc; \
 	 ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+# The suites that read and write numbers, under a comma-decimal locale that the test main keeps
+# (numbers in project files, JSON, property lists and engine properties must keep their dot).
+LOCALE_SUITES ?= platform_test_storage|data_test_project_file|data_test_project_reader|engine_test_compose|engine_test_fx_
+test-locale: build
+	ZV_COMMA_LOCALE=1 bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '$(LOCALE_SUITES)'
+
+# The project reader's libFuzzer target, built with clang and run for FUZZ_SECONDS on its seeds.
+BUILD_FUZZ   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_project_reader fuzz_seed_writer
+	rm -rf $(BUILD_FUZZ)/corpus && mkdir -p $(BUILD_FUZZ)/corpus
+	bash scripts/test-env.sh sh -c '$(BUILD_FUZZ)/tests/fuzz/fuzz_seed_writer $(BUILD_FUZZ)/corpus && \
+	  $(BUILD_FUZZ)/tests/fuzz/fuzz_project_reader -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus'
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -4,8 +4,10 @@
 set -euo pipefail
 
 PACKAGES=(
-    # toolchain
-    build-essential cmake ninja-build pkg-config clang-format
+    # toolchain (clang builds the fuzz target; make runs the README's commands)
+    build-essential make cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
+    # the comma-decimal locale run compiles de_DE.UTF-8 with localedef
+    locales
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # toolkit
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
@@ -41,6 +43,10 @@ fi
 echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "install-deps: run this once as root (no sudo here): bash scripts/install-deps.sh" >&2
+        exit 1
+    fi
     SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive

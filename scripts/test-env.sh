@@ -22,9 +22,22 @@ export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
-    # Qt, fontconfig and MLT's plugins keep process-lifetime allocations: leaks are not checked.
-    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    # Leaks are checked; only those inside MLT itself are suppressed (scripts/lsan.supp).
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+if [ "${ZV_COMMA_LOCALE:-0}" = 1 ]; then
+    # A comma-decimal locale, compiled into the private tree (no root needed), kept by the test main.
+    mkdir -p "$root/locale"
+    localedef -i de_DE -f UTF-8 "$root/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
+    if [ ! -d "$root/locale/de_DE.UTF-8" ]; then
+        echo "test-env: could not build the de_DE.UTF-8 locale (is the 'locales' package installed?)" >&2
+        rm -rf "$root"
+        exit 1
+    fi
+    export LOCPATH="$root/locale" LC_ALL=de_DE.UTF-8 ZV_KEEP_LOCALE=1
 fi
 
 pulse_pid=""

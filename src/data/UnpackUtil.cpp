@@ -1,13 +1,72 @@
 #include "data/UnpackUtil.h"
 
-#include "platform/Paths.h"
-
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// Whether any folder from below `root` down to `path`'s parent is a symbolic link (or not a folder):
+// writing there could land outside root.
+bool passesThroughLink(const QString& root, const QString& path) {
+    const QStringList parts = path.mid(root.size() + 1).split(QLatin1Char('/'));
+    QString at = root;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += QLatin1Char('/') + parts[i];
+        struct stat st {};
+        if (lstat(QFile::encodeName(at).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Streams one entry into a fresh file beside its target and renames it into place: a link
+// already standing at the target's name is replaced, never followed. False when the entry
+// grows past `budget` bytes (which is then reduced by what was written).
+bool streamEntry(zip_file_t* entry, const QString& target, quint64& budget) {
+    const QString partial = QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                            QFileInfo(target).fileName() + QStringLiteral(".unpacking");
+    const QByteArray partialName = QFile::encodeName(partial);
+    ::unlink(partialName.constData());
+    const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    zip_int64_t n = 0;
+    while (ok && (n = zip_fread(entry, buffer, sizeof buffer)) > 0) {
+        if (quint64(n) > budget) {
+            ok = false;
+            break;
+        }
+        budget -= quint64(n);
+        for (zip_int64_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(fd, buffer + done, size_t(n - done));
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    ok = ok && n == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(partialName.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        ::unlink(partialName.constData());
+    }
+    return ok;
+}
+
+} // namespace
 
 bool UnpackUtil::isSafeEntryName(const QString& name) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
@@ -32,7 +91,8 @@ bool UnpackUtil::unzipFileAtPath(const QString& zipPath, const QString& destinat
     }
     const QString root = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    // Every name is checked before anything is written, so a hostile package leaves nothing behind.
+    // Every name and size is checked before anything is written, so a hostile package leaves nothing behind.
+    quint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
@@ -44,33 +104,37 @@ bool UnpackUtil::unzipFileAtPath(const QString& zipPath, const QString& destinat
         if (!isSafeEntryName(name) || isLink || !(target == root || target.startsWith(root + QLatin1Char('/')))) {
             return false;
         }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            return false;
+        }
+        const quint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        if (st.size > kMaxUnpackedBytes - declared ||
+            (st.size > kRatioFreeBytes && st.size / std::max<quint64>(packed, 1) > kMaxRatio)) {
+            return false;
+        }
+        declared += st.size;
     }
+    // The headers' sizes may lie: the bytes really written are held to the same total.
+    quint64 budget = declared;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS));
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
-        if (name.endsWith(QLatin1Char('/'))) {
-            if (!QDir().mkpath(target)) {
-                return false;
-            }
+        if (target == root) {
             continue;
         }
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0) {
+        const QString folder = name.endsWith(QLatin1Char('/')) ? target : QFileInfo(target).absolutePath();
+        if (passesThroughLink(root, folder + QStringLiteral("/x")) || !QDir().mkpath(folder) ||
+            passesThroughLink(root, folder + QStringLiteral("/x"))) {
             return false;
+        }
+        if (name.endsWith(QLatin1Char('/'))) {
+            continue;
         }
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive.get(), zip_uint64_t(i), 0),
                                                                 &zip_fclose);
-        if (!file) {
-            return false;
-        }
-        QByteArray data;
-        char buffer[64 * 1024];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {
-            data.append(buffer, qsizetype(n));
-        }
-        if (n < 0 || !zv::writeFileAtomically(target, data)) {
+        if (!file || !streamEntry(file.get(), target, budget)) {
             return false;
         }
     }
@@ -78,10 +142,13 @@ bool UnpackUtil::unzipFileAtPath(const QString& zipPath, const QString& destinat
 }
 
 std::optional<QString> UnpackUtil::unpackPackage(const QString& zipPath) {
+    // Packages live in <kind>/<item>/<file>.zip; the kind folder is compared as a whole name.
     const QString folder = QFileInfo(zipPath).absolutePath();
-    const bool ownFolder = zipPath.contains(QStringLiteral("/transition"), Qt::CaseInsensitive) ||
-                           zipPath.contains(QStringLiteral("/effect"), Qt::CaseInsensitive) ||
-                           zipPath.contains(QStringLiteral("/mediaAnimate"), Qt::CaseInsensitive);
+    const QString kind = QFileInfo(folder).absoluteDir().dirName();
+    bool ownFolder = false;
+    for (const char* k : {"transition", "effect", "mediaAnimate"}) {
+        ownFolder = ownFolder || kind.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+    }
     const QString destination = ownFolder ? folder : QFileInfo(folder).absolutePath();
     if (!unzipFileAtPath(zipPath, destination)) {
         return std::nullopt;

@@ -6,11 +6,18 @@
 #include <optional>
 
 // Unpacking of downloaded material packages (zip). An entry that would land outside the target
-// folder (absolute, "..", a link) refuses the whole package.
+// folder (absolute, "..", a link in the zip or a link already standing in the folder) refuses the
+// whole package. Entries are streamed to disk; the total size and each entry's packing ratio are capped.
 class UnpackUtil {
 public:
-    // Unpacks into the zip's own folder when its path names "/transition", "/effect" or
-    // "/mediaAnimate" (any case), else into the folder above. The zip's path, or none on failure.
+    // Material packages unpack to at most this much, and an entry above kRatioFreeBytes may be at
+    // most kMaxRatio times its packed size (real pictures and clips pack far less well).
+    static constexpr quint64 kMaxUnpackedBytes = 2ULL * 1024 * 1024 * 1024;
+    static constexpr quint64 kRatioFreeBytes = 1024 * 1024;
+    static constexpr quint64 kMaxRatio = 200;
+
+    // Unpacks into the zip's own folder when the folder two levels up is named "transition",
+    // "effect" or "mediaAnimate" (any case), else into the folder above. The zip's path, or none on failure.
     static std::optional<QString> unpackPackage(const QString& zipPath);
     // Unpacks every entry below `destination` (created when missing); false on any refused or
     // unreadable entry. Entries written before a refusal stay.

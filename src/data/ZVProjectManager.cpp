@@ -4,6 +4,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 
+#include <QDir>
 #include <QFile>
 
 ZVProjectManager& ZVProjectManager::sharedManager() {
@@ -61,10 +62,17 @@ void ZVProjectManager::setProjectFile(const QString& path) {
 bool ZVProjectManager::openFile(const QString& path, int rationType) {
     std::lock_guard openLock(openMutex_);
     lastOpenError_.clear();
+    isCancelOpen_.store(false);
     std::optional<ZVProjectModel> root;
+    std::string problem;
     QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        root = ZVProjectModel::fromJsonText(file.readAll());
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        problem = "it cannot be read";
+    } else if (file.size() > ZVProjectModel::kMaxFileBytes) {
+        // Refused unread: a huge file would hold memory and the open for minutes.
+        problem = "it is larger than " + std::to_string(ZVProjectModel::kMaxFileBytes / (1024 * 1024)) + " MB";
+    } else {
+        root = ZVProjectModel::fromJsonText(file.readAll(), &problem, [this] { return isCancelOpen_.load(); });
     }
     {
         std::lock_guard lock(fileMutex_);
@@ -78,7 +86,9 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
     materialArrayDic_.clear();
     if (!root) {
         isNewFile_.store(true);
-        lastOpenError_ = localizedString(QStringLiteral("ProjectOpenFailed"));
+        // The user is told which file and what in it, so the file can be mended by hand.
+        lastOpenError_ = localizedString(QStringLiteral("ProjectOpenFailed")) + QStringLiteral("\n") +
+                         QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromStdString(problem);
     }
 
     int kind = rationType;

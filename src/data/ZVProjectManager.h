@@ -109,6 +109,8 @@ public:
     // (lastOpenError) and leaves no project file named, so nothing is ever saved over it.
     bool openFile(const QString& path, int rationType);
     const QString& lastOpenError() const { return lastOpenError_; }
+    // The media the last initProjectData could not find (their clips are kept offline), to tell the user.
+    const QStringList& missingMedia() const { return missingMedia_; }
     // Forgets the project file, the rows and clips read, the drafts and the engine's timeline.
     void clearProjectData();
 
@@ -163,6 +165,16 @@ public:
     // Save as: writes, and on success the project is that file from now on (no longer new).
     bool saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                        const ZVMaterialArrayDic& materialViewDic);
+    // Why the last save or autosave failed ("" after a success); the last good file stays as it was.
+    const QString& lastSaveError() const { return lastSaveError_; }
+
+    // At start: the autosave drafts that processes which are gone left behind (each killed editor
+    // leaves one) are removed except the newest, kept for recovery; interrupted atomic writes'
+    // temporaries older than `staleAfterSecs` in the draft folder go too. The newest kept draft.
+    static QString cleanStaleDrafts(qint64 staleAfterSecs = 60);
+    // The list of autosave drafts each process made ("<pid>\t<path>" lines).
+    static QString draftLedgerPath();
+
     // The root record the writer stores.
     ZVProjectModel projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                          const ZVMaterialArrayDic& materialViewDic);
@@ -195,6 +207,8 @@ private:
     qint64 totalTime_ = 0;
     qint64 seekTime_ = 0;
     QString lastOpenError_;
+    QStringList missingMedia_;
+    QString lastSaveError_;
     // One open at a time: a cancelled rebuild may still run when the next file is opened.
     std::recursive_mutex openMutex_;
     // Probe results of the running open, by path: a project names the same media many times.

@@ -9,6 +9,7 @@
 #include "data/ZVStringExtension.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,23 +33,65 @@ const QString kVideoList = QStringLiteral(
     ".3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,.mod,.tod,.mts,.ts,.m2ts,.tp,"
     ".trp,.m2p,.m2v,.mpv,.nsv,.divx");
 
+// Whole extensions only: "mp" is not "mp4".
 bool inList(const QString& list, const QString& extension) {
-    return extension.size() >= 2 && list.contains(extension, Qt::CaseInsensitive);
+    return !extension.isEmpty() &&
+           list.split(QLatin1Char(',')).contains(QLatin1Char('.') + extension, Qt::CaseInsensitive);
 }
 
-// The stored FilePath in memory form: cache folder names restored, "/" separators.
+// The extension of a stored path's last component ("" without one).
+QString storedExtension(const QString& stored) {
+    const QString name = stored.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// The stored FilePath in memory form: cache folder names restored, "/" separators. The leading
+// cache folder is matched as a whole component. A path written with "/" separators (its file
+// name holds a backslash) keeps its backslashes.
 QString readBackFilePath(QString path) {
-    path.replace(QStringLiteral("*Music"), QStringLiteral("*cloud_music"));
-    path.replace(QStringLiteral("*VideoEffect"), QStringLiteral("*effect"));
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const auto& [stored, folder] : {std::pair{QStringLiteral("*Music"), QStringLiteral("*cloud_music")},
+                                         std::pair{QStringLiteral("*VideoEffect"), QStringLiteral("*effect")}}) {
+        if (path.startsWith(stored + QLatin1Char('\\')) || path.startsWith(stored + QLatin1Char('/'))) {
+            path = folder + path.mid(stored.size());
+        }
+    }
+    if (!path.contains(QLatin1Char('/'))) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
     return path;
 }
 
 // A path below the online-materials root; "" when the joined path would leave it.
 QString underNetMaterial(const QString& netMaterialPath, const QString& relative) {
-    const QString root = QDir::cleanPath(netMaterialPath);
-    const QString full = QDir::cleanPath(root + QLatin1Char('/') + relative);
-    return full.startsWith(root + QLatin1Char('/')) ? full : QString();
+    return zv::pathBelow(netMaterialPath, relative);
+}
+
+// A stored material path ("*" online materials, "@" shipped resources) in memory form; "" when it
+// names nothing below its root.
+QString materialPath(const QString& stored, const QString& netMaterialPath) {
+    if (stored.size() < 2) {
+        return {};
+    }
+    QString relative = stored.mid(1);
+    if (!relative.contains(QLatin1Char('/'))) {
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    if (stored.startsWith(QLatin1Char('@'))) {
+        return zv::pathBelow(zv::Paths::resourcesRoot(), relative);
+    }
+    return stored.startsWith(QLatin1Char('*')) ? underNetMaterial(netMaterialPath, relative) : QString();
+}
+
+// The first folder of `path` below `root` ("" when path is not below it).
+QString firstFolderBelow(const QString& root, const QString& path) {
+    const QString r = QDir::cleanPath(root);
+    const QString p = QDir::cleanPath(path);
+    if (!zv::isPathAtOrBelow(r, p) || p == r) {
+        return {};
+    }
+    const QString rest = p.mid(r.size() + 1);
+    return rest.contains(QLatin1Char('/')) ? rest.section(QLatin1Char('/'), 0, 0) : QString();
 }
 
 SLIDE_RECT slideRect(const ZVDocRect& d) {
@@ -69,7 +112,7 @@ double finiteOr(double value, double fallback) {
 QString reverseTarget(const QString& stored, const QString& reverseFolder) {
     const QString root = QDir::cleanPath(reverseFolder);
     const QString clean = QDir::cleanPath(stored);
-    if (clean.startsWith(root + QLatin1Char('/'))) {
+    if (zv::isPathAtOrBelow(root, clean) && clean != root) {
         return clean;
     }
     const QString name = QFileInfo(clean).fileName();
@@ -146,9 +189,7 @@ void fillMedium(VEMedia& m, const ZVDocMaterialModel& r, const OpenContext& ctx)
     m.setMaStartTime(std::max(0.0, finiteOr(r.MA_StartTime, 0)) / 1000000.0);
     m.setMaDurationTime(std::max(0.0, finiteOr(r.MA_DurationTime, 0)) / 1000000.0);
     if (!r.MA_Config.isEmpty()) {
-        QString relative = r.MA_Config.mid(1);
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        m.setMaConfig(underNetMaterial(ctx.netMaterialPath, relative));
+        m.setMaConfig(materialPath(r.MA_Config, ctx.netMaterialPath));
     }
     m.setMaEndAnimation(r.MA_EndAnimation / 1000000);
     m.setOriginClipRect(slideRect(r.rcCrop));
@@ -180,9 +221,8 @@ void fillMedium(VEMedia& m, const ZVDocMaterialModel& r, const OpenContext& ctx)
 
 quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel& record,
                                                         const QString& netMaterialPath) {
-    const qsizetype dot = record.FilePath.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? record.FilePath : record.FilePath.mid(dot + 1);
-    const bool sticker = extension.size() >= 2 && QStringLiteral("webm").contains(extension, Qt::CaseInsensitive);
+    const QString extension = storedExtension(record.FilePath);
+    const bool sticker = extension.compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0;
     quint64 kind = MaterialTypeVideo;
     switch (record.MaterialType) {
     case TrackTypeMain:
@@ -205,7 +245,8 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
         if (path.startsWith(QLatin1Char('*'))) {
             path = netMaterialPath + QLatin1Char('/') + path.mid(1);
         }
-        kind = path.contains(QStringLiteral("/effect/")) ? MaterialTypeEffect : MaterialTypeFilter;
+        kind = firstFolderBelow(netMaterialPath, path) == QLatin1String("effect") ? MaterialTypeEffect
+                                                                                  : MaterialTypeFilter;
         break;
     }
     case TrackTypeOverlay:
@@ -369,7 +410,7 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             QString package;
             if (full.isEmpty()) {
                 // A "*" path that climbs out of the material cache names nothing of ours.
-            } else if (full.contains(QStringLiteral("/cloud_music/"))) {
+            } else if (firstFolderBelow(ctx.netMaterialPath, full) == QLatin1String("cloud_music")) {
                 const QString name = files.findMusicNameWithPath(full);
                 const QString folder = QFileInfo(full).absolutePath() + QLatin1Char('/');
                 const QString unpacked = folder + name + QLatin1Char('/') + name + QStringLiteral(".mp3");
@@ -389,14 +430,27 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 clip = VEMediaHelper::getNetworkMediaInfo(full);
             }
         } else if (path.startsWith(QLatin1Char('?'))) {
-            full = QString(path).replace(QLatin1Char('?'), ctx.projectFolder);
-            clip = ctx.localMediaInfo(full);
+            // Only the leading marker stands for the project's folder; the rest must stay inside it.
+            full = zv::pathBelow(ctx.projectFolder, path.mid(1));
         } else if (trackType == TrackTypeSubtitle) {
             clip = std::make_shared<ZVTrackMaterialModel>();
             full = path;
-        } else if (!path.isEmpty() && QFileInfo::exists(path)) {
+        } else if (QDir::isRelativePath(path) && !path.isEmpty()) {
+            // Plain relative paths belong to the project's folder, never the working directory.
+            full = QDir::cleanPath(ctx.projectFolder + path);
+        } else {
             full = path;
-            clip = ctx.localMediaInfo(path);
+        }
+        if (!clip && !full.isEmpty() && !path.startsWith(QLatin1Char('*')) && QFileInfo::exists(full)) {
+            clip = ctx.localMediaInfo(full);
+        }
+        if (!clip && !record.FilePath.isEmpty()) {
+            // Media that is missing (or named outside where it may be) keeps its record: an offline
+            // clip, saved back as the file stored it, so no save ever drops it.
+            clip = std::make_shared<ZVTrackMaterialModel>();
+            clip->setName(QFileInfo(path).fileName());
+            clip->setOfflinePath(record.FilePath);
+            missingMedia_.append(full.isEmpty() ? record.FilePath : full);
         }
 
         if (clip) {
@@ -419,7 +473,9 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             media->setFilePath(full);
             fillMedium(*media, record, ctx);
 
-            if (!record.ReverseFile.isEmpty() && !QFileInfo::exists(record.ReverseFile)) {
+            if (!record.ReverseFile.isEmpty() && !clip->isOffline()) {
+                // A reversed copy is ours only inside the reverse folder; one named elsewhere is
+                // made again there, never played from where the file points.
                 const QString target = reverseTarget(record.ReverseFile, files.runBackwardVideoPath());
                 if (!QFileInfo::exists(target)) {
                     reverseMaterialFile(media->filePath(), target, [this] { return isCancelOpen_.load(); });
@@ -440,13 +496,13 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 clip->setSubtitleDocArray(transitionDocSbutitleModelArray(*record.TextParam));
             }
             if (record.Trans && !record.Trans->TransFile.isEmpty()) {
-                QString relative = record.Trans->TransFile.mid(1);
-                relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                const QString transitionPath = underNetMaterial(ctx.netMaterialPath, relative);
-                const QString package =
-                    transitionPath.isEmpty() ? QString() : files.findFilePackagePath(transitionPath, true);
+                const QString transitionPath = materialPath(record.Trans->TransFile, ctx.netMaterialPath);
+                const bool shipped = record.Trans->TransFile.startsWith(QLatin1Char('@'));
+                const QString package = transitionPath.isEmpty() ? QString()
+                                        : shipped                ? transitionPath
+                                                                 : files.findFilePackagePath(transitionPath, true);
                 if (!package.isEmpty()) {
-                    if (!QFileInfo::exists(package)) {
+                    if (!shipped && !QFileInfo::exists(package)) {
                         downPackage(package, transitionPath);
                     }
                     ZVTrackMaterialModelPtr transition = VEMediaHelper::getNetworkMediaInfo(transitionPath);
@@ -551,7 +607,9 @@ void ZVProjectManager::initProjectData(const ZVProgressBlock& progressBlock) {
     ZVProjectManager& shared = sharedManager();
     const bool changed = shared.isProjectChanged();
     openProbes_.clear();
+    missingMedia_.clear();
     setupTrackData(ordered, progressBlock);
+    missingMedia_.removeDuplicates();
     openProbes_.clear();
     shared.setIsProjectChanged(changed);
 

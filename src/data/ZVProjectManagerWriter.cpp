@@ -8,12 +8,17 @@
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
+
+#include <signal.h>
 
 #include <algorithm>
 
@@ -54,14 +59,37 @@ ZVDocRect docRect(const SLIDE_RECT& r) {
 }
 
 // The file's form of a path: the online-materials root as "*" and "\" separators.
-QString onlineForm(QString path, const QString& netMaterialPath) {
-    path.replace(netMaterialPath + QLatin1Char('/'), QStringLiteral("*"));
+QString onlineForm(const QString& path, const QString& netMaterialPath) {
+    const QString root = QDir::cleanPath(netMaterialPath) + QLatin1Char('/');
+    return path.startsWith(root) ? QLatin1Char('*') + path.mid(root.size()) : path;
+}
+
+// A material's file form: the online-materials root as "*", the shipped resources as "@" (so a
+// project reopens on any machine and after an update moves the program), else the path itself.
+QString materialForm(const QString& path, const QString& netMaterialPath) {
+    const QString resources = QDir::cleanPath(zv::Paths::resourcesRoot()) + QLatin1Char('/');
+    if (path.startsWith(resources)) {
+        return QLatin1Char('@') + path.mid(resources.size());
+    }
+    return onlineForm(path, netMaterialPath);
+}
+
+// The file's "\" separators. A path whose names hold a backslash keeps its "/" separators, so
+// the reader can tell the two apart and the name comes back intact.
+QString fileSeparators(QString path) {
+    if (!path.contains(QLatin1Char('\\'))) {
+        path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
     return path;
 }
 
-QString fileSeparators(QString path) {
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return path;
+// Only a whole ".jpeg" extension is stored as ".jpg".
+QString coverForm(QString cover) {
+    if (cover.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)) {
+        cover.chop(5);
+        cover += QStringLiteral(".jpg");
+    }
+    return cover;
 }
 
 quint64 chromaKeyColor(const VEMedia& media) {
@@ -105,7 +133,7 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netM
     }
     r.MA_StartTime = media.maStartTime() * 1000000.0;
     r.MA_DurationTime = media.maDurationTime() * 1000000.0;
-    r.MA_Config = fileSeparators(onlineForm(media.maConfig(), netMaterialPath));
+    r.MA_Config = fileSeparators(materialForm(media.maConfig(), netMaterialPath));
     r.MA_EndAnimation = truncated(double(media.maEndAnimation()) * 1000000.0);
     r.EdgeSize = media.nEdgeSize();
     r.AlphaLower = media.nAlphaLower();
@@ -144,8 +172,8 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netM
 ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition,
                                       const QString& netMaterialPath) {
     ZVDocTransitionModel t;
-    t.TransFile = fileSeparators(onlineForm(transition.filePath(), netMaterialPath));
-    t.TransCover = fileSeparators(onlineForm(transition.cover(), netMaterialPath));
+    t.TransFile = fileSeparators(materialForm(transition.filePath(), netMaterialPath));
+    t.TransCover = fileSeparators(materialForm(transition.cover(), netMaterialPath));
     t.strDisplayText = transition.strDisplayText().isEmpty() ? transition.name() : transition.strDisplayText();
     t.strMaterialType =
         transition.filePath().contains(QStringLiteral(".frag")) ? QStringLiteral("shader") : QStringLiteral("image");
@@ -162,13 +190,16 @@ ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 line
     r.isTextEnding = clip.isTextEnding();
     QString filePath = clip.filePath();
     QString cover = clip.cover();
-    if (filePath.contains(netMaterialPath)) {
+    if (zv::isPathAtOrBelow(netMaterialPath, filePath)) {
         filePath = onlineForm(filePath, netMaterialPath);
         cover = onlineForm(cover, netMaterialPath);
     }
     r.strDisplayText = clip.strDisplayText().isEmpty() ? clip.name() : clip.strDisplayText();
-    r.FilePath = fileSeparators(filePath).replace(QStringLiteral("*effect"), QStringLiteral("*VideoEffect"));
-    r.MaterialCover = fileSeparators(cover).replace(QStringLiteral("jpeg"), QStringLiteral("jpg"));
+    r.FilePath = fileSeparators(filePath);
+    if (r.FilePath.startsWith(QLatin1String("*effect\\"))) {
+        r.FilePath = QStringLiteral("*VideoEffect") + r.FilePath.mid(7);
+    }
+    r.MaterialCover = coverForm(fileSeparators(cover));
     r.HasAudioTrack = clip.hasAudioTrack();
     r.IsImage = clip.isImage();
     r.IsAudio = clip.isAudio();
@@ -181,6 +212,12 @@ ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 line
     r.materialPathForm = ZVDocTextForm::Encoded;
     if (clip.media()) {
         fillMedium(r, *clip.media(), netMaterialPath);
+    }
+    if (clip.isOffline()) {
+        // Media missing at open: the path goes back exactly as the file had it.
+        r.FilePath = clip.offlinePath();
+        r.MaterialPath = r.FilePath;
+        r.materialPathForm = ZVDocTextForm::Encoded;
     }
     if (!clip.subtitleArray().empty()) {
         r.TextParam = ZVProjectManager::transitionSubtitleModelArray(clip.subtitleArray());
@@ -351,6 +388,63 @@ bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<
     return true;
 }
 
+QString ZVProjectManager::draftLedgerPath() {
+    return ZVFileManager::sharedManager().draftPath() + QStringLiteral("/autosaves.list");
+}
+
+QString ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
+    QFile ledger(draftLedgerPath());
+    QList<QByteArray> lines;
+    if (ledger.open(QIODevice::ReadOnly)) {
+        lines = ledger.readAll().split('\n');
+        ledger.close();
+    }
+    QByteArray kept;
+    QStringList orphans;
+    QSet<QString> folders;
+    for (const QByteArray& line : lines) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab <= 0) {
+            continue;
+        }
+        const qint64 pid = line.left(tab).toLongLong();
+        const QString path = QString::fromUtf8(line.mid(tab + 1));
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        folders.insert(QFileInfo(path).absolutePath());
+        if (pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) == 0) {
+            kept += line + '\n'; // a running editor's own draft
+        } else if (!orphans.contains(path)) {
+            orphans << path;
+        }
+    }
+    std::sort(orphans.begin(), orphans.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+    });
+    QString newest;
+    if (!orphans.isEmpty()) {
+        newest = orphans.takeFirst();
+        kept += "0\t" + newest.toUtf8() + '\n';
+    }
+    for (const QString& path : orphans) {
+        QFile::remove(path);
+    }
+    // An atomic write killed before its rename leaves "<name>.zvp.XXXXXX" beside the target.
+    folders.insert(ZVRecentlyManager::sharedManager().draftSaveDirectory());
+    const QRegularExpression temporary(QStringLiteral("^.+\\.zvp\\.[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-staleAfterSecs);
+    for (const QString& folder : folders) {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (temporary.match(f.fileName()).hasMatch() && f.lastModified() <= before) {
+                QFile::remove(f.filePath());
+            }
+        }
+    }
+    zv::writeFileAtomically(draftLedgerPath(), kept);
+    return newest;
+}
+
 bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                const ZVMaterialArrayDic& materialViewDic) {
     QString previous;
@@ -367,10 +461,17 @@ bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategory
         target = previous;
     }
     if (!saveDocToFile(target, categoryArray, materialViewDic)) {
+        lastSaveError_ = QStringLiteral("The project could not be saved to ") + QDir::toNativeSeparators(target);
         return false; // the previous file, if any, is still the project
     }
+    lastSaveError_.clear();
     std::lock_guard lock(fileMutex_);
     if (target != previous) {
+        // Remembered with our process id, so a later start can tell drafts of killed editors.
+        QFile ledger(draftLedgerPath());
+        if (QDir().mkpath(QFileInfo(ledger).absolutePath()) && ledger.open(QIODevice::Append)) {
+            ledger.write(QByteArray::number(QCoreApplication::applicationPid()) + '\t' + target.toUtf8() + '\n');
+        }
         // Only a file this autosave made itself may go, and only now that its successor exists.
         if (!previous.isEmpty() && previous == autosaveOwnedFile_) {
             QFile::remove(previous);

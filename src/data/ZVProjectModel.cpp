@@ -2,7 +2,9 @@
 
 #include "data/ZVStringExtension.h"
 
+#include <algorithm>
 #include <charconv>
+#include <unordered_set>
 #include <cmath>
 #include <limits>
 
@@ -156,13 +158,25 @@ private:
 
 // ---- Reading ----
 
+// Reading is strict: a value of the wrong kind is refused with the field's place in the file
+// rather than replaced by a default that a later save would write back. Integral reals stand
+// for integers when they convert exactly; flags are 0, 1, true or false.
 class JsonReader {
 public:
-    explicit JsonReader(const Json& object) : j_(object) {}
+    JsonReader(const Json& object, std::string where, std::string& error)
+        : j_(object), where_(std::move(where)), error_(error) {}
 
     void text(const char* key, QString& value, ZVDocTextForm form) {
+        value.clear();
         const Json* v = find(key);
-        value = (v && v->is_string()) ? QString::fromStdString(v->get_ref<const std::string&>()) : QString();
+        if (!v) {
+            return;
+        }
+        if (!v->is_string()) {
+            fail(key, "is not a text");
+            return;
+        }
+        value = QString::fromStdString(v->get_ref<const std::string&>());
         if (form == ZVDocTextForm::Encoded) {
             // The encoding stored a line feed as CR LF: undo it, or every save would add a CR.
             value = ZVString::projectTextFromFile(value);
@@ -172,89 +186,110 @@ public:
     void i32(const char* key, qint32& value) { value = readInt<qint32>(key); }
     void u64(const char* key, quint64& value) { value = readInt<quint64>(key); }
     void flag(const char* key, bool& value) {
+        value = false;
         const Json* v = find(key);
         if (!v) {
-            value = false;
-        } else if (v->is_boolean()) {
+            return;
+        }
+        if (v->is_boolean()) {
             value = v->get<bool>();
-        } else if (v->is_number()) {
-            value = v->get<double>() != 0;
+        } else if (v->is_number() && (v->get<double>() == 0 || v->get<double>() == 1)) {
+            value = v->get<double>() == 1;
         } else {
-            value = false;
+            fail(key, "is not 0 or 1");
         }
     }
     void f64(const char* key, double& value) { value = readReal(key); }
     void f32(const char* key, float& value) {
         const double d = readReal(key);
-        // Out of float range counts as not finite: the caller's clamps catch it.
-        value = std::fabs(d) > double(std::numeric_limits<float>::max()) ? 0.0f : float(d);
+        if (std::fabs(d) > double(std::numeric_limits<float>::max())) {
+            fail(key, "is out of range");
+            value = 0;
+            return;
+        }
+        value = float(d);
     }
     template <typename R> void record(const char* key, R& r) {
         r = R{};
-        const Json* v = find(key);
-        if (v && v->is_object()) {
-            JsonReader sub(*v);
+        if (const Json* v = findKind(key, &Json::is_object, "is not an object")) {
+            JsonReader sub(*v, place(key), error_);
             r.fields(sub);
         }
     }
     template <typename R> void optionalRecord(const char* key, std::optional<R>& r) {
         r.reset();
-        const Json* v = find(key);
-        if (v && v->is_object()) {
+        if (const Json* v = findKind(key, &Json::is_object, "is not an object")) {
             r.emplace();
-            JsonReader sub(*v);
+            JsonReader sub(*v, place(key), error_);
             r->fields(sub);
         }
     }
     template <typename R> void list(const char* key, std::vector<R>& items) {
         items.clear();
-        const Json* v = find(key);
-        if (v && v->is_array()) {
-            readList(*v, items);
+        if (const Json* v = findKind(key, &Json::is_array, "is not a list")) {
+            readList(*v, key, items);
         }
     }
     template <typename R> void optionalList(const char* key, std::optional<std::vector<R>>& items) {
         items.reset();
-        const Json* v = find(key);
-        if (v && v->is_array()) {
+        if (const Json* v = findKind(key, &Json::is_array, "is not a list")) {
             items.emplace();
-            readList(*v, *items);
+            readList(*v, key, *items);
         }
     }
 
 private:
-    template <typename R> static void readList(const Json& array, std::vector<R>& items) {
+    template <typename R> void readList(const Json& array, const char* key, std::vector<R>& items) {
         items.reserve(array.size());
-        for (const Json& e : array) {
-            if (e.is_object()) {
-                R r{};
-                JsonReader sub(e);
-                r.fields(sub);
-                items.push_back(std::move(r));
+        for (size_t i = 0; i < array.size() && error_.empty(); ++i) {
+            const std::string at = place(key) + '[' + std::to_string(i) + ']';
+            if (!array[i].is_object()) {
+                error_ = at + " is not an object";
+                return;
             }
+            R r{};
+            JsonReader sub(array[i], at, error_);
+            r.fields(sub);
+            items.push_back(std::move(r));
+        }
+    }
+
+    std::string place(const char* key) const { return where_.empty() ? key : where_ + '.' + key; }
+
+    void fail(const char* key, const char* why) {
+        if (error_.empty()) {
+            error_ = place(key) + ' ' + why;
         }
     }
 
     const Json* find(const char* key) const {
-        if (!j_.is_object()) {
-            return nullptr;
-        }
         const auto it = j_.find(key);
         return it == j_.end() ? nullptr : &*it;
     }
 
-    double readReal(const char* key) const {
+    const Json* findKind(const char* key, bool (Json::*is)() const noexcept, const char* why) {
         const Json* v = find(key);
-        if (!v || !v->is_number()) {
-            return 0;
+        if (v && !(v->*is)()) {
+            fail(key, why);
+            return nullptr;
         }
-        const double d = v->get<double>();
-        return std::isfinite(d) ? d : 0;
+        return v;
     }
 
-    // Integers keep their value within the target's range; reals are cut toward zero; anything
-    // outside the range is clamped to it.
-    template <typename I> I readInt(const char* key) const {
+    double readReal(const char* key) {
+        const Json* v = find(key);
+        if (!v) {
+            return 0;
+        }
+        if (!v->is_number()) {
+            fail(key, "is not a number");
+            return 0;
+        }
+        return v->get<double>();
+    }
+
+    // Integers must fit the field; a real is taken only when it is a whole number in range.
+    template <typename I> I readInt(const char* key) {
         const Json* v = find(key);
         if (!v) {
             return 0;
@@ -262,41 +297,144 @@ private:
         using L = std::numeric_limits<I>;
         if (v->is_number_unsigned()) {
             const auto u = v->get<std::uint64_t>();
-            return u > std::uint64_t(L::max()) ? L::max() : I(u);
-        }
-        if (v->is_number_integer()) {
+            if (u <= std::uint64_t(L::max())) {
+                return I(u);
+            }
+        } else if (v->is_number_integer()) {
             const auto s = v->get<std::int64_t>();
-            if (s < 0 && !L::is_signed) {
-                return 0;
+            if ((s >= 0 || L::is_signed) && (s < 0 || std::uint64_t(s) <= std::uint64_t(L::max())) &&
+                (!L::is_signed || s >= std::int64_t(L::min()))) {
+                return I(s);
             }
-            if (L::is_signed && s < std::int64_t(L::min())) {
-                return L::min();
-            }
-            if (s > 0 && std::uint64_t(s) > std::uint64_t(L::max())) {
-                return L::max();
-            }
-            return I(s);
-        }
-        if (v->is_number_float()) {
+        } else if (v->is_number_float()) {
             const double d = v->get<double>();
-            if (!std::isfinite(d)) {
-                return 0;
+            // 2^63 and 2^64 are exact doubles; the bounds keep the cast defined.
+            const double upper = L::is_signed ? 9223372036854775808.0 : 18446744073709551616.0;
+            if (d == std::trunc(d) && d >= double(L::min()) && d < upper && d <= double(L::max())) {
+                return I(d);
             }
-            if (d <= double(L::min())) {
-                return L::min();
-            }
-            if (d >= double(L::max())) {
-                return L::max();
-            }
-            return I(d);
+        } else {
+            fail(key, "is not a number");
+            return 0;
         }
-        if (v->is_boolean()) {
-            return v->get<bool>() ? 1 : 0;
-        }
+        fail(key, "is out of range");
         return 0;
     }
 
     const Json& j_;
+    std::string where_;
+    std::string& error_;
+};
+
+// Every key any record knows: values under other keys are skipped while parsing, so a huge
+// unknown value costs neither memory nor a tree.
+class KeyCollector {
+public:
+    std::unordered_set<std::string> keys;
+    template <typename T> void text(const char* key, T&, ZVDocTextForm) { keys.insert(key); }
+    template <typename T> void i64(const char* key, T&) { keys.insert(key); }
+    template <typename T> void i32(const char* key, T&) { keys.insert(key); }
+    template <typename T> void u64(const char* key, T&) { keys.insert(key); }
+    template <typename T> void flag(const char* key, T&) { keys.insert(key); }
+    template <typename T> void f64(const char* key, T&) { keys.insert(key); }
+    template <typename T> void f32(const char* key, T&) { keys.insert(key); }
+    template <typename R> void record(const char* key, R& r) {
+        keys.insert(key);
+        r.fields(*this);
+    }
+    template <typename R> void optionalRecord(const char* key, std::optional<R>&) {
+        keys.insert(key);
+        R r{};
+        r.fields(*this);
+    }
+    template <typename R> void list(const char* key, std::vector<R>&) {
+        keys.insert(key);
+        R r{};
+        r.fields(*this);
+    }
+    template <typename R> void optionalList(const char* key, std::optional<std::vector<R>>&) {
+        keys.insert(key);
+        R r{};
+        r.fields(*this);
+    }
+};
+
+const std::unordered_set<std::string>& knownKeys() {
+    static const std::unordered_set<std::string> keys = [] {
+        KeyCollector c;
+        ZVProjectModel root;
+        root.fields(c);
+        return c.keys;
+    }();
+    return keys;
+}
+
+struct ParseStopped {
+    std::string why;
+};
+
+// One rule per field for numbers the editor shows and plays. Times beyond what the timeline can
+// show and speeds it cannot play are refused (clamping them would silently change the edit);
+// levels are clamped to the range their controls offer.
+class RangeCheck {
+public:
+    explicit RangeCheck(std::string& error) : error_(error) {}
+
+    void project(ZVProjectModel& root) {
+        for (size_t t = 0; t < root.TimeLine.size(); ++t) {
+            auto& list = root.TimeLine[t].MaterialList;
+            for (size_t m = 0; m < list.size(); ++m) {
+                material(list[m], "TimeLine[" + std::to_string(t) + "].MaterialList[" + std::to_string(m) + "].");
+            }
+        }
+    }
+
+private:
+    void material(ZVDocMaterialModel& r, const std::string& at) {
+        time(at + "StartTimeLine", r.StartTimeLine);
+        time(at + "TotalTime", r.TotalTime);
+        time(at + "EndTimeLine", r.EndTimeLine);
+        time(at + "StartCutTime", r.StartCutTime);
+        time(at + "EndCutTime", r.EndCutTime);
+        if (r.Trans) {
+            time(at + "Trans.StartTimeLine", r.Trans->StartTimeLine);
+            time(at + "Trans.EndTimeLine", r.Trans->EndTimeLine);
+        }
+        for (size_t i = 0; i < r.Scale.size(); ++i) {
+            const std::string zoom = at + "Scale[" + std::to_string(i) + "].";
+            signedTime(zoom + "StartTimeLine", r.Scale[i].StartTimeLine);
+            signedTime(zoom + "EndTimeLine", r.Scale[i].EndTimeLine);
+        }
+        // 0 is "never set" in older files and plays at normal speed.
+        if (r.Speed != 0 && !(r.Speed >= ZVProjectModel::kMinSpeed && r.Speed <= ZVProjectModel::kMaxSpeed)) {
+            refuse(at + "Speed");
+        }
+        r.Volume = std::clamp(r.Volume, 0.0f, ZVProjectModel::kMaxVolume);
+        r.VideoTransparency = std::clamp(r.VideoTransparency, 0.0f, 1.0f);
+        r.MA_StartTime = std::clamp(r.MA_StartTime, 0.0, double(ZVProjectModel::kMaxTimeUs));
+        r.MA_DurationTime = std::clamp(r.MA_DurationTime, 0.0, double(ZVProjectModel::kMaxTimeUs));
+        if (r.TextParam) {
+            for (ZVDocTextModel& t : *r.TextParam) {
+                t.Transpancy = std::clamp(t.Transpancy, 0.0, 1.0);
+            }
+        }
+    }
+    void time(const std::string& at, quint64 us) {
+        if (us > quint64(ZVProjectModel::kMaxTimeUs)) {
+            refuse(at);
+        }
+    }
+    void signedTime(const std::string& at, qint64 us) {
+        if (us < 0 || us > ZVProjectModel::kMaxTimeUs) {
+            refuse(at);
+        }
+    }
+    void refuse(const std::string& at) {
+        if (error_.empty()) {
+            error_ = at + " is out of range";
+        }
+    }
+    std::string& error_;
 };
 
 } // namespace
@@ -309,23 +447,85 @@ std::string ZVProjectModel::toJsonText() const {
     return out;
 }
 
-ZVProjectModel ZVProjectModel::fromJson(const nlohmann::json& object) {
+ZVProjectModel ZVProjectModel::fromJson(const nlohmann::json& object, std::string* error) {
     ZVProjectModel root;
-    JsonReader reader(object);
-    root.fields(reader);
+    std::string problem;
+    if (object.is_object()) {
+        JsonReader reader(object, std::string(), problem);
+        root.fields(reader);
+        if (problem.empty()) {
+            RangeCheck(problem).project(root);
+        }
+    } else {
+        problem = "the document is not an object";
+    }
+    if (error) {
+        *error = problem;
+    }
     return root;
 }
 
-std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& bytes) {
-    const Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& bytes, std::string* error,
+                                                           const std::function<bool()>& cancelled) {
+    std::string problem;
+    const auto refuse = [&](std::string why) -> std::optional<ZVProjectModel> {
+        if (error) {
+            *error = std::move(why);
+        }
         return std::nullopt;
+    };
+    if (bytes.size() > kMaxFileBytes) {
+        return refuse("the file is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB");
     }
-    const auto timeLine = parsed.find("TimeLine");
-    if (timeLine != parsed.end() && !timeLine->is_array()) {
-        return std::nullopt;
+    // Keys seen per open object: a repeated key would silently replace the first value.
+    std::vector<std::unordered_set<std::string>> seen;
+    std::size_t events = 0;
+    const std::unordered_set<std::string>& known = knownKeys();
+    // By depth: an object starting at depth d reports its keys at depth d + 1. (The end of a
+    // skipped object is not reported, so the sets are found by depth rather than kept as a stack.)
+    const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& value) {
+        if ((++events & 0xFFFF) == 0 && cancelled && cancelled()) {
+            throw ParseStopped{"opening was cancelled"};
+        }
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            seen.resize(size_t(depth) + 1);
+            seen[size_t(depth)].clear();
+            return true;
+        case Json::parse_event_t::key: {
+            const std::string& key = value.get_ref<const std::string&>();
+            if (depth < 1 || size_t(depth) > seen.size() || !seen[size_t(depth) - 1].insert(key).second) {
+                throw ParseStopped{"the key \"" + key + "\" appears twice in one object"};
+            }
+            return known.count(key) > 0;
+        }
+        default:
+            return true;
+        }
+    };
+    Json parsed;
+    try {
+        parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), watch, false);
+    } catch (const ParseStopped& stop) {
+        return refuse(stop.why);
     }
-    return fromJson(parsed);
+    if (parsed.is_discarded()) {
+        return refuse("the file is not JSON text");
+    }
+    if (!parsed.is_object()) {
+        return refuse("the file is not a JSON object");
+    }
+    // Every file the editor writes has these; without them the text is some other JSON.
+    for (const char* key : {"AspectRation", "TimeLine"}) {
+        if (!parsed.contains(key)) {
+            return refuse(std::string("the key \"") + key + "\" is missing");
+        }
+    }
+    ZVProjectModel root = fromJson(parsed, &problem);
+    if (!problem.empty()) {
+        return refuse(problem);
+    }
+    return root;
 }
 
 quint64 ZVProjectModel::lineTypeForTrackType(quint64 trackType) {

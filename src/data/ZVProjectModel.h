@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -330,12 +331,23 @@ struct ZVProjectModel {
 
     // The JSON text of the project (UTF-8, one key per line, two-space indent, trailing newline).
     std::string toJsonText() const;
-    // A root from a parsed object: missing keys read as zero values, unknown keys are ignored,
-    // values of the wrong kind read as zero values. Nothing here throws.
-    static ZVProjectModel fromJson(const nlohmann::json& object);
-    // The root of a project file's bytes; none when they are not a project (not JSON, not an
-    // object, or a "TimeLine" that is not a list).
-    static std::optional<ZVProjectModel> fromJsonText(const QByteArray& bytes);
+    // A root from a parsed object: missing keys read as zero values, unknown keys are ignored.
+    // A value of the wrong kind or out of its field's range puts "<place> <problem>" in *error
+    // (the root returned is then incomplete). Nothing here throws.
+    static ZVProjectModel fromJson(const nlohmann::json& object, std::string* error = nullptr);
+    // The root of a project file's bytes; none, with the reason in *error, when they are not a
+    // whole project: not JSON, not an object, without "AspectRation" or "TimeLine", a key twice
+    // in one object, a value of the wrong kind, larger than kMaxFileBytes, or `cancelled`
+    // (polled while parsing) answered true.
+    static std::optional<ZVProjectModel> fromJsonText(const QByteArray& bytes, std::string* error = nullptr,
+                                                      const std::function<bool()>& cancelled = {});
+    // Far above any real project (thousands of clips); a larger file is refused unread.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    // What the timeline shows and plays: 24 hours, speeds from 1/20 to 20, volume up to 400 %.
+    static constexpr qint64 kMaxTimeUs = 24LL * 3600 * 1000000;
+    static constexpr double kMinSpeed = 0.05;
+    static constexpr double kMaxSpeed = 20.0;
+    static constexpr float kMaxVolume = 4.0f;
 
     // The file numbering of a row kind, and back (unknown kinds pass unchanged).
     static quint64 lineTypeForTrackType(quint64 trackType);

@@ -215,8 +215,11 @@ void ZVRecentlyManager::copyCurrentModel(const WelcomeCollectionModel& model) {
 }
 
 QString ZVRecentlyManager::copyCurrentFile(const QString& path) {
+    // Only the file's own extension goes: ".zvp" elsewhere in the path is part of a name.
     QString base = path;
-    base.remove(QStringLiteral(".zvp"));
+    if (base.endsWith(QLatin1String(".zvp"), Qt::CaseInsensitive)) {
+        base.chop(4);
+    }
     const QString suffix = localizedString(QStringLiteral("CopyCurrentFileEndName"));
     QString stem;
     const qsizetype at = suffix.isEmpty() ? -1 : base.lastIndexOf(suffix);
@@ -241,7 +244,7 @@ QString ZVRecentlyManager::copyCurrentFile(const QString& path) {
     if (QFileInfo::exists(candidate)) {
         return {};
     }
-    return QFile::copy(base + QStringLiteral(".zvp"), candidate) ? candidate : QString();
+    return QFile::copy(path, candidate) ? candidate : QString();
 }
 
 std::optional<ZVProjectConverModel> ZVRecentlyManager::isHisroryArray(const std::vector<ZVProjectConverModel>& entries,

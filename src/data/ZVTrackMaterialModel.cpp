@@ -24,6 +24,7 @@ std::shared_ptr<ZVTrackMaterialModel> ZVTrackMaterialModel::copyImpl(bool keepSo
         c->audio_ = audio_->copy();
     }
     c->filePath_ = filePath_;
+    c->offlinePath_ = offlinePath_;
     c->setMediaOriginTime(mediaOriginTime_);
     c->setMediaTotalTime(mediaTotalTime_);
     c->setMediaLeftTime(mediaLeftTime_);

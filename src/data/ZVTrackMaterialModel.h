@@ -110,6 +110,12 @@ public:
     ZV_PROPERTY_REF(QString, strDisplayText, setStrDisplayText);
     ZV_PROPERTY_REF(QString, cover, setCover);
     ZV_PROPERTY_REF(QImage, thumImage, setThumImage);
+    // The stored path of a clip whose media was missing when its project opened ("" when the
+    // media is there): the clip stays on the timeline offline and is saved back unchanged.
+    ZV_PROPERTY_REF(QString, offlinePath, setOfflinePath);
+
+public:
+    bool isOffline() const { return !offlinePath_.isEmpty(); }
     ZV_PROPERTY(bool, isImage, setIsImage, false);
     ZV_PROPERTY(bool, isAudio, setIsAudio, false);
     ZV_PROPERTY(bool, isVideo, setIsVideo, false);

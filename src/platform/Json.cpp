@@ -58,8 +58,10 @@ std::int64_t getInt(const Json& object, std::string_view key) {
         return v->get<std::int64_t>();
     }
     if (v->is_number_float()) {
+        // Out of range (or not finite) reads as 0, like any value of the wrong kind; the cast
+        // itself would be undefined there.
         const double d = v->get<double>();
-        return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+        return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? static_cast<std::int64_t>(d) : 0;
     }
     if (v->is_boolean()) {
         return v->get<bool>() ? 1 : 0;

@@ -106,6 +106,21 @@ QString md5Hex(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
 
+bool isPathAtOrBelow(const QString& root, const QString& path) {
+    const QString r = QDir::cleanPath(root);
+    const QString p = QDir::cleanPath(path);
+    return !r.isEmpty() && (p == r || p.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/')));
+}
+
+QString pathBelow(const QString& root, const QString& relative) {
+    if (root.isEmpty() || relative.startsWith(QLatin1Char('/'))) {
+        return {};
+    }
+    const QString r = QDir::cleanPath(root);
+    const QString full = QDir::cleanPath(r + QLatin1Char('/') + relative);
+    return full != r && isPathAtOrBelow(r, full) ? full : QString();
+}
+
 QString stablePathDigest(const QString& path) { return md5Hex(path.toUtf8()); }
 
 bool writeFileAtomically(const QString& path, const QByteArray& data) {

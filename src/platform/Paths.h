@@ -25,6 +25,12 @@ QString resourcePath(const QString& relative); // resourcesRoot() + "/" + relati
 
 } // namespace Paths
 
+// `relative` joined to `root` and normalised; "" when the result is not strictly below root
+// (".." climbing out, an absolute relative part). Compared by whole components, never by text prefix.
+QString pathBelow(const QString& root, const QString& relative);
+// Whether `path` (normalised) is `root` itself or lies below it, by whole components.
+bool isPathAtOrBelow(const QString& root, const QString& path);
+
 // A digest of a path that is the same on every run and machine (lower-case MD5 hex of its UTF-8).
 QString stablePathDigest(const QString& path);
 QString md5Hex(const QByteArray& data);

@@ -8,12 +8,35 @@
 
 #include <plist/plist.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <memory>
 
 namespace zv::plist {
 
 namespace {
+
+// libplist reads and writes <real> with the C library's number functions, which follow
+// LC_NUMERIC: under a comma-decimal locale "0.5" would read as 0. The calling thread uses the
+// "C" numbers while a conversion runs, whatever the process locale is.
+class CNumbersOnThisThread {
+public:
+    CNumbersOnThisThread() {
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+        previous_ = c ? uselocale(c) : nullptr;
+    }
+    ~CNumbersOnThisThread() {
+        if (previous_) {
+            uselocale(previous_);
+        }
+    }
+    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
+    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
 
 // Property-list dates count seconds from 2001-01-01 UTC.
 const QDateTime& referenceDate() {
@@ -157,6 +180,7 @@ std::optional<QVariant> fromXml(const QByteArray& xml) {
         return std::nullopt;
     }
     plist_t root = nullptr;
+    const CNumbersOnThisThread numbers;
     // Detects XML or binary form.
     plist_from_memory(xml.constData(), uint32_t(xml.size()), &root);
     if (!root) {
@@ -174,6 +198,7 @@ std::optional<QByteArray> toXml(const QVariant& value) {
     Node guard(root);
     char* xml = nullptr;
     uint32_t len = 0;
+    const CNumbersOnThisThread numbers;
     plist_to_xml(root, &xml, &len);
     if (!xml) {
         return std::nullopt;

@@ -18,11 +18,16 @@ UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) { load
 void UserDefaults::load() {
     std::lock_guard lock(mutex_);
     values_.clear();
+    writeRefusal_.clear();
     QFile f(path_);
     if (!f.exists()) {
         return;
     }
     if (!f.open(QIODevice::ReadOnly)) {
+        // Settings we could not read must not be replaced by the next single setting.
+        writeRefusal_ = path_ + QStringLiteral(" exists but cannot be read (") + f.errorString() +
+                        QStringLiteral("); settings are not saved until it can be");
+        qWarning("%s", qPrintable(writeRefusal_));
         return;
     }
     const QByteArray bytes = f.readAll();
@@ -31,9 +36,15 @@ void UserDefaults::load() {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         // Keep the unreadable file for the user instead of overwriting it on the next save.
-        const QString bad = path_ + QStringLiteral(".bad");
-        QFile::remove(bad);
-        QFile::rename(path_, bad);
+        // Each corrupt copy is kept: the next free number, never over an earlier one.
+        QString bad = path_ + QStringLiteral(".bad");
+        for (int n = 2; QFile::exists(bad); ++n) {
+            bad = path_ + QStringLiteral(".bad") + QString::number(n);
+        }
+        if (!QFile::rename(path_, bad)) {
+            writeRefusal_ = path_ + QStringLiteral(" is damaged and could not be moved aside; settings are not saved");
+            qWarning("%s", qPrintable(writeRefusal_));
+        }
         return;
     }
     values_ = doc.object().toVariantMap();
@@ -45,6 +56,9 @@ bool UserDefaults::save() const {
     QVariantMap copy;
     {
         std::lock_guard lock(mutex_);
+        if (!writeRefusal_.isEmpty()) {
+            return false;
+        }
         copy = values_;
     }
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(copy)).toJson(QJsonDocument::Indented);

@@ -11,7 +11,9 @@ namespace zv {
 
 // The editor's user defaults: one JSON object stored at
 // $XDG_CONFIG_HOME/zvedit/defaults.json, written atomically after every change.
-// A corrupt file reads as empty and is kept aside as defaults.json.bad.
+// A corrupt file reads as empty and is kept aside as defaults.json.bad (then .bad2, .bad3, …:
+// every corrupt copy is kept). A file that exists but cannot be read is never written over:
+// changes then stay in memory and writeRefusal() says why.
 class UserDefaults {
 public:
     static UserDefaults& standardUserDefaults();
@@ -38,6 +40,11 @@ public:
     const QString& filePath() const { return path_; }
     // Re-reads the file (another process may have written it).
     void reload();
+    // Why changes are not being written to the file ("" while they are).
+    QString writeRefusal() const {
+        std::lock_guard lock(mutex_);
+        return writeRefusal_;
+    }
 
 private:
     void load();
@@ -46,6 +53,7 @@ private:
     QString path_;
     mutable std::recursive_mutex mutex_;
     QVariantMap values_;
+    QString writeRefusal_;
 };
 
 // The user-default keys the editor uses.

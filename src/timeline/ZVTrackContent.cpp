@@ -807,8 +807,8 @@ bool ZVTrackContent::saveDocToDraft() {
         }
         clips.insert(it.key(), std::move(models));
     }
-    ZVProjectManager::sharedManager().saveDocToDraftWithArray(rows, clips);
-    return true;
+    // A failed write keeps the last good file; the caller shows the failure.
+    return ZVProjectManager::sharedManager().saveDocToDraftWithArray(rows, clips);
 }
 
 void ZVTrackContent::clickedOnMaterialView(ZVTrackMaterialView* view) {

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <unistd.h>
+
 using namespace projtest;
 
 static auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
@@ -45,6 +47,12 @@ size_t clipCount(const QByteArray& bytes) {
 
 QStringList projectsIn(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.zvp")}, QDir::Files, QDir::Name);
+}
+
+void setModified(const QString& path, qint64 secondsFromNow) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow), QFileDevice::FileModificationTime));
 }
 
 void waitForNextSecond() {
@@ -137,6 +145,11 @@ TEST(ProjectAutosaveChild, SaveLoop) {
     const ZVMaterialArrayDic big = timeline(400);
     for (unsigned i = 0;; ++i) {
         pm.saveDocToFile(path, layout, i % 2 ? big : small);
+        if (i % 2) {
+            // Building the big project takes far longer than the small one: resting here keeps
+            // each size on disk for a similar share of the time, so kills find both.
+            QThread::msleep(50);
+        }
     }
 }
 
@@ -151,6 +164,7 @@ TEST(ProjectAutosave, KilledInTheMiddleOfSavingLeavesACompleteFile) {
     int sawBig = 0;
     int sawSmall = 0;
     for (int round = 0; round < 16; ++round) {
+        QFile::remove(path); // each round waits for its own child's first save
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -161,12 +175,76 @@ TEST(ProjectAutosave, KilledInTheMiddleOfSavingLeavesACompleteFile) {
         for (int i = 0; i < 500 && !QFileInfo::exists(path); ++i) {
             QThread::msleep(10);
         }
-        QThread::msleep(20 + random.bounded(80));
+        QThread::msleep(20 + random.bounded(400));
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(5000));
         const size_t clips = clipCount(readAll(path));
         ASSERT_TRUE(clips == 3 || clips == 400) << "round " << round << ": " << clips << " clips";
         (clips == 400 ? sawBig : sawSmall)++;
     }
-    EXPECT_EQ(sawBig + sawSmall, 16);
+    // Kills landed while either size was the file's: the rounds were not all alike.
+    EXPECT_GT(sawBig, 0);
+    EXPECT_GT(sawSmall, 0);
+}
+
+TEST(ProjectAutosave, DraftsOfKilledEditorsGoAtStartButTheNewestStays) {
+    const QString drafts = ZVRecentlyManager::sharedManager().draftSaveDirectory();
+    // Three editors that were killed, each with its own draft (a process id no longer running).
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished(5000));
+    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    QStringList made;
+    QFile ledger(ZVProjectManager::draftLedgerPath());
+    QDir().mkpath(QFileInfo(ledger).absolutePath());
+    ASSERT_TRUE(ledger.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < 3; ++i) {
+        const QString draft = drafts + QStringLiteral("/killed%1.zvp").arg(i);
+        ASSERT_TRUE(writeText(draft, "{}"));
+        setModified(draft, -100 + i * 10);
+        ledger.write(QByteArray::number(deadPid) + '\t' + draft.toUtf8() + '\n');
+        made << draft;
+    }
+    ledger.close();
+    // A user's own project in the same folder is no draft of ours; a stale temporary of a killed write is.
+    const QString users = drafts + QStringLiteral("/mine.zvp");
+    const QString temporary = drafts + QStringLiteral("/mine.zvp.Ab12Cd");
+    writeText(users, "{}");
+    writeText(temporary, "{");
+    setModified(temporary, -3600);
+
+    EXPECT_EQ(ZVProjectManager::cleanStaleDrafts(), made[2]);
+    EXPECT_FALSE(QFileInfo::exists(made[0]));
+    EXPECT_FALSE(QFileInfo::exists(made[1]));
+    EXPECT_TRUE(QFileInfo::exists(made[2]));
+    EXPECT_TRUE(QFileInfo::exists(users));
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    // Run again: the kept draft stays the one for recovery.
+    EXPECT_EQ(ZVProjectManager::cleanStaleDrafts(), made[2]);
+    EXPECT_TRUE(QFileInfo::exists(made[2]));
+    QFile::remove(made[2]);
+    QFile::remove(users);
+}
+
+TEST(ProjectAutosave, AFailedAutosaveIsReportedAndKeepsTheLastGoodFile) {
+    const QString dir = rootPath() + QStringLiteral("/readonly");
+    const QString path = dir + QStringLiteral("/p.zvp");
+    QDir().mkpath(dir);
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.saveDocAsFile(path, rows({TrackTypeMain}), timeline(2)));
+    const QByteArray good = readAll(path);
+    // A target that cannot be written (a folder stands at its name) fails for every user.
+    ZVProjectManager blocked;
+    blocked.setProjectFile(dir);
+    EXPECT_FALSE(blocked.saveDocToDraftWithArray(rows({TrackTypeMain}), timeline(1)));
+    EXPECT_TRUE(blocked.lastSaveError().contains(dir));
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(pm.saveDocToDraftWithArray(rows({TrackTypeMain}), timeline(5)));
+    EXPECT_FALSE(pm.lastSaveError().isEmpty());
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(readAll(path), good);
 }

@@ -3,6 +3,7 @@
 
 #include "data/ZVColor.h"
 #include "data/ZVProjectModel.h"
+#include "platform/Paths.h"
 #include "fixtures/media_fixtures.h"
 
 #include <nlohmann/json.hpp>
@@ -74,26 +75,84 @@ TEST(ProjectFormat, RecordsWriteTheirKeysInOrderWithTheProjectEscapes) {
     EXPECT_EQ(back.toJsonText(), text);
 }
 
-TEST(ProjectFormat, ReaderToleratesOddValues) {
-    const auto model = ZVProjectModel::fromJsonText(R"({"AspectRation": "x", "TimeLine": [
-        {"LineType": -3, "LineIndex": 1e300, "MaterialList": [{"Speed": -1e300, "StartTimeLine": -5,
-         "Width": 18446744073709551615, "HFlip": true, "Volume": 1e300}, 7, "x"]}, 3]})");
+TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
+    // Whole reals convert exactly; flags may be booleans; levels are clamped to their controls' range.
+    const auto model = ZVProjectModel::fromJsonText(R"({"AspectRation": 2.0, "Unknown": {"x": [1, 2]}, "TimeLine": [
+        {"LineType": 1e1, "LineIndex": 3, "MaterialList": [{"Speed": 0.5, "StartTimeLine": 86400000000,
+         "HFlip": true, "VFlip": 0, "Volume": -5, "VideoTransparency": 7}]}]})");
     ASSERT_TRUE(model.has_value());
-    EXPECT_EQ(model->AspectRation, 0);
+    EXPECT_EQ(model->AspectRation, 2);
+    // Keys of skipped objects are no repeats of the keys around them.
+    EXPECT_TRUE(ZVProjectModel::fromJsonText(
+                    R"({"Other": {"TimeLine": {"x": 1}, "AspectRation": 1}, "AspectRation": 0, "TimeLine": []})")
+                    .has_value());
     ASSERT_EQ(model->TimeLine.size(), 1u);
     const ZVDocTimeLineModel& t = model->TimeLine[0];
-    EXPECT_EQ(t.LineType, 0u);
-    EXPECT_EQ(t.LineIndex, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(t.LineType, 10u);
     ASSERT_EQ(t.MaterialList.size(), 1u);
-    EXPECT_EQ(t.MaterialList[0].Speed, -1e300); // records keep what the file says; the clip clamps it
-    EXPECT_EQ(t.MaterialList[0].StartTimeLine, 0u);
-    EXPECT_EQ(t.MaterialList[0].Width, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(t.MaterialList[0].Speed, 0.5);
+    EXPECT_EQ(t.MaterialList[0].StartTimeLine, 86400000000u);
     EXPECT_TRUE(t.MaterialList[0].HFlip);
     EXPECT_EQ(t.MaterialList[0].Volume, 0.0f);
+    EXPECT_EQ(t.MaterialList[0].VideoTransparency, 1.0f);
 
-    for (const char* bad : {"", "{", "[]", "null", "{\"TimeLine\": {}}", "{\"TimeLine\": [ {\"LineType\": 0} "}) {
-        EXPECT_FALSE(ZVProjectModel::fromJsonText(bad).has_value()) << bad;
+    const auto refusal = [](const std::string& body) {
+        std::string why;
+        const auto m = ZVProjectModel::fromJsonText(QByteArray::fromStdString(body), &why);
+        return m ? std::string("opened") : why;
+    };
+    const auto clip = [](const std::string& fields) {
+        return R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [{)" + fields + "}]}]}";
+    };
+    struct Case {
+        std::string body;
+        std::string why; // the start of the message
+    };
+    const std::vector<Case> cases = {
+        {"", "the file is not JSON"},
+        {"[]", "the file is not a JSON object"},
+        {"{}", "the key \"AspectRation\" is missing"},
+        {R"({"name": "x", "AspectRation": 0})", "the key \"TimeLine\" is missing"},
+        {R"({"AspectRation": 0, "TimeLine": {}})", "TimeLine is not a list"},
+        {R"({"AspectRation": "0", "TimeLine": []})", "AspectRation is not a number"},
+        {R"({"AspectRation": null, "TimeLine": []})", "AspectRation is not a number"},
+        {R"({"AspectRation": 0, "TimeLine": [3]})", "TimeLine[0] is not an object"},
+        {R"({"AspectRation": 0, "TimeLine": [{"LineType": -3}]})", "TimeLine[0].LineType is out of range"},
+        {R"({"AspectRation": 0, "TimeLine": [{"LineIndex": 1e300}]})", "TimeLine[0].LineIndex is out of range"},
+        {R"({"AspectRation": 0, "TimeLine": [{"LineIndex": 1.5}]})", "TimeLine[0].LineIndex is out of range"},
+        {R"({"AspectRation": 0, "TimeLine": [{"MaterialList": {}}]})", "TimeLine[0].MaterialList is not a list"},
+        // The last of two equal keys would silently win: an emptied timeline must not open.
+        {R"({"AspectRation": 0, "TimeLine": [{"LineType": 0}], "TimeLine": []})", "the key \"TimeLine\" appears twice"},
+        {R"({"AspectRation": 0, "Other": {"a": {"b": 1}}, "TimeLine": [{"LineType": 0, "LineType": 1}]})",
+         "the key \"LineType\" appears twice"},
+        {clip(R"("StartTimeLine": "1500000")"), "TimeLine[0].MaterialList[0].StartTimeLine is not a number"},
+        {clip(R"("StartTimeLine": 18446744073709551615)"), "TimeLine[0].MaterialList[0].StartTimeLine is out of range"},
+        {clip(R"("StartTimeLine": -5)"), "TimeLine[0].MaterialList[0].StartTimeLine is out of range"},
+        {clip(R"("Speed": 1e-300)"), "TimeLine[0].MaterialList[0].Speed is out of range"},
+        {clip(R"("Speed": -3)"), "TimeLine[0].MaterialList[0].Speed is out of range"},
+        {clip(R"("Volume": 1e300)"), "TimeLine[0].MaterialList[0].Volume is out of range"},
+        {clip(R"("HFlip": 2)"), "TimeLine[0].MaterialList[0].HFlip is not 0 or 1"},
+        {clip(R"("FilePath": 5)"), "TimeLine[0].MaterialList[0].FilePath is not a text"},
+        {clip(R"("rcMediaPos": [])"), "TimeLine[0].MaterialList[0].rcMediaPos is not an object"},
+        {clip(R"("Trans": {"EndTimeLine": 1e200})"), "TimeLine[0].MaterialList[0].Trans.EndTimeLine is out of range"},
+        {clip(R"("TextParam": null)"), "TimeLine[0].MaterialList[0].TextParam is not a list"},
+        {clip(R"("Scale": [{"StartTimeLine": -1}])"), "TimeLine[0].MaterialList[0].Scale[0].StartTimeLine is out of"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal(c.body).substr(0, c.why.size()), c.why) << c.body;
     }
+    // A file above the size bound is refused before parsing.
+    QByteArray huge(ZVProjectModel::kMaxFileBytes + 1, ' ');
+    EXPECT_EQ(refusal(huge.toStdString()).substr(0, 24), "the file is larger than ");
+    // A cancelled parse stops with its own message.
+    QByteArray many = "{\"AspectRation\": 0, \"TimeLine\": [], \"x\": [";
+    for (int i = 0; i < 200000; ++i) {
+        many += "1,";
+    }
+    many += "1]}";
+    std::string why;
+    EXPECT_FALSE(ZVProjectModel::fromJsonText(many, &why, [] { return true; }).has_value());
+    EXPECT_EQ(why, "opening was cancelled");
 }
 
 TEST(ProjectWriter, RowsCountersOrderAndConversions) {
@@ -389,4 +448,120 @@ TEST(ProjectRoundTrip, WriteReadWriteIsByteIdentical) {
     EXPECT_EQ(pipRecord["ChromaKey_Enabled"], 1);
     EXPECT_EQ(pipRecord["ChromaKey_Color"], 65280);
     EXPECT_EQ(j["TimeLine"][0]["MaterialList"][0]["MaterialPath"], reversed.toStdString());
+}
+
+// A project written by hand from the format (not by our writer): every field reads as written,
+// writing it back and reading that gives the same records.
+TEST(ProjectGolden, HandWrittenFileReadsFieldByFieldAndRoundTrips) {
+    const QByteArray golden = readAll(QStringLiteral(ZV_TEST_SOURCE_DIR "/fixtures/projects/golden.zvp"));
+    ASSERT_FALSE(golden.isEmpty());
+    std::string why;
+    const auto model = ZVProjectModel::fromJsonText(golden, &why);
+    ASSERT_TRUE(model.has_value()) << why;
+    const ZVProjectModel& m = *model;
+    EXPECT_EQ(m.DisplayDevice, QStringLiteral("Test GPU"));
+    EXPECT_EQ(m.ScreenWidth, 1920);
+    EXPECT_EQ(m.AspectRation, 1);
+    EXPECT_EQ(m.TotalTime, 7500000);
+    EXPECT_EQ(m.SeekTime, 1250000);
+    EXPECT_EQ(m.MusicCount, 1);
+    ASSERT_EQ(m.TimeLine.size(), 3u);
+    EXPECT_EQ(m.TimeLine[2].LineType, 4u);
+    ASSERT_EQ(m.TimeLine[0].MaterialList.size(), 1u);
+    const ZVDocMaterialModel& c = m.TimeLine[0].MaterialList[0];
+    EXPECT_EQ(c.FilePath, QStringLiteral("?Material\\clip one.mp4"));
+    EXPECT_EQ(c.strDisplayText, QString::fromUtf8("片段\nA")); // CR LF back to the typed line feed
+    EXPECT_TRUE(c.HasAudioTrack);
+    EXPECT_EQ(c.StartCutTime, 250000u);
+    EXPECT_EQ(c.EndCutTime, 5250000u);
+    ASSERT_TRUE(c.Trans.has_value());
+    EXPECT_EQ(c.Trans->TransFile, QStringLiteral("@transitions\\dissolve\\config.json"));
+    EXPECT_EQ(c.Trans->EndTimeLine, 5750000u);
+    EXPECT_EQ(c.rcMediaPos.Top, 0.125f);
+    EXPECT_EQ(c.Speed, 1.5);
+    EXPECT_EQ(c.Angle, 90);
+    EXPECT_TRUE(c.HFlip);
+    EXPECT_FALSE(c.VFlip);
+    EXPECT_EQ(c.VideoTransparency, 0.75f);
+    EXPECT_EQ(c.bkColor, 16711680u);
+    EXPECT_EQ(c.Saturation, -20);
+    EXPECT_EQ(c.MediaBlend, -1);
+    EXPECT_EQ(c.MA_DurationTime, 500000.0);
+    EXPECT_EQ(c.MA_Config, QStringLiteral("@animations\\fade_in\\config.json"));
+    EXPECT_EQ(c.VideoAspect, 1.7777777777777777);
+    EXPECT_EQ(c.AlphaUpper, 200);
+    EXPECT_EQ(c.Volume, 0.5f);
+    EXPECT_EQ(c.AudioNsLevel, 2);
+    EXPECT_EQ(c.rcCrop.Left, 0.25f);
+    ASSERT_EQ(c.Scale.size(), 1u);
+    EXPECT_EQ(c.Scale[0].rect.Right, 0.5f);
+    EXPECT_EQ(c.Scale[0].EndTimeLine, 2000000);
+    ASSERT_EQ(c.MosaicList.size(), 1u);
+    EXPECT_TRUE(c.DelogoList.empty());
+    EXPECT_FALSE(c.TextParam.has_value());
+    EXPECT_TRUE(c.ChromaKey_Enabled);
+    EXPECT_EQ(c.ChromaKey_Color, 65280u);
+    EXPECT_TRUE(c.UseNsLevel);
+    const auto& texts = m.TimeLine[1].MaterialList[0].TextParam;
+    ASSERT_TRUE(texts.has_value());
+    ASSERT_EQ(texts->size(), 1u);
+    EXPECT_EQ((*texts)[0].Text, QString::fromUtf8("你好\nWorld"));
+    EXPECT_EQ((*texts)[0].FontName, QStringLiteral("Noto Sans"));
+    EXPECT_EQ((*texts)[0].TextAngle, 15.5);
+    EXPECT_EQ((*texts)[0].rcTextPos.Right, 0.7f);
+    EXPECT_EQ((*texts)[0].MotionTime, 500000);
+    EXPECT_EQ(m.TimeLine[2].MaterialList[0].Volume, 4.0f);
+
+    const std::string written = m.toJsonText();
+    const auto again = ZVProjectModel::fromJsonText(QByteArray::fromStdString(written), &why);
+    ASSERT_TRUE(again.has_value()) << why;
+    EXPECT_EQ(again->toJsonText(), written);
+    // Numbers keep their dot in every locale.
+    EXPECT_NE(written.find("\"Speed\": 1.5,"), std::string::npos);
+    EXPECT_NE(written.find("\"TextAngle\": 15.5,"), std::string::npos);
+}
+
+// Opened through the manager and saved back: shipped materials resolve below the resources,
+// the missing song stays (offline, path unchanged), the archived clip is found beside the file.
+TEST(ProjectGolden, OpenedAndSavedKeepsEveryClipAndShippedMaterial) {
+    const QString dir = rootPath() + QStringLiteral("/golden");
+    const QString path = dir + QStringLiteral("/golden.zvp");
+    ASSERT_TRUE(writeText(path, readAll(QStringLiteral(ZV_TEST_SOURCE_DIR "/fixtures/projects/golden.zvp"))));
+    zvtest::VideoSpec spec;
+    spec.seconds = 0.4;
+    QDir().mkpath(dir + QStringLiteral("/Material"));
+    ASSERT_TRUE(zvtest::makeColorVideo((dir + QStringLiteral("/Material/clip one.mp4")).toStdString(), spec));
+
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.openFile(path, AspectRationTypeFromFile)) << pm.lastOpenError().toStdString();
+    pm.initProjectData(nullptr);
+    EXPECT_EQ(pm.missingMedia(), QStringList{QStringLiteral("/music/missing song.mp3")});
+    const auto& main = pm.materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 1u);
+    EXPECT_EQ(main[0]->filePath(), dir + QStringLiteral("/Material/clip one.mp4"));
+    const QString resources = zv::Paths::resourcesRoot();
+    EXPECT_EQ(main[0]->media()->maConfig(), resources + QStringLiteral("/animations/fade_in/config.json"));
+    ASSERT_TRUE(main[0]->transitionModel());
+    EXPECT_EQ(main[0]->transitionModel()->filePath(), resources + QStringLiteral("/transitions/dissolve/config.json"));
+
+    const QString saved = dir + QStringLiteral("/saved.zvp");
+    ASSERT_TRUE(pm.saveDocToFile(saved, pm.categoryArray(), pm.materialArrayDic()));
+    const auto back = ZVProjectModel::fromJsonText(readAll(saved));
+    ASSERT_TRUE(back.has_value());
+    QStringList paths;
+    QString transition;
+    QString animation;
+    for (const ZVDocTimeLineModel& t : back->TimeLine) {
+        for (const ZVDocMaterialModel& r : t.MaterialList) {
+            paths << r.FilePath;
+            if (r.Trans) {
+                transition = r.Trans->TransFile;
+                animation = r.MA_Config;
+            }
+        }
+    }
+    EXPECT_TRUE(paths.contains(QStringLiteral("/music/missing song.mp3"))) << paths.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(paths.size(), 3);
+    EXPECT_EQ(transition, QStringLiteral("@transitions\\dissolve\\config.json"));
+    EXPECT_EQ(animation, QStringLiteral("@animations\\fade_in\\config.json"));
 }

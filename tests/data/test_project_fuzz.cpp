@@ -76,6 +76,8 @@ QByteArray mutateValues(const QByteArray& seed, QRandomGenerator& random) {
         keys.push_back(it.key());
     }
     const nlohmann::json values[] = {-1,
+                                     1000000,
+                                     0.5,
                                      0,
                                      1,
                                      8,
@@ -95,11 +97,24 @@ QByteArray mutateValues(const QByteArray& seed, QRandomGenerator& random) {
                                      "*cloud_music\\..\\..\\z.mp3",
                                      "/nonexistent/../../r.mp4",
                                      "\r\n\u0000"};
-    const int steps = 1 + int(random.bounded(6));
+    const int steps = 1 + int(random.bounded(3));
     for (int s = 0; s < steps && !keys.empty(); ++s) {
-        flat[keys[random.bounded(quint32(keys.size()))]] = values[random.bounded(quint32(std::size(values)))];
+        nlohmann::json& slot = flat[keys[random.bounded(quint32(keys.size()))]];
+        const auto pick = [&] { return values[random.bounded(quint32(std::size(values)))]; };
+        nlohmann::json value = pick();
+        // Most values keep their kind, so the mutant passes the reader's kind checks and drives the
+        // row and clip rebuilding; the rest test the refusals.
+        for (int tries = 0; tries < 16 && random.bounded(8) != 0 && value.is_string() != slot.is_string(); ++tries) {
+            value = pick();
+        }
+        slot = std::move(value);
     }
-    return QByteArray::fromStdString(flat.unflatten().dump());
+    // Flattening turns an empty list into null: a seed's empty lists come back empty.
+    nlohmann::json back = flat.unflatten();
+    if (back.is_object() && back.value("TimeLine", nlohmann::json()).is_null()) {
+        back["TimeLine"] = nlohmann::json::array();
+    }
+    return QByteArray::fromStdString(back.dump());
 }
 
 QStringList outputsSnapshot() {
@@ -141,8 +156,9 @@ TEST(ProjectFuzz, MutatedFilesOpenSafely) {
         ++runs;
     }
     EXPECT_GE(runs, 200);
-    // Enough mutants still parse to drive the row and clip rebuilding, not just the parser.
-    EXPECT_GE(opened, runs / 4) << opened << " of " << runs;
+    // Enough mutants still open to drive the row and clip rebuilding, not just the parser (the
+    // reader refuses every value out of its field's range, so most value mutants are refused).
+    EXPECT_GE(opened, runs / 8) << opened << " of " << runs;
     std::printf("%d mutants, %d opened as projects\n", runs, opened);
     EXPECT_LT(slowest, 2000) << "one input took " << slowest << " ms";
     EXPECT_EQ(outputsSnapshot(), before);
@@ -160,16 +176,19 @@ TEST(ProjectFuzz, TruncatedEmptyAndPathologicalFiles) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(projfuzz::openProjectBytes(QByteArray(200000, '['), input));
-    QByteArray deep = "{\"TimeLine\": [{\"MaterialList\": [{\"Trans\": ";
+    QByteArray deep = "{\"AspectRation\": 0, \"TimeLine\": [{\"MaterialList\": [{\"Trans\": ";
     deep += QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}]}";
-    EXPECT_TRUE(projfuzz::openProjectBytes(deep, input));
-    QByteArray keys = "{";
+    EXPECT_FALSE(projfuzz::openProjectBytes(deep, input)); // a list where a record belongs
+    QByteArray unknownDeep = "{\"AspectRation\": 0, \"TimeLine\": [], \"Other\": ";
+    unknownDeep += QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    EXPECT_TRUE(projfuzz::openProjectBytes(unknownDeep, input));
+    QByteArray keys = "{\"AspectRation\": 0, ";
     for (int i = 0; i < 100000; ++i) {
         keys += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",";
     }
     keys += "\"TimeLine\": []}";
     EXPECT_TRUE(projfuzz::openProjectBytes(keys, input));
-    QByteArray tracks = "{\"TimeLine\": [";
+    QByteArray tracks = "{\"AspectRation\": 0, \"TimeLine\": [";
     for (int i = 0; i < 50000; ++i) {
         tracks += "{\"LineType\": " + QByteArray::number(i % 10) + ", \"LineIndex\": " + QByteArray::number(-i) + "},";
     }

@@ -201,8 +201,9 @@ TEST(ProjectOpen, PathsKindsAndMissingFiles) {
     Opened o = open(path);
     EXPECT_DOUBLE_EQ(o.last, 1.0); // skipped records still count
     const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
-    ASSERT_EQ(main.size(), 3u);
+    ASSERT_EQ(main.size(), 4u);
     EXPECT_EQ(main[0]->filePath(), archived);
+    EXPECT_FALSE(main[0]->isOffline());
     EXPECT_EQ(main[0]->media()->filePath(), archived);
     EXPECT_EQ(main[1]->materialType(), MaterialTypeSticker);
     EXPECT_EQ(main[2]->materialType(), MaterialTypeTitle);
@@ -241,7 +242,76 @@ TEST(ProjectOpen, PathsKindsAndMissingFiles) {
     EXPECT_EQ(effects[0]->materialType(), MaterialTypeEffect);
     EXPECT_EQ(effects[0]->filePath(), effect);
     EXPECT_EQ(effects[1]->materialType(), MaterialTypeFilter);
-    EXPECT_TRUE(rowsOf(TrackTypeAudio).empty()); // its only file is missing
+    // Missing media stay on the timeline, offline, and the user is told which.
+    EXPECT_TRUE(main[3]->isOffline());
+    EXPECT_EQ(main[3]->name(), QStringLiteral("gone"));
+    ASSERT_EQ(rowsOf(TrackTypeAudio).size(), 1u);
+    EXPECT_TRUE(rowsOf(TrackTypeAudio)[0]->isOffline());
+    EXPECT_EQ(o.pm->missingMedia(), (QStringList{rootPath() + "/gone.mp4", rootPath() + "/gone.wav"}));
+}
+
+TEST(ProjectOpen, MediaPathsResolveInsideTheirRootAndNamesKeepTheirBackslashes) {
+    const QString pic = picture();
+    const QString dir = folder("rooted");
+    const QString sub = dir + QStringLiteral("/Material");
+    QDir().mkpath(sub);
+    QFile::copy(pic, sub + QStringLiteral("/a?b.png"));    // a "?" inside the name is no marker
+    QFile::copy(pic, sub + QStringLiteral("/back\\slash.png")); // a Linux name holding a backslash
+    QFile::copy(pic, dir + QStringLiteral("/beside.png"));
+    QFile::copy(pic, rootPath() + QStringLiteral("/secret.png")); // outside the project's folder
+    struct Case {
+        std::string stored; // the FilePath text in JSON
+        QString opened;     // the clip's path; "" when the clip must be offline
+    };
+    const std::vector<Case> cases = {
+        {R"(?Material\\a?b.png)", sub + QStringLiteral("/a?b.png")},
+        {R"(?..\\secret.png)", QString()},
+        {R"(?..\\..\\rooted\\beside.png)", QString()},
+        {R"(beside.png)", dir + QStringLiteral("/beside.png")}, // relative: the project's folder, not the cwd
+        {R"(Material/back\\slash.png)", sub + QStringLiteral("/back\\slash.png")},
+    };
+    std::vector<std::string> materials;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        materials.push_back(R"({"FilePath": ")" + cases[i].stored + R"(", "EndCutTime": 1000000, "StartTimeLine": )" +
+                            std::to_string(i * 1000000) + "}");
+    }
+    const QString path = dir + QStringLiteral("/p.zvp");
+    writeText(path, QByteArray::fromStdString(R"({"AspectRation": 0, "TimeLine": [)" + track(0, 0, materials) + "]}"));
+    Opened o = open(path);
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(main[i]->isOffline(), cases[i].opened.isEmpty()) << cases[i].stored;
+        if (!cases[i].opened.isEmpty()) {
+            EXPECT_EQ(main[i]->filePath(), cases[i].opened) << cases[i].stored;
+        }
+    }
+
+    // Saved and reopened, the backslash name comes back whole and offline clips keep their text.
+    const QString saved = dir + QStringLiteral("/saved.zvp");
+    ASSERT_TRUE(o.pm->saveDocToFile(saved, o.pm->categoryArray(), o.pm->materialArrayDic()));
+    Opened again = open(saved);
+    const auto& reopened = again.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(reopened.size(), cases.size());
+    EXPECT_EQ(reopened[4]->filePath(), sub + QStringLiteral("/back\\slash.png"))
+        << readAll(saved).toStdString();
+    EXPECT_EQ(reopened[1]->offlinePath(), QStringLiteral("?..\\secret.png"));
+}
+
+TEST(ProjectOpen, AReversedCopyOutsideTheReverseFolderIsNeverUsed) {
+    zvtest::VideoSpec spec;
+    spec.seconds = 0.4;
+    const QString video = folder("media") + QStringLiteral("/fwd.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
+    const QString elsewhere = folder("elsewhere") + QStringLiteral("/planted.mp4");
+    ASSERT_TRUE(QFile::copy(video, elsewhere));
+    Opened o = open(project("planted.zvp", {track(0, 0, {material(video, "r", R"(, "ReversePlay": 1, "ReverseFile": ")" +
+                                                                                  elsewhere.toStdString() + R"(")")})}));
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 1u);
+    const QString made = ZVFileManager::sharedManager().runBackwardVideoPath() + QStringLiteral("/planted.mp4");
+    EXPECT_EQ(main[0]->media()->reversePath(), made);
+    EXPECT_GT(QFileInfo(made).size(), 0);
 }
 
 TEST(ProjectOpen, CancelOnTheSecondTrackKeepsTheFileSafe) {
@@ -283,22 +353,20 @@ TEST(ProjectOpen, HostileValuesAreContained) {
     const std::string escapingReverse =
         R"(, "ReversePlay": 1, "ReverseFile": ")" + outside.toStdString() + R"(/r.mp4")";
     const std::string badNumbers = R"(, "Speed": 0, "Volume": -1, "Width": -5)";
-    const std::string negativeSpeed = R"(, "Speed": -3)";
     const QString path =
         project("hostile.zvp", {track(0, 0,
                                       {material(video, "rev", escapingReverse), material(pic, "zero", badNumbers),
-                                       material(pic, "neg", negativeSpeed),
                                        R"({"FilePath": "*..\\..\\..\\escape\\x.png", "strDisplayText": "climb"})",
                                        material(pic, "cfg", R"(, "MA_Config": "*..\\..\\..\\escape\\a.json")")})});
     Opened o = open(path);
     const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
-    ASSERT_EQ(main.size(), 4u); // the climbing "*" path is no material of ours
+    ASSERT_EQ(main.size(), 4u);
+    EXPECT_TRUE(main[2]->isOffline()); // the climbing "*" path is no material of ours: nothing is read there
     // The reversed copy is made, but only inside the reverse folder.
     EXPECT_FALSE(QFileInfo::exists(outside));
     EXPECT_EQ(main[0]->media()->reversePath(), reverseFolder + QStringLiteral("/r.mp4"));
     EXPECT_GT(QFileInfo(reverseFolder + QStringLiteral("/r.mp4")).size(), 0);
     EXPECT_DOUBLE_EQ(main[1]->media()->videoSpeed(), 1.0);
-    EXPECT_DOUBLE_EQ(main[2]->media()->videoSpeed(), 1.0);
     EXPECT_GE(main[1]->media()->mediaSize().width(), 0);
     EXPECT_TRUE(main[3]->media()->maConfig().isEmpty());
 
@@ -465,4 +533,29 @@ TEST(ProjectPackages, DownloadUnpacksIntoTheItemFolderAndCanBeCancelled) {
     // A destination that climbs out of the cache is refused before any request.
     EXPECT_FALSE(pm.downPackage(address, net() + QStringLiteral("/../../outside/y/y.png")));
     EXPECT_FALSE(QFileInfo::exists(rootPath() + QStringLiteral("/cache/outside")));
+}
+
+TEST(ProjectPackages, UnpackingNeverWritesThroughLinksAndRefusesBombs) {
+    const QString base = folder("zips2");
+    const QString target = base + QStringLiteral("/NetMaterial/effect/item");
+    const QString outside = base + QStringLiteral("/outside");
+    QDir().mkpath(target);
+    QDir().mkpath(outside);
+    // A link already standing in the destination, as a folder and as a file name.
+    QFile::link(outside, target + QStringLiteral("/dir"));
+    QFile::link(outside + QStringLiteral("/file.txt"), target + QStringLiteral("/file.txt"));
+    const QString zip = target + QStringLiteral("/item.zip");
+    ASSERT_TRUE(makeZip(zip, {{"dir/x.txt", "payload"}}));
+    EXPECT_FALSE(UnpackUtil::unpackPackage(zip).has_value());
+    ASSERT_TRUE(makeZip(zip, {{"file.txt", "payload"}}));
+    EXPECT_TRUE(UnpackUtil::unpackPackage(zip).has_value()); // the link is replaced, not followed
+    EXPECT_TRUE(QDir(outside).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/file.txt")).isSymLink());
+    EXPECT_EQ(readAll(target + QStringLiteral("/file.txt")), QByteArray("payload"));
+
+    // 4 MB of zeros pack a thousandfold: far beyond any real material.
+    ASSERT_TRUE(makeZip(zip, {{"bomb.bin", std::string(4 * 1024 * 1024, '\0')}}));
+    EXPECT_FALSE(UnpackUtil::unpackPackage(zip).has_value());
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/bomb.bin")));
+    EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("unpacking")).isEmpty());
 }

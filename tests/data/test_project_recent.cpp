@@ -29,7 +29,7 @@ protected:
 
     QString project(const QString& name) {
         const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/p/") + name;
-        writeText(path, "{\"TimeLine\": []}");
+        writeText(path, "{\"AspectRation\": 0, \"TimeLine\": []}");
         return path;
     }
 

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a project file must open without crashing or hanging.
 #include "project_fuzz_harness.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdint>
@@ -12,11 +13,12 @@ QString inputPath;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A private cache and config tree: the reader must write nothing, and nothing of the user's is read.
-    const QString root = QDir::tempPath() + QStringLiteral("/zv-fuzz-project");
+    const QString root = projfuzz::fuzzRoot();
     QDir().mkpath(root + QStringLiteral("/input"));
     qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    inputPath = root + QStringLiteral("/input/fuzz.zvp");
+    // One input file per process: parallel workers (-jobs, -workers) must not overwrite each other's.
+    inputPath = root + QStringLiteral("/input/fuzz-%1.zvp").arg(QCoreApplication::applicationPid());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "data/ZVProjectModel.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -43,7 +44,7 @@ inline std::vector<QByteArray> seedCorpus() {
       "MA_StartTime": 0, "MA_DurationTime": 500000, "MA_Config": "*mediaAnimate\\a\\a.json", "Volume": 1,
       "rcCrop": {"Top": 0, "Bottom": 1, "Left": 0, "Right": 1},
       "Scale": [{"Top": 0, "Bottom": 1, "Left": 0, "Right": 1, "StartTimeLine": 0, "EndTimeLine": 500000}],
-      "MosaicList": [{"Top": 0, "Bottom": 0.5, "Left": 0, "Right": 0.5}], "DelogoList": [],
+      "MosaicList": [{"Top": 0, "Bottom": 0.5, "Left": 0, "Right": 0.5}], "DelogoList": [{"Top": 0.1, "Bottom": 0.2, "Left": 0.1, "Right": 0.2}],
       "TextParam": [{"rcTextPos": {"Top": 0}, "TextType": 0, "Text": "", "FontSize": 30},
                     {"TextType": 1, "clrRect": 255}, {"TextType": 2}],
       "ChromaKey_Enabled": 1, "ChromaKey_Color": 65280, "isTextOpening": 0})";
@@ -62,9 +63,39 @@ inline std::vector<QByteArray> seedCorpus() {
     }
     seeds.push_back(
         QStringLiteral(R"({"AspectRation": 3, "TotalTime": 5000000, "TimeLine": [%1]})").arg(tracks).toUtf8());
-    seeds.push_back(QByteArrayLiteral(R"({"TimeLine": [{"LineType": 6, "LineIndex": 1}, {"LineType": 6}]})"));
-    seeds.push_back(QByteArrayLiteral(R"({"TimeLine": []})"));
+    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": 0, "TimeLine": [{"LineType": 6, "LineIndex": 1}, {"LineType": 6}]})"));
+    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": -1, "TimeLine": []})"));
     return seeds;
+}
+
+// The fuzz target's private tree (cache, config, inputs, media of the real-media seeds).
+inline QString fuzzRoot() {
+    return QDir::tempPath() + QStringLiteral("/zv-fuzz-project");
+}
+
+// Projects naming media in `mediaDir` that exist (clip.mp4, pic.png, tone.wav): probing, a reversed
+// copy to encode, "?" paths beside the project file, shipped materials.
+inline std::vector<QByteArray> realMediaSeeds(const QString& mediaDir) {
+    QString dir = mediaDir;
+    dir.replace(QLatin1Char('/'), QStringLiteral("\\\\"));
+    const QString clip = QStringLiteral(R"({"FilePath": "%1\\clip.mp4", "StartTimeLine": %2, "TotalTime": 400000,
+      "EndCutTime": 400000, "Speed": 1.5, "ReversePlay": 1, "ReverseFile": "%3",
+      "Trans": {"TransFile": "@transitions\\dissolve\\config.json", "StartTimeLine": 200000, "EndTimeLine": 600000},
+      "MA_Config": "@animations\\fade_in\\config.json", "MA_DurationTime": 200000, "Volume": 0.5})");
+    const QString pic = QStringLiteral(R"({"FilePath": "%1\\pic.png", "StartTimeLine": 0, "EndCutTime": 5000000})");
+    const QString tone = QStringLiteral(R"({"FilePath": "%1\\tone.wav", "EndCutTime": 300000, "FadeIn": 100000})");
+    const auto project = [](const QString& tracks) {
+        return QStringLiteral(R"({"AspectRation": 0, "TimeLine": [%1]})").arg(tracks).toUtf8();
+    };
+    const auto track = [](int lineType, const QString& list) {
+        return QStringLiteral(R"({"LineType": %1, "LineIndex": 0, "MaterialList": [%2]})").arg(lineType).arg(list);
+    };
+    return {
+        project(track(0, clip.arg(dir).arg(0).arg(QStringLiteral("reversed.mp4")) + QLatin1Char(',') +
+                             clip.arg(dir).arg(400000).arg(QString())) +
+                QLatin1Char(',') + track(6, pic.arg(dir)) + QLatin1Char(',') + track(4, tone.arg(dir))),
+        project(track(0, pic.arg(QStringLiteral("?..\\\\media"))) + QLatin1Char(',') + track(5, tone.arg(dir))),
+    };
 }
 
 } // namespace projfuzz

@@ -39,7 +39,7 @@ QString projectOfPictures(const char* name, int count) {
         list += (i ? "," : "") + QByteArray(R"({"FilePath": ")") + pic.toUtf8() + R"(", "EndCutTime": 1000000})";
     }
     const QString path = dir + QStringLiteral("/project.zvp");
-    writeText(path, R"({"TimeLine": [{"LineType": 0, "MaterialList": [)" + list + "]}]}");
+    writeText(path, R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [)" + list + "]}]}");
     return path;
 }
 
@@ -73,7 +73,7 @@ TEST(ZVOpenProgress, ShowsWholePercentAndTheExactBar) {
 
 TEST(ZVOpenProgress, AProjectWithoutMaterialsFinishesAtOnce) {
     const QString path = rootPath() + QStringLiteral("/empty.zvp");
-    writeText(path, R"({"TimeLine": [{"LineType": 0, "MaterialList": []}]})");
+    writeText(path, R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": []}]})");
     OpenDialog d(path);
     ASSERT_TRUE(d.opened);
     ZVProjectManager& pm = d.pm;

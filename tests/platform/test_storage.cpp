@@ -5,6 +5,8 @@
 #include "support/test_paths.h"
 
 #include <QDateTime>
+#include <clocale>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTimeZone>
@@ -57,6 +59,40 @@ TEST(UserDefaults, CorruptFileReadsEmptyAndIsKeptAside) {
     EXPECT_EQ(bad.readAll(), QByteArray("{ not json"));
     d.setString("x", "k");
     EXPECT_EQ(UserDefaults(path).stringForKey("k"), "x");
+}
+
+TEST(UserDefaults, EveryCorruptCopyIsKeptAndAnUnreadableFileIsNeverOverwritten) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("defaults.json"));
+    const auto corrupt = [&](const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    corrupt("{ first");
+    UserDefaults(path).setString("x", "k");
+    corrupt("{ second");
+    UserDefaults(path).setString("y", "k");
+    const auto read = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(path + ".bad"), QByteArray("{ first"));
+    EXPECT_EQ(read(path + ".bad2"), QByteArray("{ second"));
+    EXPECT_EQ(UserDefaults(path).stringForKey("k"), "y");
+
+    // A file we may not read is someone's settings: a new setting must not replace it.
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    UserDefaults locked(path);
+    EXPECT_FALSE(locked.writeRefusal().isEmpty());
+    locked.setString("z", "other");
+    EXPECT_EQ(locked.stringForKey("other"), "z"); // kept for this run
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(UserDefaults(path).stringForKey("k"), "y");
+    EXPECT_FALSE(UserDefaults(path).contains("other"));
 }
 
 struct Inner {
@@ -114,6 +150,29 @@ TEST(JsonMapper, WritesFlagsAsNumbersOmitsEmptiesAndReadsLeniently) {
     EXPECT_FALSE(lenient.inner);
     ASSERT_EQ(lenient.items.size(), 1u);
     EXPECT_EQ(lenient.items[0].a, 4);
+}
+
+TEST(Json, IntegersOutOfRangeReadAsZero) {
+    const json::Json j = {{"big", 1e300}, {"small", -1e300}, {"edge", 9223372036854775808.0}, {"ok", -3.9}};
+    EXPECT_EQ(json::getInt(j, "big"), 0);
+    EXPECT_EQ(json::getInt(j, "small"), 0);
+    EXPECT_EQ(json::getInt(j, "edge"), 0);
+    EXPECT_EQ(json::getInt(j, "ok"), -3);
+}
+
+TEST(Numbers, ReadAndWrittenWithADotWhateverTheLocale) {
+    // The locale run (ZV_KEEP_LOCALE=1) must really have a comma-decimal locale, or this proves nothing.
+    if (qEnvironmentVariableIntValue("ZV_KEEP_LOCALE") == 1) {
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    }
+    const auto read = plist::fromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>r</key><real>0.5</real></dict></plist>)");
+    ASSERT_TRUE(read);
+    EXPECT_DOUBLE_EQ(read->toMap().value("r").toDouble(), 0.5);
+    const auto written = plist::toXml(QVariantMap{{"r", 0.25}});
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->contains("<real>0.25")) << written->toStdString();
+    EXPECT_EQ(json::dump(json::Json{{"r", 0.5}}), R"({"r":0.5})");
 }
 
 TEST(Json, BadDocumentsAreErrorsNotExceptions) {

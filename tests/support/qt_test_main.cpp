@@ -9,7 +9,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    // The editor's main sets "C" numbers for libraries that follow the locale. The locale run
+    // (ZV_KEEP_LOCALE=1 under a comma-decimal locale) keeps the environment's, so code that reads
+    // or writes numbers through the C locale shows up there.
+    if (qEnvironmentVariableIntValue("ZV_KEEP_LOCALE") != 1) {
+        std::setlocale(LC_NUMERIC, "C");
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
