@@ -250,7 +250,7 @@ template <class F> int32_t withAudio(RDVE_AUDIO h, F fn) {
 
 // Caption calls take the vv first; the caption must belong to it.
 template <class F> int32_t withCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch, F fn) {
-    ZV_EDIT_OR(RDVE_E_STATE, vvh);
+    ZV_EDIT_OR(RDVE_E_STATE, ch);
     auto vv = lookupVV(vvh);
     auto c = lookupCaption(ch);
     if (!vv || !c || c->vv != vvh)
@@ -807,7 +807,7 @@ static std::shared_ptr<Scene> transitionScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
 }
 
 int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
-    ZV_EDIT_OR(RDVE_E_STATE, vvh);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVEDeleteSceneTransition", "%p %p", vvh, sh);
     auto s = transitionScene(vvh, sh);
     if (!s)
@@ -817,7 +817,7 @@ int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
 }
 
 int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode) {
-    ZV_EDIT_OR(RDVE_E_STATE, vvh);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVESetSceneTransitionMode", "%p %p %d", vvh, sh, mode);
     auto s = transitionScene(vvh, sh);
     if (!s)
@@ -827,7 +827,7 @@ int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode)
 }
 
 static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d, bool shader) {
-    ZV_EDIT_OR(RDVE_E_STATE, vvh);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     auto s = transitionScene(vvh, sh);
     if (!s)
         return RDVE_E_HANDLE;

@@ -44,17 +44,21 @@ namespace {
 // Opened sources, by file (and its size and time), speed, lane and what is taken of it. A lane is
 // a run of clips that never play at the same time (a track, one side of the main track's
 // alternation), so one producer serves them all without seeking back and forth each frame.
+// Items (a main scene's producer, a PIP medium's, a caption's, an overlay's) are kept the same
+// way, by handle and the revisions of what they are made of: a rebuild after one edit makes
+// only the items that edit touched and lays the others out again as cuts.
 struct SourceCache {
     struct Entry {
         std::unique_ptr<Mlt::Producer> producer;
         uint64_t used = 0; // build that used it last
     };
-    std::map<std::string, Entry> entries;
+    std::map<std::string, Entry> entries, items;
     uint64_t build = 0;
-    // forgets sources the last build did not use
+    // forgets what the last build did not use
     void prune() {
-        for (auto it = entries.begin(); it != entries.end();)
-            it = it->second.used == build ? std::next(it) : entries.erase(it);
+        for (auto* m : {&entries, &items})
+            for (auto it = m->begin(); it != m->end();)
+                it = it->second.used == build ? std::next(it) : m->erase(it);
     }
 };
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
@@ -150,6 +154,20 @@ Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
     if (!src.isPicture && !c.opt.withAudio)
         p->set("audio_index", -1);
     return p;
+}
+
+// An item's producer from an earlier build when its key (what it is made of) is unchanged, else
+// made now by make(); the caller deletes only its handle.
+template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, Make make) {
+    auto it = c.sources.items.find(key);
+    if (it == c.sources.items.end()) {
+        Mlt::Producer* p = make();
+        if (!p)
+            return nullptr;
+        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0}).first;
+    }
+    it->second.used = c.sources.build;
+    return new Mlt::Producer(*it->second.producer);
 }
 
 // The source's producer on a lane (shared: the caller deletes only its handle). `silent` takes
@@ -439,19 +457,32 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     bool audible = m.src.hasAudio && m.factor > 0;
     if (!visible && !audible)
         return;
-    Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, lane + "." + std::to_string(layers.size()));
+    const std::string srcLane = lane + "." + std::to_string(layers.size());
+    auto make = [&]() -> Mlt::Producer* {
+        Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
+        if (!pl)
+            return nullptr;
+        if (visible) {
+            MediaEffectSettings fx = m.fx;
+            fx.showRect = box;
+            fx.spanUs = t.spanUs;
+            fx.frameWidth = c.W;
+            fx.frameHeight = c.H;
+            fx.fps = c.fps;
+            fx.originFrame = offsetF + h; // past the held / handle frames of a transition
+            zvAttachMediaEffects(*pl, fx);
+        }
+        if (itemAt >= 0)
+            pl->set("zv.item", tagOf(m.self).c_str());
+        return pl;
+    };
+    // an item outside the main track is kept across builds (its key: medium, scene, lane)
+    Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
+                                                        std::to_string(s.rev) + ":" + srcLane,
+                                                    make)
+                                    : make();
     if (!pl)
         return;
-    if (visible) {
-        MediaEffectSettings fx = m.fx;
-        fx.showRect = box;
-        fx.spanUs = t.spanUs;
-        fx.frameWidth = c.W;
-        fx.frameHeight = c.H;
-        fx.fps = c.fps;
-        fx.originFrame = offsetF + h; // past the held / handle frames of a transition
-        zvAttachMediaEffects(*pl, fx);
-    }
     Layer l;
     l.producer = pl;
     l.audio = audible;
@@ -460,7 +491,6 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     if (itemAt >= 0) {
         l.at = itemAt;
         l.len = std::min(frames(c, t.spanUs), pl->get_playtime());
-        pl->set("zv.item", tagOf(m.self).c_str());
         if (l.len <= 0) {
             delete l.video;
             delete pl;
@@ -637,6 +667,51 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, c
     return p;
 }
 
+// An overlay's or caption's item: its source over `len` frames, looped; tagged with its handle.
+Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::string& lane, const void* self) {
+    Mlt::Producer* base = sourceProducer(c, src, 1.0, lane);
+    if (!base)
+        return nullptr;
+    auto* pl = new Mlt::Playlist(c.profile);
+    int srcLen = src.isPicture ? len : std::max(1, base->get_length());
+    for (int left = len; left > 0;) {
+        int n = std::min(left, srcLen);
+        pl->append(*base, 0, n - 1);
+        left -= n;
+    }
+    delete base;
+    pl->set("zv.item", tagOf(self).c_str());
+    return pl;
+}
+
+// A main-track scene's producer (mainSceneProducer), faded to black over its last `fade` frames,
+// kept across builds while the scene, its media, its handles and its lane stay the same.
+Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int fade, const std::string& lane) {
+    std::string key = "S" + tagOf(s.self) + ":" + std::to_string(s.rev);
+    for (void* h : s.media)
+        if (auto m = c.snap.media(h))
+            key += ":" + tagOf(h) + "." + std::to_string(m->rev);
+    key += ":" + std::to_string(headF) + ":" + std::to_string(tailF) + ":" + std::to_string(fade) + ":" + lane;
+    return cachedItem(c, key, [&]() -> Mlt::Producer* {
+        Mlt::Producer* sp = mainSceneProducer(c, s, headF, tailF, lane);
+        if (!sp)
+            return nullptr;
+        sp->set("zv.item", tagOf(s.self).c_str());
+        if (fade > 0) {
+            int len = frames(c, s.endUs) - frames(c, s.startUs) + headF + tailF;
+            Mlt::Filter b(c.profile, "brightness");
+            if (b.is_valid()) {
+                char anim[64];
+                snprintf(anim, sizeof anim, "0=1;%d=0", fade - 1);
+                b.set("level", anim);
+                b.set_in_and_out(len - fade, len - 1);
+                sp->attach(b);
+            }
+        }
+        return sp;
+    });
+}
+
 } // namespace
 
 Mlt::Profile* makeProfile(int width, int height, double fps) {
@@ -745,6 +820,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
         std::vector<int> mixLen;
         std::vector<const Transition*> mixTx;
         int pendingHead = 0; // head extension of the next scene (second half of a transition)
+        std::string prevLane = "m0";
         for (size_t i = 0; i < lane.size(); ++i) {
             const Scene& s = *lane[i];
             int f0 = frames(c, s.startUs), f1 = frames(c, s.endUs);
@@ -774,25 +850,17 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                     d = 0;
                 }
             }
-            // neighbours alternate between two lanes: a transition plays both at once
-            Mlt::Producer* sp = mainSceneProducer(c, s, head, tail, i % 2 ? "m1" : "m0");
+            // a scene mixed with the one before plays at the same time as it: their sources are
+            // on alternate lanes; others use the first
+            const std::string lane = head > 0 && prevLane == "m0" ? "m1" : "m0";
+            prevLane = lane;
             int len = f1 - f0 + head + tail;
+            // a transition into nothing fades to black, within the scene's last half
+            int fade = (opt.withVideo && s.transition.type != Transition::None && !nextAdjacent)
+                           ? std::min(frames(c, s.transition.durationUs) / 2, f1 - f0 - head)
+                           : 0;
+            Mlt::Producer* sp = mainSceneItem(c, s, head, tail, fade >= 2 ? fade : 0, lane);
             if (sp) {
-                sp->set("zv.item", tagOf(s.self).c_str());
-                // a transition into nothing fades to black, within the scene's last half
-                int fade = (opt.withVideo && s.transition.type != Transition::None && !nextAdjacent)
-                               ? std::min(frames(c, s.transition.durationUs) / 2, f1 - f0 - head)
-                               : 0;
-                if (fade >= 2) {
-                    Mlt::Filter b(profile, "brightness");
-                    if (b.is_valid()) {
-                        char anim[64];
-                        snprintf(anim, sizeof anim, "0=1;%d=0", fade - 1);
-                        b.set("level", anim);
-                        b.set_in_and_out(len - fade, len - 1);
-                        sp->attach(b);
-                    }
-                }
                 pl->append(*sp, 0, len - 1);
                 delete sp;
             } else {
@@ -852,10 +920,9 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
     std::vector<Layer> layers;
     for (size_t li = 1; li < lanes.size(); ++li) {
         for (auto& s : lanes[li]) {
-            Mlt::Producer* sp = mainSceneProducer(c, *s, 0, 0, "x" + std::to_string(li));
+            Mlt::Producer* sp = mainSceneItem(c, *s, 0, 0, 0, "x" + std::to_string(li));
             if (!sp)
                 continue;
-            sp->set("zv.item", tagOf(s->self).c_str());
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
             auto* pl = new Mlt::Playlist(profile);
             if (f0 > 0)
@@ -896,18 +963,11 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
             if (len <= 0)
                 continue;
-            Mlt::Producer* base = sourceProducer(c, s->overlaySrc, 1.0, "o");
-            if (!base)
+            Mlt::Producer* pl = cachedItem(c, "O" + tagOf(s->self) + ":" + std::to_string(s->rev), [&] {
+                return loopedItem(c, s->overlaySrc, len, "o", s->self);
+            });
+            if (!pl)
                 continue;
-            auto* pl = new Mlt::Playlist(profile);
-            int srcLen = s->overlaySrc.isPicture ? len : std::max(1, base->get_length());
-            for (int left = len; left > 0;) { // looped (2.6)
-                int n = std::min(left, srcLen);
-                pl->append(*base, 0, n - 1);
-                left -= n;
-            }
-            delete base;
-            pl->set("zv.item", tagOf(s->self).c_str());
             Layer l;
             l.producer = pl;
             l.video = compositor(c, FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
@@ -965,25 +1025,19 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, cp->startUs), len = frames(c, cp->endUs) - f0;
             if (len <= 0)
                 continue;
-            Mlt::Producer* base = sourceProducer(c, cp->src, 1.0, "c");
-            if (!base)
+            Mlt::Producer* pl = cachedItem(c, "C" + tagOf(cp->self) + ":" + std::to_string(cp->rev), [&] {
+                Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
+                if (p && cp->motion > 0) {
+                    CaptionAnimationSettings as;
+                    as.motion = cp->motion;
+                    as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
+                    as.rect = cp->rect;
+                    zvAttachCaptionAnimation(*p, as);
+                }
+                return p;
+            });
+            if (!pl)
                 continue;
-            auto* pl = new Mlt::Playlist(profile);
-            int srcLen = cp->src.isPicture ? len : std::max(1, base->get_length());
-            for (int left = len; left > 0;) { // a video caption loops
-                int n = std::min(left, srcLen);
-                pl->append(*base, 0, n - 1);
-                left -= n;
-            }
-            delete base;
-            if (cp->motion > 0) {
-                CaptionAnimationSettings as;
-                as.motion = cp->motion;
-                as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
-                as.rect = cp->rect;
-                zvAttachCaptionAnimation(*pl, as);
-            }
-            pl->set("zv.item", tagOf(cp->self).c_str());
             Layer l;
             l.producer = pl;
             l.video = compositor(c, cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);

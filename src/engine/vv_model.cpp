@@ -237,8 +237,10 @@ void touchOwner(const void* h) {
     case Kind::PipScene:
     case Kind::Filter:
     case Kind::Overlay:
-        if (auto s = lookupScene(h))
+        if (auto s = lookupScene(h)) {
+            ++s->rev;
             vvh = s->vv;
+        }
         break;
     case Kind::Zoom:
     case Kind::Mosaic:
@@ -247,17 +249,23 @@ void touchOwner(const void* h) {
             h = g->media;
         [[fallthrough]];
     case Kind::Media:
-        if (auto m = lookupMedia(h))
+        if (auto m = lookupMedia(h)) {
+            ++m->rev;
             if (auto s = lookupScene(m->scene))
                 vvh = s->vv;
+        }
         break;
     case Kind::Caption:
-        if (auto c = lookupCaption(h))
+        if (auto c = lookupCaption(h)) {
+            ++c->rev;
             vvh = c->vv;
+        }
         break;
     case Kind::Audio:
-        if (auto a = lookupAudio(h))
+        if (auto a = lookupAudio(h)) {
+            ++a->rev;
             vvh = a->vv;
+        }
         break;
     default: break;
     }

@@ -55,7 +55,8 @@ struct VirtualVideo;
 
 struct Media {
     SourceInfo src;
-    void* self = nullptr;   // own handle
+    void* self = nullptr;
+    uint64_t rev = 0;       // bumped by every change of it (its regions included)   // own handle
     void* scene = nullptr;  // owning scene handle, null when detached
     bool bottomMost = false;
     // timing
@@ -98,6 +99,7 @@ struct Transition {
 struct Scene {
     Kind kind = Kind::Scene; // Scene, PipScene, Filter, Overlay
     void* self = nullptr;
+    uint64_t rev = 0;        // bumped by every change of it (its transition included)
     void* vv = nullptr;      // the vv it is bound to (filters and overlays at creation; scenes at add)
     bool added = false;
     uint64_t addSeq = 0;     // order of rdVEAddScene
@@ -114,6 +116,7 @@ struct Scene {
 struct AudioMedia {
     SourceInfo src;
     void* self = nullptr;
+    uint64_t rev = 0;
     void* vv = nullptr;
     uint64_t seq = 0;
     int64_t cutInUs = 0, cutOutUs = 0;
@@ -127,6 +130,7 @@ struct AudioMedia {
 struct Caption {
     SourceInfo src;
     void* self = nullptr;
+    uint64_t rev = 0;
     void* vv = nullptr;
     bool added = false;
     int32_t level = 0;
@@ -166,8 +170,9 @@ struct VirtualVideo {
     ~VirtualVideo();
 };
 
-// Bumps the version of the vv that the object of handle h belongs to (a vv, a scene bound to
-// one, a medium or region in such a scene, a caption or audio medium). Model lock held.
+// Bumps the revision of the object of handle h (a region's: its medium's) and the version of
+// the vv it belongs to (a vv, a scene bound to one, a medium or region in such a scene, a caption
+// or audio medium). Model lock held.
 void touchOwner(const void* h);
 
 // A copy of one vv's model at one version, taken under the model lock and read without it.

@@ -94,14 +94,16 @@ protected:
         const char* colours[] = {"red", "0x2060c0", "yellow"};
         for (int i = 0; i < 3; ++i) {
             std::string p = dir->path() + "/src" + std::to_string(i) + ".mp4";
-            zvtest::IndexedSpec spec;
-            spec.frames = 75;
-            spec.step = 3 + 2 * i;
-            spec.gop = 25;
-            spec.bframes = 2;
-            if (i == 0)
+            if (i == 0) { // B-frames, sound, another size than the frame's
+                zvtest::IndexedSpec spec;
+                spec.frames = 75;
+                spec.step = 3;
+                spec.bframes = 2;
                 spec.audio = "sin(2*PI*440*t):s=44100:c=stereo:d=3";
-            ASSERT_TRUE(zvtest::makeIndexedVideo(p, spec)) << p;
+                ASSERT_TRUE(zvtest::makeIndexedVideo(p, spec)) << p;
+            } else { // the frame's size: full-frame clips take the plain path
+                ASSERT_TRUE(zvtest::makeIndexedVideo(p, 75, 25, W, H, 3 + 2 * i)) << p;
+            }
             sources.push_back(p);
             std::string pic = dir->path() + "/cap" + std::to_string(i) + ".png";
             ASSERT_TRUE(zvtest::makeColorImage(pic, colours[i], 32, 16));
@@ -161,7 +163,7 @@ protected:
         p.scene = rdVECreatePIPScene(p.start, p.end);
         p.media = rdVESceneAddMedia(p.scene, sources[size_t(p.src)].c_str());
         rdVESetMediaShowRect(p.media, p.rect);
-        rdVESetMediaFactor(p.media, 0.5f);
+        rdVESetMediaFactor(p.media, p.src == 0 ? 0.5f : 0.f);
         rdVEAddScene(vv, p.scene);
     }
     static void addCaption(RDVE_HANDLE vv, Cap& c) {
