@@ -212,7 +212,10 @@ TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
     for (int i = 0; i < 6; ++i)
         newClip();
 
-    const int edits = 2000;
+    // ZV_SCALE_EDITS=2000 for the long run; the suite's default keeps CI quick
+    const char* env = getenv("ZV_SCALE_EDITS");
+    const int edits = env && atoi(env) > 0 ? atoi(env) : 600;
+    const int checkpoint = std::max(1, edits / 4);
     for (int e = 0; e < edits; ++e) {
         int op = pick(0, 15);
         std::string what;
@@ -333,7 +336,7 @@ TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
         std::string diff = checkGraph(vv);
         ASSERT_EQ(diff, "") << "after edit " << e << " (" << what << ")";
 
-        if ((e + 1) % 500 == 0) {
+        if ((e + 1) % checkpoint == 0) {
             // the same project from scratch, in the same order
             View* freshView = nullptr;
             RDVE_HANDLE fresh = newVV(&freshView);
