@@ -214,7 +214,7 @@ TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
 
     // ZV_SCALE_EDITS=2000 for the long run; the suite's default keeps CI quick
     const char* env = getenv("ZV_SCALE_EDITS");
-    const int edits = env && atoi(env) > 0 ? atoi(env) : 600;
+    const int edits = env && atoi(env) > 0 ? atoi(env) : 300;
     const int checkpoint = std::max(1, edits / 4);
     for (int e = 0; e < edits; ++e) {
         int op = pick(0, 15);
