@@ -21,6 +21,17 @@ Registry& reg() { return Registry::instance(); }
         return ret;                                                                                                   \
     Lock lock_(modelMutex())
 
+// Every change that reaches the graph bumps the owning vv's version, before (the object may
+// leave the vv) and after (it may have joined one); both under the lock.
+struct Touch {
+    const void* h;
+    explicit Touch(const void* handle) : h(handle) { touchOwner(h); }
+    ~Touch() { touchOwner(h); }
+};
+#define ZV_EDIT_OR(ret, handle)                                                                                       \
+    ZV_INIT_OR(ret);                                                                                                  \
+    Touch touch_(handle)
+
 inline FRect toF(SLIDE_RECT r) { return FRect{r.left, r.top, r.right, r.bottom}; }
 inline bool finiteRect(SLIDE_RECT r) {
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
@@ -117,12 +128,19 @@ std::shared_ptr<Scene> newScene(Kind kind, int64_t s, int64_t e) {
     return sc->self ? sc : nullptr;
 }
 
-std::shared_ptr<Media> newMedia(const char* path) {
-    if (!path || !*path)
+// What a path's file holds, read before the model lock is taken (probing takes time; the cache
+// makes a file read before cost nothing).
+struct Probed {
+    SourceInfo info;
+    bool ok = false;
+    explicit Probed(const char* path) { ok = path && *path && openSource(path, info); }
+};
+
+std::shared_ptr<Media> newMedia(const Probed& p) {
+    if (!p.ok)
         return nullptr;
     auto m = std::make_shared<Media>();
-    if (!openSource(path, m->src))
-        return nullptr;
+    m->src = p.info;
     if (!m->src.hasVideo && !m->src.isPicture && !m->src.hasAudio)
         return nullptr;
     m->self = reg().add(Kind::Media, m);
@@ -138,7 +156,7 @@ std::vector<void*>* regionList(Media& m, Kind k) {
 }
 
 RDVE_REGION addRegion(RDVE_MEDIA mh, Kind k, int64_t start, int64_t dur, SLIDE_RECT rect) {
-    ZV_INIT_OR(nullptr);
+    ZV_EDIT_OR(nullptr, mh);
     auto m = lookupMedia(mh);
     if (!m || !finiteRect(rect))
         return nullptr;
@@ -160,7 +178,7 @@ RDVE_REGION addRegion(RDVE_MEDIA mh, Kind k, int64_t start, int64_t dur, SLIDE_R
 }
 
 int32_t updateRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k, int64_t start, int64_t dur, SLIDE_RECT rect) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, mh);
     auto m = lookupMedia(mh);
     auto r = lookupRegion(rh, k);
     if (!m || !r || r->media != mh)
@@ -179,7 +197,7 @@ int32_t updateRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k, int64_t start, int64
 }
 
 int32_t deleteRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, mh);
     auto m = lookupMedia(mh);
     auto r = lookupRegion(rh, k);
     if (!m || !r || r->media != mh)
@@ -192,7 +210,7 @@ int32_t deleteRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k) {
 }
 
 int32_t clearRegions(RDVE_MEDIA mh, Kind k) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, mh);
     auto m = lookupMedia(mh);
     if (!m)
         return RDVE_E_HANDLE;
@@ -213,7 +231,7 @@ bool usableSpeed(double speed) { return std::isfinite(speed) && speed >= 0.05 &&
 
 // Setter helper: runs fn on the medium under the lock.
 template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, h);
     auto m = lookupMedia(h);
     if (!m)
         return RDVE_E_HANDLE;
@@ -224,7 +242,7 @@ template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
 }
 
 template <class F> int32_t withAudio(RDVE_AUDIO h, F fn) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, h);
     auto a = lookupAudio(h);
     if (!a)
         return RDVE_E_HANDLE;
@@ -233,7 +251,7 @@ template <class F> int32_t withAudio(RDVE_AUDIO h, F fn) {
 
 // Caption calls take the vv first; the caption must belong to it.
 template <class F> int32_t withCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch, F fn) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, ch);
     auto vv = lookupVV(vvh);
     auto c = lookupCaption(ch);
     if (!vv || !c || c->vv != vvh)
@@ -280,7 +298,7 @@ int32_t rdVEVirtualVideoDestory(RDVE_HANDLE vvh) {
 }
 
 int32_t rdVESetFrameSize(RDVE_HANDLE vvh, int32_t width, int32_t height) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVESetFrameSize", "%p %d %d", vvh, width, height);
     auto vv = lookupVV(vvh);
     if (!vv)
@@ -293,7 +311,7 @@ int32_t rdVESetFrameSize(RDVE_HANDLE vvh, int32_t width, int32_t height) {
 }
 
 int32_t rdVESetDisplayRatio(RDVE_HANDLE vvh, float ratio) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVESetDisplayRatio", "%p %f", vvh, ratio);
     auto vv = lookupVV(vvh);
     if (!vv)
@@ -305,7 +323,7 @@ int32_t rdVESetDisplayRatio(RDVE_HANDLE vvh, float ratio) {
 }
 
 int32_t rdVEAddScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVEAddScene", "%p %p", vvh, sh);
     auto vv = lookupVV(vvh);
     auto s = lookupScene(sh);
@@ -327,7 +345,7 @@ int32_t rdVEAddScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
 }
 
 int32_t rdVEClearScenes(RDVE_HANDLE vvh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVEClearScenes", "%p", vvh);
     auto vv = lookupVV(vvh);
     if (!vv)
@@ -339,7 +357,7 @@ int32_t rdVEClearScenes(RDVE_HANDLE vvh) {
 }
 
 int32_t rdVEClearCaptions(RDVE_HANDLE vvh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVEClearCaptions", "%p", vvh);
     auto vv = lookupVV(vvh);
     if (!vv)
@@ -351,7 +369,7 @@ int32_t rdVEClearCaptions(RDVE_HANDLE vvh) {
 }
 
 int32_t rdVEClearAudioMedias(RDVE_HANDLE vvh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVEClearAudioMedias", "%p", vvh);
     auto vv = lookupVV(vvh);
     if (!vv)
@@ -382,7 +400,7 @@ RDVE_SCENE rdVECreatePIPScene(int64_t startUs, int64_t endUs) {
 }
 
 int32_t rdVEDeleteScene(RDVE_SCENE sh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVEDeleteScene", "%p", sh);
     if (!lookupScene(sh))
         return RDVE_E_HANDLE;
@@ -391,7 +409,7 @@ int32_t rdVEDeleteScene(RDVE_SCENE sh) {
 }
 
 int32_t rdVEUpdateSceneTimeline(RDVE_SCENE sh, int64_t startUs, int64_t endUs) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVEUpdateSceneTimeline", "%p %lld %lld", sh, (long long)startUs, (long long)endUs);
     auto s = lookupScene(sh);
     if (!s)
@@ -404,7 +422,7 @@ int32_t rdVEUpdateSceneTimeline(RDVE_SCENE sh, int64_t startUs, int64_t endUs) {
 }
 
 int32_t rdVESetSceneStatus(RDVE_SCENE sh, int32_t status) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVESetSceneStatus", "%p %d", sh, status);
     auto s = lookupScene(sh);
     if (!s)
@@ -415,12 +433,13 @@ int32_t rdVESetSceneStatus(RDVE_SCENE sh, int32_t status) {
 
 // ---- 2.3 Media in a scene ------------------------------------------------------------------------
 RDVE_MEDIA rdVESceneAddMedia(RDVE_SCENE sh, const char* path) {
-    ZV_INIT_OR(nullptr);
+    Probed probed(path);
+    ZV_EDIT_OR(nullptr, sh);
     traceCall("rdVESceneAddMedia", "%p %s", sh, path ? path : "(null)");
     auto s = lookupScene(sh);
     if (!s || s->kind == Kind::Filter || s->kind == Kind::Overlay)
         return nullptr;
-    auto m = newMedia(path);
+    auto m = newMedia(probed);
     if (!m)
         return nullptr;
     m->scene = sh;
@@ -430,14 +449,15 @@ RDVE_MEDIA rdVESceneAddMedia(RDVE_SCENE sh, const char* path) {
 }
 
 RDVE_MEDIA rdVESceneCreateMedia(const char* path) {
+    Probed probed(path);
     ZV_INIT_OR(nullptr);
     traceCall("rdVESceneCreateMedia", "%s", path ? path : "(null)");
-    auto m = newMedia(path);
+    auto m = newMedia(probed);
     return m ? m->self : nullptr;
 }
 
 int32_t rdVESceneAddMediaHandle(RDVE_SCENE sh, RDVE_MEDIA mh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, mh);
     traceCall("rdVESceneAddMediaHandle", "%p %p", sh, mh);
     auto s = lookupScene(sh);
     auto m = lookupMedia(mh);
@@ -456,7 +476,7 @@ int32_t rdVESceneAddMediaHandle(RDVE_SCENE sh, RDVE_MEDIA mh) {
 }
 
 int32_t rdVESceneDeleteMedia(RDVE_MEDIA mh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, mh);
     traceCall("rdVESceneDeleteMedia", "%p", mh);
     if (!lookupMedia(mh))
         return RDVE_E_HANDLE;
@@ -465,7 +485,7 @@ int32_t rdVESceneDeleteMedia(RDVE_MEDIA mh) {
 }
 
 int32_t rdSetMediaScenceBottomMost(RDVE_SCENE sh, RDVE_MEDIA mh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdSetMediaScenceBottomMost", "%p %p", sh, mh);
     auto s = lookupScene(sh);
     auto m = lookupMedia(mh);
@@ -742,7 +762,7 @@ int32_t rdVEMediaClearDeLogo(RDVE_MEDIA m) {
 
 // ---- 2.5 Filters, 2.6 Overlays -------------------------------------------------------------------
 RDVE_SCENE rdVEAddFilter(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t e) {
-    ZV_INIT_OR(nullptr);
+    ZV_EDIT_OR(nullptr, vvh);
     traceCall("rdVEAddFilter", "%p %s %lld %lld", vvh, path ? path : "(null)", (long long)s, (long long)e);
     auto vv = lookupVV(vvh);
     struct stat st;
@@ -758,13 +778,14 @@ RDVE_SCENE rdVEAddFilter(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t e
 }
 
 RDVE_SCENE rdVEAddOverlay(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t e) {
-    ZV_INIT_OR(nullptr);
+    Probed probed(path);
+    ZV_EDIT_OR(nullptr, vvh);
     traceCall("rdVEAddOverlay", "%p %s %lld %lld", vvh, path ? path : "(null)", (long long)s, (long long)e);
     auto vv = lookupVV(vvh);
     if (!vv || !path || !*path || !validSpan(s, e))
         return nullptr;
-    SourceInfo info;
-    if (!openSource(path, info) || (!info.hasVideo && !info.isPicture))
+    const SourceInfo& info = probed.info;
+    if (!probed.ok || (!info.hasVideo && !info.isPicture))
         return nullptr;
     auto sc = newScene(Kind::Overlay, s, e);
     if (!sc)
@@ -788,7 +809,7 @@ static std::shared_ptr<Scene> transitionScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
 }
 
 int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVEDeleteSceneTransition", "%p %p", vvh, sh);
     auto s = transitionScene(vvh, sh);
     if (!s)
@@ -798,7 +819,7 @@ int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
 }
 
 int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVESetSceneTransitionMode", "%p %p %d", vvh, sh, mode);
     auto s = transitionScene(vvh, sh);
     if (!s)
@@ -808,7 +829,7 @@ int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode)
 }
 
 static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d, bool shader) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, sh);
     auto s = transitionScene(vvh, sh);
     if (!s)
         return RDVE_E_HANDLE;
@@ -838,14 +859,16 @@ int32_t rdVESetSceneTransitionWithGrayImage(RDVE_HANDLE vvh, RDVE_SCENE sh, cons
 // ---- 2.8 Audio media -----------------------------------------------------------------------------
 RDVE_AUDIO rdVEAddAudioMedia(RDVE_HANDLE vvh, const char* path, int64_t cutIn, int64_t cutOut, int64_t start,
                              int64_t end, double factor) {
-    ZV_INIT_OR(nullptr);
+    Probed probed(path);
+    ZV_EDIT_OR(nullptr, vvh);
     traceCall("rdVEAddAudioMedia", "%p %s %lld %lld %lld %lld %f", vvh, path ? path : "(null)", (long long)cutIn,
               (long long)cutOut, (long long)start, (long long)end, factor);
     auto vv = lookupVV(vvh);
     if (!vv || !path || !*path || !validSpan(start, end) || cutIn < 0 || !std::isfinite(factor) || factor < 0)
         return nullptr;
     auto a = std::make_shared<AudioMedia>();
-    if (!openSource(path, a->src) || !a->src.hasAudio)
+    a->src = probed.info;
+    if (!probed.ok || !a->src.hasAudio)
         return nullptr;
     a->vv = vvh;
     a->seq = nextSequence();
@@ -862,7 +885,7 @@ RDVE_AUDIO rdVEAddAudioMedia(RDVE_HANDLE vvh, const char* path, int64_t cutIn, i
 }
 
 int32_t rdVEDeleteAudioMedia(RDVE_AUDIO h) {
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, h);
     traceCall("rdVEDeleteAudioMedia", "%p", h);
     if (!lookupAudio(h))
         return RDVE_E_HANDLE;
@@ -941,13 +964,15 @@ int32_t rdVESetAudioMediaNsLevel(RDVE_AUDIO h, int32_t level) {
 
 // ---- 2.9 Captions ------------------------------------------------------------------------------------
 RDVE_CAPTION rdVECreateCaption(RDVE_HANDLE vvh, const char* picture, int64_t s, int64_t e, SLIDE_RECT rect) {
+    Probed probed(picture);
     ZV_INIT_OR(nullptr);
     traceCall("rdVECreateCaption", "%p %s %lld %lld", vvh, picture ? picture : "(null)", (long long)s, (long long)e);
     auto vv = lookupVV(vvh);
     if (!vv || !picture || !*picture || !validSpan(s, e) || !finiteRect(rect))
         return nullptr;
     auto c = std::make_shared<Caption>();
-    if (!openSource(picture, c->src) || (!c->src.isPicture && !c->src.hasVideo))
+    c->src = probed.info;
+    if (!probed.ok || (!c->src.isPicture && !c->src.hasVideo))
         return nullptr;
     c->vv = vvh;
     c->startUs = s;
@@ -972,7 +997,7 @@ int32_t rdVEAddCaption(RDVE_HANDLE vvh, int32_t level, RDVE_CAPTION ch) {
 
 int32_t rdVEDeleteCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch) {
     traceCall("rdVEDeleteCaption", "%p %p", vvh, ch);
-    ZV_INIT_OR(RDVE_E_STATE);
+    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     auto vv = lookupVV(vvh);
     auto c = lookupCaption(ch);
     if (!vv || !c || c->vv != vvh)

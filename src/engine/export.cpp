@@ -187,8 +187,8 @@ Mlt::Consumer* makeConsumer(EncodeJob& job) {
     return cons;
 }
 
-// Builds the job from the vv (model lock held).
-std::shared_ptr<EncodeJob> prepare(VirtualVideo& vv, int32_t& err) {
+// Builds the job from a snapshot of the vv (without the model lock: building takes time).
+std::shared_ptr<EncodeJob> prepare(const ModelSnapshot& vv, int32_t& err) {
     err = RDVE_OK;
     const ExportSettings& o = vv.out;
     const ContainerInfo* ci = containerFor(o.container);
@@ -202,7 +202,7 @@ std::shared_ptr<EncodeJob> prepare(VirtualVideo& vv, int32_t& err) {
     bool wantAudio = ci->acodec[0] && o.audioCodecSet && !o.audioCodec.empty();
     auto job = std::make_shared<EncodeJob>();
     job->outPath = o.outPath;
-    int64_t lenUs = vvLengthUs(vv);
+    int64_t lenUs = vv.lengthUs;
     if (lenUs <= 0 || (!wantVideo && !wantAudio)) {
         job->empty = true; // nothing to encode
         return job;
@@ -219,7 +219,8 @@ std::shared_ptr<EncodeJob> prepare(VirtualVideo& vv, int32_t& err) {
     go.withAudio = wantAudio;
     go.sampleRate = o.audioRate > 0 ? o.audioRate : 44100;
     go.channels = o.audioChannels > 0 ? o.audioChannels : 2;
-    job->tractor = buildTractor(vv, *job->profile, go);
+    auto sources = makeSourceCache(); // one opened source per file and lane within the export
+    job->tractor = buildTractor(vv, *job->profile, go, sources.get());
     if (!job->tractor || !job->tractor->is_valid()) {
         err = RDVE_E_STATE;
         return nullptr;
@@ -250,7 +251,10 @@ template <class F> int32_t withVV(RDVE_HANDLE h, F fn) {
         return RDVE_E_STATE;
     Lock lock(modelMutex());
     auto vv = lookupVV(h);
-    return vv ? fn(*vv) : RDVE_E_HANDLE;
+    if (!vv)
+        return RDVE_E_HANDLE;
+    ++vv->version; // the frame rate is also the preview's
+    return fn(*vv);
 }
 
 } // namespace
@@ -358,38 +362,63 @@ int32_t rdVEEditStopInternal(RDVE_HANDLE vvh);
 int32_t rdVEEditMediaInit(RDVE_HANDLE vvh) {
     if (!ensureInit())
         return RDVE_E_STATE;
-    Lock lock(modelMutex());
     traceCall("rdVEEditMediaInit", "%p", vvh);
+    std::shared_ptr<const ModelSnapshot> snap;
+    {
+        Lock lock(modelMutex());
+        auto vv = lookupVV(vvh);
+        if (!vv)
+            return RDVE_E_HANDLE;
+        if (vv->encode && vv->encode->state.load() == 1)
+            return RDVE_E_STATE; // running
+        snap = takeSnapshot(*vv);
+    }
+    int32_t err = RDVE_OK;
+    auto job = prepare(*snap, err);
+    Lock lock(modelMutex());
     auto vv = lookupVV(vvh);
     if (!vv)
         return RDVE_E_HANDLE;
     if (vv->encode && vv->encode->state.load() == 1)
-        return RDVE_E_STATE; // running
-    int32_t err = RDVE_OK;
-    vv->encode = prepare(*vv, err);
-    return vv->encode ? RDVE_OK : err;
+        return RDVE_E_STATE; // one started meanwhile
+    vv->encode = job;
+    return job ? RDVE_OK : err;
 }
 
 int32_t rdVEEditMedia(RDVE_HANDLE vvh) {
     if (!ensureInit())
         return RDVE_E_STATE;
     std::shared_ptr<EncodeJob> job;
-    {
+    traceCall("rdVEEditMedia", "%p", vvh);
+    for (int attempt = 0;; ++attempt) {
+        std::shared_ptr<const ModelSnapshot> snap;
+        {
+            Lock lock(modelMutex());
+            auto vv = lookupVV(vvh);
+            if (!vv)
+                return RDVE_E_HANDLE;
+            if (vv->encode && vv->encode->state.load() == 0) {
+                job = vv->encode;
+                if (job->empty)
+                    return RDVE_E_STATE; // nothing to encode, progress stays 0
+                job->state = 1;
+                break;
+            }
+            if (attempt > 0)
+                return RDVE_E_STATE;
+            snap = takeSnapshot(*vv);
+        }
+        // built without the lock, then installed as a prepared job (unless one appeared meanwhile)
+        int32_t err = RDVE_OK;
+        auto fresh = prepare(*snap, err);
+        if (!fresh)
+            return err;
         Lock lock(modelMutex());
-        traceCall("rdVEEditMedia", "%p", vvh);
         auto vv = lookupVV(vvh);
         if (!vv)
             return RDVE_E_HANDLE;
-        if (!vv->encode || vv->encode->state.load() != 0) {
-            int32_t err = RDVE_OK;
-            vv->encode = prepare(*vv, err);
-            if (!vv->encode)
-                return err;
-        }
-        job = vv->encode;
-        if (job->empty)
-            return RDVE_E_STATE; // nothing to encode, progress stays 0
-        job->state = 1;
+        if (!vv->encode || vv->encode->state.load() != 0)
+            vv->encode = fresh;
     }
     std::unique_lock<std::mutex> jl(job->mutex);
     if (job->abort.load()) {

@@ -8,12 +8,17 @@
 //          adjacent scenes with a transition are joined by a playlist mix (luma / dissolve),
 //          each side extended by half the transition so that the timeline keeps its length;
 //   1..    extra main lanes for overlapping main scenes (later-added on top), full frame;
-//   ..     PIP media (scenes in add order, media bottom to top), each on its own track,
-//          composited onto track 0 by zv_composite over its own frames only;
+//   ..     PIP media (scenes in add order, media bottom to top), composited onto track 0 by
+//          zv_composite over their own frames only;
 //   ..     overlays (full frame, looped);
 //   filters act on everything so far (the tractor so far is nested and the filter attached);
 //   ..     captions by level, then add order;
 //   ..     audio media.
+// PIP media, overlays and captions are items: each a producer of its own length placed on a
+// shared track, items that never overlap in time on the same track (see plantPacked), so a frame
+// costs what is visible at it, not what the project holds. Sources are opened once per file,
+// speed and lane (SourceCache): every clip is a cut of that producer. Every item's producer
+// carries its model handle ("zv.item") for the consistency check.
 // Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
 // "volume" filters on each medium's own playlist. MLT takes a tractor's picture and sound from
 // its top-most track that has them, so a track that is not composited or not mixed is hidden from
@@ -34,12 +39,46 @@ namespace zv::engine {
 
 namespace {
 
+} // namespace
+
+// Opened sources, by file (and its size and time), speed, lane and what is taken of it. A lane is
+// a run of clips that never play at the same time (a track, one side of the main track's
+// alternation), so one producer serves them all without seeking back and forth each frame.
+// Items (a main scene's producer, a PIP medium's, a caption's, an overlay's) are kept the same
+// way, by handle and the revisions of what they are made of: a rebuild after one edit makes
+// only the items that edit touched and lays the others out again as cuts.
+struct SourceCache {
+    struct Entry {
+        std::unique_ptr<Mlt::Producer> producer;
+        uint64_t used = 0; // build that used it last
+    };
+    std::map<std::string, Entry> entries, items;
+    uint64_t build = 0;
+    // forgets what the last build did not use
+    void prune() {
+        for (auto* m : {&entries, &items})
+            for (auto it = m->begin(); it != m->end();)
+                it = it->second.used == build ? std::next(it) : m->erase(it);
+    }
+};
+std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
+
+namespace {
+
 struct Ctx {
     Mlt::Profile& profile;
     double fps;
     int W, H;
     const GraphOptions& opt;
+    const ModelSnapshot& snap;
+    SourceCache& sources;
 };
+
+std::string tagOf(const void* h) {
+    char b[32];
+    snprintf(b, sizeof b, "0x%llx", (unsigned long long)reinterpret_cast<uintptr_t>(h));
+    return b;
+}
 
 int frames(const Ctx& c, int64_t us) { return int(std::llround(double(us) * c.fps / 1e6)); }
 
@@ -65,9 +104,11 @@ Mlt::Producer* colourProducer(Ctx& c, const std::string& colour, int len) {
     return p;
 }
 
+void silence(Ctx& c, Mlt::Producer& base);
+
 // The base producer of a source (through the loader: normalisers attached). `speed` != 1 uses
 // timewarp with the pitch kept.
-Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed) {
+Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
     std::string res;
     Mlt::Producer* p = nullptr;
     if (src.isPicture) {
@@ -113,6 +154,43 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed) {
     if (!src.isPicture && !c.opt.withAudio)
         p->set("audio_index", -1);
     return p;
+}
+
+// An item's producer from an earlier build when its key (what it is made of) is unchanged, else
+// made now by make(); the caller deletes only its handle.
+template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, Make make) {
+    auto it = c.sources.items.find(key);
+    if (it == c.sources.items.end()) {
+        Mlt::Producer* p = make();
+        if (!p)
+            return nullptr;
+        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0}).first;
+    }
+    it->second.used = c.sources.build;
+    return new Mlt::Producer(*it->second.producer);
+}
+
+// The source's producer on a lane (shared: the caller deletes only its handle). `silent` takes
+// the sound out of it.
+Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const std::string& lane,
+                              bool silent = false) {
+    char key[96];
+    snprintf(key, sizeof key, "|%lld|%lld|%.6f|%d%d%d|", (long long)src.fileSize, (long long)src.fileMtimeNs, speed,
+             c.opt.withVideo ? 1 : 0, c.opt.withAudio ? 1 : 0, silent ? 1 : 0);
+    std::string k = src.path + key + lane;
+    auto& e = c.sources.entries[k];
+    if (!e.producer) {
+        Mlt::Producer* p = openProducer(c, src, speed);
+        if (!p) {
+            c.sources.entries.erase(k);
+            return nullptr;
+        }
+        if (silent && src.hasAudio)
+            silence(c, *p);
+        e.producer.reset(p);
+    }
+    e.used = c.sources.build;
+    return new Mlt::Producer(*e.producer);
 }
 
 void addGainAndFades(Ctx& c, Mlt::Producer& track, int startF, int lenF, double gain, int64_t fadeInUs,
@@ -165,12 +243,10 @@ void silence(Ctx& c, Mlt::Producer& base) {
 // before its timeline start (transition handles; negative times hold the first frame).
 // Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
 Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int offsetF, int headF, int tailF,
-                             bool audible) {
-    Mlt::Producer* base = sourceProducer(c, m.src, m.speed);
+                             bool audible, const std::string& lane) {
+    Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio);
     if (!base)
         return nullptr;
-    if (!audible && m.src.hasAudio)
-        silence(c, *base);
     int spanF = frames(c, t.spanUs);
     auto* pl = new Mlt::Playlist(c.profile);
     if (offsetF > 0)
@@ -333,18 +409,24 @@ void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
 }
 
 struct Layer {
-    Mlt::Producer* producer = nullptr;    // the track (a playlist)
+    Mlt::Producer* producer = nullptr;    // the track (a playlist), or an item placed at `at`
     Mlt::Transition* video = nullptr;     // onto track 0, or null
     bool audio = false;
+    int at = -1;                          // an item's first frame on the timeline; -1 for a track
+    int len = 0;                          // an item's length in frames
 };
 
 // Adds a medium as layers (blur fill + picture) of a tractor; times are relative to the
-// tractor's frame 0, which is `originUs` on the vv timeline.
+// tractor's frame 0, which is `originUs` on the vv timeline. Outside the main track the medium is
+// an item: its producer starts at its own first frame. `lane` names the layers' sources.
 void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Scene& s, int64_t originUs, int headF,
-                    int tailF, bool mainTrack) {
+                    int tailF, bool mainTrack, const std::string& lane) {
     MediaTiming t = mediaTiming(m, s);
     if (t.spanUs <= 0)
         return;
+    const int itemAt = mainTrack ? -1 : frames(c, t.startUs - originUs);
+    if (!mainTrack)
+        originUs = t.startUs;
     int offsetF = frames(c, t.startUs - originUs) + headF;
     // transition handles apply to media that touch the scene's edges
     bool atStart = t.startUs <= s.startUs, atEnd = t.startUs + t.spanUs >= s.endUs;
@@ -360,7 +442,7 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     }
     // blurred fill behind the picture (main track only)
     if (visible && mainTrack && m.fx.displayMode == 1) {
-        Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, false);
+        Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, false, lane + ".b" + std::to_string(layers.size()));
         if (pl) {
             MediaEffectSettings fx = m.fx;
             zvAttachBlurFill(*pl, fx);
@@ -375,24 +457,46 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     bool audible = m.src.hasAudio && m.factor > 0;
     if (!visible && !audible)
         return;
-    Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible);
+    const std::string srcLane = lane + "." + std::to_string(layers.size());
+    auto make = [&]() -> Mlt::Producer* {
+        Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
+        if (!pl)
+            return nullptr;
+        if (visible) {
+            MediaEffectSettings fx = m.fx;
+            fx.showRect = box;
+            fx.spanUs = t.spanUs;
+            fx.frameWidth = c.W;
+            fx.frameHeight = c.H;
+            fx.fps = c.fps;
+            fx.originFrame = offsetF + h; // past the held / handle frames of a transition
+            zvAttachMediaEffects(*pl, fx);
+        }
+        if (itemAt >= 0)
+            pl->set("zv.item", tagOf(m.self).c_str());
+        return pl;
+    };
+    // an item outside the main track is kept across builds (its key: medium, scene, lane)
+    Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
+                                                        std::to_string(s.rev) + ":" + srcLane,
+                                                    make)
+                                    : make();
     if (!pl)
         return;
-    if (visible) {
-        MediaEffectSettings fx = m.fx;
-        fx.showRect = box;
-        fx.spanUs = t.spanUs;
-        fx.frameWidth = c.W;
-        fx.frameHeight = c.H;
-        fx.fps = c.fps;
-        fx.originFrame = offsetF + h; // past the held / handle frames of a transition
-        zvAttachMediaEffects(*pl, fx);
-    }
     Layer l;
     l.producer = pl;
     l.audio = audible;
     if (visible)
         l.video = compositor(c, box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
+    if (itemAt >= 0) {
+        l.at = itemAt;
+        l.len = std::min(frames(c, t.spanUs), pl->get_playtime());
+        if (l.len <= 0) {
+            delete l.video;
+            delete pl;
+            return;
+        }
+    }
     layers.push_back(l);
 }
 
@@ -416,6 +520,70 @@ void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& next
     layers.clear();
 }
 
+// The track of each item (first frame, length; in drawing order): the lowest above every earlier
+// item it overlaps in time.
+std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
+    std::vector<int> track(spans.size(), 0);
+    for (size_t i = 0; i < spans.size(); ++i) {
+        int k = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (spans[j].first < spans[i].first + spans[i].second && spans[i].first < spans[j].first + spans[j].second)
+                k = std::max(k, track[j] + 1);
+        track[i] = k;
+    }
+    return track;
+}
+
+// Plants a group of items (in drawing order) on as few tracks as it can: an item goes on the
+// lowest track above every earlier item it overlaps in time, so items that overlap keep their
+// order and items that never overlap share a track. Each item keeps its own compositor, active
+// over the item's frames only, so a blank stretch of a track costs nothing.
+void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextTrack) {
+    std::vector<std::pair<int, int>> spans;
+    for (const Layer& l : items)
+        spans.emplace_back(l.at, l.len);
+    std::vector<int> track = packTracks(spans);
+    int tracks = track.empty() ? 0 : *std::max_element(track.begin(), track.end()) + 1;
+    for (int k = 0; k < tracks; ++k) {
+        std::vector<size_t> on;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (track[i] == k)
+                on.push_back(i);
+        std::stable_sort(on.begin(), on.end(), [&](size_t a, size_t b) { return items[a].at < items[b].at; });
+        Mlt::Playlist pl(c.profile);
+        int pos = 0;
+        bool video = false, audio = false;
+        for (size_t i : on) {
+            Layer& l = items[i];
+            if (l.at > pos)
+                pl.blank(l.at - pos - 1);
+            pl.append(*l.producer, 0, l.len - 1);
+            pos = l.at + l.len;
+            video = video || l.video;
+            audio = audio || l.audio;
+        }
+        int idx = nextTrack++;
+        const bool mixed = audio && c.opt.withAudio;
+        pl.set("hide", (video ? 0 : 1) | (mixed ? 0 : 2));
+        tr.set_track(pl, idx);
+        if (audio) // sound first, as in plantLayers
+            addAudioMix(c, tr, idx);
+        for (size_t i : on) {
+            Layer& l = items[i];
+            if (!l.video)
+                continue;
+            l.video->set("always_active", 0);
+            l.video->set_in_and_out(l.at, l.at + l.len - 1);
+            tr.plant_transition(*l.video, 0, idx);
+        }
+    }
+    for (Layer& l : items) {
+        delete l.video;
+        delete l.producer;
+    }
+    items.clear();
+}
+
 // A scene that is one opaque medium filling the frame at the canvas size needs no compositing:
 // its own playlist is the scene (saves a fill and a full-frame copy per frame). A key or a mask
 // makes it transparent, and only the compositor lays transparency over the background.
@@ -436,18 +604,18 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
     return m.repeat || double(t.cutOutUs - t.cutInUs) / m.speed >= double(t.spanUs) - 1e6 / c.fps;
 }
 
-// A main-track scene as one producer of exactly headF + len + tailF frames.
-Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF) {
+// A main-track scene as one producer of exactly headF + len + tailF frames; `lane` names its sources.
+Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, const std::string& lane) {
     int len = frames(c, s.endUs) - frames(c, s.startUs);
     int total = headF + len + tailF;
     if (total <= 0)
         return nullptr;
     if (s.media.size() == 1) {
-        auto m = lookupMedia(s.media.front());
+        auto m = c.snap.media(s.media.front());
         if (m && isPlainFullFrame(c, s, *m)) {
             MediaTiming t = mediaTiming(*m, s);
             bool audible = m->src.hasAudio && m->factor > 0;
-            Mlt::Playlist* pl = mediaPlaylist(c, *m, t, 0, headF, tailF, audible);
+            Mlt::Playlist* pl = mediaPlaylist(c, *m, t, 0, headF, tailF, audible, lane + ".0");
             if (pl && pl->get_playtime() == total) {
                 MediaEffectSettings fx = m->fx;
                 fx.showRect = FRect{};
@@ -465,7 +633,7 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF) {
     // background colour of the scene: the first medium's BkColor in mode 0
     std::string bg = "#000000";
     for (void* h : s.media) {
-        auto m = lookupMedia(h);
+        auto m = c.snap.media(h);
         if (m && m->fx.displayMode == 0 && m->fx.bkColor) {
             bg = colourString(m->fx.bkColor);
             break;
@@ -483,9 +651,9 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF) {
     delete base;
     std::vector<Layer> layers;
     for (void* h : s.media) {
-        auto m = lookupMedia(h);
+        auto m = c.snap.media(h);
         if (m)
-            addMediaLayers(c, layers, *m, s, s.startUs, headF, tailF, true);
+            addMediaLayers(c, layers, *m, s, s.startUs, headF, tailF, true, lane);
     }
     // The first layer paints the scene's background itself: the colour producer's picture is
     // then never rendered (it would be converted from RGB with the wrong matrix, and costs a
@@ -498,6 +666,51 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF) {
     auto* p = new Mlt::Producer(*tr);
     delete tr;
     return p;
+}
+
+// An overlay's or caption's item: its source over `len` frames, looped; tagged with its handle.
+Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::string& lane, const void* self) {
+    Mlt::Producer* base = sourceProducer(c, src, 1.0, lane);
+    if (!base)
+        return nullptr;
+    auto* pl = new Mlt::Playlist(c.profile);
+    int srcLen = src.isPicture ? len : std::max(1, base->get_length());
+    for (int left = len; left > 0;) {
+        int n = std::min(left, srcLen);
+        pl->append(*base, 0, n - 1);
+        left -= n;
+    }
+    delete base;
+    pl->set("zv.item", tagOf(self).c_str());
+    return pl;
+}
+
+// A main-track scene's producer (mainSceneProducer), faded to black over its last `fade` frames,
+// kept across builds while the scene, its media, its handles and its lane stay the same.
+Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int fade, const std::string& lane) {
+    std::string key = "S" + tagOf(s.self) + ":" + std::to_string(s.rev);
+    for (void* h : s.media)
+        if (auto m = c.snap.media(h))
+            key += ":" + tagOf(h) + "." + std::to_string(m->rev);
+    key += ":" + std::to_string(headF) + ":" + std::to_string(tailF) + ":" + std::to_string(fade) + ":" + lane;
+    return cachedItem(c, key, [&]() -> Mlt::Producer* {
+        Mlt::Producer* sp = mainSceneProducer(c, s, headF, tailF, lane);
+        if (!sp)
+            return nullptr;
+        sp->set("zv.item", tagOf(s.self).c_str());
+        if (fade > 0) {
+            int len = frames(c, s.endUs) - frames(c, s.startUs) + headF + tailF;
+            Mlt::Filter b(c.profile, "brightness");
+            if (b.is_valid()) {
+                char anim[64];
+                snprintf(anim, sizeof anim, "0=1;%d=0", fade - 1);
+                b.set("level", anim);
+                b.set_in_and_out(len - fade, len - 1);
+                sp->attach(b);
+            }
+        }
+        return sp;
+    });
 }
 
 } // namespace
@@ -524,15 +737,36 @@ Mlt::Profile* makeProfile(int width, int height, double fps) {
     return p;
 }
 
-Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const GraphOptions& opt) {
-    Ctx c{profile, profile.fps(), profile.width(), profile.height(), opt};
-    int64_t lengthUs = vvLengthUs(vv);
+namespace {
+Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
+                         SourceCache& sources);
+}
+
+Mlt::Tractor* buildTractor(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
+                           SourceCache* sources) {
+    std::shared_ptr<SourceCache> own;
+    if (!sources) {
+        own = makeSourceCache();
+        sources = own.get();
+    }
+    ++sources->build;
+    Mlt::Tractor* tr = buildGraph(vv, profile, opt, *sources);
+    sources->prune();
+    return tr;
+}
+
+namespace {
+Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
+                         SourceCache& sources) {
+    Ctx c{profile, profile.fps(), profile.width(), profile.height(), opt, vv, sources};
+    int64_t lengthUs = vv.lengthUs;
     int totalF = std::max(1, frames(c, lengthUs));
 
     // ---- collect the model, sorted
-    std::vector<std::shared_ptr<Scene>> mains, pips, overlays, filters;
+    using ScenePtr = const Scene*;
+    std::vector<ScenePtr> mains, pips, overlays, filters;
     for (void* h : vv.scenes) {
-        auto s = lookupScene(h);
+        auto s = vv.scene(h);
         if (!s || !s->added)
             continue;
         if (s->kind == Kind::Scene)
@@ -544,7 +778,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
         else
             filters.push_back(s);
     }
-    auto byAdd = [](const std::shared_ptr<Scene>& a, const std::shared_ptr<Scene>& b) { return a->addSeq < b->addSeq; };
+    auto byAdd = [](ScenePtr a, ScenePtr b) { return a->addSeq < b->addSeq; };
     std::stable_sort(mains.begin(), mains.end(), byAdd);
     std::stable_sort(pips.begin(), pips.end(), byAdd);
     std::stable_sort(overlays.begin(), overlays.end(), byAdd);
@@ -552,7 +786,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
 
     // main lanes: lane 0 holds scenes in time order without overlap; an overlapping scene goes
     // to the first lane above where it fits (later-added on top)
-    std::vector<std::vector<std::shared_ptr<Scene>>> lanes;
+    std::vector<std::vector<ScenePtr>> lanes;
     for (auto& s : mains) {
         if (frames(c, s->endUs) <= frames(c, s->startUs))
             continue;
@@ -569,10 +803,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
         lanes[li].push_back(s);
     }
     for (auto& lane : lanes)
-        std::stable_sort(lane.begin(), lane.end(),
-                         [](const std::shared_ptr<Scene>& a, const std::shared_ptr<Scene>& b) {
-                             return a->startUs < b->startUs;
-                         });
+        std::stable_sort(lane.begin(), lane.end(), [](ScenePtr a, ScenePtr b) { return a->startUs < b->startUs; });
 
     auto* tr = new Mlt::Tractor(profile);
     int nextTrack = 0;
@@ -580,7 +811,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
     // ---- track 0: lane 0 with transitions, black in the gaps
     {
         auto* pl = new Mlt::Playlist(profile);
-        const auto& lane = lanes.empty() ? std::vector<std::shared_ptr<Scene>>() : lanes[0];
+        const auto& lane = lanes.empty() ? std::vector<ScenePtr>() : lanes[0];
         int pos = 0;
         struct Entry {
             int transitionF = 0; // mix with the next entry
@@ -590,6 +821,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
         std::vector<int> mixLen;
         std::vector<const Transition*> mixTx;
         int pendingHead = 0; // head extension of the next scene (second half of a transition)
+        std::string prevLane = "m0";
         for (size_t i = 0; i < lane.size(); ++i) {
             const Scene& s = *lane[i];
             int f0 = frames(c, s.startUs), f1 = frames(c, s.endUs);
@@ -619,23 +851,17 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
                     d = 0;
                 }
             }
-            Mlt::Producer* sp = mainSceneProducer(c, s, head, tail);
+            // a scene mixed with the one before plays at the same time as it: their sources are
+            // on alternate lanes; others use the first
+            const std::string lane = head > 0 && prevLane == "m0" ? "m1" : "m0";
+            prevLane = lane;
             int len = f1 - f0 + head + tail;
+            // a transition into nothing fades to black, within the scene's last half
+            int fade = (opt.withVideo && s.transition.type != Transition::None && !nextAdjacent)
+                           ? std::min(frames(c, s.transition.durationUs) / 2, f1 - f0 - head)
+                           : 0;
+            Mlt::Producer* sp = mainSceneItem(c, s, head, tail, fade >= 2 ? fade : 0, lane);
             if (sp) {
-                // a transition into nothing fades to black, within the scene's last half
-                int fade = (opt.withVideo && s.transition.type != Transition::None && !nextAdjacent)
-                               ? std::min(frames(c, s.transition.durationUs) / 2, f1 - f0 - head)
-                               : 0;
-                if (fade >= 2) {
-                    Mlt::Filter b(profile, "brightness");
-                    if (b.is_valid()) {
-                        char anim[64];
-                        snprintf(anim, sizeof anim, "0=1;%d=0", fade - 1);
-                        b.set("level", anim);
-                        b.set_in_and_out(len - fade, len - 1);
-                        sp->attach(b);
-                    }
-                }
                 pl->append(*sp, 0, len - 1);
                 delete sp;
             } else {
@@ -695,7 +921,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
     std::vector<Layer> layers;
     for (size_t li = 1; li < lanes.size(); ++li) {
         for (auto& s : lanes[li]) {
-            Mlt::Producer* sp = mainSceneProducer(c, *s, 0, 0);
+            Mlt::Producer* sp = mainSceneItem(c, *s, 0, 0, 0, "x" + std::to_string(li));
             if (!sp)
                 continue;
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
@@ -714,38 +940,44 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             layers.push_back(l);
         }
     }
-    for (auto& s : pips) {
-        for (void* h : s->media) {
-            auto m = lookupMedia(h);
-            if (m)
-                addMediaLayers(c, layers, *m, *s, 0, 0, 0, false);
-        }
+    plantLayers(c, *tr, layers, nextTrack);
+    // PIP media: their sources' lanes are the tracks they will be packed on
+    {
+        std::vector<std::pair<const Scene*, const Media*>> items;
+        std::vector<std::pair<int, int>> spans;
+        for (auto& s : pips)
+            for (void* h : s->media)
+                if (auto m = vv.media(h)) {
+                    MediaTiming t = mediaTiming(*m, *s);
+                    items.emplace_back(s, m);
+                    spans.emplace_back(frames(c, t.startUs), frames(c, t.spanUs));
+                }
+        std::vector<int> track = packTracks(spans);
+        for (size_t i = 0; i < items.size(); ++i)
+            addMediaLayers(c, layers, *items[i].second, *items[i].first, 0, 0, 0, false, "p" + std::to_string(track[i]));
     }
+    plantPacked(c, *tr, layers, nextTrack);
     if (opt.withVideo) {
         for (auto& s : overlays) {
             if (s->status == 0)
                 continue;
-            Mlt::Producer* base = sourceProducer(c, s->overlaySrc, 1.0);
-            if (!base)
-                continue;
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
-            auto* pl = new Mlt::Playlist(profile);
-            if (f0 > 0)
-                pl->blank(f0 - 1);
-            int srcLen = s->overlaySrc.isPicture ? len : std::max(1, base->get_length());
-            for (int left = len; left > 0;) { // looped (2.6)
-                int n = std::min(left, srcLen);
-                pl->append(*base, 0, n - 1);
-                left -= n;
-            }
-            delete base;
+            if (len <= 0)
+                continue;
+            Mlt::Producer* pl = cachedItem(c, "O" + tagOf(s->self) + ":" + std::to_string(s->rev), [&] {
+                return loopedItem(c, s->overlaySrc, len, "o", s->self);
+            });
+            if (!pl)
+                continue;
             Layer l;
             l.producer = pl;
             l.video = compositor(c, FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
+            l.at = f0;
+            l.len = len;
             layers.push_back(l);
         }
     }
-    plantLayers(c, *tr, layers, nextTrack);
+    plantPacked(c, *tr, layers, nextTrack);
 
     // ---- filters act on everything beneath: nest, then attach
     if (opt.withVideo && !filters.empty()) {
@@ -781,9 +1013,9 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
 
     // ---- captions, by level then add order
     if (opt.withVideo) {
-        std::vector<std::shared_ptr<Caption>> caps;
+        std::vector<const Caption*> caps;
         for (void* h : vv.captions) {
-            auto cp = lookupCaption(h);
+            auto cp = vv.caption(h);
             if (cp && cp->added && cp->status)
                 caps.push_back(cp);
         }
@@ -794,44 +1026,40 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             int f0 = frames(c, cp->startUs), len = frames(c, cp->endUs) - f0;
             if (len <= 0)
                 continue;
-            Mlt::Producer* base = sourceProducer(c, cp->src, 1.0);
-            if (!base)
+            Mlt::Producer* pl = cachedItem(c, "C" + tagOf(cp->self) + ":" + std::to_string(cp->rev), [&] {
+                Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
+                if (p && cp->motion > 0) {
+                    CaptionAnimationSettings as;
+                    as.motion = cp->motion;
+                    as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
+                    as.rect = cp->rect;
+                    zvAttachCaptionAnimation(*p, as);
+                }
+                return p;
+            });
+            if (!pl)
                 continue;
-            auto* pl = new Mlt::Playlist(profile);
-            if (f0 > 0)
-                pl->blank(f0 - 1);
-            int srcLen = cp->src.isPicture ? len : std::max(1, base->get_length());
-            for (int left = len; left > 0;) { // a video caption loops
-                int n = std::min(left, srcLen);
-                pl->append(*base, 0, n - 1);
-                left -= n;
-            }
-            delete base;
-            if (cp->motion > 0) {
-                CaptionAnimationSettings as;
-                as.motion = cp->motion;
-                as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
-                as.rect = cp->rect;
-                zvAttachCaptionAnimation(*pl, as);
-            }
             Layer l;
             l.producer = pl;
             l.video = compositor(c, cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
+            l.at = f0;
+            l.len = len;
             layers.push_back(l);
         }
     }
+    plantPacked(c, *tr, layers, nextTrack);
     // ---- audio media
     if (opt.withAudio) {
-        std::vector<std::shared_ptr<AudioMedia>> auds;
+        std::vector<const AudioMedia*> auds;
         for (void* h : vv.audios)
-            if (auto a = lookupAudio(h))
+            if (auto a = vv.audio(h))
                 auds.push_back(a);
         std::stable_sort(auds.begin(), auds.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
         for (auto& a : auds) {
             int f0 = frames(c, a->startUs), lenF = frames(c, a->endUs) - f0;
             if (lenF <= 0 || a->factor <= 0)
                 continue;
-            Mlt::Producer* base = sourceProducer(c, a->src, a->speed);
+            Mlt::Producer* base = sourceProducer(c, a->src, a->speed, "a" + std::to_string(&a - auds.data()));
             if (!base)
                 continue;
             base->set("video_index", -1);
@@ -865,6 +1093,7 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
             as.channels = opt.channels;
             zvAttachAudioEffects(*pl, as);
             addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
+            pl->set("zv.item", tagOf(a->self).c_str());
             Layer l;
             l.producer = pl;
             l.audio = true;
@@ -875,5 +1104,6 @@ Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const 
     tr->set("out", totalF - 1);
     return tr;
 }
+} // namespace
 
 } // namespace zv::engine

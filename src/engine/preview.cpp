@@ -33,6 +33,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -244,6 +245,181 @@ private:
         bool refresh = false;
     };
 
+public:
+    // Brings the graph up to date (while paused) and compares it with the model it was built
+    // from and with the vv's current version; "" when they agree. Waits at most timeoutMs.
+    std::string check(int timeoutMs) {
+        auto job = std::make_shared<CheckJob>();
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            checks_.push_back(job);
+            cv_.notify_all();
+        }
+        std::unique_lock<std::mutex> lk(job->m);
+        if (!job->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return job->done; }))
+            return "timeout";
+        return job->result;
+    }
+
+private:
+    struct CheckJob {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::string result;
+    };
+    std::vector<std::shared_ptr<CheckJob>> checks_; // guarded by m_
+
+    void runChecks(std::vector<std::shared_ptr<CheckJob>> jobs) {
+        if (jobs.empty())
+            return;
+        if (!consumer_)
+            updateGraph(false);
+        std::string r = compareGraph();
+        for (auto& j : jobs) {
+            std::lock_guard<std::mutex> lk(j->m);
+            j->result = r;
+            j->done = true;
+            j->cv.notify_all();
+        }
+    }
+
+    // Where the running graph and the model disagree ("" when nowhere): every item of the model
+    // that the graph draws or sounds is there once, at its frames, and nothing else is.
+    std::string compareGraph() {
+        // the model as it is now, not as the graph was built from: a change that failed to mark
+        // the vv as changed shows here
+        std::shared_ptr<const ModelSnapshot> now = snapshotOf(vvh_);
+        if (!now)
+            return "no vv";
+        if (!tractor_)
+            return "no graph";
+        std::string out;
+        if (builtVersion_ != now->version)
+            out += "graph built from version " + std::to_string(builtVersion_) + ", model at " +
+                   std::to_string(now->version) + "\n";
+        const ModelSnapshot& vv = *now;
+        auto fr = [&](int64_t us) { return int(std::llround(double(us) * fps_ / 1e6)); };
+        // the model's items: first frame, length, and how exactly the graph must match
+        enum Match { Exact, AtMost, Main };
+        struct Want {
+            int at, len;
+            Match match;
+        };
+        std::map<std::string, Want> want;
+        int slack = 0; // transition handles reach past a main scene's own frames
+        for (void* h : vv.scenes) {
+            const Scene* s = vv.scene(h);
+            if (!s || !s->added)
+                continue;
+            int f0 = fr(s->startUs), len = fr(s->endUs) - f0;
+            if (s->kind == Kind::Scene && len > 0) {
+                want[tagText(h)] = {f0, len, Main};
+                if (s->transition.type != Transition::None)
+                    slack = std::max(slack, fr(s->transition.durationUs) / 2 + 1);
+            } else if (s->kind == Kind::Overlay && s->status != 0 && len > 0) {
+                want[tagText(h)] = {f0, len, Exact};
+            } else if (s->kind == Kind::PipScene) {
+                for (void* mh : s->media) {
+                    const Media* m = vv.media(mh);
+                    if (!m)
+                        continue;
+                    MediaTiming t = mediaTiming(*m, *s);
+                    bool visible = s->status != 0 && (m->src.hasVideo || m->src.isPicture);
+                    bool audible = m->src.hasAudio && m->factor > 0;
+                    if (t.spanUs > 0 && fr(t.spanUs) > 0 && (visible || audible))
+                        want[tagText(mh)] = {fr(t.startUs), fr(t.spanUs), AtMost};
+                }
+            }
+        }
+        for (void* h : vv.captions)
+            if (const Caption* c = vv.caption(h); c && c->added && c->status && fr(c->endUs) > fr(c->startUs))
+                want[tagText(h)] = {fr(c->startUs), fr(c->endUs) - fr(c->startUs), Exact};
+        for (void* h : vv.audios)
+            if (const AudioMedia* a = vv.audio(h); a && a->factor > 0 && fr(a->endUs) > fr(a->startUs))
+                want[tagText(h)] = {fr(a->startUs), fr(a->endUs) - fr(a->startUs), AtMost};
+        // the graph's items: frames covered per tag
+        std::map<std::string, std::vector<std::pair<int, int>>> have;
+        collectItems(tractor_->get_service(), have);
+        for (auto& [tag, w] : want) {
+            auto it = have.find(tag);
+            if (it == have.end()) {
+                out += tag + " missing from the graph\n";
+                continue;
+            }
+            int lo = INT32_MAX, hi = INT32_MIN;
+            for (auto& [a, b] : it->second) {
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
+            bool ok = w.match == Exact ? (lo == w.at && hi == w.at + w.len)
+                      : w.match == AtMost
+                          ? (lo == w.at && hi <= w.at + w.len && hi > lo)
+                          : (lo <= w.at && hi >= w.at + w.len && lo >= w.at - slack && hi <= w.at + w.len + slack);
+            if (!ok)
+                out += tag + " at " + std::to_string(lo) + ".." + std::to_string(hi) + ", model " +
+                       std::to_string(w.at) + ".." + std::to_string(w.at + w.len) + "\n";
+        }
+        for (auto& [tag, r] : have)
+            if (!want.count(tag))
+                out += tag + " in the graph, not in the model\n";
+        int wantLen = std::max(1, fr(vv.lengthUs));
+        if (tractor_->get_playtime() != wantLen)
+            out += "length " + std::to_string(tractor_->get_playtime()) + ", model " + std::to_string(wantLen) + "\n";
+        return out;
+    }
+
+    static std::string tagText(const void* h) {
+        char b[32];
+        snprintf(b, sizeof b, "0x%llx", (unsigned long long)reinterpret_cast<uintptr_t>(h));
+        return b;
+    }
+    static const char* tagOfProducer(mlt_producer p) {
+        if (!p)
+            return nullptr;
+        mlt_producer parent = mlt_producer_cut_parent(p);
+        return mlt_properties_get(MLT_PRODUCER_PROPERTIES(parent ? parent : p), "zv.item");
+    }
+
+    // Walks tracks (through nested tractors that are not items themselves) and records the
+    // frames of every tagged entry; a mix entry counts for both scenes it joins.
+    static void collectItems(mlt_service svc, std::map<std::string, std::vector<std::pair<int, int>>>& have) {
+        mlt_service_type type = mlt_service_identify(svc);
+        if (type == mlt_service_tractor_type) {
+            mlt_multitrack mt = mlt_tractor_multitrack(MLT_TRACTOR(svc));
+            for (int i = 0; i < mlt_multitrack_count(mt); ++i)
+                if (mlt_producer t = mlt_multitrack_track(mt, i))
+                    collectItems(MLT_PRODUCER_SERVICE(t), have);
+            return;
+        }
+        if (type != mlt_service_playlist_type)
+            return;
+        mlt_playlist pl = MLT_PLAYLIST(svc);
+        const char* own = mlt_properties_get(MLT_PLAYLIST_PROPERTIES(pl), "zv.item"); // a track that is one item
+        mlt_playlist_clip_info info;
+        for (int i = 0; i < mlt_playlist_count(pl); ++i) {
+            if (mlt_playlist_get_clip_info(pl, &info, i) != 0 || mlt_playlist_is_blank(pl, i))
+                continue;
+            std::pair<int, int> range{info.start, info.start + info.frame_count};
+            if (own) {
+                have[own].push_back(range);
+                continue;
+            }
+            if (const char* tag = tagOfProducer(info.cut)) {
+                have[tag].push_back(range);
+                continue;
+            }
+            // a mix: a tractor of cuts of its two neighbours
+            mlt_producer parent = mlt_producer_cut_parent(info.cut);
+            if (parent && mlt_service_identify(MLT_PRODUCER_SERVICE(parent)) == mlt_service_tractor_type) {
+                mlt_multitrack mt = mlt_tractor_multitrack(MLT_TRACTOR(parent));
+                for (int k = 0; k < mlt_multitrack_count(mt); ++k)
+                    if (const char* tag = tagOfProducer(mlt_multitrack_track(mt, k)))
+                        have[tag].push_back(range);
+            }
+        }
+    }
+
     void wake() {
         dirty_ = true;
         cv_.notify_all();
@@ -259,26 +435,42 @@ private:
     void run() {
         std::unique_lock<std::mutex> lk(m_);
         for (;;) {
-            cv_.wait(lk, [&] { return quit_ || dirty_ || endSession_ != 0; });
-            if (quit_)
+            cv_.wait(lk, [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty(); });
+            if (quit_) {
+                for (auto& j : checks_) { // nobody will check any more
+                    std::lock_guard<std::mutex> jl(j->m);
+                    j->result = "preview released";
+                    j->done = true;
+                    j->cv.notify_all();
+                }
+                checks_.clear();
                 break;
+            }
+            // a check alone renders nothing: it only brings the graph up to date
+            const bool work = dirty_ || endSession_ != 0;
             Wish w = wish_;
             dirty_ = false;
             wish_.seek = false;
             wish_.refresh = false;
             bool ended = endSession_ != 0 && endSession_ == session_;
             endSession_ = 0;
+            std::vector<std::shared_ptr<CheckJob>> checks;
+            checks.swap(checks_);
             lk.unlock();
-            if (ended && consumer_ && w.play && !w.seek && !w.stopped)
+            if (!work)
+                ;
+            else if (ended && consumer_ && w.play && !w.seek && !w.stopped)
                 reachedEnd(w.refresh);
             else
                 apply(w);
+            runChecks(std::move(checks));
             lk.lock();
         }
         lk.unlock();
         stopConsumer();
         delete tractor_;
         tractor_ = nullptr;
+        sources_.reset();
         delete profile_;
         profile_ = nullptr;
         std::shared_ptr<Preview> keep = std::move(selfKeep_); // may be the last owner: nothing after this
@@ -315,46 +507,51 @@ private:
         startConsumer(frameOf(w.seek ? w.seekUs : posUs_.load()));
     }
 
-    // Rebuilds the graph when the vv's content changed (or when forced); true when rebuilt.
+    // Rebuilds the graph when the vv changed since the last build (or when forced); true when
+    // rebuilt. The model lock is held only to compare the version and copy the model: the graph
+    // is built from the copy, reusing the sources already opened.
     bool updateGraph(bool force) {
-        char* text = rdVEDiagDescribe(vvh_);
-        if (!text)
-            return false; // the vv is going away
-        std::string fp(text);
-        rdVEDiagFree(text);
-        if (tractor_ && fp == fingerprint_ && !force)
-            return false;
+        std::shared_ptr<const ModelSnapshot> snap;
+        {
+            std::lock_guard<std::recursive_mutex> model(modelMutex());
+            auto vv = lookupVV(vvh_);
+            if (!vv)
+                return false; // the vv is going away
+            if (tractor_ && vv->version == builtVersion_ && !force)
+                return false;
+            snap = takeSnapshot(*vv);
+        }
         // the consumer's threads use the old graph: stop them before it goes (the caller restarts
         // playback from the position kept)
         stopConsumer();
         delete tractor_;
         tractor_ = nullptr;
-        std::lock_guard<std::recursive_mutex> model(modelMutex());
-        auto vv = lookupVV(vvh_);
-        if (!vv)
-            return false;
+        const ModelSnapshot& vv = *snap;
         // compose at the frame size, fitted to the display ratio when they differ
-        int w = vv->width > 0 ? vv->width : 640, h = vv->height > 0 ? vv->height : 360;
-        if (vv->ratio > 0 && std::fabs(double(w) / h - vv->ratio) > 0.01) {
-            if (double(w) / h > vv->ratio)
-                w = std::max(2, int(std::lround(h * vv->ratio)));
+        int w = vv.width > 0 ? vv.width : 640, h = vv.height > 0 ? vv.height : 360;
+        if (vv.ratio > 0 && std::fabs(double(w) / h - vv.ratio) > 0.01) {
+            if (double(w) / h > vv.ratio)
+                w = std::max(2, int(std::lround(h * vv.ratio)));
             else
-                h = std::max(2, int(std::lround(w / vv->ratio)));
+                h = std::max(2, int(std::lround(w / vv.ratio)));
         }
-        double fps = previewFps(*vv);
+        double fps = previewFps(vv);
         if (!profile_ || profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1) ||
             std::fabs(profile_->fps() - fps) > 1e-6) {
+            sources_.reset(); // its producers belong to the old profile
             delete profile_;
             profile_ = makeProfile(w, h, fps);
         }
+        if (!sources_)
+            sources_ = makeSourceCache();
         GraphOptions opt;
-        tractor_ = buildTractor(*vv, *profile_, opt);
+        tractor_ = buildTractor(vv, *profile_, opt, sources_.get());
         if (tractor_ && !tractor_->is_valid()) {
             delete tractor_;
             tractor_ = nullptr;
         }
-        fingerprint_ = fp;
-        lengthUs_.store(vvLengthUs(*vv));
+        builtVersion_ = vv.version;
+        lengthUs_.store(vv.lengthUs);
         fps_ = profile_->fps();
         frameUs_.store(int64_t(1e6 / fps_));
         lastFrame_ = tractor_ ? std::max(0, tractor_->get_length() - 1) : 0;
@@ -365,18 +562,18 @@ private:
     }
 
     // The preview runs at the rate of the first video on the main track, else at the export rate or 30.
-    static double previewFps(const VirtualVideo& vv) {
+    static double previewFps(const ModelSnapshot& vv) {
         if (vv.out.fps > 0)
             return vv.out.fps;
-        std::shared_ptr<Scene> first;
+        const Scene* first = nullptr;
         for (void* h : vv.scenes) {
-            auto s = lookupScene(h);
+            auto s = vv.scene(h);
             if (s && s->added && s->kind == Kind::Scene && (!first || s->startUs < first->startUs))
                 first = s;
         }
         if (first)
             for (void* mh : first->media)
-                if (auto m = lookupMedia(mh);
+                if (auto m = vv.media(mh);
                     m && m->src.hasVideo && !m->src.isPicture && m->src.fps >= 10 && m->src.fps <= 60)
                     return m->src.fps;
         return 30.0;
@@ -603,7 +800,8 @@ private:
     Mlt::Profile* profile_ = nullptr;
     Mlt::Tractor* tractor_ = nullptr;
     Mlt::Consumer* consumer_ = nullptr;
-    std::string fingerprint_;
+    std::shared_ptr<SourceCache> sources_; // sources opened for the graph, kept across rebuilds
+    uint64_t builtVersion_ = 0;            // the vv's version the graph was built from
     double fps_ = 30;
     int lastFrame_ = 0;
     int lastStill_ = -1;
@@ -643,6 +841,13 @@ void shutdownAllPreviews() {
     }
     for (auto& [h, p] : all)
         p->shutdown();
+}
+
+// The preview of a vv if it has one (getters make none).
+std::shared_ptr<Preview> existingPreview(const void* vvh) {
+    std::lock_guard<std::mutex> lk(g_previewsMutex);
+    auto it = previews().find(vvh);
+    return it == previews().end() ? nullptr : it->second;
 }
 
 // The preview of a live vv, made on first use.
@@ -773,7 +978,7 @@ int32_t rdVEPreviewRefresh(RDVE_HANDLE vv) {
 }
 
 int64_t rdVEGetCurrentPlaybackTime(RDVE_HANDLE vv) {
-    auto p = previewOf(vv);
+    auto p = existingPreview(vv);
     return p ? p->position() : 0;
 }
 
@@ -802,10 +1007,29 @@ void rdVEViewDetach(void* view) {
         p->detachView(view);
 }
 
-int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped) {
+char* rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs) {
     auto p = previewOf(vv);
-    if (!p)
-        return RDVE_E_HANDLE;
+    std::string r = p ? p->check(std::max(1, timeoutMs)) : "no preview";
+    if (r.empty())
+        return nullptr;
+    char* out = static_cast<char*>(malloc(r.size() + 1));
+    if (out)
+        memcpy(out, r.c_str(), r.size() + 1);
+    return out;
+}
+
+int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped) {
+    auto p = existingPreview(vv);
+    if (!p) {
+        if (!lookupVV(vv))
+            return RDVE_E_HANDLE;
+        // no preview yet: nothing shown
+        if (shown)
+            *shown = 0;
+        if (dropped)
+            *dropped = 0;
+        return RDVE_OK;
+    }
     p->stats(shown, dropped);
     return RDVE_OK;
 }

@@ -93,12 +93,52 @@ bool keyframeSeekIsExact(AVFormatContext* fc, int vi) {
 
 } // namespace
 
+namespace {
+// What a file read gave, per path; valid while its size and modification time stay.
+struct SourceCacheEntry {
+    bool ok = false;
+    SourceInfo info;
+};
+std::mutex& sourceInfoMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::unordered_map<std::string, SourceCacheEntry>& sourceInfos() {
+    static auto* m = new std::unordered_map<std::string, SourceCacheEntry>;
+    return *m;
+}
+bool readSource(const std::string& path, SourceInfo& info);
+} // namespace
+
 bool openSource(const std::string& path, SourceInfo& info) {
     info = SourceInfo();
     info.path = path;
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return false;
+    const int64_t size = st.st_size;
+    const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        std::lock_guard<std::mutex> lk(sourceInfoMutex());
+        auto it = sourceInfos().find(path);
+        if (it != sourceInfos().end() && it->second.info.fileSize == size && it->second.info.fileMtimeNs == mtime) {
+            info = it->second.info;
+            return it->second.ok;
+        }
+    }
+    bool ok = readSource(path, info);
+    info.fileSize = size;
+    info.fileMtimeNs = mtime;
+    std::lock_guard<std::mutex> lk(sourceInfoMutex());
+    auto& cache = sourceInfos();
+    if (cache.size() > 4096) // a bound for sessions that touch very many files
+        cache.clear();
+    cache[path] = SourceCacheEntry{ok, info};
+    return ok;
+}
+
+namespace {
+bool readSource(const std::string& path, SourceInfo& info) {
     ff::InputPtr input; // the readers' own verdict on the file (cut-short files refused)
     if (ff::openInput(path.c_str(), input) < 0)
         return false;
@@ -164,6 +204,7 @@ bool openSource(const std::string& path, SourceInfo& info) {
     info.service = info.isPicture ? "pixbuf" : "avformat";
     return ok;
 }
+} // namespace
 
 MediaTiming mediaTiming(const Media& m, const Scene& s) {
     MediaTiming t{};
@@ -185,6 +226,87 @@ MediaTiming mediaTiming(const Media& m, const Scene& s) {
     t.cutInUs = in;
     t.cutOutUs = out;
     return t;
+}
+
+void touchOwner(const void* h) {
+    Registry& r = Registry::instance();
+    const void* vvh = nullptr;
+    switch (r.kindOf(h)) {
+    case Kind::VirtualVideo: vvh = h; break;
+    case Kind::Scene:
+    case Kind::PipScene:
+    case Kind::Filter:
+    case Kind::Overlay:
+        if (auto s = lookupScene(h)) {
+            ++s->rev;
+            vvh = s->vv;
+        }
+        break;
+    case Kind::Zoom:
+    case Kind::Mosaic:
+    case Kind::DeLogo:
+        if (auto g = r.getAny<Region>(h, {Kind::Zoom, Kind::Mosaic, Kind::DeLogo}))
+            h = g->media;
+        [[fallthrough]];
+    case Kind::Media:
+        if (auto m = lookupMedia(h)) {
+            ++m->rev;
+            if (auto s = lookupScene(m->scene))
+                vvh = s->vv;
+        }
+        break;
+    case Kind::Caption:
+        if (auto c = lookupCaption(h)) {
+            ++c->rev;
+            vvh = c->vv;
+        }
+        break;
+    case Kind::Audio:
+        if (auto a = lookupAudio(h)) {
+            ++a->rev;
+            vvh = a->vv;
+        }
+        break;
+    default: break;
+    }
+    if (auto vv = lookupVV(vvh))
+        ++vv->version;
+}
+
+std::shared_ptr<const ModelSnapshot> takeSnapshot(const VirtualVideo& vv) {
+    auto s = std::make_shared<ModelSnapshot>();
+    s->self = vv.self;
+    s->version = vv.version;
+    s->width = vv.width;
+    s->height = vv.height;
+    s->ratio = vv.ratio;
+    s->out = vv.out;
+    s->lengthUs = vvLengthUs(vv);
+    s->scenes = vv.scenes;
+    s->captions = vv.captions;
+    s->audios = vv.audios;
+    for (void* h : vv.scenes) {
+        auto sc = lookupScene(h);
+        if (!sc)
+            continue;
+        s->sceneMap.emplace(h, *sc);
+        for (void* mh : sc->media)
+            if (auto m = lookupMedia(mh))
+                s->mediaMap.emplace(mh, *m);
+    }
+    for (void* h : vv.captions)
+        if (auto c = lookupCaption(h))
+            s->captionMap.emplace(h, *c);
+    for (void* h : vv.audios)
+        if (auto a = lookupAudio(h))
+            s->audioMap.emplace(h, *a);
+    return s;
+}
+
+std::shared_ptr<const ModelSnapshot> snapshotOf(const void* vvh) {
+    std::lock_guard<std::recursive_mutex> lk(modelMutex());
+    auto vv = lookupVV(vvh);
+    return vv ? takeSnapshot(*vv) : nullptr;
 }
 
 int64_t vvLengthUs(const VirtualVideo& vv) {

@@ -1,8 +1,9 @@
 #pragma once
-// The engine's model of a virtual video: what the rdVE… calls store. The MLT graph is built from
-// it (graph.cpp) for an export, and later for the preview. All model objects are guarded by one
-// engine-wide recursive mutex (modelMutex()): editing calls come from the main thread, while an
-// export graph is built on the main thread and then runs without touching the model.
+// The engine's model of a virtual video: what the rdVE… calls store. All model objects are
+// guarded by one engine-wide recursive mutex (modelMutex()), held only for short edits and for
+// taking a ModelSnapshot: graphs (preview, export) are built from a snapshot without the lock, so
+// no setter waits for graph building or rendering. Each vv counts its changes (`version`), so the
+// preview knows whether its graph is current without comparing descriptions.
 #include "effects_bridge.h"
 #include "engine_init.h"
 #include "registry.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Mlt {
@@ -40,8 +42,12 @@ struct SourceInfo {
     // pictures reordered (B-frames) but a seek lands on a key frame at or before its target
     bool keyframeSeekExact = false;
     std::string service;       // MLT producer service chosen ("avformat", "pixbuf", ...)
+    // the file as read: a change of either means another file (caches key on them)
+    int64_t fileSize = 0, fileMtimeNs = 0;
 };
-// Opens path with MLT, fills info; false when it cannot be read as media.
+// Reads what the engine needs of the file at path; false when it cannot be read as media.
+// Results are cached per (path, size, modification time): a file read before costs no file I/O
+// beyond a stat. Takes no engine lock (call it before taking the model lock).
 bool openSource(const std::string& path, SourceInfo& info);
 
 struct Scene;
@@ -49,7 +55,8 @@ struct VirtualVideo;
 
 struct Media {
     SourceInfo src;
-    void* self = nullptr;   // own handle
+    void* self = nullptr;
+    uint64_t rev = 0;       // bumped by every change of it (its regions included)   // own handle
     void* scene = nullptr;  // owning scene handle, null when detached
     bool bottomMost = false;
     // timing
@@ -92,6 +99,7 @@ struct Transition {
 struct Scene {
     Kind kind = Kind::Scene; // Scene, PipScene, Filter, Overlay
     void* self = nullptr;
+    uint64_t rev = 0;        // bumped by every change of it (its transition included)
     void* vv = nullptr;      // the vv it is bound to (filters and overlays at creation; scenes at add)
     bool added = false;
     uint64_t addSeq = 0;     // order of rdVEAddScene
@@ -108,6 +116,7 @@ struct Scene {
 struct AudioMedia {
     SourceInfo src;
     void* self = nullptr;
+    uint64_t rev = 0;
     void* vv = nullptr;
     uint64_t seq = 0;
     int64_t cutInUs = 0, cutOutUs = 0;
@@ -121,6 +130,7 @@ struct AudioMedia {
 struct Caption {
     SourceInfo src;
     void* self = nullptr;
+    uint64_t rev = 0;
     void* vv = nullptr;
     bool added = false;
     int32_t level = 0;
@@ -156,8 +166,45 @@ struct VirtualVideo {
     std::shared_ptr<EncodeJob> encode;
     RDVE_PLAY_FINISH_CALLBACK finishFn = nullptr;
     void* finishCtx = nullptr;
+    uint64_t version = 1; // bumped (under the model lock) by every change that reaches the graph
     ~VirtualVideo();
 };
+
+// Bumps the revision of the object of handle h (a region's: its medium's) and the version of
+// the vv it belongs to (a vv, a scene bound to one, a medium or region in such a scene, a caption
+// or audio medium). Model lock held.
+void touchOwner(const void* h);
+
+// A copy of one vv's model at one version, taken under the model lock and read without it.
+// Handles stay the keys; look-ups give the copies (null for objects not in the copy).
+struct ModelSnapshot {
+    void* self = nullptr;
+    uint64_t version = 0;
+    int32_t width = 0, height = 0;
+    float ratio = 0;
+    ExportSettings out;
+    int64_t lengthUs = 0;
+    std::vector<void*> scenes, captions, audios;
+    std::unordered_map<const void*, Scene> sceneMap;
+    std::unordered_map<const void*, Media> mediaMap;
+    std::unordered_map<const void*, Caption> captionMap;
+    std::unordered_map<const void*, AudioMedia> audioMap;
+
+    const Scene* scene(const void* h) const { return find(sceneMap, h); }
+    const Media* media(const void* h) const { return find(mediaMap, h); }
+    const Caption* caption(const void* h) const { return find(captionMap, h); }
+    const AudioMedia* audio(const void* h) const { return find(audioMap, h); }
+
+private:
+    template <class M> static const typename M::mapped_type* find(const M& m, const void* h) {
+        auto it = m.find(h);
+        return it == m.end() ? nullptr : &it->second;
+    }
+};
+// Model lock held: a short copy.
+std::shared_ptr<const ModelSnapshot> takeSnapshot(const VirtualVideo& vv);
+// Takes the lock itself; null for a bad handle.
+std::shared_ptr<const ModelSnapshot> snapshotOf(const void* vvh);
 
 // Typed look-ups (null for a null, stale or wrong-kind handle).
 std::shared_ptr<VirtualVideo> lookupVV(const void* h);
@@ -185,7 +232,13 @@ struct GraphOptions {
     int sampleRate = 48000;
     int channels = 2;
 };
-Mlt::Tractor* buildTractor(const VirtualVideo& vv, Mlt::Profile& profile, const GraphOptions& opt);
+// `sources` (optional) keeps opened sources across builds: one producer per file, speed and lane,
+// every clip a cut of it; entries no build used since the previous one are dropped.
+struct SourceCache;
+std::shared_ptr<SourceCache> makeSourceCache();
+Mlt::Tractor* buildTractor(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
+                           SourceCache* sources = nullptr);
+
 // A profile for a vv (frame size, fps), colourspace BT.709, square pixels. Caller owns.
 Mlt::Profile* makeProfile(int width, int height, double fps);
 

@@ -2,6 +2,7 @@
 // play clock, the finish callback, two previews side by side and destroy while playing.
 // Sound goes to SDL's dummy driver, whose clock paces playback like a real device.
 #include "engine_test_util.h"
+#include "preview_test_view.h"
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_view.h"
@@ -25,49 +26,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int W = 160, H = 120;
-
-// What the engine believes is a view: it keeps the last picture and counts them.
-struct TestView {
-    std::mutex m;
-    std::condition_variable cv;
-    int frames = 0;
-    int w = 0, h = 0;
-    int64_t pts = -1;
-    std::vector<uint8_t> rgba;
-
-    struct Shot {
-        int frames;
-        int w, h;
-        int64_t pts;
-        std::vector<uint8_t> rgba;
-        const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
-    };
-    Shot shot() {
-        std::lock_guard<std::mutex> lk(m);
-        return {frames, w, h, pts, rgba};
-    }
-    // Waits until a picture satisfying `ok` arrived; false on time-out.
-    bool waitFor(const std::function<bool(const Shot&)>& ok, std::chrono::milliseconds limit = 5000ms) {
-        std::unique_lock<std::mutex> lk(m);
-        return cv.wait_for(lk, limit, [&] { return frames > 0 && ok(Shot{frames, w, h, pts, rgba}); });
-    }
-};
-
-void* makeView(void*) {
-    return new TestView;
-}
-void sink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
-    auto* v = static_cast<TestView*>(view);
-    std::lock_guard<std::mutex> lk(v->m);
-    v->w = w;
-    v->h = h;
-    v->pts = pts;
-    v->rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        std::copy(rgba + size_t(y) * stride, rgba + size_t(y) * stride + w * 4, v->rgba.begin() + size_t(y) * w * 4);
-    ++v->frames;
-    v->cv.notify_all();
-}
 
 int lumaAt(const TestView::Shot& s, int x, int y) {
     const uint8_t* p = s.at(x, y);

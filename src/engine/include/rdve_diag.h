@@ -26,6 +26,14 @@ void rdVEDiagFree(void *text);
 void rdVEDiagSetTrace(int32_t enable);
 char *rdVEDiagTakeTrace(void);
 
+/* The consistency check: brings the preview's graph of vv up to date (the preview is made if
+ * needed; while playing, the graph playing is checked) and compares it with the model: every
+ * scene, PIP medium, overlay, caption and audio medium that is drawn or heard is in the graph
+ * once, at its frames, nothing else is, the length agrees, and the graph is built from the vv's
+ * current version. NULL when they agree, else a malloc'd text of the differences (free with
+ * rdVEDiagFree). Waits at most timeoutMs for the preview's worker. */
+char *rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs);
+
 /* Number of live engine handles (all kinds): tests use it to find leaks. */
 int64_t rdVEDiagLiveHandles(void);
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Scale benchmark: five generated 720p sources, a caption picture; N = 10, 100, 300, 1000 main-track
+# clips with N/2 captions and N/4 picture-in-picture scenes that never overlap. Runs on 2 pinned
+# cores (taskset -c 0,1) and on all cores.
+# Usage: bench/engine_scale/run.sh <build dir> [N list, default "10 100 300 1000"]
+set -euo pipefail
+build=${1:?build dir}
+sizes=${2:-10 100 300 1000}
+bin="$build/bench/engine_scale/bench_engine_scale"
+work=$(mktemp -d /tmp/zvbench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export MLT_REPOSITORY_DENY=libmltqt:libmltglaxnimate:libmltjackrack
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+tag=(-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709)
+i=0
+for src in testsrc2 mandelbrot smptehdbars rgbtestsrc testsrc; do
+  ff -f lavfi -i "$src=s=1280x720:r=30,trim=duration=20" -f lavfi -i "sine=f=$((300 + 100 * i)):d=20" \
+     -c:v libx264 -preset ultrafast -g 30 "${tag[@]}" -c:a aac -shortest "$work/s$i.mp4"
+  i=$((i + 1))
+done
+cp "$work/s0.mp4" "$work/new.mp4" # a source the engine has not seen yet (another path)
+ff -f lavfi -i "color=c=yellow:s=480x80,format=rgba" -frames:v 1 "$work/caption.png"
+for cpus in 0,1 all; do
+  echo "== cores: $cpus"
+  for n in $sizes; do
+    if [ "$cpus" = all ]; then "$bin" "$work" "$n"; else taskset -c "$cpus" "$bin" "$work" "$n"; fi 2>/dev/null
+  done
+  if [ "$cpus" = all ]; then "$bin" "$work" export; else taskset -c "$cpus" "$bin" "$work" export; fi 2>/dev/null
+done
+uptime

@@ -1,0 +1,56 @@
+#pragma once
+// A view for preview tests: the engine's frame sink keeps the last picture (RGBA) and counts them.
+// Register with rdVESetViewFactory(&makeView, &sink, nullptr).
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// What the engine believes is a view: it keeps the last picture and counts them.
+struct TestView {
+    std::mutex m;
+    std::condition_variable cv;
+    int frames = 0;
+    int w = 0, h = 0;
+    int64_t pts = -1;
+    std::vector<uint8_t> rgba;
+
+    struct Shot {
+        int frames;
+        int w, h;
+        int64_t pts;
+        std::vector<uint8_t> rgba;
+        const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+    };
+    Shot shot() {
+        std::lock_guard<std::mutex> lk(m);
+        return {frames, w, h, pts, rgba};
+    }
+    // Waits until a picture satisfying `ok` arrived; false on time-out.
+    bool waitFor(const std::function<bool(const Shot&)>& ok, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        std::unique_lock<std::mutex> lk(m);
+        return cv.wait_for(lk, limit, [&] { return frames > 0 && ok(Shot{frames, w, h, pts, rgba}); });
+    }
+};
+
+void* makeView(void*) {
+    return new TestView;
+}
+void sink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
+    auto* v = static_cast<TestView*>(view);
+    std::lock_guard<std::mutex> lk(v->m);
+    v->w = w;
+    v->h = h;
+    v->pts = pts;
+    v->rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::copy(rgba + size_t(y) * stride, rgba + size_t(y) * stride + w * 4, v->rgba.begin() + size_t(y) * w * 4);
+    ++v->frames;
+    v->cv.notify_all();
+}
+
+} // namespace

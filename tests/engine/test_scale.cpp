@@ -1,0 +1,421 @@
+// The engine under many edits: a random sequence of edits on a generated project, the running
+// preview graph checked against the model after each one (rdVEDiagCheckGraph), and at checkpoints
+// its pictures compared with the same project built from scratch in a fresh virtual video.
+// Also: captions that never overlap share one track, and setters never wait for the preview.
+#include "fixtures/media_fixtures.h"
+#include "preview_test_view.h"
+#include "rdve.h"
+#include "rdve_diag.h"
+#include "rdve_view.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int W = 64, H = 48;
+constexpr int64_t kFrameUs = 40000; // 25 fps sources
+
+using View = TestView;
+
+// The picture shown at t (a frame time) after a seek and a refresh; empty on time-out.
+std::vector<uint8_t> pictureAt(RDVE_HANDLE vv, View* v, int64_t t) {
+    int before;
+    {
+        std::lock_guard<std::mutex> lk(v->m);
+        before = v->frames;
+    }
+    rdVEPreviewSeek(vv, t);
+    rdVEPreviewRefresh(vv);
+    std::unique_lock<std::mutex> lk(v->m);
+    if (!v->cv.wait_for(lk, 10s, [&] { return v->frames > before && v->pts == t; }))
+        return {};
+    return v->rgba;
+}
+
+std::string checkGraph(RDVE_HANDLE vv) {
+    char* r = rdVEDiagCheckGraph(vv, 10000);
+    std::string s = r ? r : "";
+    rdVEDiagFree(r);
+    return s;
+}
+
+// The project as the test made it: enough to build it again from scratch.
+struct Clip {
+    RDVE_SCENE scene = nullptr;
+    RDVE_MEDIA media = nullptr;
+    int src = 0;
+    int64_t start = 0, end = 0, cutIn = 0;
+    double speed = 1;
+    int bright = 0;
+    bool transition = false;
+};
+struct Pip {
+    RDVE_SCENE scene = nullptr;
+    RDVE_MEDIA media = nullptr;
+    int src = 0;
+    int64_t start = 0, end = 0;
+    SLIDE_RECT rect{};
+};
+struct Cap {
+    RDVE_CAPTION caption = nullptr;
+    int pic = 0;
+    int64_t start = 0, end = 0;
+    int level = 0;
+    SLIDE_RECT rect{};
+};
+struct Sound {
+    RDVE_AUDIO audio = nullptr;
+    int64_t start = 0, end = 0;
+};
+
+class Scale : public ::testing::Test {
+protected:
+    static inline zvtest::TempDir* dir = nullptr;
+    static inline std::vector<std::string> sources, pictures;
+    static inline std::string tone;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        rdVESetViewFactory(&makeView, &sink, nullptr);
+        dir = new zvtest::TempDir;
+        const char* colours[] = {"red", "0x2060c0", "yellow"};
+        for (int i = 0; i < 3; ++i) {
+            std::string p = dir->path() + "/src" + std::to_string(i) + ".mp4";
+            if (i == 0) { // B-frames, sound, another size than the frame's
+                zvtest::IndexedSpec spec;
+                spec.frames = 75;
+                spec.step = 3;
+                spec.bframes = 2;
+                spec.audio = "sin(2*PI*440*t):s=44100:c=stereo:d=3";
+                ASSERT_TRUE(zvtest::makeIndexedVideo(p, spec)) << p;
+            } else { // the frame's size: full-frame clips take the plain path
+                ASSERT_TRUE(zvtest::makeIndexedVideo(p, 75, 25, W, H, 3 + 2 * i)) << p;
+            }
+            sources.push_back(p);
+            std::string pic = dir->path() + "/cap" + std::to_string(i) + ".png";
+            ASSERT_TRUE(zvtest::makeColorImage(pic, colours[i], 32, 16));
+            pictures.push_back(pic);
+        }
+        tone = dir->path() + "/tone.wav";
+        ASSERT_TRUE(zvtest::makeTone(tone, 330, 3));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    std::vector<RDVE_HANDLE> vvs;
+    std::vector<View*> views;
+    void TearDown() override {
+        for (RDVE_HANDLE vv : vvs)
+            rdVEVirtualVideoDestory(vv);
+        for (View* v : views) {
+            rdVEViewDetach(v);
+            delete v;
+        }
+    }
+    RDVE_HANDLE newVV(View** view) {
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        vvs.push_back(vv);
+        rdVESetFrameSize(vv, W, H);
+        rdVESetDisplayRatio(vv, float(W) / H);
+        rdVEPreviewInit(vv);
+        *view = static_cast<View*>(rdVEGetPreview(vv));
+        views.push_back(*view);
+        return vv;
+    }
+
+    // ---- building pieces (the same calls for the edited project and its fresh copy)
+    static void applyClip(Clip& c) {
+        rdVEUpdateSceneTimeline(c.scene, c.start, c.end);
+        rdVESetMediaCutTime(c.media, c.cutIn, 0);
+        rdVESetMediaPlaySpeed(c.media, c.speed);
+        rdVESetMediaBright(c.media, c.bright);
+    }
+    static void applyTransition(RDVE_HANDLE vv, const Clip& c) {
+        if (c.transition)
+            rdVESetSceneTransitionWithGrayImage(vv, c.scene, nullptr, 400000);
+        else
+            rdVEDeleteSceneTransition(vv, c.scene);
+    }
+    static void addClip(RDVE_HANDLE vv, Clip& c) {
+        c.scene = rdVECreateScene(c.start, c.end);
+        c.media = rdVESceneAddMedia(c.scene, sources[size_t(c.src)].c_str());
+        rdVESetMediaShowRect(c.media, SLIDE_RECT{0, 0, 1, 1});
+        applyClip(c);
+        rdVEAddScene(vv, c.scene);
+        applyTransition(vv, c);
+    }
+    static void addPip(RDVE_HANDLE vv, Pip& p) {
+        p.scene = rdVECreatePIPScene(p.start, p.end);
+        p.media = rdVESceneAddMedia(p.scene, sources[size_t(p.src)].c_str());
+        rdVESetMediaShowRect(p.media, p.rect);
+        rdVESetMediaFactor(p.media, p.src == 0 ? 0.5f : 0.f);
+        rdVEAddScene(vv, p.scene);
+    }
+    static void addCaption(RDVE_HANDLE vv, Cap& c) {
+        c.caption = rdVECreateCaption(vv, pictures[size_t(c.pic)].c_str(), c.start, c.end, c.rect);
+        rdVEAddCaption(vv, c.level, c.caption);
+    }
+    static void addSound(RDVE_HANDLE vv, Sound& s) {
+        s.audio = rdVEAddAudioMedia(vv, tone.c_str(), 0, 0, s.start, s.end, 0.7);
+    }
+};
+
+int maxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 256;
+    int d = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+    return d;
+}
+
+TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    std::mt19937 rng(1234);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto frameTime = [&](int lo, int hi) { return int64_t(pick(lo, hi)) * kFrameUs; };
+    auto rect = [&] {
+        float l = pick(0, 50) / 100.f, t = pick(0, 50) / 100.f;
+        return SLIDE_RECT{l, t, l + pick(20, 50) / 100.f, t + pick(20, 50) / 100.f};
+    };
+    std::vector<Clip> clips;
+    std::vector<Pip> pips;
+    std::vector<Cap> caps;
+    std::vector<Sound> sounds;
+    const int64_t horizon = 200 * kFrameUs; // 8 s
+
+    auto newClip = [&] {
+        Clip c;
+        c.src = pick(0, 2);
+        c.start = frameTime(0, 180);
+        c.end = c.start + frameTime(5, 40);
+        c.cutIn = frameTime(0, 30);
+        addClip(vv, c);
+        clips.push_back(c);
+    };
+    for (int i = 0; i < 6; ++i)
+        newClip();
+
+    // ZV_SCALE_EDITS=2000 for the long run; the suite's default keeps CI quick
+    const char* env = getenv("ZV_SCALE_EDITS");
+    const int edits = env && atoi(env) > 0 ? atoi(env) : 300;
+    const int checkpoint = std::max(1, edits / 4);
+    for (int e = 0; e < edits; ++e) {
+        int op = pick(0, 15);
+        std::string what;
+        if (op == 0 && clips.size() < 14) {
+            what = "add clip";
+            newClip();
+        } else if (op == 1 && clips.size() > 2) {
+            what = "remove clip";
+            size_t i = size_t(pick(0, int(clips.size()) - 1));
+            rdVEDeleteScene(clips[i].scene);
+            clips.erase(clips.begin() + long(i));
+        } else if (op == 2 && !clips.empty()) {
+            what = "move clip";
+            Clip& c = clips[size_t(pick(0, int(clips.size()) - 1))];
+            int64_t len = c.end - c.start;
+            c.start = std::min(frameTime(0, 190), horizon - len);
+            c.start = std::max<int64_t>(0, c.start);
+            c.end = c.start + len;
+            applyClip(c);
+        } else if (op == 3 && !clips.empty()) {
+            what = "re-time clip";
+            Clip& c = clips[size_t(pick(0, int(clips.size()) - 1))];
+            c.end = c.start + frameTime(3, 40);
+            c.cutIn = frameTime(0, 30);
+            applyClip(c);
+        } else if (op == 4 && !clips.empty() && clips.size() < 14) {
+            what = "cut clip";
+            Clip& c = clips[size_t(pick(0, int(clips.size()) - 1))];
+            if (c.end - c.start >= 4 * kFrameUs) {
+                int64_t at = c.start + ((c.end - c.start) / kFrameUs / 2) * kFrameUs;
+                Clip second = c;
+                second.cutIn = c.cutIn + int64_t(double(at - c.start) * c.speed);
+                second.start = at;
+                second.transition = false;
+                c.end = at;
+                applyClip(c);
+                addClip(vv, second);
+                clips.push_back(second);
+            }
+        } else if (op == 5 && !clips.empty()) {
+            what = "speed";
+            Clip& c = clips[size_t(pick(0, int(clips.size()) - 1))];
+            const double speeds[] = {0.5, 1.0, 1.0, 2.0};
+            c.speed = speeds[pick(0, 3)];
+            applyClip(c);
+        } else if (op == 6 && !clips.empty()) {
+            what = "effect";
+            Clip& c = clips[size_t(pick(0, int(clips.size()) - 1))];
+            c.bright = pick(-60, 60);
+            applyClip(c);
+        } else if (op == 7 && !clips.empty()) {
+            what = "transition";
+            Clip& c = clips[size_t(pick(0, int(clips.size()) - 1))];
+            c.transition = !c.transition;
+            applyTransition(vv, c);
+        } else if (op == 8 && caps.size() < 10) {
+            what = "add caption";
+            Cap c;
+            c.pic = pick(0, 2);
+            c.start = frameTime(0, 190);
+            c.end = c.start + frameTime(3, 30);
+            c.level = pick(0, 2);
+            c.rect = rect();
+            addCaption(vv, c);
+            caps.push_back(c);
+        } else if (op == 9 && !caps.empty()) {
+            what = "move caption";
+            Cap& c = caps[size_t(pick(0, int(caps.size()) - 1))];
+            int64_t len = c.end - c.start;
+            c.start = frameTime(0, 190);
+            c.end = c.start + len;
+            rdVESetCaptionTimeLine(vv, c.caption, c.start, c.end);
+            c.rect = rect();
+            rdVESetCaptionShowRect(vv, c.caption, c.rect);
+        } else if (op == 10 && !caps.empty()) {
+            what = "remove caption";
+            size_t i = size_t(pick(0, int(caps.size()) - 1));
+            rdVEDeleteCaption(vv, caps[i].caption);
+            caps.erase(caps.begin() + long(i));
+        } else if (op == 11 && pips.size() < 6) {
+            what = "add pip";
+            Pip p;
+            p.src = pick(0, 2);
+            p.start = frameTime(0, 190);
+            p.end = p.start + frameTime(5, 40);
+            p.rect = rect();
+            addPip(vv, p);
+            pips.push_back(p);
+        } else if (op == 12 && !pips.empty()) {
+            what = "move pip";
+            Pip& p = pips[size_t(pick(0, int(pips.size()) - 1))];
+            int64_t len = p.end - p.start;
+            p.start = frameTime(0, 190);
+            p.end = p.start + len;
+            rdVEUpdateSceneTimeline(p.scene, p.start, p.end);
+            p.rect = rect();
+            rdVESetMediaShowRect(p.media, p.rect);
+        } else if (op == 13 && !pips.empty()) {
+            what = "remove pip";
+            size_t i = size_t(pick(0, int(pips.size()) - 1));
+            rdVEDeleteScene(pips[i].scene);
+            pips.erase(pips.begin() + long(i));
+        } else if (op == 14 && sounds.size() < 3) {
+            what = "add sound";
+            Sound s;
+            s.start = frameTime(0, 150);
+            s.end = s.start + frameTime(10, 50);
+            addSound(vv, s);
+            sounds.push_back(s);
+        } else if (op == 15 && !sounds.empty()) {
+            what = "remove sound";
+            size_t i = size_t(pick(0, int(sounds.size()) - 1));
+            rdVEDeleteAudioMedia(sounds[i].audio);
+            sounds.erase(sounds.begin() + long(i));
+        } else {
+            continue;
+        }
+        std::string diff = checkGraph(vv);
+        ASSERT_EQ(diff, "") << "after edit " << e << " (" << what << ")";
+
+        if ((e + 1) % checkpoint == 0) {
+            // the same project from scratch, in the same order
+            View* freshView = nullptr;
+            RDVE_HANDLE fresh = newVV(&freshView);
+            for (Clip c : clips)
+                addClip(fresh, c);
+            for (Pip p : pips)
+                addPip(fresh, p);
+            for (Cap c : caps)
+                addCaption(fresh, c);
+            for (Sound s : sounds)
+                addSound(fresh, s);
+            ASSERT_EQ(checkGraph(fresh), "");
+            for (int k = 0; k < 4; ++k) {
+                int64_t t = frameTime(0, 199);
+                std::vector<uint8_t> a = pictureAt(vv, view, t), b = pictureAt(fresh, freshView, t);
+                ASSERT_FALSE(a.empty());
+                EXPECT_LE(maxDiff(a, b), 2) << "at " << t << " after edit " << e;
+            }
+            rdVEVirtualVideoDestory(fresh);
+            vvs.erase(std::find(vvs.begin(), vvs.end(), fresh));
+        }
+    }
+}
+
+// Captions that never overlap need no track each; drawing order holds where they do overlap.
+TEST_F(Scale, CaptionsThatNeverOverlapComposeOnOneTrackInLevelOrder) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    Clip c;
+    c.end = 100 * kFrameUs;
+    addClip(vv, c);
+    // two overlapping captions over the same box: the higher level is drawn on top whatever the
+    // order they were added in; many others around them do not overlap
+    Cap top{nullptr, 2, 10 * kFrameUs, 20 * kFrameUs, 5, SLIDE_RECT{0, 0, 1, 1}};
+    Cap low{nullptr, 0, 10 * kFrameUs, 20 * kFrameUs, 1, SLIDE_RECT{0, 0, 1, 1}};
+    addCaption(vv, top);
+    addCaption(vv, low);
+    for (int i = 0; i < 30; ++i) {
+        Cap other{nullptr, 1, (20 + 2 * i) * kFrameUs, (21 + 2 * i) * kFrameUs, i % 3, SLIDE_RECT{0, 0, 1, 1}};
+        addCaption(vv, other);
+    }
+    EXPECT_EQ(checkGraph(vv), "");
+    std::vector<uint8_t> a = pictureAt(vv, view, 15 * kFrameUs);
+    ASSERT_FALSE(a.empty());
+    // yellow (level 5) over red (level 1)
+    const uint8_t* px = &a[(size_t(H / 2) * W + W / 2) * 4];
+    EXPECT_GT(px[0], 200);
+    EXPECT_GT(px[1], 200);
+    EXPECT_LT(px[2], 80);
+    std::vector<uint8_t> b = pictureAt(vv, view, 22 * kFrameUs); // blue caption 0x2060c0
+    ASSERT_FALSE(b.empty());
+    px = &b[(size_t(H / 2) * W + W / 2) * 4];
+    EXPECT_GT(px[2], 150);
+    EXPECT_LT(px[0], 80);
+}
+
+// A setter made while the preview rebuilds a large graph returns at once.
+TEST_F(Scale, SettersDoNotWaitForTheRebuild) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    std::vector<Clip> clips(150);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        clips[i].src = int(i % 3);
+        clips[i].start = int64_t(i) * 4 * kFrameUs;
+        clips[i].end = clips[i].start + 4 * kFrameUs;
+        addClip(vv, clips[i]);
+    }
+    ASSERT_EQ(checkGraph(vv), "");
+    double longestMs = 0;
+    for (int round = 0; round < 20; ++round) {
+        rdVESetMediaBright(clips[size_t(round)].media, round);
+        rdVEPreviewRefresh(vv); // the worker rebuilds now
+        auto t0 = Clock::now();
+        for (int k = 0; k < 20; ++k)
+            rdVESetMediaContrast(clips[size_t(k)].media, k);
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 20);
+    }
+    EXPECT_LT(longestMs, 5.0);
+    EXPECT_EQ(checkGraph(vv), "");
+}
+
+} // namespace
