@@ -26,21 +26,21 @@ ZipHolder openZip(const QString& zipPath) {
 
 // Every path below `directory`, sorted so a folder comes before what it holds on every run.
 // Links are left out: the folder is ours, and a link in it would pack whatever it points at.
-// A folder with contents gets no entry of its own; its files carry its name.
 QStringList entriesBelow(const QString& directory) {
     QStringList entries;
     QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QFileInfo info(path);
-        if (info.isSymLink() ||
-            (info.isDir() && !QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))) {
-            continue;
+        if (!QFileInfo(path).isSymLink()) {
+            entries << path;
         }
-        entries << path;
     }
     entries.sort();
     return entries;
+}
+
+bool isFolderWithContents(const QString& path) {
+    return QFileInfo(path).isDir() && !QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // Adds one file or empty folder as `name`; the index of the entry, or -1.
@@ -136,7 +136,8 @@ bool UnpackUtil::createZipFileWithDirectory(const QString& folder, const std::fu
         }
         const QString relative = entries[i] == root ? QString() : base.relativeFilePath(entries[i]);
         const QString name = relative.isEmpty() ? top + QLatin1Char('/') : top + QLatin1Char('/') + relative;
-        if (addEntry(archive.get(), entries[i], name.toUtf8()) < 0) {
+        // A folder with contents gets no entry of its own (its files carry its name), but counts.
+        if (!isFolderWithContents(entries[i]) && addEntry(archive.get(), entries[i], name.toUtf8()) < 0) {
             return false;
         }
         if (progress) {

@@ -401,8 +401,9 @@ TEST_F(TrackContentModel, RemovingAllEmptyRowsKeepsMainAndDefaults) {
     EXPECT_CONSISTENT();
 }
 
-// A project file with a speed of 1e-9 and a start of 2^63 µs opens onto the timeline with both
-// brought into range before any width or engine time is derived from them.
+// A project file with a speed of 1e-9 and a start of 2^63 µs is refused by the reader with the
+// field named; the same numbers handed over in a record are brought into range before any width
+// or engine time is derived from them.
 TEST_F(TrackContentModel, HostileTimesFromAFileAreClampedBeforeTheyReachTheTimeline) {
     zvtest::TempDir dir;
     const std::string video = dir.file("v.mp4");
@@ -423,16 +424,12 @@ TEST_F(TrackContentModel, HostileTimesFromAFileAreClampedBeforeTheyReachTheTimel
     f.close();
 
     ZVProjectManager pm;
-    ASSERT_TRUE(pm.openFile(path, AspectRationTypeFromFile)) << pm.lastOpenError().toStdString();
-    pm.initProjectData([](double) {});
-    ZVTrackMaterialModelPtr read;
-    for (const auto& clips : pm.materialArrayDic()) {
-        for (const auto& m : clips) {
-            read = m;
-        }
-    }
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->materialType(), MaterialTypePIPVideo);
+    EXPECT_FALSE(pm.openFile(path, AspectRationTypeFromFile));
+    EXPECT_TRUE(pm.lastOpenError().contains(QStringLiteral("StartTimeLine"))) << pm.lastOpenError().toStdString();
+
+    ZVTrackMaterialModelPtr read = clip(MaterialTypePIPVideo, 1, QString::fromStdString(video));
+    read->setMediaOriginTime(9223372036854775808.0 / 1e6);
+    read->media()->setVideoSpeed(1e-9);
 
     // As a project is loaded: at the time the file gives, no undo record.
     ZVTrackContent& c = *content;
