@@ -1226,12 +1226,15 @@ ZVTrackMaterialModelPtr ZVTrackContent::getTransitionMaterial(MaterialItemModel&
     // An item of a folder of packages is usable as it stands.
     const bool cached = item.materialItemPath.isEmpty() || !QFileInfo::exists(item.materialItemPath);
     if (cached) {
+        // The item's name is a folder of the cache that may be deleted below: one plain component.
+        if (!safeItemName(item.name)) {
+            return nullptr;
+        }
         if (files.readMaterialItem(item.name, item.categoryName).value_or(QString()) != item.update_time) {
             files.removeMaterialItem(item.name, item.categoryName);
         }
         files.saveMaterialItemUpdateTime(item.name, item.categoryName, item.update_time);
-        if (QImage(files.readMaterialItemImage(item.name, item.categoryName)).isNull() && !item.file_thumb.isEmpty() &&
-            safeItemName(item.name)) {
+        if (QImage(files.readMaterialItemImage(item.name, item.categoryName)).isNull() && !item.file_thumb.isEmpty()) {
             // A failed fetch stores nothing: the item goes on without a thumbnail.
             bool ok = false;
             const QString fetched = fetchBounded(item.file_thumb, QDir::tempPath(),

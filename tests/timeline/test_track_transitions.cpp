@@ -2,6 +2,7 @@
 // removing, and random fills from a catalogue folder.
 #include "timeline_test_support.h"
 
+#include "data/ZVFileManager.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "support/test_paths.h"
@@ -281,6 +282,13 @@ TEST_F(Transitions, FailedDownloadsLeaveJunctionsAsTheyWere) {
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].categoryName, QStringLiteral("transition"));
 
+    // An item named ".." must not reach the cache's clean-up.
+    const QString net = ZVFileManager::sharedManager().netMaterialPath();
+    QDir().mkpath(net + QStringLiteral("/transition"));
+    QFile keep(net + QStringLiteral("/transition/keep"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+
     bool done = false;
     int failed = -1;
     c.randomTransition(root, [&](int f) {
@@ -289,6 +297,9 @@ TEST_F(Transitions, FailedDownloadsLeaveJunctionsAsTheyWere) {
     });
     ASSERT_TRUE(waitFor(done));
     EXPECT_EQ(failed, 2);
+    MaterialItemModel climbing = items[1];
+    EXPECT_EQ(ZVTrackContent::getTransitionMaterial(climbing), nullptr);
+    EXPECT_TRUE(QFile::exists(net + QStringLiteral("/transition/keep")));
     for (auto* cell : cells) {
         EXPECT_EQ(cell->materialModel()->transitionModel(), nullptr);
     }
