@@ -88,17 +88,14 @@ struct Timeline {
         for (quint64 t : {0, 1, 1, 3, 6, 7}) {
             rows.append(ZVTrackCategoryModel(t));
         }
-        content.setDataSourceArray(rows);
-        // A project being opened: no undo records; the main track gets a sixth, the others the rest.
-        content.setRegistersUndo(false);
+        // A project as the reader hands it over: rows and each row's clips; the main track gets a
+        // sixth, the others the rest.
+        ZVMaterialArrayDic dic;
         for (int i = 0; i < clips; ++i) {
             const int row = i % 6;
-            content.setSeekTime(content.maxSeekTime());
-            content.addMaterialViewToTrackWithIndex(makeClip(kKinds[row], 1), row);
+            dic[QString::number(row)].push_back(makeClip(kKinds[row], 1));
         }
-        content.refreshMainTrackMaterialArray();
-        content.setRegistersUndo(true);
-        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        content.refreshUIWithCategoryArray(rows, dic);
     }
     // Leaves the shared virtual video as it found it.
     void removeFromEngine() {

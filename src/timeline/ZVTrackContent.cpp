@@ -1,6 +1,10 @@
 #include "timeline/ZVTrackContent.h"
 
+#include "data/UnpackUtil.h"
+#include "data/VEMediaHelper.h"
 #include "data/VEVirualVideo.h"
+#include "data/ZVDownload.h"
+#include "data/ZVFileManager.h"
 #include "data/ZVClipLimits.h"
 #include "data/ZVEditViewManager.h"
 #include "data/ZVProjectManager.h"
@@ -18,7 +22,14 @@
 #include "timeline/ZVTrackUndoManager.h"
 #include "timeline/ZVTrackZoomView.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QUrl>
+#include <QUuid>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -26,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -387,6 +399,62 @@ void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows)
         y += h + kRowGap;
     }
     refreshContentSubViewFrame(QRectF(0, 0, w, y + kContentBottomMargin));
+}
+
+void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows,
+                                                const ZVMaterialArrayDic& clips) {
+    transitionIndex_ = -1;
+    setCurrentDragView(nullptr);
+    currentZoomView_ = nullptr;
+    // The previous project's records name clips that are gone, and the load itself is no edit.
+    removeAllUndoRecords();
+    QScopedValueRollback<bool> noUndo(registersUndo_, false);
+
+    for (ZVTrackTransitionView* marker : std::as_const(transitionViewDic_)) {
+        delete marker;
+    }
+    transitionViewDic_.clear();
+    dataSourceArray_.clear();
+    materialViewDic_->clear();
+    mainTrackMaterialArray_.clear();
+    resetMaxSeekTime();
+
+    QList<ZVTrackCategoryModel> given = rows;
+    if (given.isEmpty()) {
+        for (quint64 t : {TrackTypeMain, TrackTypePIP, TrackTypeText, TrackTypeAudio, TrackTypeRecord}) {
+            given.append(ZVTrackCategoryModel(t));
+        }
+    }
+    setDataSourceArray(given); // every old cell leaves the screen for good: the map is empty
+
+    // Highest row first: should an add insert a spare row, the rows still to be filled keep
+    // the numbers the file gave them.
+    std::vector<std::pair<qint64, const std::vector<ZVTrackMaterialModelPtr>*>> keyed;
+    for (auto it = clips.cbegin(); it != clips.cend(); ++it) {
+        bool ok = false;
+        const qint64 row = it.key().toLongLong(&ok);
+        if (ok && row >= 0) {
+            keyed.emplace_back(row, &it.value());
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [row, list] : keyed) {
+        for (const ZVTrackMaterialModelPtr& record : *list) {
+            if (!record) {
+                continue;
+            }
+            setSeekTime(record->mediaOriginTime());
+            addMaterialViewToTrackWithIndex(record, row);
+        }
+    }
+    refreshMainTrackMaterialArray();
+    for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
+        const ZVTrackMaterialModelPtr& clip = mainTrackMaterialArray_[i]->materialModel();
+        if (clip && clip->transitionModel()) {
+            addTransitionModel(clip->transitionModel(), i);
+        }
+    }
+    queuePreviewRefresh();
 }
 
 void ZVTrackContent::addContent(const ZVTrackCategoryModel& row) {
@@ -866,14 +934,6 @@ void ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& tr
     scrollContentView(seekTime_);
 }
 
-namespace {
-// The longest and shortest lengths a transition keeps; others become one second.
-double validTransitionLength(double length) {
-    const double shortest = static_cast<double>(0.1f);
-    return (length >= shortest && length <= 5.0) ? length : 1.0;
-}
-} // namespace
-
 bool ZVTrackContent::addTransitionModel(const ZVTrackMaterialModelPtr& transition, qint64 index) {
     if (!transition || index < 0 || index >= mainTrackMaterialArray_.size()) {
         return false;
@@ -888,14 +948,13 @@ bool ZVTrackContent::addTransitionModel(const ZVTrackMaterialModelPtr& transitio
     transition->setMediaRightTime(length);
     clip->setTransitionModel(transition);
     cell->addTranitionToMaterial(transition);
-    const double x = secondWidth_ * (clip->mediaOriginTime() + clip->mediaRightTime() - clip->mediaLeftTime()) -
-                     0.5 * secondWidth_ * length;
+    const double junction = secondWidth_ * (clip->mediaOriginTime() + clip->mediaRightTime() - clip->mediaLeftTime());
     ZVTrackTransitionView* marker = transitionViewDic_.value(keyOf(index));
     if (!marker) {
         marker = new ZVTrackTransitionView(transitionContentView_);
         transitionViewDic_.insert(keyOf(index), marker);
     }
-    marker->setFrame(QRectF(x, 15, secondWidth_ * length, 43));
+    marker->setFrame(transitionMarkerFrame(junction, length, secondWidth_));
     marker->show();
     return true;
 }
@@ -929,7 +988,7 @@ void ZVTrackContent::updateTransitionViewFrameAtIndex(qint64 index) {
         marker = new ZVTrackTransitionView(transitionContentView_);
         transitionViewDic_.insert(keyOf(index), marker);
     }
-    marker->setFrame(QRectF(secondWidth_ * (endOf(cell) - 0.5 * length), 15, secondWidth_ * length, 43));
+    marker->setFrame(transitionMarkerFrame(secondWidth_ * endOf(cell), length, secondWidth_));
     marker->show();
 }
 
@@ -940,6 +999,302 @@ void ZVTrackContent::clearTransitionSelected() {
     for (ZVTrackTransitionView* marker : std::as_const(transitionViewDic_)) {
         marker->setTransitionSelected(false);
     }
+}
+
+ZVTrackMaterialView* ZVTrackContent::transitionCellAt(qint64 index) const {
+    if (index < 0 || index >= mainTrackMaterialArray_.size()) {
+        return nullptr;
+    }
+    ZVTrackMaterialView* cell = mainTrackMaterialArray_[index];
+    const ZVTrackMaterialModelPtr& clip = cell->materialModel();
+    if (!clip || clip->materialType() == MaterialTypeTitle || !clip->transitionModel()) {
+        return nullptr;
+    }
+    return cell;
+}
+
+void ZVTrackContent::updateVirualVideoTransitionAtIndex(qint64 index) {
+    ZVTrackMaterialView* cell = transitionCellAt(index);
+    if (!cell) {
+        return;
+    }
+    const ZVTrackMaterialModelPtr transition = cell->materialModel()->transitionModel();
+    transition->setMediaRightTime(validTransitionLength(transition->mediaRightTime()));
+    cell->addTranitionToMaterial(transition);
+}
+
+bool ZVTrackContent::removeTransitionAtIndex(qint64 index) {
+    if (index < 0 || index >= mainTrackMaterialArray_.size()) {
+        return false;
+    }
+    mainTrackMaterialArray_[index]->removeTransitionMaterialOfVirualVideo();
+    ZVTrackTransitionView* marker = transitionViewDic_.take(keyOf(index));
+    if (!marker) {
+        return false;
+    }
+    delete marker;
+    transitionIndex_ = -1;
+    updateTransitionViewFrame();
+    return true;
+}
+
+void ZVTrackContent::transitionMouseDown(double x) {
+    if (transitionIndex_ < 0) {
+        return;
+    }
+    clearTransitionSelected();
+    ZVTrackTransitionView* marker = transitionViewDic_.value(keyOf(transitionIndex_));
+    if (transitionIndex_ < mainTrackMaterialArray_.size()) {
+        mainTrackMaterialArray_[transitionIndex_]->setTransitionSelected(true);
+    }
+    clickedPostion_ = TransitionGripBody;
+    originPointValue_ = QPointF(x, 0);
+    if (!marker) {
+        return;
+    }
+    marker->setTransitionSelected(true);
+    originFrameValue_ = marker->frame();
+    clickedPostion_ = static_cast<quint64>(transitionGrip(originFrameValue_, x));
+}
+
+void ZVTrackContent::transitionMouseDragged(double x) {
+    ZVTrackMaterialView* cell = transitionCellAt(transitionIndex_);
+    ZVTrackTransitionView* marker = transitionViewDic_.value(keyOf(transitionIndex_));
+    if (!cell || !marker || (clickedPostion_ != TransitionGripLeft && clickedPostion_ != TransitionGripRight)) {
+        return;
+    }
+    const ZVTrackMaterialModelPtr transition = cell->materialModel()->transitionModel();
+    const QRectF frame = transitionResized(originFrameValue_, static_cast<int>(clickedPostion_), originPointValue_.x(), x,
+                                           secondWidth_, transition->mediaTotalTime());
+    marker->setFrame(frame);
+    transition->setMediaRightTime(frame.width() / secondWidth_);
+}
+
+void ZVTrackContent::transitionMouseUp() {
+    if (ZVTrackMaterialView* cell = transitionCellAt(transitionIndex_)) {
+        cell->addTranitionToMaterial(cell->materialModel()->transitionModel());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Random transitions from the catalogue
+
+namespace {
+// A download that makes no progress for this long fails, and none may take longer in all.
+constexpr int kDownloadStallMs = 15000;
+constexpr qint64 kDownloadTotalMs = 60000;
+
+QString percentEncoded(const QString& address) {
+    return QString::fromUtf8(QUrl(address).toEncoded());
+}
+
+// The transition kind's folder of the downloaded-material cache.
+const QString kTransitionCategory = QStringLiteral("transition");
+
+QString memberText(const zv::json::Json& o, const char* key) {
+    if (!o.is_object() || !o.contains(key)) {
+        return {};
+    }
+    const auto& v = o.at(key);
+    if (v.is_string()) {
+        return QString::fromStdString(v.get<std::string>());
+    }
+    if (v.is_number_integer()) {
+        return QString::number(v.get<long long>());
+    }
+    return {};
+}
+
+// A package folder's transition file: its configuration or its first shader.
+QString transitionFileIn(const QDir& dir) {
+    if (dir.exists(QStringLiteral("config.json"))) {
+        return dir.filePath(QStringLiteral("config.json"));
+    }
+    const QStringList shaders = dir.entryList({QStringLiteral("*.frag")}, QDir::Files, QDir::Name);
+    return shaders.isEmpty() ? QString() : dir.filePath(shaders.first());
+}
+
+// A catalogue item's name is a folder of the cache: one plain component.
+bool safeItemName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QStringLiteral("..") && name != QStringLiteral(".");
+}
+
+// A download with bounded waits: it fails after a stall or when it takes too long in all.
+QString fetchBounded(const QString& address, const QString& folder, const QString& fileName, bool* ok) {
+    QElapsedTimer clock;
+    clock.start();
+    return ZVDownload::downloadFile(
+        percentEncoded(address), folder, fileName, [&clock] { return clock.elapsed() > kDownloadTotalMs; },
+        kDownloadStallMs, ok);
+}
+
+// Whether `path` lies inside `folder` once both are resolved (no "..", no link out).
+bool isInside(const QString& path, const QString& folder) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString p = QFileInfo(path).canonicalFilePath();
+    return !root.isEmpty() && !p.isEmpty() && p.startsWith(root + QLatin1Char('/'));
+}
+} // namespace
+
+QString ZVTrackContent::defaultTransitionCatalogue() {
+    return ZVFileManager::sharedManager().netMaterialPath() + QLatin1Char('/') + kTransitionCategory;
+}
+
+QList<MaterialItemModel> ZVTrackContent::readAllTransitionItems(const QString& folder) {
+    QList<MaterialItemModel> out;
+    const QDir dir(folder);
+    if (dir.exists(QStringLiteral("category.json"))) {
+        const auto categories = zv::json::readFile(dir.filePath(QStringLiteral("category.json")));
+        if (!categories || !categories->is_object() || !categories->contains("data") ||
+            !categories->at("data").is_array()) {
+            return out;
+        }
+        for (const auto& category : categories->at("data")) {
+            QString id = memberText(category, "materialId");
+            if (id.isEmpty()) {
+                id = memberText(category, "id");
+            }
+            const auto list = zv::json::readFile(dir.filePath(QStringLiteral("SaveList_%1.json").arg(id)));
+            if (!list) {
+                continue;
+            }
+            for (MaterialItemModel& item : MaterialItemModel::itemsOfCatalogue(*list)) {
+                item.materialType = LibraryMaterialTransition;
+                item.categoryName = kTransitionCategory;
+                out.append(std::move(item));
+            }
+        }
+        return out;
+    }
+    // A folder of transition packages, one per sub-folder, already usable.
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString file = transitionFileIn(QDir(dir.filePath(name)));
+        if (file.isEmpty()) {
+            continue;
+        }
+        MaterialItemModel item;
+        item.materialItemId = name;
+        item.name = name;
+        item.materialType = LibraryMaterialTransition;
+        item.categoryName = kTransitionCategory;
+        item.materialItemPath = file;
+        out.append(std::move(item));
+    }
+    return out;
+}
+
+std::vector<int> ZVTrackContent::randomIndexs(int count, int bound) {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    return randomDistinctIndexes(count, bound, rng);
+}
+
+void ZVTrackContent::analysisDownePackage(const QString& downloadedPath, MaterialItemModel& item) {
+    const ZVFileManager& files = ZVFileManager::sharedManager();
+    if (!QFileInfo(downloadedPath).fileName().contains(QStringLiteral("zip"))) {
+        item.materialItemPath = downloadedPath;
+        return;
+    }
+    // Packages unpack only inside the material cache; the unpacker refuses absolute, ".." and
+    // link entries, so nothing lands outside the package's own folder.
+    if (!isInside(downloadedPath, files.netMaterialPath()) || !UnpackUtil::unpackPackage(downloadedPath)) {
+        item.materialItemPath.clear();
+        return;
+    }
+    item.materialItemPath = files.getMaterialItemFilePath(item.name, item.categoryName, item.materialType);
+}
+
+void ZVTrackContent::downPackage(MaterialItemModel& item) {
+    const ZVFileManager& files = ZVFileManager::sharedManager();
+    const QString folder = files.netMaterialPath() + QLatin1Char('/') + item.categoryName + QLatin1Char('/') + item.name;
+    // A name from the catalogue must not lead the package out of the cache.
+    if (!safeItemName(item.name)) {
+        item.materialItemPath.clear();
+        return;
+    }
+    bool ok = false;
+    const QString path = fetchBounded(item.file_package, folder, item.name, &ok);
+    if (!ok || path.isEmpty()) {
+        item.materialItemPath.clear();
+        return;
+    }
+    analysisDownePackage(path, item);
+}
+
+ZVTrackMaterialModelPtr ZVTrackContent::getTransitionMaterial(MaterialItemModel& item) {
+    const ZVFileManager& files = ZVFileManager::sharedManager();
+    // An item of a folder of packages is usable as it stands.
+    const bool cached = item.materialItemPath.isEmpty() || !QFileInfo::exists(item.materialItemPath);
+    if (cached) {
+        // The item's name is a folder of the cache that may be deleted below: one plain component.
+        if (!safeItemName(item.name)) {
+            return nullptr;
+        }
+        if (files.readMaterialItem(item.name, item.categoryName).value_or(QString()) != item.update_time) {
+            files.removeMaterialItem(item.name, item.categoryName);
+        }
+        files.saveMaterialItemUpdateTime(item.name, item.categoryName, item.update_time);
+        if (QImage(files.readMaterialItemImage(item.name, item.categoryName)).isNull() && !item.file_thumb.isEmpty()) {
+            // A failed fetch stores nothing: the item goes on without a thumbnail.
+            bool ok = false;
+            const QString fetched = fetchBounded(item.file_thumb, QDir::tempPath(),
+                                                 QStringLiteral("zv-thumb-%1").arg(QUuid::createUuid().toString(QUuid::Id128)),
+                                                 &ok);
+            if (ok && !fetched.isEmpty()) {
+                QFile f(fetched);
+                if (f.open(QIODevice::ReadOnly)) {
+                    files.saveMaterialItemImageData(item.name, item.categoryName, f.readAll());
+                }
+                QFile::remove(fetched);
+            }
+        }
+        if (item.materialItemPath.isEmpty()) {
+            item.materialItemPath = files.getMaterialItemFilePath(item.name, item.categoryName, item.materialType);
+        }
+        if (!files.isExistMaterialItem(item.name, item.categoryName)) {
+            downPackage(item);
+        }
+    }
+    if (item.materialItemPath.isEmpty() || !QFileInfo::exists(item.materialItemPath)) {
+        return nullptr;
+    }
+    ZVTrackMaterialModelPtr record = VEMediaHelper::getNetworkMediaInfo(item.materialItemPath);
+    if (!record) {
+        return nullptr;
+    }
+    record->setMaterialType(MaterialTypeTransition);
+    if (!item.name.isEmpty()) {
+        record->setName(item.name);
+    }
+    return record;
+}
+
+void ZVTrackContent::randomTransition(const QString& folder, std::function<void(int failed)> done) {
+    const qint64 clips = materialViewDic_->value(keyOf(0)).size();
+    if (clips <= 1) {
+        return;
+    }
+    auto items = std::make_shared<QList<MaterialItemModel>>(
+        readAllTransitionItems(folder.isEmpty() ? defaultTransitionCatalogue() : folder));
+    const std::vector<int> picks = randomIndexs(static_cast<int>(clips - 1), static_cast<int>(items->size()));
+    if (picks.empty()) {
+        return;
+    }
+    QPointer<ZVTrackContent> self(this);
+    zv::Dispatch::global([self, items, picks, done = std::move(done)] {
+        auto failed = std::make_shared<int>(0);
+        for (size_t i = 0; i < picks.size(); ++i) {
+            ZVTrackMaterialModelPtr record = getTransitionMaterial((*items)[picks[i]]);
+            zv::Dispatch::main([self, record, i, failed] {
+                if (!self || !record || !self->addTransitionModel(record, static_cast<qint64>(i))) {
+                    ++*failed;
+                }
+            });
+        }
+        if (done) {
+            zv::Dispatch::main([failed, done] { done(*failed); });
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/MaterialItemModel.h"
+#include "data/ZVProjectManager.h"
 #include "data/ZVTrackCategoryModel.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "timeline/ZVTrackContentDelegate.h"
@@ -138,7 +140,43 @@ public:
     bool addTransitionModel(const ZVTrackMaterialModelPtr& transition, qint64 index);
     void updateTransitionViewFrame();
     void updateTransitionViewFrameAtIndex(qint64 index);
+    // Pushes a junction's transition to the engine again (an invalid length becomes 1 s).
+    void updateVirualVideoTransitionAtIndex(qint64 index);
+    // Takes a junction's transition off the engine and the record; true when a marker went too.
+    bool removeTransitionAtIndex(qint64 index);
     void clearTransitionSelected();
+    // A press, drag and release on the marker of `transitionIndex`, pointer x in content points. A
+    // drag of an edge resizes the marker about the junction; the release pushes the length to the
+    // engine (no undo record).
+    void transitionMouseDown(double x);
+    void transitionMouseDragged(double x);
+    void transitionMouseUp();
+    quint64 clickedPostion() const { return clickedPostion_; }
+
+    // ---- Random transitions ----
+    // Every junction gets a different transition drawn uniformly from the catalogue in `folder`
+    // (default: the downloaded-material cache's transitions); nothing when the catalogue does not hold
+    // more transitions than there are junctions. Items are prepared (and downloaded, with bounded
+    // waits) on a background queue, and each junction is filled on the main queue when its item is
+    // ready; an item that cannot be made usable leaves its junction as it was. `done` runs on the
+    // main queue after the last junction, with the number of junctions left as they were.
+    void randomTransition(const QString& folder = {}, std::function<void(int failed)> done = {});
+    // The catalogue's transition items: "category.json" with one "SaveList_<id>.json" per category, or,
+    // for a folder of transition packages, one item per sub-folder holding "config.json" or a ".frag".
+    static QList<MaterialItemModel> readAllTransitionItems(const QString& folder);
+    static std::vector<int> randomIndexs(int count, int bound);
+    // A usable transition record for a catalogue item (downloading its package when missing), or null.
+    // Runs on a background thread; every network wait is bounded.
+    static ZVTrackMaterialModelPtr getTransitionMaterial(MaterialItemModel& item);
+    static void downPackage(MaterialItemModel& item);
+    static void analysisDownePackage(const QString& downloadedPath, MaterialItemModel& item);
+    static QString defaultTransitionCatalogue();
+
+    // ---- Loading a project ----
+    // Replaces the rows, the cells and the clip map with a read project's (no rows: the default rows)
+    // and pushes every clip into the engine, which the caller has cleared. Both undo stacks are
+    // emptied and the load registers nothing.
+    void refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips);
     void clickedOnMaterialView(ZVTrackMaterialView* view);
     void clickedOnTransition(ZVTrackMaterialView* view);
 
@@ -231,6 +269,8 @@ private:
     bool rowHasCells(qint64 index) const;
     void refreshMainTrack();
     void refreshExtent();
+    // The main-track cell at a junction when it carries a transition (not a title), else null.
+    ZVTrackMaterialView* transitionCellAt(qint64 index) const;
 
     ZVTrackContentDelegate* mDelegate_ = nullptr;
     QList<ZVTrackCategoryModel> dataSourceArray_;
@@ -255,6 +295,9 @@ private:
     bool draftSavePending_ = false;
 
     qint64 transitionIndex_ = -1;
+    quint64 clickedPostion_ = 0;
+    QPointF originPointValue_;
+    QRectF originFrameValue_;
     QHash<QString, ZVTrackTransitionView*> transitionViewDic_;
 
     QPointer<ZVTrackMaterialView> currentDragView_;

@@ -206,4 +206,55 @@ AutoScrollStep autoScrollStep(const AutoScrollInput& in) {
     return s;
 }
 
+double validTransitionLength(double length) {
+    return (length >= kTransitionShortest && length <= kTransitionLongest) ? length : 1.0;
+}
+
+QRectF transitionMarkerFrame(double junctionX, double length, double secondWidth) {
+    return QRectF(junctionX - 0.5 * secondWidth * length, 15, secondWidth * length, 43);
+}
+
+int transitionGrip(const QRectF& marker, double px) {
+    const double e = std::min(marker.width() * 0.5, 15.0);
+    int grip = TransitionGripBody;
+    if (marker.x() < px && px <= marker.x() + e) {
+        grip = TransitionGripLeft;
+    }
+    if (marker.right() - e <= px && px < marker.right()) {
+        grip = TransitionGripRight;
+    }
+    return grip;
+}
+
+QRectF transitionResized(const QRectF& origin, int grip, double p0, double p, double secondWidth,
+                         double longestSeconds) {
+    if (grip != TransitionGripLeft && grip != TransitionGripRight) {
+        return origin;
+    }
+    const double longest = secondWidth * (longestSeconds > 0 ? longestSeconds : kTransitionLongest);
+    const double shortest = std::max(secondWidth * kTransitionShortest, 4.0);
+    double d = grip == TransitionGripLeft ? p - p0 : p0 - p;
+    d = std::min(d, origin.width() - shortest);
+    d = std::max(d, origin.width() - longest);
+    return QRectF(origin.x() + d / 2, origin.y(), origin.width() - d, origin.height());
+}
+
+std::vector<int> randomDistinctIndexes(int count, int bound, std::mt19937& rng) {
+    std::vector<int> out;
+    if (count < 0 || count >= bound) {
+        return out;
+    }
+    // A partial shuffle: every subset equally likely, no modulo bias, no redraw loop.
+    std::vector<int> all(static_cast<size_t>(bound));
+    for (int i = 0; i < bound; ++i) {
+        all[static_cast<size_t>(i)] = i;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::uniform_int_distribution<int> pick(i, bound - 1);
+        std::swap(all[static_cast<size_t>(i)], all[static_cast<size_t>(pick(rng))]);
+    }
+    all.resize(static_cast<size_t>(count));
+    return all;
+}
+
 } // namespace ZVTrackGeometry

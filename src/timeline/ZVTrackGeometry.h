@@ -4,6 +4,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <random>
 
 #include <vector>
 
@@ -95,6 +96,30 @@ struct JunctionClip {
     bool selected = false;
 };
 int transitionJunctionIndex(const std::vector<JunctionClip>& mainTrack, int64_t x0);
+
+// ---- Transitions at main-track junctions ----
+
+// A stored transition length is kept from the single-precision 0.1 s (so exactly 0.1 in double
+// precision is too short) to 5 s; any other becomes 1 s, never clamped.
+constexpr double kTransitionShortest = static_cast<double>(0.1f);
+constexpr double kTransitionLongest = 5;
+double validTransitionLength(double length);
+
+// A junction's marker: centred on the junction at content x, as wide as the length at the scale.
+QRectF transitionMarkerFrame(double junctionX, double length, double secondWidth);
+
+// What a press at pointer x hits on a marker: its body, or an edge within min(half its width, 15)
+// points (the right edge wins on a narrow marker).
+enum TransitionGrip { TransitionGripBody = 4, TransitionGripLeft = 5, TransitionGripRight = 6 };
+int transitionGrip(const QRectF& marker, double px);
+
+// A marker after dragging an edge from pointer x p0 to p: it shrinks or grows about its centre,
+// between max(0.1 s, 4 points) and the transition's longest length (5 s when that is not positive).
+QRectF transitionResized(const QRectF& origin, int grip, double p0, double p, double secondWidth,
+                         double longestSeconds);
+
+// `count` distinct numbers below `bound`, each drawn uniformly; none when count is not below bound.
+std::vector<int> randomDistinctIndexes(int count, int bound, std::mt19937& rng);
 
 // ---- The virtual canvas: widgets cover only what the window onto the content shows ----
 

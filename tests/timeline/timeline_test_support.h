@@ -10,6 +10,7 @@
 #include "timeline/ZVTrackUndoManager.h"
 
 #include "support/engine_describe.h"
+#include "support/test_paths.h"
 
 #include <QList>
 #include <QSet>
@@ -290,6 +291,15 @@ inline std::string joined(const std::vector<std::string>& lines) {
         s += l + "\n";
     }
     return s;
+}
+
+// Points the cache and configuration folders at a folder of this process (call before anything
+// asks the file manager for its paths).
+inline bool usePrivateCacheAndConfig() {
+    static zvtest::TempDir root;
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(root.path() + "/cache"));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.path() + "/config"));
+    return true;
 }
 
 // A timeline of 800 × 300 points with the default rows, never shown; the engine frame is 320 × 240.
