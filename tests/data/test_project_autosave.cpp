@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -144,11 +145,14 @@ TEST(ProjectAutosaveChild, SaveLoop) {
     const ZVMaterialArrayDic small = timeline(3);
     const ZVMaterialArrayDic big = timeline(400);
     for (unsigned i = 0;; ++i) {
+        QElapsedTimer took;
+        took.start();
         pm.saveDocToFile(path, layout, i % 2 ? big : small);
         if (i % 2) {
-            // Building the big project takes far longer than the small one: resting here keeps
-            // each size on disk for a similar share of the time, so kills find both.
-            QThread::msleep(50);
+            // Building the big project takes far longer than the small one (ten times longer
+            // under the sanitizers): resting as long as it took keeps each size on disk for a
+            // similar share of the time, so kills find both.
+            QThread::msleep(std::max<qint64>(50, took.elapsed()));
         }
     }
 }
@@ -161,6 +165,15 @@ TEST(ProjectAutosave, KilledInTheMiddleOfSavingLeavesACompleteFile) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZV_PROJ_SAVE_LOOP"), path);
     QRandomGenerator random(12345);
+    // Kills are spread over a few of the child's save cycles, however fast this build saves.
+    qint64 cycleMs = 0;
+    {
+        ZVProjectManager pm;
+        QElapsedTimer took;
+        took.start();
+        pm.saveDocToFile(dir + QStringLiteral("/timing.zvp"), rows({TrackTypeMain}), timeline(400));
+        cycleMs = 2 * std::max<qint64>(50, took.elapsed()) + 20;
+    }
     int sawBig = 0;
     int sawSmall = 0;
     for (int round = 0; round < 16; ++round) {
@@ -175,7 +188,7 @@ TEST(ProjectAutosave, KilledInTheMiddleOfSavingLeavesACompleteFile) {
         for (int i = 0; i < 500 && !QFileInfo::exists(path); ++i) {
             QThread::msleep(10);
         }
-        QThread::msleep(20 + random.bounded(400));
+        QThread::msleep(20 + random.bounded(int(2 * cycleMs)));
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(5000));
         const size_t clips = clipCount(readAll(path));

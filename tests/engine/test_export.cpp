@@ -13,6 +13,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -416,7 +417,8 @@ TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
     worker.join();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_NE(result.load(), 1);
-    EXPECT_LT(ms, 1000);
+    // A stop is prompt; the sanitizers slow the encoder's last frame several times over.
+    EXPECT_LT(ms, std::getenv("ZV_SANITIZER_RUN") ? 3000 : 1000);
     EXPECT_FALSE(exists(out));
 }
 
