@@ -72,14 +72,15 @@ TEST_F(ReverseTest, PictureAndSoundReversedWithTheSameLength) {
     ASSERT_EQ(rdVEMediaReverseSetOutputPath(r, out.c_str()), RDVE_OK);
     EXPECT_EQ(rdVEMediaReverseGetProgress(r), 0.0);
 
-    // Progress polled from another thread stays below 99 until Encode has returned.
+    // Progress polled from another thread stays below 99 until the file is complete (100 is set
+    // just before Encode returns, so a poll can see it before the caller does).
     std::atomic<bool> returned{false};
     std::atomic<double> maxBefore{0};
     std::atomic<int> polls{0};
     std::thread poller([&] {
         while (!returned.load()) {
             double p = rdVEMediaReverseGetProgress(r);
-            if (!returned.load())
+            if (!returned.load() && !(p >= 99.0 && fs::exists(out) && !fs::exists(out + ".part")))
                 maxBefore = std::max(maxBefore.load(), p);
             ++polls;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
