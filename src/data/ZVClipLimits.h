@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/VETypes.h"
+#include "data/ZVClipLimitValues.h"
 #include "data/ZVTrackMaterialModel.h"
 
 #include <algorithm>
@@ -11,18 +12,6 @@
 // panel, a paste). Everything the timeline derives (widths, positions, engine times) stays finite
 // and within what widgets and 64-bit microseconds can hold when its inputs keep to these limits.
 namespace ZVClipLimits {
-
-// Play speeds the speed panels offer (the engine takes a little more).
-constexpr double kMinSpeed = 0.1;
-constexpr double kMaxSpeed = 10;
-// Any time on the timeline or in a source, seconds: one day.
-constexpr double kMaxTime = 24 * 3600;
-// Volume factors (1 = unchanged) and fades.
-constexpr double kMaxVolumeFactor = 4;
-constexpr qint64 kMaxFadeUs = 5'000'000;
-// The timeline scale, points per second.
-constexpr double kMinSecondWidth = 1;
-constexpr double kMaxSecondWidth = 240;
 
 // A value that is not a finite number takes the fallback, then the range.
 inline double clampFinite(double v, double lo, double hi, double fallback) {

@@ -8,12 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#include "data/ZVClipLimits.h"
-
-static_assert(ZVProjectModel::kMaxTimeUs == qint64(ZVClipLimits::kMaxTime) * 1000000);
-static_assert(ZVProjectModel::kMinSpeed == ZVClipLimits::kMinSpeed && ZVProjectModel::kMaxSpeed == ZVClipLimits::kMaxSpeed);
-static_assert(ZVProjectModel::kMaxVolume == float(ZVClipLimits::kMaxVolumeFactor));
-
 namespace {
 
 // Reading uses the sorted object type: its key look-up stays fast on hostile files with many keys.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ZVClipLimitValues.h"
+
 #include "platform/Json.h"
 
 #include <QByteArray>
@@ -344,12 +346,11 @@ struct ZVProjectModel {
     // Far above any real project (thousands of clips); a larger file is refused unread.
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
     // What the timeline shows and plays: 24 hours, speeds from 1/20 to 20, volume up to 400 %.
-    // The file keeps to the limits the timeline keeps to (ZVClipLimits, checked where the reader
-    // is built): one rule per field.
-    static constexpr qint64 kMaxTimeUs = 24LL * 3600 * 1000000;
-    static constexpr double kMinSpeed = 0.1;
-    static constexpr double kMaxSpeed = 10.0;
-    static constexpr float kMaxVolume = 4.0f;
+    // The file keeps to the limits the timeline keeps to: one rule per field.
+    static constexpr qint64 kMaxTimeUs = qint64(ZVClipLimits::kMaxTime) * 1000000;
+    static constexpr double kMinSpeed = ZVClipLimits::kMinSpeed;
+    static constexpr double kMaxSpeed = ZVClipLimits::kMaxSpeed;
+    static constexpr float kMaxVolume = float(ZVClipLimits::kMaxVolumeFactor);
 
     // The file numbering of a row kind, and back (unknown kinds pass unchanged).
     static quint64 lineTypeForTrackType(quint64 trackType);
