@@ -43,3 +43,16 @@ inline RDVE_HANDLE makeBenchTimeline(const std::string& d) {
     rdVESetAudioMediaFadeTime(a, 2000000, 0);
     return vv;
 }
+
+// The export settings every export benchmark uses: H.264 at 30 fps with 44.1-kHz stereo AAC at
+// 128 kbit/s, into `out` at the given frame size.
+inline void setBenchExportSettings(RDVE_HANDLE vv, const std::string& out, int width, int height) {
+    rdVESetFrameSize(vv, width, height);
+    rdVESetOutPath(vv, out.c_str());
+    rdVESetVideoCodec(vv, "libx264");
+    rdVESetFPS(vv, 30);
+    rdVESetAudioCodec(vv, "aac");
+    rdVESetAudioChannels(vv, 2);
+    rdVESetAudioSamples(vv, 44100);
+    rdVESetAudioBitrate(vv, 128);
+}

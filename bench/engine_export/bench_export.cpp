@@ -16,14 +16,7 @@ int main(int argc, char** argv) {
     std::string d = argv[1];
     auto t0 = std::chrono::steady_clock::now();
     RDVE_HANDLE vv = makeBenchTimeline(d);
-    rdVESetFrameSize(vv, 1920, 1080);
-    rdVESetOutPath(vv, argv[2]);
-    rdVESetVideoCodec(vv, "libx264");
-    rdVESetFPS(vv, 30);
-    rdVESetAudioCodec(vv, "aac");
-    rdVESetAudioChannels(vv, 2);
-    rdVESetAudioSamples(vv, 44100);
-    rdVESetAudioBitrate(vv, 128);
+    setBenchExportSettings(vv, argv[2], 1920, 1080);
     rdVEEditMediaInit(vv);
     int rc = rdVEEditMedia(vv);
     rdVEEditStop(vv);

@@ -5,6 +5,7 @@
 // with 1 caption, 200 captions and 200 picture-in-picture scenes.
 // Usage: bench_engine_scale <media dir> <N | export>
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (720p30, 20 s, with sound), new.mp4, caption.png.
+#include "../common/bench_timeline.h"
 #include "rdve.h"
 #include "rdve_view.h"
 
@@ -215,14 +216,7 @@ double exportOnce(const std::string& d, int captions, int pips, const std::strin
         rdVESetMediaFactor(m, 0.0f);
         rdVEAddScene(vv, sc);
     }
-    rdVESetFrameSize(vv, 320, 240);
-    rdVESetOutPath(vv, out.c_str());
-    rdVESetVideoCodec(vv, "libx264");
-    rdVESetFPS(vv, 30);
-    rdVESetAudioCodec(vv, "aac");
-    rdVESetAudioChannels(vv, 2);
-    rdVESetAudioSamples(vv, 44100);
-    rdVESetAudioBitrate(vv, 128);
+    setBenchExportSettings(vv, out, 320, 240);
     auto t0 = Clock::now();
     rdVEEditMediaInit(vv);
     int rc = rdVEEditMedia(vv);
