@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,25 @@ TEST_F(ExportSheet, UpperLimitsApplyOnAClickElsewhere) {
 }
 
 // The whole road: a timeline exported through the dialog's Export button, read back.
+TEST_F(ExportDialog, ALanguageChangeKeepsTheChosenParametersAndAudioTitles) {
+    ZVExportViewController* dialog = open({{0, {clip(MaterialTypeVideo, 0, 0, 10, true)}}});
+    model().setB("1234");
+    std::unique_ptr<ZVSettingWindowController> sheet(dialog->contentView()->makeSettingSheet());
+    ZVSettingViewController* s = sheet->contentViewController();
+    s->videoView()->fpsButton()->selectItemAtIndex(1);
+    s->audioView()->bitRateButton()->selectItemAtIndex(0);
+    const QString pickedAudioRate = s->audioView()->bitRateButton()->title();
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
+    EXPECT_EQ(model().b(), "1234") << "the dialog keeps the user's parameter set";
+    EXPECT_TRUE(ZVExportParameterData::shareParameterData().b().contains(localizedString("Custom")));
+    EXPECT_EQ(s->videoView()->fpsButton()->title(), model().r()) << "an unconfirmed video pick is replaced";
+    EXPECT_EQ(s->audioView()->bitRateButton()->title(), pickedAudioRate) << "audio titles stay";
+    EXPECT_EQ(dialog->contentView()->fileSizeLabel()->stringValue(),
+              ZVExportContentView::fileSizeText(dialog->contentView()->fileSize()));
+    EXPECT_TRUE(dialog->contentView()->fileSizeLabel()->stringValue().contains(localizedString("Prediction")));
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
+}
+
 TEST_F(ExportDialog, ExportFromTheDialogWritesThePlayableFile) {
     const zvtest::ExportMedia& media = zvtest::ExportMedia::shared();
     ASSERT_TRUE(media.ok);
@@ -459,18 +479,39 @@ TEST_F(ExportDialog, ExportFromTheDialogWritesThePlayableFile) {
     QTest::mouseClick(sheetWindow->contentViewController()->doneButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->contentView()->videoSizeLabel()->stringValue(), "320 x 240");
 
-    std::unique_ptr<ZVExportSuccessWindowController> progress(dialog->makeExportSuccessWindow());
-    ASSERT_TRUE(progress);
-    ZVExportSuccessView* view = progress->contentViewController();
+    // Export: the progress window runs modally over the dialog; this timer acts inside its loop.
     QStringList played;
-    view->setOpenFileAction([&](const QString& p) { played << p; });
-    view->run()->saveVideo();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil(
-        [&] { return view->run()->state() != ZVExportSuccessController::State::Running; }, 60000));
-    ASSERT_EQ(view->run()->state(), ZVExportSuccessController::State::Finished)
-        << view->run()->failureMessage().toStdString();
+    ZVExportSuccessController::State end = ZVExportSuccessController::State::Initial;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = dynamic_cast<ZVExportSuccessWindowController*>(w);
+            if (!progress || !progress->isVisible()) {
+                continue;
+            }
+            ZVExportSuccessView* view = progress->contentViewController();
+            if (view->run()->state() == ZVExportSuccessController::State::Running) {
+                return;
+            }
+            user.stop();
+            end = view->run()->state();
+            view->setOpenFileAction([&](const QString& p) { played << p; });
+            QTest::mouseClick(view->playButton(), Qt::LeftButton);
+        }
+    });
+    user.start();
+    QTimer guard; // an export that never ends closes its window, so the test fails instead of hanging
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            w->close();
+        }
+    });
+    guard.start(60000);
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton); // returns when the progress window closes
+    ASSERT_EQ(end, ZVExportSuccessController::State::Finished);
     const QString out = q(dir.file("MyVideo_1.mp4"));
-    QTest::mouseClick(view->playButton(), Qt::LeftButton);
     EXPECT_EQ(played, QStringList{out}) << "Play opens the file itself";
     EXPECT_EQ(dialog->contentView()->nameField()->stringValue(), "MyVideo_2") << "the next free name after closing";
 
