@@ -64,15 +64,15 @@ void ZVExportFormatCell::setImageName(const QString& name) {
     if (imageSelected_.isNull()) {
         imageSelected_ = drawnTile(name, 2);
     }
-    show(selected_ ? imageSelected_ : imageNormal_);
+    showImage(selected_ ? imageSelected_ : imageNormal_);
 }
 
 void ZVExportFormatCell::setSelected(bool selected) {
     selected_ = selected;
-    show(selected ? imageSelected_ : imageNormal_);
+    showImage(selected ? imageSelected_ : imageNormal_);
 }
 
-void ZVExportFormatCell::show(const QPixmap& image) {
+void ZVExportFormatCell::showImage(const QPixmap& image) {
     shown_ = &image;
     update();
 }
@@ -95,13 +95,13 @@ void ZVExportFormatCell::mousePressEvent(QMouseEvent*) {
 
 void ZVExportFormatCell::enterEvent(QEnterEvent*) {
     if (!selected_ && !imageHighlighted_.isNull()) {
-        show(imageHighlighted_);
+        showImage(imageHighlighted_);
     }
 }
 
 void ZVExportFormatCell::leaveEvent(QEvent*) {
     if (!selected_) {
-        show(imageNormal_);
+        showImage(imageNormal_);
     }
 }
 
@@ -141,6 +141,7 @@ void ZVExportFormatView::setDataSourceArray(const QList<quint64>& codes) {
         cell->setMDelegate(this);
         cell->setSelecteTag(i);
         cell->setSelected(i == 0);
+        cell->show();
         cells_.append(cell);
     }
     document_->resize(int(w), std::max(int(bottom + 25), height()));

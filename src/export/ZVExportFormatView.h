@@ -47,7 +47,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void show(const QPixmap& image);
+    void showImage(const QPixmap& image);
     ZVExportFormatCellDelegate* delegate_ = nullptr;
     quint64 exportFormat_ = 0;
     QString imageName_;

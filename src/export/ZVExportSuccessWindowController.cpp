@@ -241,7 +241,14 @@ void ZVExportSuccessView::ChangeLoanguage() {
 
 ZVExportSuccessWindowController::ZVExportSuccessWindowController(ZVExportSuccessView* content, QWidget* parent)
     : ZVExportContentWindow(content, parent) {
-    setEscapeAction([this] { content_->closeButtonAction(); });
+    // Escape asks before stopping a running export, as Cancel does; otherwise it closes.
+    setEscapeAction([this] {
+        if (content_->run()->state() == ZVExportSuccessController::State::Running) {
+            content_->cancelButtonClicked();
+        } else {
+            content_->closeButtonAction();
+        }
+    });
 }
 
 int ZVExportSuccessWindowController::runModal() {
