@@ -86,6 +86,12 @@ protected:
         run->saveVideo();
         ASSERT_EQ(run->state(), State::Running);
     }
+    // A progress that keeps growing slowly below 100, so a slow encode (sanitizers) never looks
+    // stalled while the test holds the display below the finished state.
+    static std::function<double(RDVE_HANDLE)> creeping(double from) {
+        auto p = std::make_shared<double>(from);
+        return [p](RDVE_HANDLE) { return *p = std::min(*p + 0.01, 99.0); };
+    }
     bool ticks(int n) {
         return zv::Dispatch::runMainLoopUntil([&] { return view->run()->timerActionCount() >= n; }, 5000);
     }
@@ -97,11 +103,12 @@ protected:
 };
 
 TEST_F(ProgressWindow, RunningAskingAndBackThenOkStopsAndDeletes) {
-    start(12, false, [](RDVE_HANDLE) { return 50.0; });
+    start(12, false, creeping(50));
     ASSERT_TRUE(ticks(3));
     EXPECT_EQ(view->exportAlertTextField()->stringValue(), t("Converting"));
     EXPECT_EQ(view->titleLabel()->stringValue(), "out.mp4");
-    EXPECT_EQ(view->exportProgressValLabel()->stringValue(), "50.00%");
+    EXPECT_TRUE(view->exportProgressValLabel()->stringValue().startsWith("50."));
+    EXPECT_EQ(view->exportProgressValLabel()->stringValue(), view->run()->percentText());
     EXPECT_TRUE(shown(view->cancelButton()));
     EXPECT_FALSE(shown(view->playButton()) || shown(view->openFileButton()));
     EXPECT_TRUE(shown(view->comboBoxTextField()));
@@ -135,7 +142,7 @@ TEST_F(ProgressWindow, RunningAskingAndBackThenOkStopsAndDeletes) {
 }
 
 TEST_F(ProgressWindow, FinishingWhileAskingShowsTheFinishedState) {
-    start(1, false, [](RDVE_HANDLE) { return 10.0; });
+    start(1, false, creeping(10));
     QTest::mouseClick(view->cancelButton(), Qt::LeftButton); // before the first tick
     ASSERT_TRUE(shown(view->quitBgView()));
     ASSERT_TRUE(ends());
@@ -169,7 +176,7 @@ TEST_F(ProgressWindow, PerClipFinishedShowsOneCentredOpenButton) {
 }
 
 TEST_F(ProgressWindow, CloseButtonStopsARunningExportAndKeepsAFinishedOne) {
-    start(12, false, [](RDVE_HANDLE) { return 30.0; });
+    start(12, false, creeping(30));
     ASSERT_TRUE(ticks(1));
     window->close(); // the title bar's close button
     EXPECT_EQ(view->run()->state(), State::Stopped);
