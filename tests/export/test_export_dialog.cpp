@@ -172,7 +172,14 @@ TEST_F(ExportDialog, NameFollowsContainerFolderAndChoice) {
     ZVExportViewController* dialog = openSilentMinute();
     ZVLabel* name = dialog->contentView()->nameField();
     EXPECT_EQ(name->stringValue(), "MyVideo_3");
-    name->setStringValue("typed");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(name, Qt::LeftButton);
+    ASSERT_TRUE(name->isEditing()) << "the user can type a name";
+    name->fieldEditor()->selectAll();
+    QTest::keyClicks(name->fieldEditor(), "typed");
+    QTest::keyClick(name->fieldEditor(), Qt::Key_Return);
+    EXPECT_EQ(name->stringValue(), "typed");
     QTest::mouseClick(dialog->tabView()->videoFormat()->cells()[4], Qt::LeftButton); // mov
     EXPECT_EQ(dialog->videoFormatVal(), "mov");
     EXPECT_EQ(name->stringValue(), "MyVideo_1") << "a container change replaces a typed name";
