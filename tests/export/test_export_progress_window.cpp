@@ -56,7 +56,7 @@ protected:
     }
 
     // A run of `seconds` of the test clip (one file per clip when `part`), its progress read as
-    // `progress` until the encode ends, shown in its window.
+    // `progress` (by default a creeping one) until the encode ends, shown in its window.
     void start(double seconds, bool part = false, std::function<double(RDVE_HANDLE)> progress = {}) {
         ZVExportParameterData& d = ZVExportParameterData::shareParameterData();
         d.setParameterArrayWithFormat(ZVExportFormatMP4);
@@ -77,9 +77,9 @@ protected:
         run->setDirectoryPath(q(dir.path()));
         run->setRefreshBlock([this] { ++refreshes; });
         run->setEncodeTimerInterval(50);
-        if (progress) {
-            run->setProgressReader(std::move(progress));
-        }
+        // The poll runs 20 times faster than in the editor, and so would its stall rule: the
+        // progress shown is the test's own (the run's suite covers the engine's).
+        run->setProgressReader(progress ? std::move(progress) : creeping(1));
         view = new ZVExportSuccessView(run);
         window = std::make_unique<ZVExportSuccessWindowController>(view);
         window->show();
