@@ -157,11 +157,27 @@ void ZVVideoContentView::layoutCustomView() {
     if (QWidget* overlay = previewVideoView_->textBGView())
         overlay->setGeometry(bounds);
     trackVirualVideo().setVideoFrameSize(pictureSize());
+    syncEngineFrameSize(trackVirualVideo().hVirualVideo(), trackVideoView_->size(), trackEngineSize_);
+    if (previewVirualVideo_)
+        syncEngineFrameSize(previewVirualVideo_->hVirualVideo(), previewVideoView_->size(), previewEngineSize_);
     if (cropBoxView_->isVisible() && media_)
         showCropBoxWithMedia(media_); // the box follows the new picture size
 }
 
 // ---- engine pictures ----
+
+void ZVVideoContentView::syncEngineFrameSize(RDVE_HANDLE vv, QSize size, EngineSize& sent) {
+    // the engine renders at the size it was made with; a picture made while the view was still
+    // small would stay blurred after the window grew
+    if (!vv || size.isEmpty() || (sent.vv == vv && sent.size == size))
+        return;
+    const bool known = sent.vv == vv;
+    sent = {vv, size};
+    if (!known)
+        return; // just made at this size
+    if (rdVESetFrameSize(vv, size.width(), size.height()) > 0)
+        zv::preview::refreshLater(vv, this);
+}
 
 void ZVVideoContentView::attachEngineView(QWidget* host, RDVE_VIEW view) {
     for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -195,6 +211,7 @@ void ZVVideoContentView::createTrackVirualVideo(QWidget* host) {
         return;
     attachEngineView(host, vv.createPreviewWithDisplayRatio(ZVProjectManager::sharedManager().aspectRationValue(),
                                                            QSizeF(host->size())));
+    trackEngineSize_ = {vv.hVirualVideo(), host->size()};
 }
 
 void ZVVideoContentView::createPreViewVirualVideo(QWidget* host) {
@@ -203,6 +220,7 @@ void ZVVideoContentView::createPreViewVirualVideo(QWidget* host) {
     previewVirualVideo_ = std::make_unique<VEVirualVideo>();
     attachEngineView(host, previewVirualVideo_->createPreviewWithDisplayRatio(
                                ZVProjectManager::sharedManager().aspectRationValue(), QSizeF(host->size())));
+    previewEngineSize_ = {previewVirualVideo_->hVirualVideo(), host->size()};
 }
 
 void ZVVideoContentView::showTrackVirualVideo() {

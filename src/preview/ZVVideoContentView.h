@@ -120,6 +120,12 @@ private:
     // Redraws the timeline's picture soon; drags ask many times, the engine hears once.
     void refreshTrackSoon(int delayMs);
     QSizeF pictureSize() const;
+    // The frame size last given to an engine video, so that layouts that change nothing rebuild nothing.
+    struct EngineSize {
+        RDVE_HANDLE vv = nullptr;
+        QSize size;
+    };
+    void syncEngineFrameSize(RDVE_HANDLE vv, QSize size, EngineSize& sent);
 
     ZVVideoContentViewDelegate* mDelegate_ = nullptr;
     ZVFlippedView* videoBackView_ = nullptr;
@@ -147,4 +153,6 @@ private:
     ZVMaterialViewDicPtr materialViewDic_;
     bool observing_ = false;
     bool trackRefreshQueued_ = false;
+    EngineSize trackEngineSize_;
+    EngineSize previewEngineSize_;
 };
