@@ -43,15 +43,6 @@ void showFirstFrame(RDVE_HANDLE vv, double seconds) {
         rdVEPreviewSeek(vv, toEngineTime(seconds));
 }
 
-void rebuildSingleItem(RDVE_HANDLE vv, const std::function<void()>& rebuild, double seconds) {
-    rdVEPreviewStop(vv);
-    if (rebuild)
-        rebuild();
-    rdVEPreview(vv);
-    rdVEPreviewPause(vv);
-    rdVEPreviewSeek(vv, toEngineTime(seconds));
-}
-
 void refreshLater(RDVE_HANDLE vv, QObject* guard, int delayMs) {
     // a stale handle only makes the engine answer with an error
     auto run = [vv] { rdVEPreviewRefresh(vv); };
@@ -59,11 +50,6 @@ void refreshLater(RDVE_HANDLE vv, QObject* guard, int delayMs) {
         Dispatch::after(delayMs, guard, run);
     else
         Dispatch::after(delayMs, run);
-}
-
-void refreshAndSeek(RDVE_HANDLE vv, double seconds) {
-    rdVEPreviewRefresh(vv);
-    rdVEPreviewSeek(vv, toEngineTime(seconds));
 }
 
 namespace {

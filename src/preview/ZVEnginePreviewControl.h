@@ -22,12 +22,8 @@ void resumeFromPause(RDVE_HANDLE vv, double seconds);
 void pauseAndSeek(RDVE_HANDLE vv, double seconds);
 // Rewind and show the first frame, paused; then seek when another position is wanted (> 0).
 void showFirstFrame(RDVE_HANDLE vv, double seconds = 0);
-// Rebuild a single-item video: stop, rebuild its content, first frame paused, seek.
-void rebuildSingleItem(RDVE_HANDLE vv, const std::function<void()>& rebuild, double seconds = 0);
 // After an edit: redraw the current frame 100 ms later on the main queue (dropped with guard).
 void refreshLater(RDVE_HANDLE vv, QObject* guard, int delayMs = 100);
-// After a reset of a clip's zoom, position or turn: redraw, then seek to the current position.
-void refreshAndSeek(RDVE_HANDLE vv, double seconds);
 
 // Registers onFinish as vv's play-finish callback, replacing any earlier one for vv. onFinish runs
 // on the main thread, only while owner lives; the owner's destruction unregisters it from the

@@ -1,5 +1,6 @@
 // The crop box: angle snapping, press zones, moving, scaling and turning through real mouse events.
 #include "preview/CropBoxView.h"
+#include "preview_test_support.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -42,15 +43,8 @@ struct Fixture {
         parent.show();
     }
     void press(QPointF p) { QTest::mousePress(box, Qt::LeftButton, {}, p.toPoint()); }
-    void drag(QPointF p) { QTest::mouseMove(box, p.toPoint()); }
     void release(QPointF p) { QTest::mouseRelease(box, Qt::LeftButton, {}, p.toPoint()); }
-    void gesture(QPointF from, QPointF to) {
-        press(from);
-        // QTest moves without a pressed button; send the drag the way a real one arrives
-        QMouseEvent move(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(box, &move);
-        release(to);
-    }
+    void gesture(QPointF from, QPointF to) { pvtest::gesture(box, from, to); }
 };
 
 TEST(CropBox, AngleIsWholeDegreesSnappedNearRightAngles) {

@@ -12,6 +12,7 @@
 #include "preview/ZVEnginePreviewControl.h"
 #include "preview/ZVEnginePreviewView.h"
 #include "preview/ZVVideoContentView.h"
+#include "preview_test_support.h"
 #include "support/engine_describe.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackMaterialView.h"
@@ -33,7 +34,7 @@ ZVEnginePreviewView* engineViewIn(QWidget* host) {
     return host->findChild<ZVEnginePreviewView*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-class PreviewEngine : public ::testing::Test {
+class PreviewEngine : public ::testing::Test, public pvtest::PictureWindow {
 protected:
     static void SetUpTestSuite() {
         zv::preview::registerEngineViewFactory();
@@ -52,14 +53,7 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
 
-    void SetUp() override {
-        ZVProjectManager::sharedManager().setAspectRationValue(16.0 / 9);
-        window.resize(640, 360);
-        content = new ZVVideoContentView(&window);
-        content->resize(640, 360);
-        window.show();
-        content->createTrackVirualVideo();
-    }
+    void SetUp() override { content->createTrackVirualVideo(); }
     void TearDown() override {
         delete content;
         // the next picture area builds its own engine picture, as after an aspect-ratio change
@@ -82,8 +76,6 @@ protected:
 
     static inline zvtest::TempDir* dir = nullptr;
     static inline QString video, picture, tone;
-    QWidget window;
-    ZVVideoContentView* content = nullptr;
 };
 
 TEST_F(PreviewEngine, ALibraryFileIsBuiltOnceAndAgainAfterItsVideoWasDeleted) {
@@ -179,7 +171,9 @@ TEST_F(PreviewEngine, TheFinishCallbackNeverReachesAGoneOwner) {
     auto* owner = new QObject;
     ASSERT_TRUE(zv::preview::setPlayFinishCallback(vv, owner, [&] { ++heard; }));
     EXPECT_EQ(zv::preview::playFinishRegistrations(), 1);
-    zv::preview::playFromStopped(vv, 1.6);
+    zv::preview::pauseAndSeek(vv, 0.8);
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEGetCurrentPlaybackTime(vv) == 800'000; }, 4000));
+    zv::preview::resumeFromPause(vv, 1.6);
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return heard == 1; }, 8000));
 
     // registered again, then the owner goes while the clip plays to its end
@@ -259,12 +253,7 @@ TEST_F(PreviewEngine, APictureInPictureClipIsPickedOnTheTimelinesPicture) {
     EXPECT_TRUE(content->cropBoxView()->circleView()->isVisible());
 
     // dragging moves the clip in the engine: its red follows to the left half
-    CropBoxView* box = content->cropBoxView();
-    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(450, 130));
-    const QPointF to(450 - 300, 130);
-    QMouseEvent move(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(box, &move);
-    QTest::mouseRelease(box, Qt::LeftButton, {}, to.toPoint());
+    pvtest::gesture(content->cropBoxView(), {450, 130}, {450 - 300, 130});
     EXPECT_NEAR(pip->media()->showRect().left, 20.0 / 640, 1e-6);
     EXPECT_TRUE(waitForColour(host, {150, 130}, 224, 0, 0));
     EXPECT_TRUE(waitForColour(host, {500, 130}, 0, 192, 0));

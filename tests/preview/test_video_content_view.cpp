@@ -9,6 +9,7 @@
 #include "preview/BaseVideoView.h"
 #include "preview/ZVPreviewGeometry.h"
 #include "preview/ZVVideoContentView.h"
+#include "preview_test_support.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackMaterialView.h"
 
@@ -91,6 +92,22 @@ TEST(PreviewGeometry, PictureAreaFollowsTheProjectsAspectRatio) {
     }
 }
 
+TEST(PreviewGeometry, HostsPublishTheirSizeAndKeepTheirDrags) {
+    struct Behind : QWidget {
+        int moves = 0;
+        void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+    } behind;
+    auto* host = new BaseVideoView(&behind);
+    behind.show();
+    host->setGeometry(10, 10, 320, 180);
+    EXPECT_EQ(VECodeParam::sharedSingleton().textBgSize(), QSizeF(320, 180));
+    EXPECT_EQ(host->textBGView()->geometry(), QRect(10, 10, 320, 180));
+    host->resize(400, 225);
+    EXPECT_EQ(VECodeParam::sharedSingleton().textBgSize(), QSizeF(400, 225));
+    pvtest::dragTo(host, {50, 50});
+    EXPECT_EQ(behind.moves, 0);
+}
+
 TEST(PreviewGeometry, FileKindsOfTheSingleItemPreview) {
     struct Case {
         const char* path;
@@ -137,7 +154,7 @@ TEST(PreviewGeometry, SnapsToTheMiddleAndEdgesWithinFivePoints) {
 }
 
 // A 640 x 360 picture with cells built from clip records, as the timeline hands them over.
-class PictureEditing : public ::testing::Test {
+class PictureEditing : public ::testing::Test, public pvtest::PictureWindow {
 protected:
     static void SetUpTestSuite() {
         dir = new zvtest::TempDir;
@@ -147,11 +164,6 @@ protected:
     static void TearDownTestSuite() { delete dir; }
 
     void SetUp() override {
-        ZVProjectManager::sharedManager().setAspectRationValue(16.0 / 9);
-        window.resize(640, 360);
-        content = new ZVVideoContentView(&window);
-        content->resize(640, 360);
-        window.show();
         content->setTotalTime(10);
         dic = std::make_shared<ZVMaterialViewDic>();
         content->setMaterialViewDic(dic);
@@ -193,13 +205,7 @@ protected:
         return p;
     }
     // A press, a drag and a release on the crop box, in picture coordinates.
-    void dragBox(QPointF from, QPointF to) {
-        CropBoxView* box = content->cropBoxView();
-        QTest::mousePress(box, Qt::LeftButton, {}, from.toPoint());
-        QMouseEvent move(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(box, &move);
-        QTest::mouseRelease(box, Qt::LeftButton, {}, to.toPoint());
-    }
+    void dragBox(QPointF from, QPointF to) { pvtest::gesture(content->cropBoxView(), from, to); }
     void click(QPointF at) { QTest::mouseClick(content, Qt::LeftButton, {}, at.toPoint()); }
     ZVTrackMaterialView* clicked(const Heard& h) const {
         auto* e = h.last(N::VideoClickOnMediaNotification);
@@ -208,8 +214,6 @@ protected:
 
     static inline zvtest::TempDir* dir = nullptr;
     static inline QString image;
-    QWidget window;
-    ZVVideoContentView* content = nullptr;
     ZVMaterialViewDicPtr dic;
     std::vector<ZVTrackMaterialView*> cells;
 };
@@ -307,8 +311,7 @@ TEST_F(PictureEditing, DraggingTheBoxMovesTheSelectedClipAndReportsItsPlaceOnRel
     CropBoxView* box = content->cropBoxView();
     QTest::mousePress(box, Qt::LeftButton, {}, c.toPoint());
     const QPointF to = c + QPointF(320 - c.x() + 4, 0);
-    QMouseEvent move(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(box, &move);
+    pvtest::dragTo(box, to);
     EXPECT_TRUE(content->verticalLineView()->isVisible());
     EXPECT_EQ(content->verticalLineView()->geometry(), QRect(319, 0, 2, 360));
     EXPECT_DOUBLE_EQ(content->cropBoxView()->clipRect().center().x(), 320);
