@@ -249,8 +249,10 @@ void ZVVideoContentView::addMaterialToPreviewVirualVideo(const ZVTrackMaterialMo
     }
     previewMedia_.reset();
     createPreViewVirualVideo(previewVideoView_);
-    if (!previewVirualVideo_ || !previewVirualVideo_->hVirualVideo())
+    if (!previewVirualVideo_ || !previewVirualVideo_->hVirualVideo()) {
+        currentPreviewPath_.clear(); // nothing was built: the same file may be asked for again
         return;
+    }
     VEVirualVideo& single = *previewVirualVideo_;
     const RDVE_HANDLE h = single.hVirualVideo();
 

@@ -57,7 +57,7 @@ void ZVVideoContentView::mouseDown(QMouseEvent* event, int clickCount) {
         // a copy: the notifications below may make the timeline change its rows
         const ZVTrackMaterialViewArray cells = materialViewDic_->value(key);
         for (ZVTrackMaterialView* cell : cells) {
-            const ZVTrackMaterialModelPtr& m = cell ? cell->materialModel() : nullptr;
+            const ZVTrackMaterialModelPtr m = cell ? cell->materialModel() : nullptr;
             if (!m)
                 continue;
             // the span the clip covers on the timeline, speed included
