@@ -53,6 +53,8 @@ public:
     ZV_PROPERTY(QColor, borderColor, setBorderColor, QColor(Qt::white));
     ZV_PROPERTY(QColor, shadowColor, setShadowColor, QColor(Qt::black));
     ZV_PROPERTY(double, fontSize, setFontSize, 50);
+    // Height of the rendered text block in multiples of the font size (0 until rendered).
+    ZV_PROPERTY(double, heightPercentage, setHeightPercentage, 0);
     ZV_PROPERTY(double, alpha, setAlpha, 1);
     ZV_PROPERTY(double, strokeWidth, setStrokeWidth, 0);
     ZV_PROPERTY(double, aspectRatio, setAspectRatio, 0);
