@@ -49,7 +49,7 @@ zv::json::Json canonical(const std::set<std::string>& foreign) {
 class TrackCutEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = new zvtest::TempDir();
+        dir = &mediaDir();
         // 30 s at 4 fps, frame n grey 2n: a picture tells its source time (18 s → grey 144).
         zvtest::IndexedSpec spec;
         spec.frames = 120;
@@ -66,10 +66,6 @@ protected:
         ASSERT_TRUE(zvtest::makeColorVideo(dir->file("tone.mp4"), tone));
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("blue.png"), "blue", 64, 48));
         ASSERT_TRUE(zvtest::makeTone(dir->file("music.wav"), 330, 4));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
     }
     void TearDown() override { ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone); }
 
@@ -112,6 +108,12 @@ protected:
     }
     zv::json::Json engine() { return canonical(foreign); }
 
+    // The media outlive the engine's preview workers, which may still be opening them when the
+    // process exits: a static made before the first preview is destroyed after the workers stop.
+    static zvtest::TempDir& mediaDir() {
+        static zvtest::TempDir d;
+        return d;
+    }
     static inline zvtest::TempDir* dir = nullptr;
 };
 
@@ -365,14 +367,32 @@ TEST_F(TrackCutEdits, FreezeFrameByKind) {
     EXPECT_EQ(c.materialViewsOfTrack(1).size(), 4) << "redo puts both the still and the rest back";
     EXPECT_CONSISTENT();
 
+    // On the main track a rest shorter than the still stays right after it: the next clip follows.
+    ZVTrackMaterialView* main = add(media("indexed.mp4", MaterialTypeVideo, 0, 6));
+    ZVTrackMaterialView* following = add(photo(MaterialTypePhoto, 2));
+    selectOnly({main});
+    c.setSeekTime(4.6);
+    c.freezeFrameSelectedMaterialView();
+    ASSERT_EQ(c.mainTrackMaterialArray().size(), 4);
+    EXPECT_EQ(c.mainTrackMaterialArray()[0], main);
+    EXPECT_EQ(c.mainTrackMaterialArray()[2], c.currentDragView());
+    EXPECT_EQ(c.mainTrackMaterialArray()[3], following);
+    EXPECT_DOUBLE_EQ(following->materialModel()->mediaOriginTime(), 8);
+    EXPECT_CONSISTENT();
+    undo();
+    EXPECT_DOUBLE_EQ(following->materialModel()->mediaOriginTime(), 6);
+    redo();
+    EXPECT_EQ(c.mainTrackMaterialArray()[3], following);
+    EXPECT_CONSISTENT();
+
     // Photos and texts are not frozen.
     const auto records = undoCount();
     ZVTrackMaterialView* picture = add(photo(MaterialTypePhoto, 4));
     selectOnly({picture});
-    c.setSeekTime(2);
+    c.setSeekTime(picture->materialModel()->mediaOriginTime() + 2);
     c.freezeFrameSelectedMaterialView();
     EXPECT_EQ(undoCount(), records + 1) << "only the add";
-    EXPECT_EQ(c.mainTrackMaterialArray().size(), 1);
+    EXPECT_EQ(c.mainTrackMaterialArray().size(), 5);
 }
 
 // ---- Delete --------------------------------------------------------------------------------------
@@ -448,6 +468,46 @@ TEST_F(TrackCutEdits, DeleteOnlyWithoutPanelsOrWithTheRecordingPanel) {
     EXPECT_EQ(undoCount(), records);
     EXPECT_EQ(rowTypes(c), rows);
     (void)second;
+}
+
+TEST_F(TrackCutEdits, DeleteWithAZoomSegmentCurrentRemovesOnlyThatSegment) {
+    ZVTrackContent& c = *content;
+    ZVTrackMaterialView* cell = add(media("indexed.mp4", MaterialTypeVideo, 0, 6));
+    ZVTrackMaterialView* other = add(photo(MaterialTypePIPPhoto, 2), 0);
+    for (double start : {1.0, 3.0}) {
+        auto zoom = std::make_shared<VEZoomModel>();
+        zoom->setStartTime(start);
+        zoom->setDurationTime(1);
+        cell->addZoomModelToTrackView(zoom);
+        cell->addZoomModelToVirualVideo(zoom);
+    }
+    auto zooms = [&] { return (*sceneOf(describe(), cell->materialModel()))["media"][0]["zooms"]; };
+    ASSERT_EQ(zooms().size(), 2u);
+    const zv::json::Json before = engine();
+    c.clearMaterialSelected();
+    other->setSelected(1);
+    c.setCurrentDragView(cell);
+    cell->setZoomSelectedIndex(0);
+    c.setCurrentZoomView(cell->zoomViewArray()[0]);
+    const auto records = undoCount();
+
+    c.deleteSelectedMaterialView();
+    ASSERT_EQ(zooms().size(), 1u);
+    EXPECT_EQ(zooms()[0]["startUs"], 3000000);
+    EXPECT_EQ(cell->materialModel()->media()->zoomModelArray().size(), 1u);
+    EXPECT_EQ(c.currentZoomView(), nullptr);
+    EXPECT_EQ(c.cellOfMaterial(other->materialModel()), other) << "the selection of other clips is untouched";
+    EXPECT_NE(other->selected(), 0);
+    ASSERT_EQ(undoCount(), records + 1);
+    EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().last()->undoType(), UndoTypeDeleteZoom);
+    const zv::json::Json after = engine();
+
+    undo();
+    EXPECT_EQ(engine(), before);
+    EXPECT_EQ(cell->zoomViewArray().size(), 2);
+    redo();
+    EXPECT_EQ(engine(), after);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackCutEdits, RemovedRowsAreRecordedUnderTheirOldKeys) {
