@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -171,7 +172,7 @@ QImage ZVFileManager::compressOriginalImage(const QImage& image) {
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QByteArray ZVFileManager::imageToJpegData(const QImage& image) {
+QByteArray ZVFileManager::imageToJpegData(const QImage& image, int quality) {
     if (image.isNull()) {
         return {};
     }
@@ -179,15 +180,16 @@ QByteArray ZVFileManager::imageToJpegData(const QImage& image) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(0); // the smallest file the encoder makes
+    writer.setQuality(std::clamp(quality, 0, 100)); // 0: the smallest file the encoder makes
     if (!writer.write(image)) {
         return {};
     }
     return bytes;
 }
 
-QString ZVFileManager::saveThumbImage(const QImage& image, const QString& directory, const QString& fileName) const {
-    const QByteArray jpeg = imageToJpegData(image);
+QString ZVFileManager::saveThumbImage(const QImage& image, const QString& directory, const QString& fileName,
+                                     int quality) const {
+    const QByteArray jpeg = imageToJpegData(image, quality);
     createDirectoryAtPath(directory);
     const QString path = directory + QLatin1Char('/') + fileName + QStringLiteral(".jpg");
     if (jpeg.isEmpty() || !isSafeFileName(fileName + QStringLiteral(".jpg")) || !zv::writeFileAtomically(path, jpeg)) {

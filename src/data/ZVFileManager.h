@@ -61,10 +61,12 @@ public:
     static QString typeForImageData(const QByteArray& data);
     // The picture itself when both sides are under 100, else a copy whose longer side is 100.
     static QImage compressOriginalImage(const QImage& image);
-    // JPEG bytes at the encoder's smallest size; empty for a null picture.
-    static QByteArray imageToJpegData(const QImage& image);
+    // JPEG bytes (quality 0 to 100; 0, the default, is the encoder's smallest size); empty for a null
+    // picture.
+    static QByteArray imageToJpegData(const QImage& image, int quality = 0);
     // Writes directory/fileName.jpg; the written path, or "" on failure.
-    QString saveThumbImage(const QImage& image, const QString& directory, const QString& fileName) const;
+    QString saveThumbImage(const QImage& image, const QString& directory, const QString& fileName,
+                           int quality = 0) const;
     // The media files among the paths and below the folders among them, in order. Nested folder
     // links are not followed and no folder is searched twice, so link loops end.
     QStringList findFilesInDirectorys(const QStringList& paths) const;

@@ -130,6 +130,8 @@ ZVTrackContent::~ZVTrackContent() {
 void ZVTrackContent::initView() {
     auto& center = zv::NotificationCenter::defaultCenter();
     center.addObserver(this, zv::Notification::ChangeLanguageNotification, [this](const auto&) { ChangeLoanguage(); });
+    center.addObserver(this, zv::Notification::MaterialSelectedDeleteNotification,
+                       [this](const auto&) { deleteSelectedMaterialView(); });
 
     scrollView();
     scrollView_->setWidget(contentView());
@@ -1565,7 +1567,8 @@ void ZVTrackContent::hiddenRightLine() {
 // Undo
 
 bool ZVTrackContent::hasUndoStep(quint64 undoType) {
-    return undoType == UndoTypeAddMaterial;
+    return undoType == UndoTypeAddMaterial || undoType == UndoTypeDeleteMaterial ||
+           undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame || undoType == UndoTypeDeleteZoom;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
@@ -1639,6 +1642,8 @@ void ZVTrackContent::undoActionWithModel(const ZVTrackUndoModelPtr& model) {
     setCurrentDragView(nullptr);
     if (model && model->undoType() == UndoTypeAddMaterial) {
         undoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
+    } else {
+        dispatchStructureUndo(model, true);
     }
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
@@ -1652,6 +1657,8 @@ void ZVTrackContent::redoActionWithModel(const ZVTrackUndoModelPtr& model) {
     setCurrentDragView(nullptr);
     if (model && model->undoType() == UndoTypeAddMaterial) {
         redoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
+    } else {
+        dispatchStructureUndo(model, false);
     }
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);

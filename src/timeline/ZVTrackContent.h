@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -180,6 +181,66 @@ public:
     void clickedOnMaterialView(ZVTrackMaterialView* view);
     void clickedOnTransition(ZVTrackMaterialView* view);
 
+    // ---- Delete, split and freeze frame ----
+    // Each pauses playback at the playhead first and registers one undo record; with nothing to act
+    // on (no selection, a playhead within 0.5 s of the clip's edges, a kind that cannot be frozen)
+    // nothing changes and nothing is registered.
+    // The selected clips of every row (or only the current zoom segment) leave the timeline and the
+    // engine; the main track closes up and rows left empty go. Only while no panel but recording is open.
+    void deleteSelectedMaterialView();
+    // Which rows a delete removed: row key before the delete → its row record. `deletedKeys` are the
+    // rows the delete emptied; `afterOrigins` gives, for each row after, the row it was before
+    // (known from the clips it still holds) or -1.
+    static QHash<QString, ZVTrackCategoryModel> setDeletedTrackDic(const QList<ZVTrackCategoryModel>& before,
+                                                                   const QList<ZVTrackCategoryModel>& after,
+                                                                   const QStringList& deletedKeys,
+                                                                   const QList<qint64>& afterOrigins = {});
+    // The first selected clip of every row is cut at the playhead into two clips.
+    void segmentationSelectedMaterialView();
+    void segmentationMainTrackView(ZVTrackMaterialView* cell);
+    // True when the clip was split.
+    bool segmentationCommonTrackView(ZVTrackMaterialView* cell, const QString& trackKey);
+    // The first selected video clip of every row is cut at the playhead with a two-second still of
+    // the frame there between the parts.
+    void freezeFrameSelectedMaterialView();
+    void freezeFrameMainTrackView(ZVTrackMaterialView* cell);
+    bool freezeFrameCommonTrackView(ZVTrackMaterialView* cell, const QString& trackKey);
+    // The still's file name: "<hash of the source path>_<source time in hundredths of a second>".
+    static QString freezeFrameName(const QString& sourcePath, int64_t sourceTimeUs);
+    static constexpr double kFreezeFrameSeconds = 2.0;
+    // A cut needs more than this between the playhead and either edge of the clip.
+    static constexpr double kMinimumCutDistance = 0.5;
+
+    // ---- Speed, thumbnails, volume and pausing ----
+    // While a speed slider moves: the clip `index` (its record already holds the new speed) and, on
+    // the main track, the clips after it are shown where the speed puts them; records and engine wait
+    // for the release.
+    void videoSpeedChange(double speed, qint64 index);
+    void mainTrackMaterialView(ZVTrackMaterialView* cell, double speed);
+    void commonTrackMaterialView(ZVTrackMaterialView* cell, double speed);
+    // The release: the clip and the main-track clips after it take their times and are re-timed.
+    void videoSpeedMouseUp(double speed, qint64 index);
+    void audioSpeedChange(double speed, qint64 index) { videoSpeedChange(speed, index); }
+    void audioSpeedMouseUp(double speed, qint64 index) { videoSpeedMouseUp(speed, index); }
+    // The clip's thumbnails are dropped and drawn again for the visible span.
+    void redrawPicturesAtIndex(qint64 index);
+    // The preview's volume reaches every clip's own sound (muted and split-off sound stays silent).
+    void globalVolumeChanged(double volume);
+    // Asks the owner to stop playback at the timeline's playhead.
+    void pauseTrackVideo(ZVTrackMaterialView* cell);
+
+    // ---- Subtitle row and clicks ----
+    // The key of the first subtitle row ("" when there is none).
+    QString getSubtitleKey() const;
+    // Orders the subtitle row by start and asks for the add-subtitle panel.
+    void postAddSubtitleViewShowNotification();
+    void subtitleBeginEditing(qint64 index);
+    void subtitleEndEditing(qint64 index);
+    void doubleClickedOnMaterial(ZVTrackMaterialView* view);
+    void doubleClickedOnTransition(ZVTrackMaterialView* view);
+    void clearMaterialSelected();
+    void selectCurrentMaterialView();
+
     // ---- Undo ----
     // Pushes the record; a kind the timeline cannot undo yet is refused (false), so that no record
     // moves between the stacks doing nothing.
@@ -207,6 +268,15 @@ public:
     bool registersUndo() const { return registersUndo_; }
     void setRegistersUndo(bool on) { registersUndo_ = on; }
 
+    // The steps of the delete, split, freeze-frame and zoom-delete records.
+    void undoDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);
+    void redoDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);
+    void undoSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model);
+    void redoSegmentation(const std::shared_ptr<ZVUndoSegmentationModel>& model);
+    void undoFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model);
+    void redoFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model);
+    void undoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
+    void redoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
     // The steps of an added clip: taken off the timeline and the engine, and put back.
     void undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
     void redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
@@ -269,6 +339,24 @@ private:
     bool rowHasCells(qint64 index) const;
     void refreshMainTrack();
     void refreshExtent();
+    // Takes a cell off the timeline for good: engine objects, row list, main-track list.
+    void discardCell(ZVTrackMaterialView* cell, const QString& key);
+    // Puts a clip back on a row with a new cell (engine objects made again); null when the row is gone.
+    ZVTrackMaterialView* restoreCell(const ZVTrackMaterialModelPtr& clip, qint64 rowIndex);
+    // The transition that follows `clip` moves to `to` (records, engine, markers).
+    void moveTransition(const ZVTrackMaterialModelPtr& transition, ZVTrackMaterialView* to);
+    // The first selected cell of each row, with its key.
+    QList<QPair<QString, ZVTrackMaterialView*>> firstSelectedCells() const;
+    // A new cell for the part of a cut, placed on `key`'s row, with a fresh clip id.
+    ZVTrackMaterialView* addCutPart(const ZVTrackMaterialModelPtr& part, const QString& key, qint64 rowIndex);
+    void dispatchStructureUndo(const ZVTrackUndoModelPtr& model, bool undo);
+    // Where the playhead cuts a clip's source (seconds); false when it is within the edge distance.
+    bool cutPoint(ZVTrackMaterialView* cell, qint64 row, double* sourceTime) const;
+    // Split or freeze: the first selected clip of every row, the main track packed after a cut.
+    void cutSelectedCells(bool (ZVTrackContent::*cutOne)(ZVTrackMaterialView*, const QString&));
+    void packMainTrackAfterCut();
+    // A clip's cut-out changed: its cell and engine objects follow.
+    void setCutOut(ZVTrackMaterialView* cell, double rightTime, double seekTime);
     // The main-track cell at a junction when it carries a transition (not a title), else null.
     ZVTrackMaterialView* transitionCellAt(qint64 index) const;
 

@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 
 // The kind of an undo record.
@@ -90,6 +92,10 @@ public:
     using MaterialDic = QHash<QString, QList<ZVTrackMaterialModelPtr>>;
     ZV_PROPERTY_REF(TrackDic, deletedTrackDic, setDeletedTrackDic, {});
     ZV_PROPERTY_REF(MaterialDic, deletedMaterialDic, setDeletedMaterialDic, {});
+public:
+    // Main-track clips that carried a transition when deleted, with it: an undo gives it back.
+    using TransitionList = std::vector<std::pair<ZVTrackMaterialModelPtr, ZVTrackMaterialModelPtr>>;
+    ZV_PROPERTY_REF(TransitionList, deletedTransitions, setDeletedTransitions, {});
 };
 
 // 3: a clip moved to another row.

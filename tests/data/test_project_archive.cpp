@@ -129,19 +129,7 @@ std::string played(const ZVTrackMaterialModelPtr& clip, const QString& shownAs) 
     engine.addMaterialToVirualVideo(clip);
     Json d = zvtest::describeVirtualVideo(video.hVirualVideo());
     engine.removeMaterialOfVirualVideo();
-    std::function<void(Json&)> strip = [&](Json& j) {
-        if (j.is_object()) {
-            j.erase("handle");
-            for (auto& [k, v] : j.items()) {
-                strip(v);
-            }
-        } else if (j.is_array()) {
-            for (auto& v : j) {
-                strip(v);
-            }
-        }
-    };
-    strip(d);
+    zvtest::stripHandles(d);
     std::string text = d.dump();
     const std::string from = clip->filePath().toStdString();
     const std::string to = shownAs.toStdString();

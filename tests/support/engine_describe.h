@@ -19,6 +19,21 @@ inline zv::json::Json describeVirtualVideo(RDVE_HANDLE vv) {
     return parsed ? *parsed : zv::json::Json{};
 }
 
+// The description without its "handle" members, at any depth: two translations of the same clips
+// compare equal.
+inline void stripHandles(zv::json::Json& j) {
+    if (j.is_object()) {
+        j.erase("handle");
+        for (auto& [k, v] : j.items()) {
+            stripHandles(v);
+        }
+    } else if (j.is_array()) {
+        for (auto& v : j) {
+            stripHandles(v);
+        }
+    }
+}
+
 // A handle as the engine's traces print it ("0x…").
 inline std::string handleText(const void* p) {
     char buf[32];

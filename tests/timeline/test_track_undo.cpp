@@ -97,14 +97,19 @@ TEST_F(TrackUndo, RecordsWithoutAnUndoStepAreRefused) {
     ASSERT_EQ(manager().undoArray().size(), 1);
     const int changes = stateChanges;
     for (quint64 kind = UndoTypeDeleteMaterial; kind <= UndoTypeEditMusic; ++kind) {
-        EXPECT_FALSE(ZVTrackContent::hasUndoStep(kind)) << kind;
+        if (ZVTrackContent::hasUndoStep(kind)) {
+            continue; // kinds the timeline can undo are tested with their edits
+        }
         EXPECT_FALSE(c.registerUndoWithModel(std::make_shared<ZVTrackUndoModel>(kind))) << kind;
     }
     EXPECT_FALSE(c.registerEditMusic(std::make_shared<ZVUndoEditMusicModel>()));
     EXPECT_FALSE(c.registerUndoWithModel(nullptr));
     EXPECT_EQ(manager().undoArray().size(), 1);
     EXPECT_EQ(stateChanges, changes);
-    EXPECT_TRUE(ZVTrackContent::hasUndoStep(UndoTypeAddMaterial));
+    for (quint64 kind : {UndoTypeAddMaterial, UndoTypeDeleteMaterial, UndoTypeSegmentation, UndoTypeFreezeFrame,
+                         UndoTypeDeleteZoom}) {
+        EXPECT_TRUE(ZVTrackContent::hasUndoStep(kind)) << kind;
+    }
 }
 
 TEST_F(TrackUndo, UndoAndRedoOfAnAddKeepTheClipAndItsTime) {

@@ -32,6 +32,7 @@ struct RecordingDelegate : ZVTrackContentDelegate {
     std::vector<quint64> addedRows;
     int categoryArrays = 0;
     int deletes = 0;
+    int pauses = 0;
     std::vector<ZVTrackMaterialView*> clicked;
     std::vector<ZVTrackMaterialView*> clickedTransitions;
 
@@ -42,6 +43,7 @@ struct RecordingDelegate : ZVTrackContentDelegate {
     }
     void trackContentCategoryArray(ZVTrackContent*, const QList<ZVTrackCategoryModel>&) override { ++categoryArrays; }
     void trackContentDeleteMaterialView(ZVTrackContent*) override { ++deletes; }
+    void trackContentPauseTrackVideo(ZVTrackContent*, ZVTrackMaterialView*) override { ++pauses; }
     void trackContentClickedOnMaterial(ZVTrackContent*, ZVTrackMaterialView* v) override { clicked.push_back(v); }
     void trackContentClickedOnTransition(ZVTrackContent*, ZVTrackMaterialView* v) override {
         clickedTransitions.push_back(v);
