@@ -4,7 +4,6 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVFlippedImageView.h"
 #include "kit/ZVKitImages.h"
-#include "kit/ZVLabel.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -12,7 +11,9 @@
 #include "timeline/ZVTrackGeometry.h"
 #include "timeline/ZVTrackZoomView.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 
@@ -22,24 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The transition badge: an image view drawn with a layer's background and border.
-class ZVTrackBadgeView : public ZVFlippedImageView {
-public:
-    explicit ZVTrackBadgeView(QWidget* parent) : ZVFlippedImageView(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter p(this);
-            p.fillRect(rect(), ZVTrackColors::badgeBackground());
-        }
-        ZVFlippedImageView::paintEvent(event);
-        QPainter p(this);
-        p.setPen(QPen(ZVTrackColors::normalBorder(), 2));
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-};
 
 // The kind pictures are application resources; a plain glyph stands in when one is missing.
 QPixmap kindImage(const QString& name) {
@@ -81,21 +64,68 @@ bool isVideoKind(quint64 kind) {
            kind == MaterialTypePIPSticker;
 }
 
-ZVLabel* makeLabel(QWidget* parent, int fontSize) {
-    auto* label = new ZVLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(fontSize);
-    label->setFont(font);
-    label->setTextColor(Qt::white);
-    label->setAlignment(ZVTextFieldBase::AlignLeft);
-    label->setMaximumNumberOfLines(1);
-    label->setBordered(false);
-    label->setBezeled(false);
-    label->setDrawsBackground(false);
-    label->setEditable(false);
-    label->setSelectable(false);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
+// A 2-pt border inside a whole-point rectangle, filled as strips: a stroked rectangle costs several
+// times more, and a zoom step repaints hundreds of cells. The strips cover the pixels the stroke
+// covered, which leaves the two outer corner pixels on the left open.
+void fillBorder(QPainter& painter, const QRect& r, const QColor& color) {
+    if (r.width() < 4 || r.height() < 4) {
+        painter.fillRect(r, color);
+        return;
+    }
+    const int x = r.x();
+    const int y = r.y();
+    const int w = r.width();
+    const int h = r.height();
+    painter.fillRect(QRect(x + 1, y, w - 1, 2), color);
+    painter.fillRect(QRect(x + 1, y + h - 2, w - 1, 2), color);
+    painter.fillRect(QRect(x, y + 1, 1, h - 2), color);
+    painter.fillRect(QRect(x + 1, y + 2, 1, h - 4), color);
+    painter.fillRect(QRect(x + w - 2, y + 2, 2, h - 4), color);
+}
+
+bool drawsPart(const ZVTrackCellPart& part) {
+    return !part.isHidden() && !part.geometry().isEmpty();
+}
+
+void drawPartImage(QPainter& painter, const ZVTrackCellPart& part, ZVFlippedImageView::ImageScaling scaling) {
+    if (!drawsPart(part) || part.image().isNull()) {
+        return;
+    }
+    const QRectF target =
+        ZVFlippedImageView::imageRect(QRectF(part.geometry()), part.image().deviceIndependentSize(), scaling);
+    if (!target.isEmpty()) {
+        painter.drawPixmap(target, part.image(), QRectF(part.image().rect()));
+    }
+}
+
+// One line of white text, centred vertically, inset 2 pt at each side and cut with an ellipsis, as
+// the editor's labels draw it.
+void drawPartText(QPainter& painter, const ZVTrackCellPart& part, const QFont& base, int pixelSize) {
+    if (!drawsPart(part) || part.stringValue().isEmpty()) {
+        return;
+    }
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    const QFontMetricsF fm(font);
+    const QRectF bounds(part.geometry());
+    const double width = bounds.width() - 4;
+    if (width <= 0) {
+        return;
+    }
+    QString line = part.stringValue();
+    line.replace('\n', ' ');
+    line = line.trimmed();
+    if (fm.horizontalAdvance(line) > width + 0.5) {
+        line = fm.elidedText(line, Qt::ElideRight, width);
+    }
+    const double top = bounds.y() + std::max(0.0, (bounds.height() - fm.height()) / 2);
+    painter.save();
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(bounds.x() + 2, top, width, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     line);
+    painter.restore();
 }
 
 } // namespace
@@ -104,31 +134,12 @@ ZVTrackMaterialView::ZVTrackMaterialView(const QRectF& frame, QWidget* parent) :
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const auto&) { ChangeLoanguage(); });
     setLayerBackgroundColor(ZVTrackColors::cellBackground());
-
-    contentImageView_ = new ZVFlippedImageView(this);
-    contentImageView_->setImageScaling(ZVFlippedImageView::ScaleAxesIndependently);
-    iconImageView_ = new ZVFlippedImageView(this);
-    iconImageView_->setImageScaling(ZVFlippedImageView::ScaleProportionallyUpOrDown);
-    nameLabel_ = makeLabel(this, 14);
-    describeLabel_ = makeLabel(this, 16);
-    transitionImageView_ = new ZVTrackBadgeView(this);
-    transitionImageView_->setImageScaling(ZVFlippedImageView::ScaleProportionallyDown);
-    transitionImageView_->hide();
-    // A layer's border lies above its sublayers: the thumbnails must not cover it.
-    borderView_ = new ZVTrackLayerView(this);
-    borderView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    borderView_->setLayerBorder(2, ZVTrackColors::normalBorder());
-
-    for (QWidget* child : {static_cast<QWidget*>(contentImageView_), static_cast<QWidget*>(iconImageView_),
-                           static_cast<QWidget*>(nameLabel_), static_cast<QWidget*>(describeLabel_),
-                           static_cast<QWidget*>(transitionImageView_)}) {
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
+    borderColor_ = ZVTrackColors::normalBorder();
+    contentImageView_.hidden_ = false;
     setFrame(frame);
     const double h = frame.height();
-    contentImageView_->setGeometry(mapFromFrame(QRectF(0, 0, 16 * h / 9, h)));
-    transitionImageView_->setGeometry(mapFromFrame(QRectF(frame.width() - 82, (h - 30) / 2, 80, 30)));
+    contentImageView_.geometry_ = mapFromFrame(QRectF(0, 0, 16 * h / 9, h));
+    transitionImageView_.geometry_ = mapFromFrame(QRectF(frame.width() - 82, (h - 30) / 2, 80, 30));
     customUpdateTrackingAreas();
 }
 
@@ -162,11 +173,9 @@ void ZVTrackMaterialView::setMaterialModel(const ZVTrackMaterialModelPtr& model)
     if (secondWidth_ != 0) {
         frameFromMaterial();
     }
-    contentImageView_->show();
-    iconImageView_->hide();
-    nameLabel_->hide();
-    describeLabel_->hide();
-    transitionImageView_->hide();
+    contentImageView_.hidden_ = false;
+    iconImageView_.hidden_ = true;
+    transitionImageView_.hidden_ = true;
 
     QPixmap picture;
     QString icon;
@@ -221,24 +230,16 @@ void ZVTrackMaterialView::setMaterialModel(const ZVTrackMaterialModelPtr& model)
         break;
     }
     if (!icon.isEmpty()) {
-        iconImageView_->setImage(kindImage(icon));
-        iconImageView_->show();
+        iconImageView_.image_ = kindImage(icon);
+        iconImageView_.hidden_ = false;
     }
-    nameLabel_->setVisible(showName);
-    describeLabel_->setVisible(showDescribe);
-
-    contentImageView_->setImage(picture);
-    nameLabel_->setStringValue(model->name());
-    describeLabel_->setStringValue(model->name());
-    const double w = frame().width();
-    const double h = frame().height();
-    if (!picture.isNull() && picture.height() > 0) {
-        const double p = picture.width() * h / picture.height();
-        contentImageView_->setGeometry(mapFromFrame(QRectF(0, 0, p, h)));
-        describeLabel_->setGeometry(mapFromFrame(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30)));
-    } else {
-        contentImageView_->hide();
-    }
+    nameLabel_.hidden_ = !showName;
+    describeLabel_.hidden_ = !showDescribe;
+    contentImageView_.image_ = picture;
+    contentImageView_.hidden_ = picture.isNull() || picture.height() <= 0;
+    nameLabel_.text_ = model->name();
+    describeLabel_.text_ = model->name();
+    layoutForFrame();
 }
 
 void ZVTrackMaterialView::setSecondWidth(double secondWidth) {
@@ -256,21 +257,21 @@ void ZVTrackMaterialView::setFrame(const QRectF& frame) {
 }
 
 void ZVTrackMaterialView::layoutForFrame() {
-    if (!nameLabel_ || !borderView_) {
-        return; // still being set up
-    }
     const double w = frame().width();
     const double h = frame().height();
     // The icon and name stay readable at the view's left edge while the clip's start is scrolled away.
     const double from = std::min(shownLeft(), std::max(0.0, w - 27));
-    iconImageView_->setGeometry(mapFromFrame(QRectF(from + 4, 4, 16, 16)));
-    nameLabel_->setGeometry(mapFromFrame(QRectF(from + 23, 2, w - 27 - from, 20)));
-    const QPixmap picture = contentImageView_->image();
+    iconImageView_.geometry_ = mapFromFrame(QRectF(from + 4, 4, 16, 16));
+    nameLabel_.geometry_ = mapFromFrame(QRectF(from + 23, 2, w - 27 - from, 20));
+    const QPixmap& picture = contentImageView_.image_;
     const double p = (!picture.isNull() && picture.height() > 0) ? picture.width() * h / picture.height() : 16 * h / 9;
-    contentImageView_->setGeometry(mapFromFrame(QRectF(0, 0, p, h)));
-    describeLabel_->setGeometry(mapFromFrame(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30)));
+    contentImageView_.geometry_ = mapFromFrame(QRectF(0, 0, p, h));
+    describeLabel_.geometry_ = mapFromFrame(QRectF(p + 4, (h - 30) / 2, w - p - 8, 30));
     layoutTransitionBadge(std::min(badgeSeconds_ * secondWidth_, w - 4));
-    borderView_->setFrame(QRectF(0, 0, w, h));
+    if (overlay_) {
+        overlay_->setGeometry(rect());
+    }
+    update();
     for (ZVTrackZoomView* marker : std::as_const(zoomViewArray_)) {
         marker->placeWidget();
     }
@@ -285,7 +286,8 @@ void ZVTrackMaterialView::layoutForFrame() {
 void ZVTrackMaterialView::layoutTransitionBadge(double b) {
     const double w = frame().width();
     const double h = frame().height();
-    transitionImageView_->setGeometry(mapFromFrame(QRectF(w - b - 2, (h - 30) / 2, b, 30)));
+    transitionImageView_.geometry_ = mapFromFrame(QRectF(w - b - 2, (h - 30) / 2, b, 30));
+    update();
 }
 
 void ZVTrackMaterialView::widgetPlaced() {
@@ -302,16 +304,17 @@ void ZVTrackMaterialView::nearWindowChanged(bool near) {
 void ZVTrackMaterialView::setSelected(double selected) {
     selected_ = selected;
     if (selected != 0) {
-        borderView_->setLayerBorder(2, ZVTrackColors::selectedBorder());
+        borderColor_ = ZVTrackColors::selectedBorder();
         transitionSelected_ = false;
         setZoomSelectedIndex(-1);
     } else {
-        borderView_->setLayerBorder(2, ZVTrackColors::normalBorder());
+        borderColor_ = ZVTrackColors::normalBorder();
     }
+    update();
 }
 
 QColor ZVTrackMaterialView::borderColor() const {
-    return borderView_->layerBorderColor();
+    return borderColor_;
 }
 
 void ZVTrackMaterialView::setZoomSelectedIndex(qint64 index) {
@@ -334,21 +337,89 @@ void ZVTrackMaterialView::refreshTransitionImageView(const ZVTrackMaterialModelP
     if (materialModel_) {
         materialModel_->setTransitionModel(transition);
     }
-    transitionImageView_->setImage(pixmapFromFile(transition->cover()));
-    transitionImageView_->show();
+    transitionImageView_.image_ = pixmapFromFile(transition->cover());
+    transitionImageView_.hidden_ = false;
     badgeSeconds_ = transition->mediaRightTime();
     layoutTransitionBadge(std::min(badgeSeconds_ * secondWidth_, frame().width() - 4));
-    raiseOverlays();
 }
 
 void ZVTrackMaterialView::removeTransitionMaterialOfVirualVideo() {
-    transitionImageView_->hide();
+    transitionImageView_.hidden_ = true;
+    update();
     engine_.removeTransitionMaterialOfVirualVideo();
 }
 
-void ZVTrackMaterialView::raiseOverlays() {
-    transitionImageView_->raise();
-    borderView_->raise();
+// ---- Drawing --------------------------------------------------------------------------------------
+
+class ZVTrackMaterialView::Overlay : public QWidget {
+public:
+    explicit Overlay(ZVTrackMaterialView* cell) : QWidget(cell), cell_(cell) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::Polish) {
+            // A style sheet gives plain widgets a background, which would cover the cell.
+            setAttribute(Qt::WA_StyledBackground, false);
+        }
+        return handled;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        cell_->paintOverlay(painter);
+    }
+
+private:
+    ZVTrackMaterialView* cell_;
+};
+
+void ZVTrackMaterialView::syncOverlay() {
+    // The icon, name, badge and border lie above the thumbnails and zoom markers.
+    const bool needed = !drawPictureDictionary_.isEmpty() || !zoomViewArray_.isEmpty();
+    if (needed) {
+        if (!overlay_) {
+            overlay_ = new Overlay(this);
+        }
+        overlay_->setGeometry(rect());
+        overlay_->show();
+        overlay_->raise();
+    } else if (overlay_) {
+        overlay_->hide();
+    }
+    update();
+}
+
+void ZVTrackMaterialView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintUnderlay(painter);
+    if (!overlay_ || overlay_->isHidden()) {
+        paintOverlay(painter);
+    }
+}
+
+void ZVTrackMaterialView::paintUnderlay(QPainter& painter) const {
+    painter.fillRect(rect(), layerBackgroundColor());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawPartImage(painter, contentImageView_, ZVFlippedImageView::ScaleAxesIndependently);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawPartText(painter, describeLabel_, font(), 16);
+}
+
+void ZVTrackMaterialView::paintOverlay(QPainter& painter) const {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawPartImage(painter, iconImageView_, ZVFlippedImageView::ScaleProportionallyUpOrDown);
+    drawPartText(painter, nameLabel_, font(), 14);
+    if (drawsPart(transitionImageView_)) {
+        const QRectF badge(transitionImageView_.geometry_);
+        painter.fillRect(badge, ZVTrackColors::badgeBackground());
+        drawPartImage(painter, transitionImageView_, ZVFlippedImageView::ScaleProportionallyDown);
+        fillBorder(painter, transitionImageView_.geometry_, ZVTrackColors::normalBorder());
+    }
+    // The border lies inside the clip's whole frame, which the widget may show only part of.
+    fillBorder(painter, mapFromFrame(QRectF(0, 0, frame().width(), frame().height())), borderColor_);
 }
 
 QString ZVTrackMaterialView::displayName() const {
@@ -371,8 +442,8 @@ QString ZVTrackMaterialView::displayName() const {
 void ZVTrackMaterialView::ChangeLoanguage() {
     if (materialModel_) {
         const QString text = displayName();
-        nameLabel_->setStringValue(text);
-        describeLabel_->setStringValue(text);
+        nameLabel_.text_ = text;
+        describeLabel_.text_ = text;
     }
     ZVTrackLayerView::ChangeLoanguage();
 }
@@ -397,7 +468,7 @@ ZVTrackZoomView* ZVTrackMaterialView::addZoomView(const VEZoomModelPtr& zoom) {
     marker->customUpdateTrackingAreas();
     marker->show();
     zoomViewArray_.append(marker);
-    raiseOverlays();
+    syncOverlay();
     return marker;
 }
 
@@ -420,6 +491,7 @@ void ZVTrackMaterialView::updateZoomView() {
         marker->deleteLater();
     }
     zoomViewArray_.clear();
+    syncOverlay();
     const VEMediaPtr media = materialModel_->media();
     for (size_t i = 0; i < media->zoomModelArray().size(); ++i) {
         ZVTrackZoomView* marker = addZoomView(media->zoomModelArray()[i]);
@@ -453,6 +525,7 @@ void ZVTrackMaterialView::deleteZoomViewAtIndex(qint64 index) {
     ZVTrackZoomView* marker = zoomViewArray_.takeAt(index);
     marker->hide();
     marker->deleteLater();
+    syncOverlay();
     if (!materialModel_ || !materialModel_->media() || !materialModel_->media()->hMedia()) {
         return;
     }
@@ -510,6 +583,7 @@ void ZVTrackMaterialView::removeAllPictures() {
         view->deleteLater();
     }
     drawPictureDictionary_.clear();
+    syncOverlay();
     ++pictureGeneration_;
     jobGeneration_->store(pictureGeneration_);
 }
@@ -559,6 +633,7 @@ void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOff
             ++it;
         }
     }
+    syncOverlay();
     drawPicturesWithArray(list, trackWidth, trackOffsetX);
 }
 
@@ -631,16 +706,13 @@ void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64
     view->setImage(QPixmap::fromImage(picture));
     view->setGeometry(mapFromFrame(QRectF(index * t, 0, t, frame().height())));
     view->show();
-    view->raise();
-    iconImageView_->raise();
-    nameLabel_->raise();
-    borderView_->raise();
     const QString key = QString::asprintf("%d", index);
     if (ZVFlippedImageView* old = drawPictureDictionary_.value(key)) {
         old->hide();
         old->deleteLater();
     }
     drawPictureDictionary_.insert(key, view);
+    syncOverlay();
 }
 
 void ZVTrackMaterialView::finishPictureJob(quint64 generation) {
@@ -648,5 +720,5 @@ void ZVTrackMaterialView::finishPictureJob(quint64 generation) {
         return;
     }
     updateZoomView();
-    raiseOverlays();
+    syncOverlay();
 }

@@ -6,20 +6,42 @@
 
 #include <QImage>
 #include <QMap>
+#include <QPixmap>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
 
-class ZVLabel;
+class QPainter;
 class ZVFlippedImageView;
 class ZVTrackZoomView;
+
+// A piece of a cell's decoration (its picture, kind icon, name, description or transition badge).
+// The cell draws these itself rather than through child widgets: a zoom step shows or hides hundreds
+// of cells at once, and each child widget would be shown and hidden with them.
+class ZVTrackCellPart {
+public:
+    bool isHidden() const { return hidden_; }
+    // Where the piece lies, in the cell widget's coordinates.
+    QRect geometry() const { return geometry_; }
+    int width() const { return geometry_.width(); }
+    const QPixmap& image() const { return image_; }
+    const QString& stringValue() const { return text_; }
+
+private:
+    friend class ZVTrackMaterialView;
+    bool hidden_ = true;
+    QRect geometry_;
+    QPixmap image_;
+    QString text_;
+};
 
 // The cell that stands for one material on a timeline row: frames itself from the material's
 // times and the timeline scale, shows a picture, icon and name by kind, selection, the badge of
 // the transition that follows it, the clip's zoom segments, resize cursors at its ends and a strip
-// of thumbnails along the visible part of a video. It also carries the clip's engine objects in the
+// of thumbnails along the visible part of a video. The decoration is drawn by the cell; only the
+// thumbnails and zoom markers are child widgets. It also carries the clip's engine objects in the
 // timeline's virtual video (ZVTrackMaterialEngine). Main thread only.
 class ZVTrackMaterialView : public ZVTrackLayerView {
     Q_OBJECT
@@ -46,11 +68,11 @@ public:
     void setZoomSelectedIndex(qint64 index);
 
     QColor borderColor() const;
-    ZVLabel* nameLabel() const { return nameLabel_; }
-    ZVLabel* describeLabel() const { return describeLabel_; }
-    ZVFlippedImageView* contentImageView() const { return contentImageView_; }
-    ZVFlippedImageView* iconImageView() const { return iconImageView_; }
-    ZVFlippedImageView* transitionImageView() const { return transitionImageView_; }
+    const ZVTrackCellPart* nameLabel() const { return &nameLabel_; }
+    const ZVTrackCellPart* describeLabel() const { return &describeLabel_; }
+    const ZVTrackCellPart* contentImageView() const { return &contentImageView_; }
+    const ZVTrackCellPart* iconImageView() const { return &iconImageView_; }
+    const ZVTrackCellPart* transitionImageView() const { return &transitionImageView_; }
     const QVector<ZVTrackZoomView*>& zoomViewArray() const { return zoomViewArray_; }
     // Thumbnail image views by index ("%d").
     const QMap<QString, ZVFlippedImageView*>& drawPictureDictionary() const { return drawPictureDictionary_; }
@@ -120,14 +142,20 @@ public:
 protected:
     void widgetPlaced() override;
     void nearWindowChanged(bool near) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    class Overlay;
+    // The pieces drawn under the child widgets, and those drawn above them.
+    void paintUnderlay(QPainter& painter) const;
+    void paintOverlay(QPainter& painter) const;
+    // The overlay widget exists while there are child widgets to draw above; else the cell draws all.
+    void syncOverlay();
     void frameFromMaterial();
     void layoutForFrame();
     void layoutTransitionBadge(double badgeWidth);
     void placePicture(int index, const QImage& picture, quint64 generation);
     void finishPictureJob(quint64 generation);
-    void raiseOverlays();
     QString displayName() const;
 
     ZVTrackMaterialModelPtr materialModel_;
@@ -139,12 +167,13 @@ private:
     double badgeSeconds_ = 1;
     qint64 zoomSelectedIndex_ = -1;
 
-    ZVFlippedImageView* contentImageView_ = nullptr;
-    ZVFlippedImageView* iconImageView_ = nullptr;
-    ZVLabel* nameLabel_ = nullptr;
-    ZVLabel* describeLabel_ = nullptr;
-    ZVFlippedImageView* transitionImageView_ = nullptr;
-    ZVTrackLayerView* borderView_ = nullptr;
+    ZVTrackCellPart contentImageView_;
+    ZVTrackCellPart iconImageView_;
+    ZVTrackCellPart nameLabel_;
+    ZVTrackCellPart describeLabel_;
+    ZVTrackCellPart transitionImageView_;
+    QColor borderColor_;
+    QWidget* overlay_ = nullptr;
     QVector<ZVTrackZoomView*> zoomViewArray_;
     QMap<QString, ZVFlippedImageView*> drawPictureDictionary_;
 

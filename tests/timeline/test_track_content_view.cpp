@@ -184,8 +184,20 @@ TEST_F(TrackContentView, ThreeHoursAtTheLargestScale) {
     QTest::qWait(10);
     EXPECT_TRUE(c.grab().save(zvtest::screenshotPath(QStringLiteral("timeline-three-hours-end.png"))));
 
-    // Back to the start at the smallest scale: the whole project in view.
+    // Zoomed out while scrolled near the end: the window stays inside the much shorter content.
     c.setSecondWidth(ZVClipLimits::kMinSecondWidth);
+    const double lastOrigin = std::max(0.0, c.contentFrame().width() - c.scrollView()->viewport()->width());
+    EXPECT_LE(c.scrollOffsetX(), lastOrigin);
+    EXPECT_EQ(bar->value(), std::lround(c.scrollOffsetX()));
+    EXPECT_CONSISTENT();
+    // Following the playhead to the end keeps the window inside the content too.
+    c.setSeekTime(c.maxSeekTime());
+    c.scrollContentView(c.seekTime());
+    EXPECT_LE(c.scrollOffsetX(), bar->maximum());
+    EXPECT_EQ(bar->value(), std::lround(c.scrollOffsetX()));
+    EXPECT_EQ(last->geometry().right() + 1, std::lround(3 * 3600 - c.scrollOffsetX())) << "drawn where its time says";
+
+    // Back to the start at the smallest scale: the whole project in view.
     bar->setValue(0);
     EXPECT_DOUBLE_EQ(last->frame().x(), 3 * 3600 - 300);
     EXPECT_CONSISTENT();

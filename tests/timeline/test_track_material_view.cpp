@@ -121,12 +121,10 @@ TEST(TrackMaterialView, ShowsPictureIconAndLabelsByKind) {
 
     auto transition = material(MaterialTypeTransition, 0, 0, 1);
     auto transitionCell = cellFor(transition, 50);
-    for (QWidget* w :
-         {static_cast<QWidget*>(transitionCell->contentImageView()),
-          static_cast<QWidget*>(transitionCell->iconImageView()), static_cast<QWidget*>(transitionCell->nameLabel()),
-          static_cast<QWidget*>(transitionCell->describeLabel()),
-          static_cast<QWidget*>(transitionCell->transitionImageView())}) {
-        EXPECT_TRUE(w->isHidden());
+    for (const ZVTrackCellPart* part :
+         {transitionCell->contentImageView(), transitionCell->iconImageView(), transitionCell->nameLabel(),
+          transitionCell->describeLabel(), transitionCell->transitionImageView()}) {
+        EXPECT_TRUE(part->isHidden());
     }
 }
 
