@@ -650,15 +650,6 @@ private:
         if (!f)
             return nullptr;
         f->process = [](mlt_filter self, mlt_frame frame) {
-            auto* preview =
-                static_cast<Preview*>(mlt_properties_get_data(MLT_FILTER_PROPERTIES(self), "zv.preview", nullptr));
-            // (never the last picture: showing it ends the playing)
-            if (mlt_frame_get_position(frame) < preview->lastFrame_ && preview->shedPicture()) {
-                // rendering is truly behind: skip composing this one (its sound is still taken)
-                mlt_properties_set_int(MLT_FRAME_PROPERTIES(frame), "zv.late", 1);
-                mlt_frame_push_get_image(frame, lateGetImage);
-                return frame;
-            }
             mlt_frame_push_service(frame, self);
             mlt_frame_push_get_image(frame, rgbaGetImage);
             return frame;
@@ -667,41 +658,11 @@ private:
         return f;
     }
 
-    // Render-thread pacing. `renderDebtNs_` is how far the render thread has fallen behind real
-    // time: each picture adds what it cost to render and takes away one frame's duration. The
-    // pictures rendered ahead (up to ten) absorb a debt below the slack, so a late slice of CPU
-    // skips nothing; above it the thread is truly behind and skips composing pictures, each
-    // paying back a frame's duration, until it has caught up.
-    bool shedPicture() {
-        const int64_t frameNs = int64_t(1e9 / fps_);
-        if (renderDebtNs_ <= kRenderSlackNs)
-            return false;
-        renderDebtNs_ = std::max<int64_t>(0, renderDebtNs_ - frameNs);
-        return true;
-    }
-    void renderCost(int64_t ns) {
-        if (++rendered_ <= kPrefillPictures)
-            return; // rendered before the playing starts (the first one seeks and opens decoders)
-        renderDebtNs_ = std::max<int64_t>(0, renderDebtNs_ + ns - int64_t(1e9 / fps_));
-    }
-    static constexpr int64_t kRenderSlackNs = 200'000'000;
-    static constexpr int kPrefillPictures = 3;
-
-    static int lateGetImage(mlt_frame, uint8_t**, mlt_image_format*, int*, int*, int) {
-        return 1; // no picture: it is not shown
-    }
-
     static int rgbaGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* w, int* h,
                             int writable) {
         auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
         auto* self =
             static_cast<Preview*>(mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "zv.preview", nullptr));
-        const int64_t t0 = nowNs();
-        struct Cost { // what this picture cost, whichever way it returns
-            Preview* p;
-            int64_t t0;
-            ~Cost() { p->renderCost(nowNs() - t0); }
-        } cost{self, t0};
         *format = mlt_image_yuv420p;
         int err = mlt_frame_get_image(frame, image, format, w, h, writable);
         if (err || !*image || *format != mlt_image_yuv420p)
@@ -730,8 +691,6 @@ private:
             return;
         int pos = mlt_frame_get_position(frame);
         mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
-        if (mlt_properties_get_int(fp, "zv.late"))
-            return; // skipped on the render thread (counted when the next picture is shown)
         int size = 0;
         if (auto* rgba = static_cast<const uint8_t*>(mlt_properties_get_data(fp, "zv.rgba", &size)))
             deliver(rgba, mlt_properties_get_int(fp, "zv.rgba.width"), mlt_properties_get_int(fp, "zv.rgba.height"),
@@ -768,12 +727,13 @@ private:
             return;
         }
         c->set("mlt_image_format", "yuv420p");
-        // One read-ahead thread renders in order, a third of a second ahead, and turns each
-        // picture into RGBA there, so the thread that shows pictures only hands them over. MLT's
+        // One read-ahead thread renders every picture in order, a third of a second ahead, and
+        // turns it into RGBA there, so the thread that shows pictures only hands them over. MLT's
         // frame dropping is off (-1): it judged by the wall time between pictures, waits
-        // included, and dropped pictures whenever a busy machine delayed it; shedPicture skips
-        // only when rendering is truly behind. The showing thread still skips a picture that is
-        // past its time by 10 ms with the next one ready. MLT's parallel workers dropped frames
+        // included, and dropped pictures whenever a busy machine delayed it. The showing thread
+        // still skips a picture that is past its time by 10 ms with the next one ready. (Skipping
+        // the composition of pictures when behind saved little: the decoders still decode every
+        // frame, and under heavy load it skipped far more.) MLT's parallel workers dropped frames
         // while they ramped up.
         c->set("real_time", -1);
         c->set("buffer", 10);
@@ -796,8 +756,6 @@ private:
         ++session_;
         lastStill_ = -1;
         lastShownFrame_ = -1;
-        renderDebtNs_ = 0;
-        rendered_ = 0;
         lastShownUs_ = timeOf(f);
         shown_ = 0;
         dropped_ = 0;
@@ -919,8 +877,6 @@ private:
     mlt_filter toRgba_ = nullptr; // between the tractor and the playing consumer
     // written by the consumer's video thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
-    int64_t renderDebtNs_ = 0; // the playing consumer's render thread only (see shedPicture)
-    int rendered_ = 0;
     int64_t lastShownUs_ = 0;
     std::atomic<int64_t> shown_{0}, dropped_{0};
 
