@@ -242,5 +242,6 @@ char* rdVEDiagTakeTrace(void) {
 int64_t rdVEDiagLiveHandles(void) { return int64_t(Registry::instance().liveCount()); }
 
 int64_t rdVEDiagLiveScalers(void) { return zv::engine::liveScalers(); }
+int64_t rdVEDiagScalersMade(void) { return zv::engine::scalersMade(); }
 
 } // extern "C"

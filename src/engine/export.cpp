@@ -1,5 +1,6 @@
 // Export encoding: the avformat consumer
 // on the vv's tractor, run on the caller's thread; progress and stop from the main thread.
+#include "export_writer.h"
 #include "rdve.h"
 #include "vv_model.h"
 
@@ -32,22 +33,15 @@ struct EncodeJob {
     std::mutex mutex;
     Mlt::Profile* profile = nullptr;
     Mlt::Tractor* tractor = nullptr;
-    Mlt::Consumer* consumer = nullptr;
     int totalFrames = 0;
     std::string outPath;
     std::atomic<int> state{0}; // 0 prepared, 1 running, 2 complete, 3 aborted, 4 failed
     std::atomic<bool> abort{false};
     std::atomic<double> progress{0.0};
-    std::atomic<bool> encoderEnded{false}; // the current consumer's thread has finished
     bool empty = false;
-    // what the consumer is made from (a consumer is made again when it has to be restarted)
-    ExportSettings settings;
-    const ContainerInfo* container = nullptr;
-    bool wantVideo = false, wantAudio = false;
-    int sampleRate = 44100, channels = 2;
+    ExportWriterConfig writer;
 
     ~EncodeJob() {
-        delete consumer;
         delete tractor;
         delete profile;
     }
@@ -121,72 +115,6 @@ int cpuCount() {
     return n ? int(n) : 2;
 }
 
-// "consumer-stopped" is the avformat thread's last act, whether it encoded or not.
-void onEncoderEnded(mlt_properties, void* job, mlt_event_data) {
-    static_cast<EncodeJob*>(job)->encoderEnded = true;
-}
-
-// Frames that do not advance for this long mean a stuck encoder: fail rather than wait forever.
-constexpr auto kStallLimit = std::chrono::seconds(60);
-
-// The avformat consumer of a job, configured from its settings.
-Mlt::Consumer* makeConsumer(EncodeJob& job) {
-    const ExportSettings& o = job.settings;
-    const ContainerInfo* ci = job.container;
-    bool wantVideo = job.wantVideo, wantAudio = job.wantAudio;
-    auto* cons = new Mlt::Consumer(*job.profile, "avformat", o.outPath.c_str());
-    if (!cons->is_valid()) {
-        delete cons;
-        return nullptr;
-    }
-    cons->set("f", ci->format);
-    // frame threads beside the encoder's own: more than half the CPUs only adds contention
-    cons->set("real_time", -std::max(1, std::min(4, cpuCount() / 2)));
-    cons->set("terminate_on_pause", 1);
-    cons->set("threads", 0);
-    cons->set("color_range", "mpeg");
-    if (wantVideo) {
-        std::string vc = resolveEncoder(o.videoCodec, true, *ci);
-        cons->set("vcodec", vc.c_str());
-        if (vc == "gif") {
-            cons->set("pix_fmt", "rgb8");
-        } else {
-            // (not mlt_image_format=yuv420p: MLT 7.12's consumer then writes U into V)
-            cons->set("pix_fmt", "yuv420p");
-            if (vc == "libx264" || vc == "libx265") {
-                cons->set("preset", "veryfast");
-                if (o.videoKbps <= 0)
-                    cons->set("crf", 23);
-            }
-            if (o.videoKbps > 0) {
-                char b[32];
-                snprintf(b, sizeof b, "%dk", o.videoKbps);
-                cons->set("vb", b);
-            }
-            cons->set("colorspace", 709);
-        }
-    } else {
-        cons->set("vn", 1);
-        cons->set("video_off", 1);
-    }
-    if (wantAudio) {
-        std::string ac = resolveEncoder(o.audioCodec, false, *ci);
-        cons->set("acodec", ac.c_str());
-        cons->set("ar", job.sampleRate);
-        cons->set("frequency", job.sampleRate);
-        cons->set("channels", job.channels);
-        cons->set("ac", job.channels);
-        char b[32];
-        snprintf(b, sizeof b, "%dk", o.audioKbps > 0 ? o.audioKbps : 128);
-        cons->set("ab", b);
-    } else {
-        cons->set("an", 1);
-        cons->set("audio_off", 1);
-    }
-    cons->connect(*job.tractor);
-    return cons;
-}
-
 // Builds the job from a snapshot of the vv (without the model lock: building takes time).
 std::shared_ptr<EncodeJob> prepare(const ModelSnapshot& vv, int32_t& err) {
     err = RDVE_OK;
@@ -231,18 +159,87 @@ std::shared_ptr<EncodeJob> prepare(const ModelSnapshot& vv, int32_t& err) {
         x.connect(*job->tractor);
         x.run();
     }
-    job->settings = o;
-    job->container = ci;
-    job->wantVideo = wantVideo;
-    job->wantAudio = wantAudio;
-    job->sampleRate = go.sampleRate;
-    job->channels = go.channels;
-    job->consumer = makeConsumer(*job);
-    if (!job->consumer) {
+    ExportWriterConfig& w = job->writer;
+    w.path = o.outPath;
+    w.format = ci->format;
+    if (wantVideo) {
+        w.videoCodec = strcmp(ci->ext, "gif") == 0 ? "gif" : resolveEncoder(o.videoCodec, true, *ci);
+        w.width = vv.width;
+        w.height = vv.height;
+        w.fpsNum = job->profile->frame_rate_num();
+        w.fpsDen = job->profile->frame_rate_den();
+        w.videoKbps = o.videoKbps;
+    }
+    if (wantAudio) {
+        w.audioCodec = resolveEncoder(o.audioCodec, false, *ci);
+        w.audioKbps = o.audioKbps > 0 ? o.audioKbps : 128;
+        w.sampleRate = go.sampleRate;
+        w.channels = go.channels;
+    }
+    if ((!w.videoCodec.empty() && !avcodec_find_encoder_by_name(w.videoCodec.c_str())) ||
+        (!w.audioCodec.empty() && !avcodec_find_encoder_by_name(w.audioCodec.c_str()))) {
         err = RDVE_E_UNSUPPORTED;
         return nullptr;
     }
     return job;
+}
+
+// Renders the job's frames and encodes them on this thread. MLT's workers render ahead in
+// parallel in the decoders' 4:2:0; the writer takes them in order.
+int32_t encodeJob(EncodeJob& job) {
+    ExportWriter writer;
+    if (int err = writer.open(job.writer); err < 0) {
+        fprintf(stderr, "zvengine: export: cannot start %s: %s\n", job.outPath.c_str(), ff::errorText(err).c_str());
+        writer.discard();
+        return RDVE_E_IO;
+    }
+    mlt_consumer reader = mlt_consumer_new(job.profile->get_profile());
+    if (!reader)
+        return RDVE_E_IO;
+    mlt_properties rp = MLT_CONSUMER_PROPERTIES(reader);
+    // frame threads beside the encoder's own: more than half the CPUs only adds contention
+    mlt_properties_set_int(rp, "real_time", -std::max(1, std::min(4, cpuCount() / 2)));
+    mlt_properties_set(rp, "mlt_image_format", "yuv420p");
+    mlt_properties_set(rp, "rescale", "bilinear");
+    mlt_properties_set_int(rp, "buffer", 8);
+    mlt_properties_set_int(rp, "terminate_on_pause", 0);
+    if (job.writer.videoCodec.empty())
+        mlt_properties_set_int(rp, "video_off", 1);
+    if (job.writer.audioCodec.empty())
+        mlt_properties_set_int(rp, "audio_off", 1);
+    job.tractor->seek(0);
+    job.tractor->set_speed(1.0);
+    mlt_consumer_connect(reader, job.tractor->get_service());
+    mlt_consumer_start(reader);
+    int32_t rc = RDVE_OK;
+    for (int i = 0; i < job.totalFrames && !job.abort.load(); ++i) {
+        mlt_frame frame = mlt_consumer_rt_frame(reader);
+        if (!frame) {
+            rc = RDVE_E_IO;
+            break;
+        }
+        int err = writer.write(frame, i);
+        mlt_frame_close(frame);
+        if (err < 0) {
+            fprintf(stderr, "zvengine: export: encoding frame %d of %s failed: %s\n", i, job.outPath.c_str(),
+                    ff::errorText(err).c_str());
+            rc = RDVE_E_IO;
+            break;
+        }
+        job.progress = std::min(99.0, 100.0 * (i + 1) / job.totalFrames);
+    }
+    mlt_consumer_stop(reader);
+    mlt_consumer_close(reader);
+    if (rc == RDVE_OK && !job.abort.load()) {
+        if (int err = writer.finish(); err < 0) {
+            fprintf(stderr, "zvengine: export: finishing %s failed: %s\n", job.outPath.c_str(),
+                    ff::errorText(err).c_str());
+            rc = RDVE_E_IO;
+        }
+    }
+    if (rc != RDVE_OK || job.abort.load())
+        writer.discard();
+    return rc;
 }
 
 // Runs fn on the vv of handle h under the model lock: RDVE_E_HANDLE for a bad handle.
@@ -425,75 +422,20 @@ int32_t rdVEEditMedia(RDVE_HANDLE vvh) {
         job->state = 3;
         return 0;
     }
-    // MLT 7.12's avformat consumer marks itself running only after its thread has started: a
-    // thread that checks first ends at once having written nothing. Start again in that case.
-    // Such a thread can even finish before the mark is set, leaving the consumer "running" with no
-    // thread behind it, so the end is taken from the thread's own "consumer-stopped" event.
-    bool pulled = false, stalled = false;
-    for (int attempt = 0; attempt < 5 && !pulled && !stalled && !job->abort.load(); ++attempt) {
-        if (attempt > 0) {
-            delete job->consumer;
-            job->consumer = makeConsumer(*job);
-            if (!job->consumer)
-                break;
-        }
-        Mlt::Consumer* cons = job->consumer;
-        job->tractor->seek(0);
-        job->tractor->set_speed(1.0); // a paused producer ends a terminate_on_pause consumer at once
-        job->encoderEnded = false;
-        // the listener lives only as long as this handle
-        std::unique_ptr<Mlt::Event> endListener(cons->listen("consumer-stopped", job.get(), onEncoderEnded));
-        if (cons->start() != 0)
-            continue;
-        jl.unlock();
-        int lastPos = -1;
-        auto lastMove = std::chrono::steady_clock::now();
-        while (!job->encoderEnded.load() && !cons->is_stopped() && !job->abort.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            int pos = job->tractor->position();
-            if (pos > 0)
-                pulled = true;
-            if (job->totalFrames > 0)
-                job->progress = std::min(99.0, 100.0 * pos / job->totalFrames);
-            auto now = std::chrono::steady_clock::now();
-            if (pos != lastPos) {
-                lastPos = pos;
-                lastMove = now;
-            } else if (now - lastMove > kStallLimit) {
-                stalled = true;
-                break;
-            }
-        }
-        jl.lock();
-        cons->stop(); // writes the trailer
-        pulled = pulled || job->tractor->position() > 0;
-    }
-    if (stalled) {
-        fprintf(stderr, "zvengine: export: the encoder stopped making progress (%s)\n", job->outPath.c_str());
-        job->state = 4;
-        removeFile(job->outPath);
-        job->progress = 0.0;
-        return RDVE_E_IO;
-    }
-    if (!job->consumer) {
-        fprintf(stderr, "zvengine: export: the encoder did not start (%s)\n", job->outPath.c_str());
-        job->state = 4;
-        removeFile(job->outPath);
-        return RDVE_E_IO;
-    }
+    jl.unlock();
+    int32_t rc = encodeJob(*job);
+    jl.lock();
     if (job->abort.load()) {
         job->state = 3;
         removeFile(job->outPath);
         job->progress = 0.0;
         return 0;
     }
-    struct stat st;
-    if (stat(job->outPath.c_str(), &st) != 0 || st.st_size == 0) {
-        fprintf(stderr, "zvengine: export: no output written to %s (position %d of %d)\n", job->outPath.c_str(),
-                job->tractor->position(), job->totalFrames);
+    if (rc != RDVE_OK) {
         job->state = 4;
         removeFile(job->outPath);
-        return RDVE_E_IO;
+        job->progress = 0.0;
+        return rc;
     }
     job->state = 2;
     job->progress = 100.0;

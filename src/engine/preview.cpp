@@ -66,24 +66,29 @@ ViewHooks& hooks() {
 class RgbaConverter {
 public:
     const uint8_t* convert(const uint8_t* yuv, int w, int h) {
+        rgba_.resize(size_t(w) * h * 4);
+        return convertInto(yuv, w, h, rgba_.data()) ? rgba_.data() : nullptr;
+    }
+
+    // Into a caller's buffer of w * h * 4 bytes.
+    bool convertInto(const uint8_t* yuv, int w, int h, uint8_t* rgba) {
         ctx_.reset(sws_getCachedContext(ctx_.release(), w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
                                         SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!ctx_)
-            return nullptr;
+            return false;
         if (w != w_ || h != h_) { // a new context: its matrix
             const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
             sws_setColorspaceDetails(ctx_.get(), coeffs, 0, coeffs, 1, 0, 1 << 16, 1 << 16);
             w_ = w;
             h_ = h;
         }
-        rgba_.resize(size_t(w) * h * 4);
         const uint8_t* src[4];
         int srcStride[4];
         av_image_fill_arrays(const_cast<uint8_t**>(src), srcStride, yuv, AV_PIX_FMT_YUV420P, w, h, 1);
-        uint8_t* dst[4] = {rgba_.data(), nullptr, nullptr, nullptr};
+        uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
         int dstStride[4] = {w * 4, 0, 0, 0};
         sws_scale(ctx_.get(), src, srcStride, 0, h, dst, dstStride);
-        return rgba_.data();
+        return true;
     }
 
 private:
@@ -638,6 +643,45 @@ private:
     }
 
     // ---- playing
+    // The last stage before the playing consumer: the composed 4:2:0 picture is also converted
+    // to RGBA on the render thread and kept on the frame ("zv.rgba") for the showing thread.
+    mlt_filter makeRgbaFilter() {
+        mlt_filter f = mlt_filter_new();
+        if (!f)
+            return nullptr;
+        f->process = [](mlt_filter self, mlt_frame frame) {
+            mlt_frame_push_service(frame, self);
+            mlt_frame_push_get_image(frame, rgbaGetImage);
+            return frame;
+        };
+        mlt_properties_set_data(MLT_FILTER_PROPERTIES(f), "zv.preview", this, 0, nullptr, nullptr);
+        return f;
+    }
+
+    static int rgbaGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* w, int* h,
+                            int writable) {
+        auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
+        auto* self =
+            static_cast<Preview*>(mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "zv.preview", nullptr));
+        *format = mlt_image_yuv420p;
+        int err = mlt_frame_get_image(frame, image, format, w, h, writable);
+        if (err || !*image || *format != mlt_image_yuv420p)
+            return err;
+        const int size = *w * *h * 4;
+        auto* rgba = static_cast<uint8_t*>(mlt_pool_alloc(size));
+        if (!rgba)
+            return 0;
+        if (!self->renderRgba_.convertInto(*image, *w, *h, rgba)) {
+            mlt_pool_release(rgba);
+            return 0;
+        }
+        mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
+        mlt_properties_set_data(fp, "zv.rgba", rgba, size, mlt_pool_release, nullptr);
+        mlt_properties_set_int(fp, "zv.rgba.width", *w);
+        mlt_properties_set_int(fp, "zv.rgba.height", *h);
+        return 0;
+    }
+
     static void onFrameShow(mlt_properties, void* self, mlt_event_data data) {
         static_cast<Preview*>(self)->frameShown(mlt_event_data_to_frame(data));
     }
@@ -646,7 +690,13 @@ private:
         if (!frame || !accept_.load())
             return;
         int pos = mlt_frame_get_position(frame);
-        deliverFrame(frame, playRgba_, timeOf(pos));
+        mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
+        int size = 0;
+        if (auto* rgba = static_cast<const uint8_t*>(mlt_properties_get_data(fp, "zv.rgba", &size)))
+            deliver(rgba, mlt_properties_get_int(fp, "zv.rgba.width"), mlt_properties_get_int(fp, "zv.rgba.height"),
+                    timeOf(pos));
+        else
+            deliverFrame(frame, playRgba_, timeOf(pos));
         if (lastShownFrame_ >= 0 && pos > lastShownFrame_ + 1)
             dropped_ += pos - lastShownFrame_ - 1;
         if (pos != lastShownFrame_)
@@ -677,10 +727,15 @@ private:
             return;
         }
         c->set("mlt_image_format", "yuv420p");
-        // One read-ahead thread renders in order, a third of a second ahead, skipping a picture
-        // only when it is late: a picture costs a few milliseconds, and the queue absorbs the
-        // seek into the next clip. MLT's parallel workers dropped frames while they ramped up.
-        c->set("real_time", 1);
+        // One read-ahead thread renders every picture in order, a third of a second ahead, and
+        // turns it into RGBA there, so the thread that shows pictures only hands them over. MLT's
+        // frame dropping is off (-1): it judged by the wall time between pictures, waits
+        // included, and dropped pictures whenever a busy machine delayed it. The showing thread
+        // still skips a picture that is past its time by 10 ms with the next one ready. (Skipping
+        // the composition of pictures when behind saved little: the decoders still decode every
+        // frame, and under heavy load it skipped far more.) MLT's parallel workers dropped frames
+        // while they ramped up.
+        c->set("real_time", -1);
         c->set("buffer", 10);
         c->set("prefill", 2);
         c->set("frequency", 48000);
@@ -689,7 +744,13 @@ private:
         c->set("terminate_on_pause", 0);
         mlt_events_listen(MLT_CONSUMER_PROPERTIES(c->get_consumer()), this, "consumer-frame-show",
                           (mlt_listener)onFrameShow);
-        c->connect(*tractor_);
+        toRgba_ = makeRgbaFilter();
+        if (toRgba_) {
+            mlt_filter_connect(toRgba_, tractor_->get_service(), 0);
+            mlt_consumer_connect(c->get_consumer(), MLT_FILTER_SERVICE(toRgba_));
+        } else {
+            c->connect(*tractor_);
+        }
         tractor_->seek(f);
         tractor_->set_speed(1);
         ++session_;
@@ -720,6 +781,10 @@ private:
         consumer_->stop(); // joins its threads; pictures it flushes now are ignored
         delete consumer_;
         consumer_ = nullptr;
+        if (toRgba_) {
+            mlt_filter_close(toRgba_);
+            toRgba_ = nullptr;
+        }
         if (tractor_)
             tractor_->set_speed(0);
         releaseDevice();
@@ -808,6 +873,8 @@ private:
     uint64_t session_ = 0;
     // RGBA pictures for the view: paused ones (worker) and playing ones (the consumer's thread)
     RgbaConverter stillRgba_, playRgba_;
+    RgbaConverter renderRgba_; // used by the playing consumer's render thread only
+    mlt_filter toRgba_ = nullptr; // between the tractor and the playing consumer
     // written by the consumer's video thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
     int64_t lastShownUs_ = 0;

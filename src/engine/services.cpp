@@ -205,24 +205,47 @@ AVPixelFormat avFormat(mlt_image_format f) {
     return f == mlt_image_yuv420p ? AV_PIX_FMT_YUV420P : f == mlt_image_yuv422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_RGBA;
 }
 
-std::atomic<int64_t> g_liveScalers{0};
+std::atomic<int64_t> g_liveScalers{0}, g_scalersMade{0};
 
-// A scaler kept by one thread while sizes stay the same. MLT's render threads end with each
-// export or preview run: the holder frees the context when its thread ends.
+// The scalers one thread keeps, one per size and format (pictures of several sizes alternate
+// within a frame: one context re-made for each would cost a context per layer and frame).
+// MLT's render threads end with each export or preview run: the holder frees its contexts then.
 struct ThreadScaler {
-    SwsContext* ctx = nullptr;
+    struct Entry {
+        int key[5];
+        SwsContext* ctx;
+        uint64_t used;
+    };
+    static constexpr size_t kMax = 8;
+    std::vector<Entry> entries;
+    uint64_t clock = 0;
     ~ThreadScaler() {
-        if (ctx) {
-            sws_freeContext(ctx);
-            g_liveScalers.fetch_sub(1, std::memory_order_relaxed);
-        }
+        for (Entry& e : entries)
+            drop(e);
+    }
+    static void drop(Entry& e) {
+        sws_freeContext(e.ctx);
+        g_liveScalers.fetch_sub(1, std::memory_order_relaxed);
     }
     SwsContext* get(int w, int h, AVPixelFormat pf, int ow, int oh) {
-        // a changed size frees the old context inside FFmpeg and makes a new one
-        SwsContext* next = sws_getCachedContext(ctx, w, h, pf, ow, oh, pf, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (next != ctx)
-            g_liveScalers.fetch_add((next ? 1 : 0) - (ctx ? 1 : 0), std::memory_order_relaxed);
-        ctx = next;
+        const int key[5] = {w, h, int(pf), ow, oh};
+        for (Entry& e : entries)
+            if (std::equal(key, key + 5, e.key)) {
+                e.used = ++clock;
+                return e.ctx;
+            }
+        SwsContext* ctx = sws_getContext(w, h, pf, ow, oh, pf, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!ctx)
+            return nullptr;
+        g_liveScalers.fetch_add(1, std::memory_order_relaxed);
+        g_scalersMade.fetch_add(1, std::memory_order_relaxed);
+        if (entries.size() >= kMax) { // the least recently used goes
+            auto old = std::min_element(entries.begin(), entries.end(),
+                                        [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            drop(*old);
+            entries.erase(old);
+        }
+        entries.push_back(Entry{{w, h, int(pf), ow, oh}, ctx, ++clock});
         return ctx;
     }
 };
@@ -248,7 +271,7 @@ bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const ui
         sd[0] += size_t(ry) * ss[0] + size_t(rx) * (f == mlt_image_rgba ? 4 : 2);
     }
     av_image_fill_arrays(dd, ds, out.data(), pf, ow, oh, 1);
-    // one context per thread, reused while sizes stay the same
+    // contexts kept per thread, one per size and format
     thread_local ThreadScaler scaler, alphaScaler;
     SwsContext* ctx = scaler.get(w, h, pf, ow, oh);
     if (!ctx)
@@ -621,6 +644,10 @@ void registerEngineServices(mlt_repository repo) {
 
 int64_t liveScalers() {
     return g_liveScalers.load(std::memory_order_relaxed);
+}
+
+int64_t scalersMade() {
+    return g_scalersMade.load(std::memory_order_relaxed);
 }
 
 } // namespace zv::engine

@@ -36,5 +36,6 @@ void registerEngineServices(mlt_repository repo);
 
 // Scalers the compositor's threads hold now (each is freed when its thread ends).
 int64_t liveScalers();
+int64_t scalersMade(); // contexts made since the start (none should be made per frame)
 
 } // namespace zv::engine

@@ -228,6 +228,32 @@ TEST_F(Export, ScalersOfTheRenderThreadsEndWithTheExport) {
     EXPECT_LE(rdVEDiagLiveScalers(), before + 2); // at most the caller's own
 }
 
+TEST_F(Export, ScalersAreMadeOncePerSizeNotPerPicture) {
+    // Two pictures in picture of different sizes alternate on each render thread within every
+    // frame: each size keeps its own scaler for the whole export.
+    const std::string a = clip("a.mp4", 1.5), b = clip("b.mp4", 1.5, 0, "blue"), c = clip("c.mp4", 1.5, 0, "lime");
+    scene(a, 0, 1000000);
+    for (auto [path, rect] : {std::pair{b, SLIDE_RECT{0.5f, 0.5f, 1, 1}}, std::pair{c, SLIDE_RECT{0, 0, 0.25f, 0.25f}}}) {
+        RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
+        RDVE_MEDIA m = rdVESceneAddMedia(pip, path.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, rect);
+        ASSERT_GE(rdVEAddScene(vv, pip), 0);
+    }
+    const std::string out = dir.file("two_pips.mp4");
+    settings(out, true, false);
+    const int64_t before = rdVEDiagScalersMade();
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    rdVEEditStop(vv);
+    // two sizes on each of at most four render threads (a scaler per picture would be ~2 per frame)
+    EXPECT_LE(rdVEDiagScalersMade() - before, 8);
+    zvtest::Rgb f;
+    ASSERT_TRUE(zvtest::frameAt(out, 0.5, f));
+    EXPECT_GT(f.at(240, 180)[2], 200) << "the larger picture is drawn";
+    EXPECT_GT(f.at(40, 30)[1], 200) << "the smaller picture is drawn";
+}
+
 TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
     std::string tone = dir.file("tone.wav");
     ASSERT_TRUE(zvtest::makeTone(tone, 1000, 4));

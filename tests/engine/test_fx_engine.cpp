@@ -247,7 +247,9 @@ TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
                     if (qx == 0 && qy == 0)
                         EXPECT_GT(d, 10) << "the quarter drawn on";
                     else
-                        EXPECT_LT(d, 5) << "quarter " << qx << "," << qy; // codec noise on a busy picture
+                        // codec noise on a busy picture, and the regions' RGBA stage: it resamples the
+                        // whole clip's 4:2:0 chroma there and back (the drawn quarter moves by 15 or more)
+                        EXPECT_LT(d, 7) << "quarter " << qx << "," << qy;
                 }
         }
         if (c.regions.back() != 3)

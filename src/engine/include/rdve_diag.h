@@ -40,6 +40,10 @@ int64_t rdVEDiagLiveHandles(void);
 /* Number of picture scalers the engine's render threads hold (freed when a thread ends). */
 int64_t rdVEDiagLiveScalers(void);
 
+/* Number of picture scalers the engine's render threads have made since the start: tests use it
+ * to check that scalers are made once per size and format, not per picture. */
+int64_t rdVEDiagScalersMade(void);
+
 #ifdef __cplusplus
 }
 #endif
