@@ -160,6 +160,7 @@ void SourceMaterialView::loadItems(qint64 index) {
     LocalMaterialsManager::backImgAndOpeningMaterialRequest(request,
                                                             [&reply](const std::optional<zv::json::Json>& r) { reply = r; });
     if (!reply) {
+        analyseItems(index, zv::json::Json::object()); // no list: an empty tab counting 0
         return;
     }
     ZVFileManager::sharedManager().saveMaterialCategory(f, *reply, saveListName(c.materialId));

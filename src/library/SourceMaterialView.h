@@ -26,6 +26,7 @@ public:
     void sourceToolViewLastItemFrame(SourceToolView* view, const QRect& frame) override;
     void sourceMaterialItemCilcked(SourceMaterialItem* item) override;
     void sourceMaterialItemRightClicked(SourceMaterialItem* item, QMouseEvent* event) override;
+    using SourceCatalogueView::menuView;
     void menuView(BaseMenuView* menu, int clickedWithType) override;
 
 protected:

@@ -42,6 +42,7 @@ public:
 
     void sourceMaterialItemCilcked(SourceMaterialItem* item) override;
     void sourceMaterialItemRightClicked(SourceMaterialItem* item, QMouseEvent* event) override;
+    using SourceCatalogueView::menuView;
     void menuView(BaseMenuView* menu, int clickedWithType) override;
 
 protected:
