@@ -4,6 +4,7 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVKitImages.h"
+#include "kit/ZVModal.h"
 #include "kit/ZVTextMeasure.h"
 #include "library/SourceMaterialEnum.h"
 #include "library/ZVAttributeController.h"
@@ -47,17 +48,12 @@ SourceLocalView::SourceLocalView(QWidget* parent) : QWidget(parent) {
     p.setColor(QPalette::Window, kBackground);
     setPalette(p);
 
-    importButton_ = new ZVButton(this);
-    importButton_->setBackgroundNormalColor(QColor(0x33, 0x33, 0x33));
-    importButton_->setBackgroundHoverColor(QColor(0x42, 0x42, 0x42));
-    importButton_->setBackgroundHighlightColor(QColor(0x42, 0x42, 0x42));
-    importInner_ = new QPushButton(importButton_);
-    importInner_->setFlat(true);
-    importInner_->setIcon(ZVKitImages::named(QStringLiteral("ico_daoru")));
-    importInner_->setFont(ZVTextMeasure::systemFont(14));
-    importInner_->setStyleSheet(QStringLiteral("QPushButton { color: #C5C5C5; border: none; background: transparent; }"));
+    static const ZVModal::ButtonLook kImportLook{QColor(0xC5, 0xC5, 0xC5), QColor(0x33, 0x33, 0x33),
+                                                 QColor(0x42, 0x42, 0x42), QColor(0x42, 0x42, 0x42),
+                                                 QColor(0x42, 0x42, 0x42), 0};
+    importButton_ = ZVModal::makeButton(this, QString(), kImportLook, 14);
+    importButton_->setNormalImage(ZVKitImages::named(QStringLiteral("ico_daoru")));
     connect(importButton_, &QAbstractButton::clicked, this, [this] { importButtonHandle(); });
-    connect(importInner_, &QPushButton::clicked, this, [this] { importButtonHandle(); });
 
     filterButton_ = new QPushButton(this);
     filterButton_->setStyleSheet(
@@ -102,7 +98,6 @@ SourceLocalView::~SourceLocalView() = default;
 void SourceLocalView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     importButton_->setGeometry(20, 15, 100, 30);
-    importInner_->setGeometry(13, 0, 100 - 26, 30);
     filterButton_->setGeometry(width() - 20 - 120, 15, 120, 30);
     const int top = 15 + 30 + 15;
     dropView_->setGeometry(0, top, width(), std::max(0, height() - top));
@@ -118,8 +113,8 @@ void SourceLocalView::refreshTexts() {
         connect(a, &QAction::triggered, this, [this, row] { popUpButtonAction(row); });
     }
     filterButton_->setText(localizedString(QStringLiteral("AllItem")));
-    importInner_->setText(localizedString(QStringLiteral("ImportBtn")));
-    importInner_->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    importButton_->setTitle(localizedString(QStringLiteral("ImportBtn")));
+    importButton_->setFontColor(Qt::white);
     placeholder_->update();
 }
 

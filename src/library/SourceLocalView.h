@@ -97,7 +97,6 @@ private:
     QList<qint64> selectedArray_;
 
     ZVButton* importButton_ = nullptr;
-    QPushButton* importInner_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     QMenu* filterMenu_ = nullptr;
     DragDropFileView* dropView_ = nullptr;

@@ -3,6 +3,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVModal.h"
 #include "kit/ZVTextMeasure.h"
 #include "library/LocalMaterialsManager.h"
 #include "library/SourceMaterialEnum.h"
@@ -21,18 +22,10 @@ QString saveListName(const QString& id) {
 } // namespace
 
 SourceMaterialView::SourceMaterialView(QWidget* parent) : SourceCatalogueView(parent) {
-    specialButton_ = new ZVButton(this);
+    static const ZVModal::ButtonLook kLook{Qt::white, QColor(0x42, 0x42, 0x42), QColor(0x87, 0xBD, 0xFF),
+                                           QColor(0x62, 0xA8, 0xFF), QColor(0x62, 0xA8, 0xFF), 14};
+    specialButton_ = ZVModal::makeButton(this, QString(), kLook, 13);
     specialButton_->setGeometry(15, 14, 140, 28);
-    specialButton_->setFont(ZVTextMeasure::systemFont(13));
-    specialButton_->setNormalColor(Qt::white);
-    specialButton_->setHoverColor(Qt::white);
-    specialButton_->setHighlightColor(Qt::white);
-    specialButton_->setBackgroundNormalColor(QColor(0x42, 0x42, 0x42));
-    specialButton_->setBackgroundHoverColor(QColor(0x87, 0xBD, 0xFF));
-    specialButton_->setBackgroundHighlightColor(QColor(0x62, 0xA8, 0xFF));
-    specialButton_->setCornerNormalRadius(14);
-    specialButton_->setCornerHoverRadius(14);
-    specialButton_->setCornerHighlightRadius(14);
     connect(specialButton_, &QAbstractButton::clicked, this, [this] { specialButtonAction(); });
     specialButton_->hide();
 }

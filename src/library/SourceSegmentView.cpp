@@ -1,6 +1,7 @@
 #include "library/SourceSegmentView.h"
 
 #include "kit/ZVButton.h"
+#include "kit/ZVModal.h"
 #include "kit/ZVTextMeasure.h"
 
 SourceSegmentView::SourceSegmentView(QWidget* parent) : QWidget(parent) {}
@@ -28,18 +29,11 @@ void SourceSegmentView::rebuild() {
     }
     buttons_.clear();
     for (int i = 0; i < titleArray_.size(); ++i) {
-        auto* b = new ZVButton(titleArray_[i], this);
+        static const ZVModal::ButtonLook kLook{QColor(204, 204, 204), QColor(68, 68, 68), QColor(15, 127, 255),
+                                               QColor(0, 114, 255), QColor(38, 135, 255), 0};
+        ZVButton* b = ZVModal::makeButton(this, titleArray_[i], kLook, 12);
         b->setTag(tagBase_ + i);
-        b->setFont(ZVTextMeasure::systemFont(12));
-        const QColor grey(204, 204, 204);
-        b->setNormalColor(grey);
-        b->setHoverColor(grey);
-        b->setHighlightColor(grey);
         b->setSelectedColor(Qt::white);
-        b->setBackgroundNormalColor(QColor(68, 68, 68));
-        b->setBackgroundHoverColor(QColor(15, 127, 255));
-        b->setBackgroundHighlightColor(QColor(0, 114, 255));
-        b->setBackgroundSelectedColor(QColor(38, 135, 255));
         b->setButtonState(i == selectedIndex_ ? ButtonStateSelected : ButtonStateNormal);
         connect(b, &QAbstractButton::clicked, this, [this, b] { clickButton(b); });
         b->show();

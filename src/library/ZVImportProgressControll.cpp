@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -61,19 +62,13 @@ ZVImportProgressControll::ZVImportProgressControll(QWidget* parent) : ZVModalDia
     importProgress_->setGeometry(20, 90, 360, 12);
     importProgress_->setRange(0, 100);
     importProgress_->setTextVisible(false);
-    cancelButton_ = new ZVButton(this);
+    static const ZVModal::ButtonLook kCancelLook{Qt::white, Qt::transparent, QColor(0x29, 0x7E, 0xFF),
+                                                 QColor(0x1B, 0x70, 0xFF), QColor(0x1B, 0x70, 0xFF), 3};
+    cancelButton_ = ZVModal::makeButton(this, QString(), kCancelLook, 13);
     cancelButton_->setGeometry(width() / 2 - 45, 145, 90, 35);
-    cancelButton_->setNormalColor(Qt::white);
-    cancelButton_->setHoverColor(Qt::white);
-    cancelButton_->setHighlightColor(Qt::white);
-    cancelButton_->setBackgroundHoverColor(QColor(0x29, 0x7E, 0xFF));
-    cancelButton_->setBackgroundHighlightColor(QColor(0x1B, 0x70, 0xFF));
-    cancelButton_->setHasBorder(true);
     cancelButton_->setBorderNormalWidth(1);
     cancelButton_->setBorderNormalColor(QColor(0x1B, 0x70, 0xFF));
-    cancelButton_->setCornerNormalRadius(3);
-    cancelButton_->setCornerHoverRadius(3);
-    cancelButton_->setCornerHighlightRadius(3);
+    cancelButton_->setHasBorder(true);
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
     // Escape and Return do not end a run: only cancel (before the next file) does.
     setEscapeAction([this] { cancelButtonClicked(); });
@@ -162,6 +157,9 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
     zv::Dispatch::global([self, state, probe, paths, total] {
         QStringList done;
         std::vector<ZVTrackMaterialModelPtr> batch;
+        zv::json::Json mirror{{"data", zv::json::Json::array()}};
+        QElapsedTimer sinceWrite;
+        sinceWrite.start();
         for (int i = 0; i < total; ++i) {
             if (state->isCancel) {
                 break;
@@ -170,7 +168,14 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
             record->setThumImage(QImage());
             done.push_back(paths[i]);
             batch.push_back(record);
-            ZVFileManager::sharedManager().saveTempLocalMaterial(localIndexOf(batch));
+            mirror["data"].push_back(localIndexElement(*record));
+            // The mirror only matters after a crash: rewriting it for every one of hundreds of
+            // files would cost more than the probes, so it is written at most four times a second
+            // and after the last file.
+            if (i + 1 == total || state->isCancel || sinceWrite.elapsed() >= 250) {
+                ZVFileManager::sharedManager().saveTempLocalMaterial(mirror);
+                sinceWrite.restart();
+            }
             const QString path = paths[i];
             zv::Dispatch::main([self, path, i, total] {
                 if (self) {

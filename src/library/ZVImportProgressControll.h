@@ -25,8 +25,9 @@ public:
 
 // The import window: probes the chosen files one after another on a background queue, shows the
 // file being read and a percentage, and can be cancelled before the next file. The batch is
-// handed to the delegate in memory; the temporary index mirrors it for a crash and is emptied at
-// the start of every run, so a run that ends early never hands back an older batch.
+// handed to the delegate in memory; the temporary index mirrors it for a crash (at most four
+// writes a second, and after the last file) and is emptied at the start of every run, so a run
+// that ends early never hands back an older batch.
 class ZVImportProgressControll : public ZVModalDialog {
     Q_OBJECT
 public:

@@ -26,6 +26,16 @@ void ZVMultiSelectCollectionView::setDataSource(Count count, Configure configure
 }
 
 void ZVMultiSelectCollectionView::reloadData() {
+    // A hidden grid makes its tiles when it is first shown or asked for one: the library builds
+    // a dozen catalogue grids with the window and shows one.
+    dirty_ = true;
+    if (isVisible()) {
+        makeTiles();
+    }
+}
+
+void ZVMultiSelectCollectionView::makeTiles() {
+    dirty_ = false;
     const int n = count_ ? std::max(0, count_()) : 0;
     while (static_cast<int>(tiles_.size()) > n) {
         delete tiles_.back();
@@ -43,6 +53,9 @@ void ZVMultiSelectCollectionView::reloadData() {
 }
 
 void ZVMultiSelectCollectionView::reloadItems(const QList<qint64>& indexes) {
+    if (dirty_) {
+        return; // every tile is filled when they are made
+    }
     for (qint64 i : indexes) {
         if (SourceMaterialItem* tile = itemAtIndex(i)) {
             configure_(tile, static_cast<int>(i));
@@ -50,7 +63,10 @@ void ZVMultiSelectCollectionView::reloadItems(const QList<qint64>& indexes) {
     }
 }
 
-SourceMaterialItem* ZVMultiSelectCollectionView::itemAtIndex(qint64 index) const {
+SourceMaterialItem* ZVMultiSelectCollectionView::itemAtIndex(qint64 index) {
+    if (dirty_) {
+        makeTiles();
+    }
     return index >= 0 && index < static_cast<qint64>(tiles_.size()) ? tiles_[static_cast<size_t>(index)] : nullptr;
 }
 
@@ -59,11 +75,25 @@ void ZVMultiSelectCollectionView::layoutForWidth(int width) {
     placeTiles();
 }
 
+qint64 ZVMultiSelectCollectionView::numberOfItems() {
+    if (dirty_) {
+        makeTiles();
+    }
+    return static_cast<qint64>(tiles_.size());
+}
+
+void ZVMultiSelectCollectionView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (dirty_) {
+        makeTiles();
+    }
+}
+
 void ZVMultiSelectCollectionView::placeTiles() {
     const double w = width();
     const int c = columnsFor(w, layout_);
     const double g = columnGap(w, c, layout_);
-    const qint64 n = numberOfItems();
+    const qint64 n = static_cast<qint64>(tiles_.size());
     for (qint64 i = 0; i < n; ++i) {
         const qint64 row = i / c;
         const qint64 col = i % c;
@@ -152,7 +182,7 @@ QList<qint64> ZVMultiSelectCollectionView::itemsInBand(const QRectF& band, doubl
 }
 
 QList<qint64> ZVMultiSelectCollectionView::selectedItemsBySelectionFrame(const QRectF& band) {
-    const QList<qint64> out = itemsInBand(band, clippedRect().width(), numberOfItems(), layout_);
+    const QList<qint64> out = itemsInBand(band, clippedRect().width(), static_cast<qint64>(tiles_.size()), layout_);
     if (!out.isEmpty() && delegate_) {
         delegate_->multiSelectCollectionView(this, out);
     }

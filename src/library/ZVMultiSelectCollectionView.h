@@ -49,8 +49,8 @@ public:
     void reloadData();
     void reloadItems(const QList<qint64>& indexes);
     // The tile at a position, null outside the grid's items.
-    SourceMaterialItem* itemAtIndex(qint64 index) const;
-    qint64 numberOfItems() const { return static_cast<qint64>(tiles_.size()); }
+    SourceMaterialItem* itemAtIndex(qint64 index);
+    qint64 numberOfItems();
     // Width to lay the tiles out for (the enclosing scroll view's); sets the grid's height.
     void layoutForWidth(int width);
 
@@ -74,8 +74,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void makeTiles();
     void placeTiles();
 
     FlowLayout layout_;
@@ -86,6 +88,7 @@ private:
     std::vector<SourceMaterialItem*> tiles_;
     QPointF eventLocation_;
     QWidget* dragView_ = nullptr;
+    bool dirty_ = false;
 };
 
 // The scroll view that holds a grid: vertical scroller only, the grid as wide as the view.

@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "library_test_home.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@
 using zv::json::Json;
 
 namespace {
+
+[[maybe_unused]] const bool kOwnHome = useOwnCacheAndSettings("test_library_catalogues");
 
 void writeJson(const QString& path, const Json& j) {
     QDir().mkpath(QFileInfo(path).absolutePath());

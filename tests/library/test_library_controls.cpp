@@ -12,6 +12,7 @@
 #include "library/SourceToolView.h"
 #include "library/ZVAttributeController.h"
 #include "library/ZVMultiSelectCollectionView.h"
+#include "library_test_home.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+[[maybe_unused]] const bool kOwnHome = useOwnCacheAndSettings("test_library_controls");
 
 struct StripDelegate : SourceToolViewDelegate {
     std::vector<qint64> chosen;
