@@ -15,8 +15,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
-#include "library_test_home.h"
+#include "library_test_support.h"
 #include "support/test_paths.h"
+#include "timeline/timeline_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,8 @@ using zv::json::Json;
 
 namespace {
 
-[[maybe_unused]] const bool kOwnHome = useOwnCacheAndSettings("test_library_catalogues");
+// The library suites clear the material cache and set the server address while others run.
+[[maybe_unused]] const bool kOwnHome = tltest::usePrivateCacheAndConfig();
 
 void writeJson(const QString& path, const Json& j) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -55,23 +57,6 @@ Json category(const char* id, int pid, const char* name, const char* time = "1")
     }
     return c;
 }
-
-// Records every notification of the given names.
-struct Posted {
-    std::vector<zv::NotificationEvent> events;
-    int owner = 0;
-    explicit Posted(const QStringList& names) {
-        for (const QString& n : names) {
-            zv::NotificationCenter::defaultCenter().addObserver(&owner, n, [this](const zv::NotificationEvent& e) {
-                events.push_back(e);
-            });
-        }
-    }
-    ~Posted() { zv::NotificationCenter::defaultCenter().removeObserver(&owner); }
-    int count(const QString& name) const {
-        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.name == name; }));
-    }
-};
 
 int selectedCount(const std::vector<MaterialItemModelPtr>& list) {
     return static_cast<int>(std::count_if(list.begin(), list.end(), [](const auto& r) { return r->isSelected; }));
@@ -169,7 +154,7 @@ TEST_F(MaterialCatalogue, TextHeadsAndEndsKeepOneCategoryWithoutStrip) {
     // The text panel carries the insert-subtitle button.
     auto text = panel(LibraryMaterialText);
     text->show();
-    Posted posted({zv::Notification::SourceInsertSubtitleNotification});
+    PostedNotifications posted({zv::Notification::SourceInsertSubtitleNotification});
     ASSERT_TRUE(text->specialButton()->isVisible());
     QTest::mouseClick(text->specialButton(), Qt::LeftButton);
     EXPECT_EQ(posted.count(zv::Notification::SourceInsertSubtitleNotification), 1);
@@ -177,7 +162,7 @@ TEST_F(MaterialCatalogue, TextHeadsAndEndsKeepOneCategoryWithoutStrip) {
 
 TEST_F(MaterialCatalogue, OneSelectionAcrossSharedRecordsAndMenus) {
     auto v = panel(LibraryMaterialSticker);
-    Posted posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceItemAdd});
+    PostedNotifications posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceItemAdd});
     ZVMultiSelectCollectionView* grid = v->collectionView();
     v->sourceMaterialItemCilcked(grid->itemAtIndex(0));
     v->sourceMaterialItemCilcked(grid->itemAtIndex(3)); // B's first item, shown on tab 0
@@ -360,7 +345,7 @@ TEST_F(MusicCatalogue, TitlesSelectionAndAdd) {
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
 
     v->sourceToolView(v->toolView(), 0);
-    Posted posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceItemAdd});
+    PostedNotifications posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceItemAdd});
     ZVMultiSelectCollectionView* grid = v->collectionView();
     v->sourceMaterialItemCilcked(grid->itemAtIndex(0));
     v->sourceMaterialItemCilcked(grid->itemAtIndex(3)); // in the second category's part

@@ -12,8 +12,9 @@
 #include "library/SourceToolView.h"
 #include "library/ZVAttributeController.h"
 #include "library/ZVMultiSelectCollectionView.h"
-#include "library_test_home.h"
+#include "library_test_support.h"
 #include "support/test_paths.h"
+#include "timeline/timeline_test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool kOwnHome = useOwnCacheAndSettings("test_library_controls");
+// The library suites clear the material cache and set the server address while others run.
+[[maybe_unused]] const bool kOwnHome = tltest::usePrivateCacheAndConfig();
 
 struct StripDelegate : SourceToolViewDelegate {
     std::vector<qint64> chosen;

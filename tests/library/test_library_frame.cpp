@@ -15,21 +15,26 @@
 #include "library/ZVImportProgressControll.h"
 #include "library/ZVMultiSelectCollectionView.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
-#include "library_test_home.h"
+#include "library_test_support.h"
 #include "support/test_paths.h"
+#include "timeline/timeline_test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-[[maybe_unused]] const bool kOwnHome = useOwnCacheAndSettings("test_library_frame");
+// The library suites clear the material cache and set the server address while others run.
+[[maybe_unused]] const bool kOwnHome = tltest::usePrivateCacheAndConfig();
 
 class LibraryFrame : public ::testing::Test {
 protected:
@@ -166,4 +171,58 @@ TEST_F(LibraryFrame, EveryTabWithContent) {
         QTest::mouseClick(video->segmentView()->buttons()[static_cast<size_t>(s)], Qt::LeftButton);
         shot(QString::fromLatin1(segments[s - 1]));
     }
+}
+
+TEST_F(LibraryFrame, StickerAndMusicFromTheCataloguesLandOnTheTimeline) {
+    SourceMainView v;
+    v.resize(560, 640);
+    v.show();
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return musicLoaded(v); }, 10000));
+
+    // What the timeline panel does with "sourceItemAdd": a clip of the item's file, of the kind sent.
+    tltest::TimelineFixture timeline;
+    std::vector<ZVTrackMaterialView*> added;
+    int owner = 0;
+    zv::NotificationCenter::defaultCenter().addObserver(&owner, zv::Notification::sourceItemAdd,
+                                                        [&](const zv::NotificationEvent& e) {
+        const auto item = e.userInfo.value("materialItem").value<MaterialItemModelPtr>();
+        ZVTrackMaterialModelPtr clip = VEMediaHelper::getNetworkMediaInfo(item->materialItemPath);
+        clip->setMaterialType(e.userInfo.value("trackMaterialType").toULongLong());
+        added.push_back(timeline.content->addMaterialViewWithSeekTime(clip, 0));
+    });
+    // A right-click on a present tile, then the menu's first row (add to the timeline).
+    auto addThroughMenu = [](SourceCatalogueView* panel, SourceMaterialItem* tile) {
+        QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(40, 40));
+        ASSERT_FALSE(panel->menuView()->rowViews().isEmpty());
+        QTest::mouseClick(panel->menuView()->rowViews()[0]->contextView(), Qt::LeftButton);
+        EXPECT_FALSE(panel->menuView()->isVisible());
+    };
+
+    QTest::mouseClick(v.menuView()->items()[6], Qt::LeftButton);
+    SourceMaterialView* stickers = v.tabView()->materialView(6);
+    SourceMaterialItem* star = stickers->collectionView()->itemAtIndex(0);
+    ASSERT_TRUE(star->isDowned());
+    addThroughMenu(stickers, star);
+
+    // A music item is downloaded from the server by its first click, then added.
+    QTest::mouseClick(v.menuView()->items()[7], Qt::LeftButton);
+    SourceMusicView* music = v.tabView()->musicTabView()->musicView();
+    SourceMaterialItem* song = music->collectionView()->itemAtIndex(0);
+    ASSERT_FALSE(song->isDowned());
+    QSignalSpy downloaded(song, &SourceMaterialItem::downloadFinished);
+    QTest::mouseClick(song, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(downloaded.count() > 0 || downloaded.wait(15000));
+    ASSERT_TRUE(downloaded.first().first().toBool());
+    ASSERT_TRUE(song->isDowned());
+    addThroughMenu(music, song);
+    zv::NotificationCenter::defaultCenter().removeObserver(&owner);
+
+    ASSERT_EQ(added.size(), 2u);
+    ASSERT_NE(added[0], nullptr);
+    ASSERT_NE(added[1], nullptr);
+    EXPECT_EQ(added[0]->materialModel()->materialType(), MaterialTypeSticker);
+    EXPECT_EQ(added[1]->materialModel()->materialType(), MaterialTypeMusic);
+    EXPECT_TRUE(QFileInfo(added[1]->materialModel()->filePath()).isFile());
+    EXPECT_GT(added[1]->materialModel()->mediaTotalTime(), 0);
+    EXPECT_EQ(tltest::joined(timeline.problems()), "");
 }

@@ -11,8 +11,9 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "library_test_home.h"
+#include "library_test_support.h"
 #include "support/test_paths.h"
+#include "timeline/timeline_test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,29 +30,8 @@ using zv::json::Json;
 
 namespace {
 
-[[maybe_unused]] const bool kOwnHome = useOwnCacheAndSettings("test_local_media");
-
-struct Posted {
-    std::vector<zv::NotificationEvent> events;
-    int owner = 0;
-    explicit Posted(const QStringList& names) {
-        for (const QString& n : names) {
-            zv::NotificationCenter::defaultCenter().addObserver(&owner, n, [this](const zv::NotificationEvent& e) {
-                events.push_back(e);
-            });
-        }
-    }
-    ~Posted() { zv::NotificationCenter::defaultCenter().removeObserver(&owner); }
-    std::vector<zv::NotificationEvent> named(const QString& name) const {
-        std::vector<zv::NotificationEvent> out;
-        for (const auto& e : events) {
-            if (e.name == name) {
-                out.push_back(e);
-            }
-        }
-        return out;
-    }
-};
+// The library suites clear the material cache and set the server address while others run.
+[[maybe_unused]] const bool kOwnHome = tltest::usePrivateCacheAndConfig();
 
 // A tile whose drags are recorded instead of run by the platform.
 class RecordingTile : public SourceMaterialItem {
@@ -265,7 +245,7 @@ TEST_F(LocalMedia, RubberBandSelectionRemovesExactlyItsTiles) {
     EXPECT_TRUE(grid->itemAtIndex(5)->isSelected());
     EXPECT_FALSE(grid->itemAtIndex(3)->isSelected());
 
-    Posted posted({zv::Notification::sourceLocalItemAdd, zv::Notification::sourceDeletePreview});
+    PostedNotifications posted({zv::Notification::sourceLocalItemAdd, zv::Notification::sourceDeletePreview});
     v->sourceMaterialItemRightClicked(grid->itemAtIndex(2), nullptr);
     EXPECT_EQ(v->menuView()->selectItemArray(), (QList<qint64>{2, 5}));
     v->menuView(v->menuView(), RightMenuClickMain); // with a band selection, adding does nothing
@@ -309,7 +289,7 @@ TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {
     EXPECT_EQ(rest, (QStringList{"photo.png", "tone.wav"}));
     EXPECT_FALSE(v->placeholder()->isVisible());
 
-    Posted posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceLocalItemAdd});
+    PostedNotifications posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceLocalItemAdd});
     auto* tile = static_cast<RecordingTile*>(v->collectionView()->itemAtIndex(0));
     ASSERT_NE(std::find(tiles.begin(), tiles.end(), tile), tiles.end());
     // A click asks the preview for this file; a drag carries the clip record for the timeline.
@@ -326,6 +306,14 @@ TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {
     EXPECT_EQ(dragged->filePath(), video);
     EXPECT_EQ(dragged->materialType(), MaterialTypeVideo);
     EXPECT_GT(dragged->mediaTotalTime(), 0.9);
+
+    // The dragged record lands on the timeline's main track.
+    tltest::TimelineFixture timeline;
+    ZVTrackMaterialView* dropped = timeline.content->addMaterialViewWithSeekTime(dragged, 0);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_EQ(timeline.content->mainTrackMaterialArray().size(), 1);
+    EXPECT_EQ(timeline.content->mainTrackMaterialArray()[0]->materialModel()->filePath(), video);
+    EXPECT_EQ(tltest::joined(timeline.problems()), "");
 
     // The menu's two add rows hand the clip record over for the main track and as picture-in-picture.
     v->sourceMaterialItemRightClicked(tile, nullptr);
