@@ -55,7 +55,7 @@ protected:
     // Whether choosing the entry already shown does nothing.
     virtual bool ignoresSameCategory() const { return true; }
     // Fills a tile's record before the tile shows it.
-    virtual void prepareRecord(const MaterialItemModel& record) const {}
+    virtual void prepareRecord(MaterialItemModel& record) const {}
     // Rebuilds the titles in the current language, keeping the counts.
     void relabel();
     void changeLanguage();

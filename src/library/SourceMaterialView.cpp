@@ -191,8 +191,7 @@ QString SourceMaterialView::categoryTitle(qint64 index) const {
     return localizedCatalogueName(c.alias_list, c.name);
 }
 
-void SourceMaterialView::prepareRecord(const MaterialItemModel& record) const {
-    auto& r = const_cast<MaterialItemModel&>(record);
+void SourceMaterialView::prepareRecord(MaterialItemModel& r) const {
     r.categoryName = folder();
     r.setMaterialType(static_cast<int>(materialType_));
 }

@@ -31,7 +31,7 @@ public:
 
 protected:
     QString categoryTitle(qint64 index) const override;
-    void prepareRecord(const MaterialItemModel& record) const override;
+    void prepareRecord(MaterialItemModel& record) const override;
     void layoutPanel() override;
 
 private:

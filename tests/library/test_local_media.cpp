@@ -101,6 +101,8 @@ TEST_F(LocalMedia, IndexRoundTripPrunesMissingFiles) {
     {
         auto empty = panel();
         EXPECT_TRUE(empty->placeholder()->isVisibleTo(empty.get()));
+        empty->show();
+        empty->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_empty.png")));
         const Json index = ZVFileManager::sharedManager().readLocalMaterial();
         ASSERT_NE(zv::json::getArray(index, "data"), nullptr);
         EXPECT_TRUE(zv::json::getArray(index, "data")->empty());
