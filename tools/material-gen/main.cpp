@@ -358,8 +358,9 @@ QJsonArray colour(QColor c) { return QJsonArray{c.red(), c.green(), c.blue()}; }
 bool makeTexts(const QString& bundle) {
     Catalogue c(bundle, "text");
     c.category(2, "Captions", "字幕条");
-    c.category(3, "Opening titles", "片头");
-    c.category(4, "Closing titles", "片尾");
+    // The opening and closing title panels each show one category, found by these numbers.
+    c.category(41, "Opening titles", "片头");
+    c.category(42, "Closing titles", "片尾");
     struct T {
         int category;
         const char* name;
@@ -376,9 +377,9 @@ bool makeTexts(const QString& bundle) {
         {2, "quote", "Quote", "引言", "\u201cA quote\u201d", Qt::white, QColor(0, 0, 0), 0.5},
         {2, "caption_box", "Caption box", "字幕框", "Caption", Qt::black, QColor(255, 255, 255), 0.85},
         {2, "neon", "Neon", "霓虹", "NEON", QColor(80, 255, 230), QColor(), 0.5},
-        {3, "title_card", "Title card", "标题卡", "My Movie", Qt::white, QColor(30, 30, 30), 0.5},
-        {3, "episode", "Episode", "集数", "Episode 1", QColor(255, 200, 80), QColor(), 0.45},
-        {4, "credits", "Credits", "演职员", "Thanks", Qt::white, QColor(20, 20, 60), 0.5},
+        {41, "title_card", "Title card", "标题卡", "My Movie", Qt::white, QColor(30, 30, 30), 0.5},
+        {41, "episode", "Episode", "集数", "Episode 1", QColor(255, 200, 80), QColor(), 0.45},
+        {42, "credits", "Credits", "演职员", "Thanks", Qt::white, QColor(20, 20, 60), 0.5},
     };
     bool ok = true;
     for (const T& t : items) {

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QRectF>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class SourceMaterialItem;
+class ZVMultiSelectCollectionView;
+
+class ZVMultiSelectCollectionViewDelegagte {
+public:
+    virtual ~ZVMultiSelectCollectionViewDelegagte() = default;
+    virtual void multiSelectCollectionViewMouseDown(ZVMultiSelectCollectionView* view) {}
+    virtual void multiSelectCollectionViewMouseUp(ZVMultiSelectCollectionView* view) {}
+    virtual void multiSelectCollectionView(ZVMultiSelectCollectionView* view, const QList<qint64>& multiSelected) {}
+};
+
+// The library's tile grid: a vertical flow of 80 x 84 tiles, made and filled through a data source.
+// With a rubber-band delegate, a drag across empty space draws a band and selects, by grid
+// arithmetic, the tiles between its corners.
+class ZVMultiSelectCollectionView : public QWidget {
+    Q_OBJECT
+public:
+    struct FlowLayout {
+        QSizeF itemSize{80, 84};
+        double lineSpacing = 15;
+        double interitemSpacing = 30;
+        double top = 0, left = 15, bottom = 10, right = 30;
+    };
+    using Count = std::function<int()>;
+    using Configure = std::function<void(SourceMaterialItem* tile, int index)>;
+    using TileFactory = std::function<SourceMaterialItem*(QWidget* parent)>;
+
+    explicit ZVMultiSelectCollectionView(QWidget* parent = nullptr);
+
+    void setDataSource(Count count, Configure configure);
+    // Tiles are made here (tests make tiles that record their drags).
+    void setTileFactory(TileFactory factory) { tileFactory_ = std::move(factory); }
+    ZVMultiSelectCollectionViewDelegagte* mDelegate() const { return delegate_; }
+    void setMDelegate(ZVMultiSelectCollectionViewDelegagte* delegate) { delegate_ = delegate; }
+
+    void reloadData();
+    void reloadItems(const QList<qint64>& indexes);
+    // The tile at a position, null outside the grid's items.
+    SourceMaterialItem* itemAtIndex(qint64 index);
+    qint64 numberOfItems();
+    // Width to lay the tiles out for (the enclosing scroll view's); sets the grid's height.
+    void layoutForWidth(int width);
+
+    // ---- Grid arithmetic (points in the grid's coordinates) ----
+    const FlowLayout& flowLayout() const { return layout_; }
+    QRectF clippedRect() const { return QRectF(rect()); }
+    int mColumns() const;
+    static int columnsFor(double width, const FlowLayout& layout);
+    // The actual gap between columns for the width; 0 with one column.
+    static double columnGap(double width, int columns, const FlowLayout& layout);
+    // direction: 3 column and row test, 1 column test, 2 row test, 0 none.
+    qint64 findIndexForItemAtLocation(int direction, const QPointF& point) const;
+    static qint64 indexAt(int direction, const QPointF& point, double width, const FlowLayout& layout);
+    QList<qint64> selectedItemsBySelectionFrame(const QRectF& band);
+    static QList<qint64> itemsInBand(const QRectF& band, double width, qint64 itemCount, const FlowLayout& layout);
+    // The band from the press point to the pointer, kept inside the grid (none when no case applies).
+    static std::optional<QRectF> bandFrame(const QPointF& from, const QPointF& to, const QSizeF& bounds);
+    QWidget* dragView() const { return dragView_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void makeTiles();
+    void placeTiles();
+
+    FlowLayout layout_;
+    Count count_;
+    Configure configure_;
+    TileFactory tileFactory_;
+    ZVMultiSelectCollectionViewDelegagte* delegate_ = nullptr;
+    std::vector<SourceMaterialItem*> tiles_;
+    QPointF eventLocation_;
+    QWidget* dragView_ = nullptr;
+    bool dirty_ = false;
+};
+
+// The scroll view that holds a grid: vertical scroller only, the grid as wide as the view.
+class SourceGridScrollView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SourceGridScrollView(QWidget* parent = nullptr);
+    ZVMultiSelectCollectionView* collectionView() const { return grid_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ZVMultiSelectCollectionView* grid_;
+};

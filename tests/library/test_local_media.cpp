@@ -1,0 +1,345 @@
+// The local media panel and its import: the index kept across launches (files that have gone are
+// pruned), the import window's percentages, cancel and batch hand-over, filters by kind, duplicate
+// imports, rubber-band removal, and a whole import of a clip and a folder by a drop, with the tile's
+// drag payload, the add notifications and the preview request.
+#include "data/VEMediaHelper.h"
+#include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
+#include "fixtures/media_fixtures.h"
+#include "library/SourceLocalView.h"
+#include "library/ZVImportProgressControll.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "library_test_support.h"
+#include "support/test_paths.h"
+#include "timeline/timeline_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+using zv::json::Json;
+
+namespace {
+
+// The library suites clear the material cache and set the server address while others run.
+[[maybe_unused]] const bool kOwnHome = tltest::usePrivateCacheAndConfig();
+
+// A tile whose drags are recorded instead of run by the platform.
+class RecordingTile : public SourceMaterialItem {
+public:
+    using SourceMaterialItem::SourceMaterialItem;
+    int drags = 0;
+    QByteArray payload;
+
+protected:
+    void beginDraggingSession(QMimeData* data, const QPixmap&, const QPoint&) override {
+        ++drags;
+        payload = data->data(QStringLiteral("text/plain"));
+        delete data;
+    }
+};
+
+struct BatchDelegate : ZVImportProgressControllDelegate {
+    int calls = 0;
+    QStringList done;
+    std::vector<ZVTrackMaterialModelPtr> batch;
+    void importProgress(ZVImportProgressControll*, const QStringList& d, const std::vector<ZVTrackMaterialModelPtr>& b) override {
+        ++calls;
+        done = d;
+        batch = b;
+    }
+};
+
+class LocalMedia : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+        QDir(ZVFileManager::sharedManager().netMaterialPath()).removeRecursively();
+    }
+    QString file(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
+    QString picture(const std::string& name, const char* colour = "red") const {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(QString::fromLatin1(colour)));
+        EXPECT_TRUE(image.save(file(name)));
+        return file(name);
+    }
+    QString clip(const std::string& name) const {
+        zvtest::VideoSpec spec;
+        spec.seconds = 1;
+        spec.toneHz = 440;
+        EXPECT_TRUE(zvtest::makeColorVideo(dir.file(name), spec));
+        return file(name);
+    }
+    static QStringList names(const std::vector<ZVTrackMaterialModelPtr>& records) {
+        QStringList out;
+        for (const auto& r : records) {
+            out.push_back(r->name());
+        }
+        return out;
+    }
+    static std::unique_ptr<SourceLocalView> panel() {
+        auto v = std::make_unique<SourceLocalView>();
+        v->resize(400, 600);
+        return v;
+    }
+
+    zvtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(LocalMedia, IndexRoundTripPrunesMissingFiles) {
+    {
+        auto empty = panel();
+        EXPECT_TRUE(empty->placeholder()->isVisibleTo(empty.get()));
+        empty->show();
+        empty->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_empty.png")));
+        const Json index = ZVFileManager::sharedManager().readLocalMaterial();
+        ASSERT_NE(zv::json::getArray(index, "data"), nullptr);
+        EXPECT_TRUE(zv::json::getArray(index, "data")->empty());
+    }
+    const QString a = clip("a.mp4");
+    const QString b = picture("b.png");
+    auto missing = VEMediaHelper::getLocalMediaInfo(file("gone.png"));
+    std::vector<ZVTrackMaterialModelPtr> records{VEMediaHelper::getLocalMediaInfo(a), missing,
+                                                 VEMediaHelper::getLocalMediaInfo(b)};
+    records[0]->setThumImage(QImage(8, 8, QImage::Format_RGB32));
+    ASSERT_TRUE(ZVFileManager::sharedManager().saveLocalMaterial(localIndexOf(records)));
+
+    auto v = panel();
+    EXPECT_EQ(names(v->allLocalDataArray()), (QStringList{"a.mp4", "b.png"}));
+    EXPECT_FALSE(v->placeholder()->isVisibleTo(v.get()));
+    const ZVTrackMaterialModel& read = *v->allLocalDataArray()[0];
+    EXPECT_EQ(read.filePath(), a);
+    EXPECT_EQ(read.fileSize(), records[0]->fileSize());
+    EXPECT_DOUBLE_EQ(read.mediaTotalTime(), records[0]->mediaTotalTime());
+    EXPECT_EQ(read.width(), 320);
+    EXPECT_EQ(v->dataSourceArray()[1]->materialItemPath, b);
+    // The index was written again without the missing file and without any picture data.
+    const Json index = ZVFileManager::sharedManager().readLocalMaterial();
+    ASSERT_EQ(zv::json::getArray(index, "data")->size(), 2u);
+    EXPECT_FALSE(zv::json::dump(index).find("thumImage") != std::string::npos);
+}
+
+TEST_F(LocalMedia, ImportWindowShowsPercentagesAndHandsOverTheBatch) {
+    const QStringList paths{picture("1.png"), picture("2.png", "blue"), clip("3.mp4")};
+    BatchDelegate d;
+    ZVImportProgressControll c;
+    c.setFileArray(paths);
+    c.setMDelegate(&d);
+    QStringList shown;
+    QObject::connect(&c, &ZVImportProgressControll::progressShown, [&](const QString& t) { shown.push_back(t); });
+    c.exec();
+    EXPECT_EQ(shown, (QStringList{"33%", "67%", "100%"}));
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_EQ(d.done, paths);
+    EXPECT_EQ(names(d.batch), (QStringList{"1.png", "2.png", "3.mp4"}));
+    EXPECT_EQ(recordsOfLocalIndex(ZVFileManager::sharedManager().readTempLocalMaterial()).size(), 3u);
+
+    // An empty list opens and closes the window; nobody is told.
+    BatchDelegate none;
+    ZVImportProgressControll empty;
+    empty.setMDelegate(&none);
+    empty.exec();
+    EXPECT_EQ(none.calls, 0);
+}
+
+TEST_F(LocalMedia, CancelDuringTheFirstFileAddsOnlyItAndNoOlderBatch) {
+    // An earlier run left three records in the temporary index.
+    std::vector<ZVTrackMaterialModelPtr> old{VEMediaHelper::getLocalMediaInfo(picture("old1.png")),
+                                             VEMediaHelper::getLocalMediaInfo(picture("old2.png")),
+                                             VEMediaHelper::getLocalMediaInfo(picture("old3.png"))};
+    ASSERT_TRUE(ZVFileManager::sharedManager().saveTempLocalMaterial(localIndexOf(old)));
+
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(picture("p" + std::to_string(i) + ".png"));
+    }
+    auto v = panel();
+    std::atomic<int> probes{0};
+    std::atomic<int> tempAtStart{-1};
+    v->setImportProbe([&](const QString& path) {
+        if (probes++ == 0) {
+            tempAtStart = static_cast<int>(recordsOfLocalIndex(ZVFileManager::sharedManager().readTempLocalMaterial()).size());
+            // The user presses cancel while the first file is read.
+            std::atomic<bool> pressed{false};
+            zv::Dispatch::main([&pressed] {
+                auto* window = qobject_cast<ZVImportProgressControll*>(QApplication::activeModalWidget());
+                if (window) {
+                    window->cancelButtonClicked();
+                }
+                pressed = true;
+            });
+            while (!pressed) {
+                QThread::msleep(2);
+            }
+        }
+        return VEMediaHelper::getLocalMediaInfo(path);
+    });
+    v->openFiles(paths);
+    EXPECT_EQ(probes.load(), 1);
+    EXPECT_EQ(tempAtStart.load(), 0);
+    EXPECT_EQ(names(v->allLocalDataArray()), QStringList{"p0.png"});
+}
+
+TEST_F(LocalMedia, FiltersByKindAndKnowsHiddenEntries) {
+    struct Case {
+        const char* name;
+        bool audio, video, picture;
+    };
+    const Case cases[] = {{"clip.MP4", false, true, false}, {"song.rm", true, true, false},
+                          {"x.wm", true, true, false},      {"pic.png", false, false, true},
+                          {"tone.mp3", true, false, false}, {"odd.b", false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SourceLocalView::filterMatches(SourceLocalView::FilterAudio, c.name), c.audio);
+        EXPECT_EQ(SourceLocalView::filterMatches(SourceLocalView::FilterVideo, c.name), c.video);
+        EXPECT_EQ(SourceLocalView::filterMatches(SourceLocalView::FilterPicture, c.name), c.picture);
+    }
+
+    const QString video = clip("clip.MP4");
+    ASSERT_TRUE(zvtest::makeTone(dir.file("tone.mp3"), 440, 0.5));
+    auto v = panel();
+    v->openFiles({video, file("tone.mp3")});
+    ASSERT_EQ(v->allLocalDataArray().size(), 2u);
+    v->popUpButtonAction(SourceLocalView::FilterAudio);
+    EXPECT_EQ(names(v->localDataArray()), QStringList{"tone.mp3"});
+    EXPECT_EQ(v->collectionView()->numberOfItems(), 1);
+    // The clip is hidden by the filter but already in the library: not imported again.
+    v->openFiles({video});
+    EXPECT_EQ(names(v->allLocalDataArray()), (QStringList{"clip.MP4", "tone.mp3"}));
+    v->popUpButtonAction(SourceLocalView::FilterVideo);
+    EXPECT_EQ(names(v->localDataArray()), QStringList{"clip.MP4"});
+}
+
+TEST_F(LocalMedia, RubberBandSelectionRemovesExactlyItsTiles) {
+    QStringList paths;
+    const char* colours[] = {"red", "green", "blue", "yellow", "white", "gray", "purple"};
+    for (int i = 0; i < 7; ++i) {
+        paths.push_back(picture("t" + std::to_string(i) + ".png", colours[i]));
+    }
+    auto v = panel();
+    v->show();
+    v->openFiles(paths);
+    ASSERT_EQ(v->dataSourceArray().size(), 7u);
+    ZVMultiSelectCollectionView* grid = v->collectionView();
+    ASSERT_EQ(grid->mColumns(), 3);
+
+    // From the gap after tile 1 down to the second row of the last column: tiles 2 and 5.
+    QTest::mousePress(grid, Qt::LeftButton, {}, QPoint(260, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(395, 150), grid->mapToGlobal(QPointF(395, 150)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(grid, &move);
+    EXPECT_NE(grid->dragView(), nullptr);
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(395, 150));
+    EXPECT_EQ(grid->dragView(), nullptr);
+    EXPECT_EQ(v->selectedArray(), (QList<qint64>{2, 5}));
+    EXPECT_TRUE(grid->itemAtIndex(2)->isSelected());
+    EXPECT_TRUE(grid->itemAtIndex(5)->isSelected());
+    EXPECT_FALSE(grid->itemAtIndex(3)->isSelected());
+
+    PostedNotifications posted({zv::Notification::sourceLocalItemAdd, zv::Notification::sourceDeletePreview});
+    v->sourceMaterialItemRightClicked(grid->itemAtIndex(2), nullptr);
+    EXPECT_EQ(v->menuView()->selectItemArray(), (QList<qint64>{2, 5}));
+    v->menuView(v->menuView(), RightMenuClickMain); // with a band selection, adding does nothing
+    EXPECT_TRUE(posted.named(zv::Notification::sourceLocalItemAdd).empty());
+    v->menuView(v->menuView(), RightMenuClickRemove);
+    EXPECT_EQ(names(v->allLocalDataArray()), (QStringList{"t0.png", "t1.png", "t3.png", "t4.png", "t6.png"}));
+    EXPECT_TRUE(v->selectedArray().isEmpty());
+    ASSERT_EQ(posted.named(zv::Notification::sourceDeletePreview).size(), 1u);
+    EXPECT_EQ(posted.named(zv::Notification::sourceDeletePreview)[0].userInfo.value("filePath").toString(), paths[2]);
+    EXPECT_TRUE(QFile::exists(paths[2])); // the file itself stays
+    EXPECT_EQ(names(panel()->allLocalDataArray()), names(v->allLocalDataArray()));
+}
+
+TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {
+    const QString video = clip("trip.mp4");
+    QDir().mkpath(file("folder/nested/deeper"));
+    picture("folder/nested/deeper/photo.png");
+    ASSERT_TRUE(zvtest::makeTone(dir.file("folder/nested/tone.wav"), 330, 0.5));
+    ASSERT_TRUE(zvtest::writeBytes(dir.file("folder/readme.txt"), "not media"));
+
+    auto v = panel();
+    std::vector<RecordingTile*> tiles;
+    v->collectionView()->setTileFactory([&tiles](QWidget* parent) {
+        auto* t = new RecordingTile(parent);
+        tiles.push_back(t);
+        return t;
+    });
+    v->show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(video), QUrl::fromLocalFile(file("folder"))});
+    QWidget* viewport = v->scrollView()->viewport();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(v->allLocalDataArray().size(), 3u);
+    EXPECT_EQ(v->allLocalDataArray()[0]->filePath(), video);
+    QStringList rest = names(v->allLocalDataArray()).mid(1);
+    rest.sort();
+    EXPECT_EQ(rest, (QStringList{"photo.png", "tone.wav"}));
+    EXPECT_FALSE(v->placeholder()->isVisible());
+
+    PostedNotifications posted({zv::Notification::sourceAddToPreview, zv::Notification::sourceLocalItemAdd});
+    auto* tile = static_cast<RecordingTile*>(v->collectionView()->itemAtIndex(0));
+    ASSERT_NE(std::find(tiles.begin(), tiles.end(), tile), tiles.end());
+    // A click asks the preview for this file; a drag carries the clip record for the timeline.
+    QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(40, 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 70), tile->mapToGlobal(QPointF(70, 70)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(tile, &move);
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(70, 70));
+    ASSERT_EQ(posted.named(zv::Notification::sourceAddToPreview).size(), 1u);
+    EXPECT_EQ(posted.named(zv::Notification::sourceAddToPreview)[0].userInfo.value("filePath").toString(), video);
+    ASSERT_EQ(tile->drags, 1);
+    const auto dragged = ZVTrackMaterialModel::fromDragPayload(QString::fromUtf8(tile->payload));
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(dragged->filePath(), video);
+    EXPECT_EQ(dragged->materialType(), MaterialTypeVideo);
+    EXPECT_GT(dragged->mediaTotalTime(), 0.9);
+
+    // The dragged record lands on the timeline's main track.
+    tltest::TimelineFixture timeline;
+    ZVTrackMaterialView* dropped = timeline.content->addMaterialViewWithSeekTime(dragged, 0);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_EQ(timeline.content->mainTrackMaterialArray().size(), 1);
+    EXPECT_EQ(timeline.content->mainTrackMaterialArray()[0]->materialModel()->filePath(), video);
+    EXPECT_EQ(tltest::joined(timeline.problems()), "");
+
+    // The menu's two add rows hand the clip record over for the main track and as picture-in-picture.
+    v->sourceMaterialItemRightClicked(tile, nullptr);
+    EXPECT_EQ(v->menuView()->rightMenuType(), RightMenuLocalMovie);
+    v->menuView(v->menuView(), RightMenuClickMain);
+    v->menuView(v->menuView(), RightMenuClickPIP);
+    const auto adds = posted.named(zv::Notification::sourceLocalItemAdd);
+    ASSERT_EQ(adds.size(), 2u);
+    const auto first = adds[0].userInfo.value("trackMaterialModel").value<ZVTrackMaterialModelPtr>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->filePath(), video);
+    EXPECT_EQ(adds[1].userInfo.value("trackMaterialModel").value<ZVTrackMaterialModelPtr>()->materialType(),
+              MaterialTypePIPVideo);
+
+    // A recording that stopped without a file adds nothing; one with a file adds it.
+    const QString voice = picture("voice.png");
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::RecordViewStopNotification, nullptr,
+                                                             {{"recordFilePath", QString()}});
+    EXPECT_EQ(v->allLocalDataArray().size(), 3u);
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::RecordViewStopNotification, nullptr,
+                                                             {{"recordFilePath", voice}});
+    EXPECT_EQ(v->allLocalDataArray().size(), 4u);
+
+    v->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_media.png")));
+    // Kept across launches.
+    EXPECT_EQ(names(panel()->allLocalDataArray()), names(v->allLocalDataArray()));
+}
