@@ -53,6 +53,15 @@ protected:
         EXPECT_GE(rdVEAddScene(vv, sc), 0);
         return m;
     }
+    // A picture-in-picture scene of one medium in the lower right quarter.
+    RDVE_MEDIA pipScene(const std::string& path, int64_t s, int64_t e) {
+        RDVE_SCENE sc = rdVECreatePIPScene(s, e);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
+        EXPECT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
+        EXPECT_GE(rdVEAddScene(vv, sc), 0);
+        return m;
+    }
     // Encodes the vv into `out` with the usual settings.
     void encode(const std::string& out, bool video, bool audio) {
         settings(out, video, audio);
@@ -211,11 +220,7 @@ TEST_F(Export, ScalersOfTheRenderThreadsEndWithTheExport) {
     for (int i = 0; i < 3; ++i) {
         fresh();
         scene(a, 0, 1000000);
-        RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
-        RDVE_MEDIA m = rdVESceneAddMedia(pip, b.c_str());
-        ASSERT_NE(m, nullptr);
-        rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
-        ASSERT_GE(rdVEAddScene(vv, pip), 0);
+        pipScene(b, 0, 1000000);
         const std::string out = dir.file("pip" + std::to_string(i) + ".mp4");
         settings(out, true, false);
         rdVEEditMediaInit(vv);
@@ -312,11 +317,7 @@ TEST_F(Export, OfflineMediaExportBlackAndSilent) {
     ASSERT_TRUE(zvtest::makeTone(tone, 660, 2));
     scene(red, 0, 1000000);
     scene(gone, 1000000, 2000000);
-    RDVE_SCENE ps = rdVECreatePIPScene(0, 2000000);
-    RDVE_MEDIA pm = rdVESceneAddMedia(ps, pip.c_str());
-    ASSERT_NE(pm, nullptr);
-    rdVESetMediaShowRect(pm, SLIDE_RECT{0.5f, 0.5f, 1, 1});
-    ASSERT_GE(rdVEAddScene(vv, ps), 0);
+    pipScene(pip, 0, 2000000);
     ASSERT_NE(rdVEAddAudioMedia(vv, tone.c_str(), 0, 0, 1000000, 2000000, 1.0), nullptr);
     // a clip whose file was missing when the project was read: a scene without media
     RDVE_SCENE never = rdVECreateScene(2000000, 3000000);
