@@ -52,7 +52,8 @@ namespace {
 struct SourceCache {
     struct Entry {
         std::unique_ptr<Mlt::Producer> producer;
-        uint64_t used = 0; // build that used it last
+        uint64_t used = 0;              // build that used it last
+        std::vector<std::string> deps;  // an item's: the sources it is a cut of
     };
     std::map<std::string, Entry> entries, items;
     // Tracks kept across builds and edited in place: MLT refreshes a whole playlist on every
@@ -64,6 +65,15 @@ struct SourceCache {
     };
     std::map<std::string, Track> tracks;
     uint64_t build = 0;
+    std::vector<std::string>* recording = nullptr; // the sources the item being made uses
+    // marks a source used by this build (and by the item being made)
+    void use(const std::string& source) {
+        auto it = entries.find(source);
+        if (it != entries.end())
+            it->second.used = build;
+        if (recording)
+            recording->push_back(source);
+    }
     // forgets what the last build did not use
     void prune() {
         for (auto* m : {&entries, &items})
@@ -173,12 +183,20 @@ Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
 template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, Make make) {
     auto it = c.sources.items.find(key);
     if (it == c.sources.items.end()) {
+        std::vector<std::string> deps;
+        std::vector<std::string>* outer = c.sources.recording;
+        c.sources.recording = &deps;
         Mlt::Producer* p = make();
+        c.sources.recording = outer;
         if (!p)
             return nullptr;
-        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0}).first;
+        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0, std::move(deps)})
+                 .first;
     }
     it->second.used = c.sources.build;
+    // the sources it is a cut of stay open while it is used
+    for (const std::string& d : it->second.deps)
+        c.sources.use(d);
     return new Mlt::Producer(*it->second.producer);
 }
 
@@ -328,7 +346,7 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const
             silence(c, *p);
         e.producer.reset(p);
     }
-    e.used = c.sources.build;
+    c.sources.use(k);
     return new Mlt::Producer(*e.producer);
 }
 
