@@ -615,8 +615,10 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     bool audible = m.src.hasAudio && m.factor > 0;
     if (!visible && !audible)
         return;
-    // an item is alone on its lane (its key must not depend on what was built before it)
-    const std::string srcLane = itemAt >= 0 ? lane : lane + "." + std::to_string(layers.size());
+    // an item's source is its own (named by its handle, so that its key does not depend on what
+    // was built before it): MLT's avformat producer crashes when the export's parallel render
+    // threads take frames of two items of one track from it at once
+    const std::string srcLane = itemAt >= 0 ? lane + "." + tagOf(m.self) : lane + "." + std::to_string(layers.size());
     auto make = [&]() -> Mlt::Producer* {
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
