@@ -2,7 +2,7 @@
 // picture-in-picture scenes that never overlap, previewed at 1280x720. Reports the time to add the
 // Nth clip, edit one clip + refresh until the frame is shown, the longest C call made while the
 // preview rebuilds, paused seeks and resident memory. "export" instead times 500 frames at 320x240
-// with 1 caption, 200 captions and 200 picture-in-picture scenes.
+// with 1 caption, 200 captions, 1 picture-in-picture scene and 200 of them.
 // Usage: bench_engine_scale <media dir> <N | export>
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (720p30, 20 s, with sound), new.mp4, caption.png.
 #include "../common/bench_timeline.h"
@@ -230,9 +230,12 @@ void exports(const std::string& d) {
     std::string out = d + "/out.mp4";
     double one = exportOnce(d, 1, 0, out);
     double caps = exportOnce(d, 200, 0, out);
+    // one scene over three quarters of the time decodes as many pictures as 200 short ones
+    double onePip = exportOnce(d, 0, 1, out);
     double pips = exportOnce(d, 0, 200, out);
-    printf("export 500 frames 320x240: 1 caption %.2f s | 200 captions %.2f s (x%.2f) | 200 PIP scenes %.2f s (x%.2f)\n",
-           one, caps, caps / one, pips, pips / one);
+    printf("export 500 frames 320x240: 1 caption %.2f s | 200 captions %.2f s (x%.2f) | 1 PIP scene %.2f s | "
+           "200 PIP scenes %.2f s (x%.2f of 1 PIP, x%.2f of 1 caption)\n",
+           one, caps, caps / one, onePip, pips, pips / onePip, pips / one);
 }
 
 } // namespace

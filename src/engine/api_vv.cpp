@@ -338,9 +338,12 @@ int32_t rdVEAddScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
         vv->scenes.push_back(sh);
     s->added = true;
     s->addSeq = nextSequence();
+    touchOwner(sh);
     for (void* m : s->media)
-        if (auto mm = lookupMedia(m))
+        if (auto mm = lookupMedia(m)) {
             syncFx(*mm);
+            touchOwner(m);
+        }
     return RDVE_OK;
 }
 
@@ -495,6 +498,7 @@ int32_t rdSetMediaScenceBottomMost(RDVE_SCENE sh, RDVE_MEDIA mh) {
     v.erase(std::remove(v.begin(), v.end(), mh), v.end());
     v.insert(v.begin(), mh);
     m->bottomMost = true;
+    touchOwner(mh);
     return RDVE_OK;
 }
 

@@ -18,7 +18,9 @@
 // shared track, items that never overlap in time on the same track (see plantPacked), so a frame
 // costs what is visible at it, not what the project holds. Sources are opened once per file,
 // speed and lane (SourceCache): every clip is a cut of that producer. Every item's producer
-// carries its model handle ("zv.item") for the consistency check.
+// carries its model handle ("zv.item") for the consistency check. The main track and the packed
+// tracks are kept across builds too and edited in place (realiseTrack): only the stretch of a
+// playlist that an edit changed is taken out and put back.
 // Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
 // "volume" filters on each medium's own playlist. MLT takes a tractor's picture and sound from
 // its top-most track that has them, so a track that is not composited or not mixed is hidden from
@@ -50,15 +52,35 @@ namespace {
 struct SourceCache {
     struct Entry {
         std::unique_ptr<Mlt::Producer> producer;
-        uint64_t used = 0; // build that used it last
+        uint64_t used = 0;              // build that used it last
+        std::vector<std::string> deps;  // an item's: the sources it is a cut of
     };
     std::map<std::string, Entry> entries, items;
+    // Tracks kept across builds and edited in place: MLT refreshes a whole playlist on every
+    // insert, so building a track of n entries costs n², while an edit costs what it changes.
+    struct Track {
+        std::unique_ptr<Mlt::Playlist> playlist;
+        std::vector<std::pair<std::string, int>> groups; // key, entries it became in the playlist
+        uint64_t used = 0;
+    };
+    std::map<std::string, Track> tracks;
     uint64_t build = 0;
+    std::vector<std::string>* recording = nullptr; // the sources the item being made uses
+    // marks a source used by this build (and by the item being made)
+    void use(const std::string& source) {
+        auto it = entries.find(source);
+        if (it != entries.end())
+            it->second.used = build;
+        if (recording)
+            recording->push_back(source);
+    }
     // forgets what the last build did not use
     void prune() {
         for (auto* m : {&entries, &items})
             for (auto it = m->begin(); it != m->end();)
                 it = it->second.used == build ? std::next(it) : m->erase(it);
+        for (auto it = tracks.begin(); it != tracks.end();)
+            it = it->second.used == build ? std::next(it) : tracks.erase(it);
     }
 };
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
@@ -161,13 +183,148 @@ Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
 template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, Make make) {
     auto it = c.sources.items.find(key);
     if (it == c.sources.items.end()) {
+        std::vector<std::string> deps;
+        std::vector<std::string>* outer = c.sources.recording;
+        c.sources.recording = &deps;
         Mlt::Producer* p = make();
+        c.sources.recording = outer;
         if (!p)
             return nullptr;
-        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0}).first;
+        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0, std::move(deps)})
+                 .first;
     }
     it->second.used = c.sources.build;
+    // the sources it is a cut of stay open while it is used
+    for (const std::string& d : it->second.deps)
+        c.sources.use(d);
     return new Mlt::Producer(*it->second.producer);
+}
+
+// A track's content in groups: a group is inserted and removed as one (an item with the blank
+// before it, main-track scenes joined by transitions, a gap). Its key says everything that makes
+// it: two builds whose groups have the same key have the same entries there.
+struct TrackEntry {
+    Mlt::Producer* producer = nullptr; // a handle the group owns; null for a blank
+    int in = 0, len = 0;
+};
+struct TrackMix {
+    int entry = 0; // mixes this entry of the group with the next
+    int len = 0;
+    const Transition* tx = nullptr;
+};
+struct TrackGroup {
+    std::string key;
+    std::vector<TrackEntry> entries;
+    std::vector<TrackMix> mixes;
+};
+
+void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) {
+    Mlt::Transition* t = nullptr;
+    if (tx.type == Transition::Shader)
+        t = zvMakeShaderTransition(c.profile.get_profile(), tx.path.c_str());
+    if (!t) {
+        t = new Mlt::Transition(c.profile, "luma");
+        if (t->is_valid() && tx.type == Transition::GrayImage && !tx.path.empty()) {
+            t->set("resource", tx.path.c_str());
+            t->set("softness", 0.1);
+        }
+    }
+    if (t->is_valid()) {
+        pl.mix(at, len, t);
+        if (c.opt.withAudio) {
+            Mlt::Transition am(c.profile, "mix");
+            if (am.is_valid()) {
+                am.set("start", 0.0);
+                am.set("end", 1.0);
+                pl.mix_add(at + 1, &am);
+            }
+        }
+    }
+    delete t;
+}
+
+// Puts a group into the playlist at entry `at`; returns how many entries it became.
+int insertGroup(Ctx& c, Mlt::Playlist& pl, int at, const TrackGroup& g) {
+    const int before = pl.count();
+    int i = at;
+    for (const TrackEntry& e : g.entries) {
+        if (i == pl.count()) { // appending moves nothing
+            if (e.producer)
+                pl.append(*e.producer, e.in, e.in + e.len - 1);
+            else
+                pl.blank(e.len - 1);
+        } else if (e.producer) {
+            pl.insert(*e.producer, i, e.in, e.in + e.len - 1);
+        } else {
+            mlt_playlist_insert_blank(pl.get_playlist(), i, e.len - 1);
+        }
+        ++i;
+    }
+    // last first: a mix adds an entry after the ones it joins
+    for (auto it = g.mixes.rbegin(); it != g.mixes.rend(); ++it)
+        applyMix(c, pl, at + it->entry, it->len, *it->tx);
+    return pl.count() - before;
+}
+
+// The track `role` with these groups: the playlist of the previous build edited in place (groups
+// that differ are taken out and the new ones put in; the same ones at either end stay), or a new
+// one. Takes the groups' producer handles; the caller deletes the returned handle.
+Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGroup>& groups) {
+    SourceCache::Track& t = c.sources.tracks[role];
+    t.used = c.sources.build;
+    if (!t.playlist) {
+        t.playlist = std::make_unique<Mlt::Playlist>(c.profile);
+        t.groups.clear();
+    }
+    Mlt::Playlist& pl = *t.playlist;
+    const size_t oldN = t.groups.size(), newN = groups.size();
+    size_t p = 0, s = 0;
+    while (p < oldN && p < newN && t.groups[p].first == groups[p].key)
+        ++p;
+    while (s < oldN - p && s < newN - p && t.groups[oldN - 1 - s].first == groups[newN - 1 - s].key)
+        ++s;
+    int at = 0, drop = 0;
+    for (size_t i = 0; i < p; ++i)
+        at += t.groups[i].second;
+    for (size_t i = p; i < oldN - s; ++i)
+        drop += t.groups[i].second;
+    // A group goes whole, mixes and all: first its entries forget the mixes between them. MLT
+    // would otherwise give a removed mix's frames back to its neighbours (or re-insert them) and
+    // tell an already freed mix about a neighbour's removal.
+    mlt_playlist raw = pl.get_playlist();
+    auto forget = [](mlt_properties p, const char* name) {
+        if (mlt_properties_get_data(p, name, nullptr))
+            mlt_properties_set_data(p, name, nullptr, 0, nullptr, nullptr);
+    };
+    for (int k = at; k < at + drop; ++k) {
+        mlt_producer cut = mlt_playlist_get_clip(raw, k);
+        if (!cut)
+            continue;
+        forget(MLT_PRODUCER_PROPERTIES(cut), "mix_in");
+        forget(MLT_PRODUCER_PROPERTIES(cut), "mix_out");
+        mlt_properties parent = MLT_PRODUCER_PROPERTIES(mlt_producer_cut_parent(cut));
+        if (mlt_properties_get_data(parent, "mlt_mix", nullptr)) {
+            forget(parent, "mlt_mix");
+            forget(parent, "mix_in");
+            forget(parent, "mix_out");
+        }
+    }
+    for (int k = at + drop - 1; k >= at; --k)
+        pl.remove(k);
+    std::vector<std::pair<std::string, int>> now(t.groups.begin(), t.groups.begin() + long(p));
+    for (size_t i = p; i < newN - s; ++i) {
+        int n = insertGroup(c, pl, at, groups[i]);
+        now.emplace_back(groups[i].key, n);
+        at += n;
+    }
+    now.insert(now.end(), t.groups.end() - long(s), t.groups.end());
+    t.groups = std::move(now);
+    for (TrackGroup& g : groups)
+        for (TrackEntry& e : g.entries) {
+            delete e.producer;
+            e.producer = nullptr;
+        }
+    return new Mlt::Playlist(pl);
 }
 
 // The source's producer on a lane (shared: the caller deletes only its handle). `silent` takes
@@ -189,7 +346,7 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const
             silence(c, *p);
         e.producer.reset(p);
     }
-    e.used = c.sources.build;
+    c.sources.use(k);
     return new Mlt::Producer(*e.producer);
 }
 
@@ -414,6 +571,7 @@ struct Layer {
     bool audio = false;
     int at = -1;                          // an item's first frame on the timeline; -1 for a track
     int len = 0;                          // an item's length in frames
+    std::string key;                      // an item's cache key (what its producer is made of)
 };
 
 // Adds a medium as layers (blur fill + picture) of a tractor; times are relative to the
@@ -457,7 +615,10 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     bool audible = m.src.hasAudio && m.factor > 0;
     if (!visible && !audible)
         return;
-    const std::string srcLane = lane + "." + std::to_string(layers.size());
+    // an item's source is its own (named by its handle, so that its key does not depend on what
+    // was built before it): MLT's avformat producer crashes when the export's parallel render
+    // threads take frames of two items of one track from it at once
+    const std::string srcLane = itemAt >= 0 ? lane + "." + tagOf(m.self) : lane + "." + std::to_string(layers.size());
     auto make = [&]() -> Mlt::Producer* {
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
@@ -477,10 +638,10 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
         return pl;
     };
     // an item outside the main track is kept across builds (its key: medium, scene, lane)
-    Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
-                                                        std::to_string(s.rev) + ":" + srcLane,
-                                                    make)
-                                    : make();
+    const std::string itemKey =
+        itemAt >= 0 ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" + std::to_string(s.rev) + ":" + srcLane
+                    : std::string();
+    Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
     if (!pl)
         return;
     Layer l;
@@ -489,6 +650,7 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     if (visible)
         l.video = compositor(c, box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
     if (itemAt >= 0) {
+        l.key = itemKey;
         l.at = itemAt;
         l.len = std::min(frames(c, t.spanUs), pl->get_playtime());
         if (l.len <= 0) {
@@ -538,7 +700,7 @@ std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
 // lowest track above every earlier item it overlaps in time, so items that overlap keep their
 // order and items that never overlap share a track. Each item keeps its own compositor, active
 // over the item's frames only, so a blank stretch of a track costs nothing.
-void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextTrack) {
+void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextTrack, const std::string& role) {
     std::vector<std::pair<int, int>> spans;
     for (const Layer& l : items)
         spans.emplace_back(l.at, l.len);
@@ -550,22 +712,28 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
             if (track[i] == k)
                 on.push_back(i);
         std::stable_sort(on.begin(), on.end(), [&](size_t a, size_t b) { return items[a].at < items[b].at; });
-        Mlt::Playlist pl(c.profile);
+        std::vector<TrackGroup> groups;
         int pos = 0;
         bool video = false, audio = false;
         for (size_t i : on) {
             Layer& l = items[i];
+            TrackGroup g;
+            g.key = std::to_string(l.at - pos) + "+" + l.key + "@" + std::to_string(l.len);
             if (l.at > pos)
-                pl.blank(l.at - pos - 1);
-            pl.append(*l.producer, 0, l.len - 1);
+                g.entries.push_back({nullptr, 0, l.at - pos});
+            g.entries.push_back({l.producer, 0, l.len});
+            l.producer = nullptr; // the group has it now
+            groups.push_back(std::move(g));
             pos = l.at + l.len;
             video = video || l.video;
             audio = audio || l.audio;
         }
+        Mlt::Playlist* pl = realiseTrack(c, role + std::to_string(k), groups);
         int idx = nextTrack++;
         const bool mixed = audio && c.opt.withAudio;
-        pl.set("hide", (video ? 0 : 1) | (mixed ? 0 : 2));
-        tr.set_track(pl, idx);
+        pl->set("hide", (video ? 0 : 1) | (mixed ? 0 : 2));
+        tr.set_track(*pl, idx);
+        delete pl;
         if (audio) // sound first, as in plantLayers
             addAudioMix(c, tr, idx);
         for (size_t i : on) {
@@ -687,12 +855,15 @@ Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::str
 
 // A main-track scene's producer (mainSceneProducer), faded to black over its last `fade` frames,
 // kept across builds while the scene, its media, its handles and its lane stay the same.
-Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int fade, const std::string& lane) {
+Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int fade, const std::string& lane,
+                             std::string* keyOut = nullptr) {
     std::string key = "S" + tagOf(s.self) + ":" + std::to_string(s.rev);
     for (void* h : s.media)
         if (auto m = c.snap.media(h))
             key += ":" + tagOf(h) + "." + std::to_string(m->rev);
     key += ":" + std::to_string(headF) + ":" + std::to_string(tailF) + ":" + std::to_string(fade) + ":" + lane;
+    if (keyOut)
+        *keyOut = key;
     return cachedItem(c, key, [&]() -> Mlt::Producer* {
         Mlt::Producer* sp = mainSceneProducer(c, s, headF, tailF, lane);
         if (!sp)
@@ -810,31 +981,36 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
 
     // ---- track 0: lane 0 with transitions, black in the gaps
     {
-        auto* pl = new Mlt::Playlist(profile);
         const auto& lane = lanes.empty() ? std::vector<ScenePtr>() : lanes[0];
-        int pos = 0;
-        struct Entry {
-            int transitionF = 0; // mix with the next entry
-            const Transition* tx = nullptr;
+        std::vector<TrackGroup> groups;
+        // a gap: black of its own length (shared by the gaps of that length)
+        auto black = [&](int len) {
+            TrackGroup g;
+            g.key = "K" + std::to_string(len);
+            Mlt::Producer* p = cachedItem(c, g.key, [&] {
+                Mlt::Producer* b = colourProducer(c, "#000000", len);
+                if (b && !opt.withVideo)
+                    b->set("video_index", -1);
+                return b;
+            });
+            if (p)
+                g.entries.push_back({p, 0, len});
+            else
+                g.entries.push_back({nullptr, 0, len});
+            return g;
         };
-        std::vector<int> mixAt; // playlist clip indexes to mix with the next, and lengths
-        std::vector<int> mixLen;
-        std::vector<const Transition*> mixTx;
+        int pos = 0;
         int pendingHead = 0; // head extension of the next scene (second half of a transition)
+        bool joined = false; // the scene before mixes into this one: same group
         std::string prevLane = "m0";
         for (size_t i = 0; i < lane.size(); ++i) {
             const Scene& s = *lane[i];
             int f0 = frames(c, s.startUs), f1 = frames(c, s.endUs);
             if (f0 > pos) {
-                Mlt::Producer* black = colourProducer(c, "#000000", f0 - pos);
-                if (black) {
-                    if (!opt.withVideo)
-                        black->set("video_index", -1);
-                    pl->append(*black, 0, f0 - pos - 1);
-                    delete black;
-                }
+                groups.push_back(black(f0 - pos));
                 pos = f0;
                 pendingHead = 0;
+                joined = false;
             }
             int head = pendingHead, tail = 0;
             pendingHead = 0;
@@ -860,59 +1036,30 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int fade = (opt.withVideo && s.transition.type != Transition::None && !nextAdjacent)
                            ? std::min(frames(c, s.transition.durationUs) / 2, f1 - f0 - head)
                            : 0;
-            Mlt::Producer* sp = mainSceneItem(c, s, head, tail, fade >= 2 ? fade : 0, lane);
+            std::string key;
+            Mlt::Producer* sp = mainSceneItem(c, s, head, tail, fade >= 2 ? fade : 0, lane, &key);
+            if (!joined)
+                groups.emplace_back();
+            TrackGroup& g = groups.back();
             if (sp) {
-                pl->append(*sp, 0, len - 1);
-                delete sp;
+                g.entries.push_back({sp, 0, len});
+                g.key += key + "@" + std::to_string(len) + "|";
             } else {
-                Mlt::Producer* black = colourProducer(c, "#000000", len);
-                if (black) {
-                    pl->append(*black, 0, len - 1);
-                    delete black;
-                }
+                TrackGroup b = black(len);
+                g.entries.push_back(b.entries.front());
+                g.key += b.key + "|";
             }
-            if (d > 0) {
-                mixAt.push_back(pl->count() - 1);
-                mixLen.push_back(d);
-                mixTx.push_back(&s.transition);
+            joined = d > 0;
+            if (joined) {
+                g.mixes.push_back({int(g.entries.size()) - 1, d, &s.transition});
+                g.key += "x" + std::to_string(d) + ":" + std::to_string(int(s.transition.type)) + ":" +
+                         std::to_string(s.transition.mode) + ":" + s.transition.path + "|";
             }
             pos = f1;
         }
-        if (pos < totalF) {
-            Mlt::Producer* black = colourProducer(c, "#000000", totalF - pos);
-            if (black) {
-                if (!opt.withVideo)
-                    black->set("video_index", -1);
-                pl->append(*black, 0, totalF - pos - 1);
-                delete black;
-            }
-        }
-        // mixes, last first so that earlier indexes stay valid
-        for (int k = int(mixAt.size()) - 1; k >= 0; --k) {
-            const Transition* tx = mixTx[size_t(k)];
-            Mlt::Transition* t = nullptr;
-            if (tx->type == Transition::Shader)
-                t = zvMakeShaderTransition(profile.get_profile(), tx->path.c_str());
-            if (!t) {
-                t = new Mlt::Transition(profile, "luma");
-                if (t->is_valid() && tx->type == Transition::GrayImage && !tx->path.empty()) {
-                    t->set("resource", tx->path.c_str());
-                    t->set("softness", 0.1);
-                }
-            }
-            if (t && t->is_valid()) {
-                pl->mix(mixAt[size_t(k)], mixLen[size_t(k)], t);
-                if (opt.withAudio) {
-                    Mlt::Transition am(profile, "mix");
-                    if (am.is_valid()) {
-                        am.set("start", 0.0);
-                        am.set("end", 1.0);
-                        pl->mix_add(mixAt[size_t(k)] + 1, &am);
-                    }
-                }
-            }
-            delete t;
-        }
+        if (pos < totalF)
+            groups.push_back(black(totalF - pos));
+        Mlt::Playlist* pl = realiseTrack(c, "main", groups);
         tr->set_track(*pl, nextTrack++);
         delete pl;
     }
@@ -956,7 +1103,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
         for (size_t i = 0; i < items.size(); ++i)
             addMediaLayers(c, layers, *items[i].second, *items[i].first, 0, 0, 0, false, "p" + std::to_string(track[i]));
     }
-    plantPacked(c, *tr, layers, nextTrack);
+    plantPacked(c, *tr, layers, nextTrack, "pip");
     if (opt.withVideo) {
         for (auto& s : overlays) {
             if (s->status == 0)
@@ -964,20 +1111,20 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
             if (len <= 0)
                 continue;
-            Mlt::Producer* pl = cachedItem(c, "O" + tagOf(s->self) + ":" + std::to_string(s->rev), [&] {
-                return loopedItem(c, s->overlaySrc, len, "o", s->self);
-            });
+            const std::string key = "O" + tagOf(s->self) + ":" + std::to_string(s->rev);
+            Mlt::Producer* pl = cachedItem(c, key, [&] { return loopedItem(c, s->overlaySrc, len, "o", s->self); });
             if (!pl)
                 continue;
             Layer l;
             l.producer = pl;
             l.video = compositor(c, FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
+            l.key = key;
             l.at = f0;
             l.len = len;
             layers.push_back(l);
         }
     }
-    plantPacked(c, *tr, layers, nextTrack);
+    plantPacked(c, *tr, layers, nextTrack, "overlay");
 
     // ---- filters act on everything beneath: nest, then attach
     if (opt.withVideo && !filters.empty()) {
@@ -1026,7 +1173,8 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, cp->startUs), len = frames(c, cp->endUs) - f0;
             if (len <= 0)
                 continue;
-            Mlt::Producer* pl = cachedItem(c, "C" + tagOf(cp->self) + ":" + std::to_string(cp->rev), [&] {
+            const std::string key = "C" + tagOf(cp->self) + ":" + std::to_string(cp->rev);
+            Mlt::Producer* pl = cachedItem(c, key, [&] {
                 Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
                 if (p && cp->motion > 0) {
                     CaptionAnimationSettings as;
@@ -1042,12 +1190,13 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             Layer l;
             l.producer = pl;
             l.video = compositor(c, cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
+            l.key = key;
             l.at = f0;
             l.len = len;
             layers.push_back(l);
         }
     }
-    plantPacked(c, *tr, layers, nextTrack);
+    plantPacked(c, *tr, layers, nextTrack, "caption");
     // ---- audio media
     if (opt.withAudio) {
         std::vector<const AudioMedia*> auds;

@@ -251,8 +251,10 @@ void touchOwner(const void* h) {
     case Kind::Media:
         if (auto m = lookupMedia(h)) {
             ++m->rev;
-            if (auto s = lookupScene(m->scene))
+            if (auto s = lookupScene(m->scene)) {
+                ++s->rev; // the scene's list of media, and its look, may change with it
                 vvh = s->vv;
+            }
         }
         break;
     case Kind::Caption:
@@ -273,8 +275,24 @@ void touchOwner(const void* h) {
         ++vv->version;
 }
 
+namespace {
+// The previous snapshot's copy of h when the object is still the same (its revision, and the
+// fields that calls on its owner change, checked by same()), else a new copy.
+template <class T, class Same>
+std::shared_ptr<const T> shareOrCopy(const std::unordered_map<const void*, std::shared_ptr<const T>>* before,
+                                     const void* h, const T& now, Same same) {
+    if (before) {
+        auto it = before->find(h);
+        if (it != before->end() && it->second->rev == now.rev && same(*it->second))
+            return it->second;
+    }
+    return std::make_shared<const T>(now);
+}
+} // namespace
+
 std::shared_ptr<const ModelSnapshot> takeSnapshot(const VirtualVideo& vv) {
     auto s = std::make_shared<ModelSnapshot>();
+    const ModelSnapshot* prev = vv.lastSnapshot.get();
     s->self = vv.self;
     s->version = vv.version;
     s->width = vv.width;
@@ -285,21 +303,31 @@ std::shared_ptr<const ModelSnapshot> takeSnapshot(const VirtualVideo& vv) {
     s->scenes = vv.scenes;
     s->captions = vv.captions;
     s->audios = vv.audios;
+    s->sceneMap.reserve(vv.scenes.size());
+    s->mediaMap.reserve(vv.scenes.size());
     for (void* h : vv.scenes) {
         auto sc = lookupScene(h);
         if (!sc)
             continue;
-        s->sceneMap.emplace(h, *sc);
+        s->sceneMap.emplace(h, shareOrCopy<Scene>(prev ? &prev->sceneMap : nullptr, h, *sc, [&](const Scene& o) {
+            return o.added == sc->added && o.addSeq == sc->addSeq && o.vv == sc->vv && o.media == sc->media;
+        }));
         for (void* mh : sc->media)
             if (auto m = lookupMedia(mh))
-                s->mediaMap.emplace(mh, *m);
+                s->mediaMap.emplace(mh, shareOrCopy<Media>(prev ? &prev->mediaMap : nullptr, mh, *m, [&](const Media& o) {
+                    return o.scene == m->scene && o.bottomMost == m->bottomMost;
+                }));
     }
     for (void* h : vv.captions)
         if (auto c = lookupCaption(h))
-            s->captionMap.emplace(h, *c);
+            s->captionMap.emplace(h, shareOrCopy<Caption>(prev ? &prev->captionMap : nullptr, h, *c, [&](const Caption& o) {
+                return o.added == c->added && o.level == c->level && o.seq == c->seq && o.vv == c->vv;
+            }));
     for (void* h : vv.audios)
         if (auto a = lookupAudio(h))
-            s->audioMap.emplace(h, *a);
+            s->audioMap.emplace(h, shareOrCopy<AudioMedia>(prev ? &prev->audioMap : nullptr, h, *a,
+                                                           [&](const AudioMedia& o) { return o.vv == a->vv; }));
+    const_cast<VirtualVideo&>(vv).lastSnapshot = s;
     return s;
 }
 

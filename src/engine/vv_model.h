@@ -154,6 +154,7 @@ struct ExportSettings {
 };
 
 struct EncodeJob; // export.cpp
+struct ModelSnapshot;
 
 struct VirtualVideo {
     void* self = nullptr;
@@ -167,6 +168,8 @@ struct VirtualVideo {
     RDVE_PLAY_FINISH_CALLBACK finishFn = nullptr;
     void* finishCtx = nullptr;
     uint64_t version = 1; // bumped (under the model lock) by every change that reaches the graph
+    // the last snapshot taken: its copies of objects whose revision has not moved are shared
+    std::shared_ptr<const ModelSnapshot> lastSnapshot;
     ~VirtualVideo();
 };
 
@@ -176,7 +179,9 @@ struct VirtualVideo {
 void touchOwner(const void* h);
 
 // A copy of one vv's model at one version, taken under the model lock and read without it.
-// Handles stay the keys; look-ups give the copies (null for objects not in the copy).
+// Handles stay the keys; look-ups give the copies (null for objects not in the copy). Objects
+// whose revision did not move since the vv's previous snapshot are not copied again, so taking
+// one costs a look-up per object, not a copy of the project.
 struct ModelSnapshot {
     void* self = nullptr;
     uint64_t version = 0;
@@ -185,10 +190,11 @@ struct ModelSnapshot {
     ExportSettings out;
     int64_t lengthUs = 0;
     std::vector<void*> scenes, captions, audios;
-    std::unordered_map<const void*, Scene> sceneMap;
-    std::unordered_map<const void*, Media> mediaMap;
-    std::unordered_map<const void*, Caption> captionMap;
-    std::unordered_map<const void*, AudioMedia> audioMap;
+    // copies shared with the snapshots before and after as long as the object stays the same
+    std::unordered_map<const void*, std::shared_ptr<const Scene>> sceneMap;
+    std::unordered_map<const void*, std::shared_ptr<const Media>> mediaMap;
+    std::unordered_map<const void*, std::shared_ptr<const Caption>> captionMap;
+    std::unordered_map<const void*, std::shared_ptr<const AudioMedia>> audioMap;
 
     const Scene* scene(const void* h) const { return find(sceneMap, h); }
     const Media* media(const void* h) const { return find(mediaMap, h); }
@@ -196,9 +202,9 @@ struct ModelSnapshot {
     const AudioMedia* audio(const void* h) const { return find(audioMap, h); }
 
 private:
-    template <class M> static const typename M::mapped_type* find(const M& m, const void* h) {
+    template <class M> static const typename M::mapped_type::element_type* find(const M& m, const void* h) {
         auto it = m.find(h);
-        return it == m.end() ? nullptr : &it->second;
+        return it == m.end() ? nullptr : it->second.get();
     }
 };
 // Model lock held: a short copy.

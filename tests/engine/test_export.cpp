@@ -53,6 +53,15 @@ protected:
         EXPECT_GE(rdVEAddScene(vv, sc), 0);
         return m;
     }
+    // A picture-in-picture scene of one medium in the lower right quarter.
+    RDVE_MEDIA pipScene(const std::string& path, int64_t s, int64_t e) {
+        RDVE_SCENE sc = rdVECreatePIPScene(s, e);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
+        EXPECT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
+        EXPECT_GE(rdVEAddScene(vv, sc), 0);
+        return m;
+    }
     // Encodes the vv into `out` with the usual settings.
     void encode(const std::string& out, bool video, bool audio) {
         settings(out, video, audio);
@@ -211,11 +220,7 @@ TEST_F(Export, ScalersOfTheRenderThreadsEndWithTheExport) {
     for (int i = 0; i < 3; ++i) {
         fresh();
         scene(a, 0, 1000000);
-        RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
-        RDVE_MEDIA m = rdVESceneAddMedia(pip, b.c_str());
-        ASSERT_NE(m, nullptr);
-        rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
-        ASSERT_GE(rdVEAddScene(vv, pip), 0);
+        pipScene(b, 0, 1000000);
         const std::string out = dir.file("pip" + std::to_string(i) + ".mp4");
         settings(out, true, false);
         rdVEEditMediaInit(vv);
@@ -326,6 +331,41 @@ TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
         rdVEEditStop(vv);
         EXPECT_NEAR(zvtest::rmsBetween(out, 0.5, 1.5), factor * level, 0.05 * level);
     }
+}
+
+// Media whose file is gone (never there, or removed after it was added) draws black and plays
+// silence where it stands; the rest of the project exports as it would.
+TEST_F(Export, OfflineMediaExportBlackAndSilent) {
+    const std::string red = clip("red.mp4", 1, 1000);
+    const std::string gone = clip("gone.mp4", 1, 440, "white");
+    const std::string pip = clip("pip.mp4", 1, 440, "white");
+    const std::string tone = dir.file("music.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 660, 2));
+    scene(red, 0, 1000000);
+    scene(gone, 1000000, 2000000);
+    pipScene(pip, 0, 2000000);
+    ASSERT_NE(rdVEAddAudioMedia(vv, tone.c_str(), 0, 0, 1000000, 2000000, 1.0), nullptr);
+    // a clip whose file was missing when the project was read: a scene without media
+    RDVE_SCENE never = rdVECreateScene(2000000, 3000000);
+    EXPECT_EQ(rdVESceneAddMedia(never, dir.file("never.mp4").c_str()), nullptr);
+    ASSERT_GE(rdVEAddScene(vv, never), 0);
+    for (const std::string& p : {gone, pip, tone})
+        ASSERT_EQ(std::remove(p.c_str()), 0);
+
+    const std::string out = dir.file("offline.mp4");
+    encode(out, true, true);
+    EXPECT_NEAR(zvtest::readFileInfo(out).duration, 3.0, 0.1);
+    zvtest::Rgb px;
+    ASSERT_TRUE(zvtest::frameAt(out, 0.5, px));
+    EXPECT_GT(px.at(40, 40)[0], 200) << "the red clip is there";
+    EXPECT_LT(px.at(280, 200)[1], 40) << "the offline picture-in-picture draws nothing";
+    for (double t : {1.5, 2.5}) {
+        ASSERT_TRUE(zvtest::frameAt(out, t, px)) << t;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_LT(px.at(160, 120)[ch], 30) << "black at " << t;
+    }
+    EXPECT_GT(zvtest::rmsBetween(out, 0.2, 0.8), 0.01);
+    EXPECT_LT(zvtest::rmsBetween(out, 1.2, 2.8), 0.002) << "offline clips and music are silent";
 }
 
 TEST_F(Export, UpperLayersAddTheirSoundOnlyWhenAudible) {
