@@ -115,6 +115,9 @@ public:
     // ---- Local-media index and thumbnails (NetMaterial/local) ----
 
     bool saveLocalMaterial(const zv::json::Json& json) const;
+    // Writes the index on a background queue (a large library's index takes tens of milliseconds
+    // to write); saveLocalMaterial and readLocalMaterial wait for queued writes first.
+    void saveLocalMaterialInBackground(zv::json::Json json) const;
     zv::json::Json readLocalMaterial() const;
     bool saveTempLocalMaterial(const zv::json::Json& json) const;
     zv::json::Json readTempLocalMaterial() const;

@@ -4,6 +4,7 @@
 #include "data/MaterialItemModel.h"
 #include "data/VEMediaHelper.h"
 #include "data/ZVStringExtension.h"
+#include "platform/Dispatch.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
+
+#include <atomic>
 
 namespace {
 
@@ -372,11 +375,37 @@ QString ZVFileManager::findMuiscPackagePath(const QString& musicPath) const {
 
 // ---- Local-media index ----
 
+namespace {
+zv::SerialQueue& localIndexQueue() {
+    static zv::SerialQueue queue(QStringLiteral("local-index"));
+    return queue;
+}
+std::atomic<int> localIndexWrites{0};
+
+// Nothing queued is the common case: no hop to the queue then.
+void waitForLocalIndexWrites() {
+    if (localIndexWrites.load() > 0) {
+        localIndexQueue().sync([] {});
+    }
+}
+} // namespace
+
+void ZVFileManager::saveLocalMaterialInBackground(zv::json::Json json) const {
+    const QString directory = netMaterialPath_ + QStringLiteral("/local");
+    ++localIndexWrites;
+    localIndexQueue().async([this, json = std::move(json), directory] {
+        saveJsonData(json, QStringLiteral("category.json"), directory);
+        --localIndexWrites;
+    });
+}
+
 bool ZVFileManager::saveLocalMaterial(const zv::json::Json& json) const {
+    waitForLocalIndexWrites();
     return saveJsonData(json, QStringLiteral("category.json"), netMaterialPath_ + QStringLiteral("/local"));
 }
 
 zv::json::Json ZVFileManager::readLocalMaterial() const {
+    waitForLocalIndexWrites();
     return readDictionaryFromJsonFile(netMaterialPath_ + QStringLiteral("/local/category.json"));
 }
 

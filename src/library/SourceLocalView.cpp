@@ -140,7 +140,7 @@ void SourceLocalView::initLocalData() {
 }
 
 void SourceLocalView::saveIndex() {
-    ZVFileManager::sharedManager().saveLocalMaterial(localIndexOf(allLocalDataArray_));
+    ZVFileManager::sharedManager().saveLocalMaterialInBackground(localIndexOf(allLocalDataArray_));
 }
 
 void SourceLocalView::addArrayToLocalData(const std::vector<ZVTrackMaterialModelPtr>& records) {

@@ -26,88 +26,141 @@ void ZVMultiSelectCollectionView::setDataSource(Count count, Configure configure
 }
 
 void ZVMultiSelectCollectionView::reloadData() {
-    // A hidden grid makes its tiles when it is first shown or asked for one: the library builds
-    // a dozen catalogue grids with the window and shows one.
-    dirty_ = true;
-    if (isVisible()) {
-        makeTiles();
+    itemCount_ = count_ ? std::max(0, count_()) : 0;
+    // Tiles keep their rows where those still exist (a caller may hold one); the rest wait for reuse.
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it->first < itemCount_) {
+            configure_(it->second, static_cast<int>(it->first));
+            ++it;
+        } else {
+            it->second->hide();
+            spare_.push_back(it->second);
+            it = live_.erase(it);
+        }
     }
-}
-
-void ZVMultiSelectCollectionView::makeTiles() {
-    dirty_ = false;
-    const int n = count_ ? std::max(0, count_()) : 0;
-    while (static_cast<int>(tiles_.size()) > n) {
-        delete tiles_.back();
-        tiles_.pop_back();
-    }
-    while (static_cast<int>(tiles_.size()) < n) {
-        SourceMaterialItem* tile = tileFactory_(this);
-        tile->show();
-        tiles_.push_back(tile);
-    }
-    for (int i = 0; i < n; ++i) {
-        configure_(tiles_[static_cast<size_t>(i)], i);
-    }
-    placeTiles();
+    resizeToContent();
+    updateVisibleTiles();
 }
 
 void ZVMultiSelectCollectionView::reloadItems(const QList<qint64>& indexes) {
-    if (dirty_) {
-        return; // every tile is filled when they are made
-    }
+    // Rows without a tile are filled when one is made for them.
     for (qint64 i : indexes) {
-        if (SourceMaterialItem* tile = itemAtIndex(i)) {
-            configure_(tile, static_cast<int>(i));
+        if (const auto it = live_.find(i); it != live_.end()) {
+            configure_(it->second, static_cast<int>(i));
         }
     }
 }
 
 SourceMaterialItem* ZVMultiSelectCollectionView::itemAtIndex(qint64 index) {
-    if (dirty_) {
-        makeTiles();
+    if (index < 0 || index >= itemCount_) {
+        return nullptr;
     }
-    return index >= 0 && index < static_cast<qint64>(tiles_.size()) ? tiles_[static_cast<size_t>(index)] : nullptr;
+    if (const auto it = live_.find(index); it != live_.end()) {
+        return it->second;
+    }
+    return takeTile(index);
+}
+
+SourceMaterialItem* ZVMultiSelectCollectionView::takeTile(qint64 index) {
+    SourceMaterialItem* tile = nullptr;
+    if (!spare_.empty()) {
+        tile = spare_.back();
+        spare_.pop_back();
+    } else {
+        tile = tileFactory_(this);
+    }
+    live_.emplace(index, tile);
+    configure_(tile, static_cast<int>(index));
+    tile->setGeometry(itemFrame(index).toRect());
+    tile->show();
+    if (dragView_) {
+        dragView_->raise();
+    }
+    return tile;
 }
 
 void ZVMultiSelectCollectionView::layoutForWidth(int width) {
     resize(width, height());
-    placeTiles();
+    for (const auto& [index, tile] : live_) {
+        tile->setGeometry(itemFrame(index).toRect());
+    }
+    resizeToContent();
+    updateVisibleTiles();
 }
 
 qint64 ZVMultiSelectCollectionView::numberOfItems() {
-    if (dirty_) {
-        makeTiles();
-    }
-    return static_cast<qint64>(tiles_.size());
+    return itemCount_;
 }
 
 void ZVMultiSelectCollectionView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (dirty_) {
-        makeTiles();
-    }
+    updateVisibleTiles();
 }
 
-void ZVMultiSelectCollectionView::placeTiles() {
+void ZVMultiSelectCollectionView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    updateVisibleTiles(); // the scroll view scrolls by moving the grid
+}
+
+QRectF ZVMultiSelectCollectionView::itemFrame(qint64 index) const {
     const double w = width();
     const int c = columnsFor(w, layout_);
     const double g = columnGap(w, c, layout_);
-    const qint64 n = static_cast<qint64>(tiles_.size());
-    for (qint64 i = 0; i < n; ++i) {
-        const qint64 row = i / c;
-        const qint64 col = i % c;
-        const double x = layout_.left + static_cast<double>(col) * (layout_.itemSize.width() + g);
-        const double y = layout_.top + static_cast<double>(row) * (layout_.itemSize.height() + layout_.lineSpacing);
-        tiles_[static_cast<size_t>(i)]->setGeometry(QRectF(QPointF(x, y), layout_.itemSize).toRect());
-    }
-    const qint64 rows = (n + c - 1) / c;
+    const qint64 row = index / c;
+    const qint64 col = index % c;
+    const double x = layout_.left + static_cast<double>(col) * (layout_.itemSize.width() + g);
+    const double y = layout_.top + static_cast<double>(row) * (layout_.itemSize.height() + layout_.lineSpacing);
+    return QRectF(QPointF(x, y), layout_.itemSize);
+}
+
+void ZVMultiSelectCollectionView::resizeToContent() {
+    const double w = width();
+    const int c = columnsFor(w, layout_);
+    const qint64 rows = (itemCount_ + c - 1) / c;
     const double h = layout_.top + layout_.bottom +
                      (rows > 0 ? static_cast<double>(rows) * (layout_.itemSize.height() + layout_.lineSpacing) -
                                      layout_.lineSpacing
                                : 0);
     const int viewport = parentWidget() ? parentWidget()->height() : 0;
     resize(static_cast<int>(w), std::max(static_cast<int>(std::ceil(h)), viewport));
+}
+
+void ZVMultiSelectCollectionView::updateVisibleTiles() {
+    QWidget* viewport = parentWidget();
+    if (!isVisible() || !viewport) {
+        return; // a hidden grid makes tiles only when asked for one
+    }
+    // The part of the grid the viewport shows, with a row more above and below so a short
+    // scroll finds its tiles ready (tiles for further rows come from the spares as it goes on).
+    const QRect seen(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    const double margin = layout_.itemSize.height() + layout_.lineSpacing;
+    const double rowHeight = layout_.itemSize.height() + layout_.lineSpacing;
+    const int c = columnsFor(width(), layout_);
+    const qint64 firstRow = std::max<qint64>(0, static_cast<qint64>(std::floor((seen.top() - margin - layout_.top) / rowHeight)));
+    const qint64 lastRow = static_cast<qint64>(std::floor((seen.bottom() + margin - layout_.top) / rowHeight));
+    const qint64 first = firstRow * c;
+    const qint64 last = std::min(itemCount_ - 1, (lastRow + 1) * c - 1);
+
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it->first < first || it->first > last) {
+            it->second->hide();
+            spare_.push_back(it->second);
+            it = live_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (qint64 i = first; i <= last; ++i) {
+        if (!live_.count(i)) {
+            takeTile(i);
+        }
+    }
+    // Tiles made on demand for far rows are not all worth keeping.
+    const size_t keep = std::max<size_t>(live_.size(), 16);
+    while (spare_.size() > keep) {
+        delete spare_.back();
+        spare_.pop_back();
+    }
 }
 
 int ZVMultiSelectCollectionView::mColumns() const {
@@ -182,7 +235,7 @@ QList<qint64> ZVMultiSelectCollectionView::itemsInBand(const QRectF& band, doubl
 }
 
 QList<qint64> ZVMultiSelectCollectionView::selectedItemsBySelectionFrame(const QRectF& band) {
-    const QList<qint64> out = itemsInBand(band, clippedRect().width(), static_cast<qint64>(tiles_.size()), layout_);
+    const QList<qint64> out = itemsInBand(band, clippedRect().width(), itemCount_, layout_);
     if (!out.isEmpty() && delegate_) {
         delegate_->multiSelectCollectionView(this, out);
     }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class SourceMaterialItem;
@@ -22,8 +23,10 @@ public:
     virtual void multiSelectCollectionView(ZVMultiSelectCollectionView* view, const QList<qint64>& multiSelected) {}
 };
 
-// The library's tile grid: a vertical flow of 80 x 84 tiles, made and filled through a data source.
-// With a rubber-band delegate, a drag across empty space draws a band and selects, by grid
+// The library's tile grid: a vertical flow of 80 x 84 tiles, filled through a data source.
+// Only the rows in and near the enclosing viewport hold tiles (a local library may list
+// thousands of files); tiles leaving that area are kept and refilled for rows coming into it,
+// and itemAtIndex makes a tile on demand for any other row. With a rubber-band delegate, a drag across empty space draws a band and selects, by grid
 // arithmetic, the tiles between its corners.
 class ZVMultiSelectCollectionView : public QWidget {
     Q_OBJECT
@@ -48,8 +51,11 @@ public:
 
     void reloadData();
     void reloadItems(const QList<qint64>& indexes);
-    // The tile at a position, null outside the grid's items.
+    // The tile at a position, made and filled on demand; null outside the grid's items. A tile
+    // off screen may be refilled for another row when the grid next scrolls or reloads.
     SourceMaterialItem* itemAtIndex(qint64 index);
+    // Tiles that exist now, shown or kept for reuse.
+    int tileCount() const { return static_cast<int>(live_.size() + spare_.size()); }
     qint64 numberOfItems();
     // Width to lay the tiles out for (the enclosing scroll view's); sets the grid's height.
     void layoutForWidth(int width);
@@ -75,20 +81,25 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
-    void makeTiles();
-    void placeTiles();
+    QRectF itemFrame(qint64 index) const;
+    void resizeToContent();
+    // Fills the rows near the viewport with tiles and sets the others' tiles aside.
+    void updateVisibleTiles();
+    SourceMaterialItem* takeTile(qint64 index);
 
     FlowLayout layout_;
     Count count_;
     Configure configure_;
     TileFactory tileFactory_;
     ZVMultiSelectCollectionViewDelegagte* delegate_ = nullptr;
-    std::vector<SourceMaterialItem*> tiles_;
+    qint64 itemCount_ = 0;
+    std::unordered_map<qint64, SourceMaterialItem*> live_;
+    std::vector<SourceMaterialItem*> spare_;
     QPointF eventLocation_;
     QWidget* dragView_ = nullptr;
-    bool dirty_ = false;
 };
 
 // The scroll view that holds a grid: vertical scroller only, the grid as wide as the view.

@@ -1,12 +1,14 @@
 // The local media panel and its import: the index kept across launches (files that have gone are
 // pruned), the import window's percentages, cancel and batch hand-over, filters by kind, duplicate
-// imports, rubber-band removal, and a whole import of a clip and a folder by a drop, with the tile's
+// imports, rubber-band removal, a large import that makes tiles only for the rows in view, and a whole import of a clip and a folder by a drop, with the tile's
 // drag payload, the add notifications and the preview request.
 #include "data/VEMediaHelper.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "fixtures/media_fixtures.h"
 #include "library/SourceLocalView.h"
+#include "library/SourceMaterialItem.h"
+#include "library/ZVMultiSelectCollectionView.h"
 #include "library/ZVImportProgressControll.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -19,11 +21,15 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
+#include <iostream>
 #include <gtest/gtest.h>
 
 using zv::json::Json;
@@ -342,4 +348,70 @@ TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {
     v->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_media.png")));
     // Kept across launches.
     EXPECT_EQ(names(panel()->allLocalDataArray()), names(v->allLocalDataArray()));
+}
+
+TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
+    constexpr int kFiles = 500;
+    std::vector<ZVTrackMaterialModelPtr> records;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "clip" + std::to_string(1000 + i) + ".mp4";
+        ASSERT_TRUE(zvtest::writeBytes(dir.file(name), "x"));
+        auto r = std::make_shared<ZVTrackMaterialModel>();
+        r->setFilePath(file(name));
+        records.push_back(r);
+    }
+    auto v = panel();
+    v->show();
+    ZVMultiSelectCollectionView* grid = v->collectionView();
+    QElapsedTimer clock;
+    clock.start();
+    v->addArrayToLocalData(records);
+    std::cout << "adding " << kFiles << " records took " << clock.elapsed() << " ms on the main thread\n";
+    ASSERT_EQ(grid->numberOfItems(), kFiles);
+
+    const ZVMultiSelectCollectionView::FlowLayout& l = grid->flowLayout();
+    const int columns = grid->mColumns();
+    const double rowHeight = l.itemSize.height() + l.lineSpacing;
+    const int rows = (kFiles + columns - 1) / columns;
+    EXPECT_EQ(grid->height(), static_cast<int>(std::ceil(l.top + l.bottom + rows * rowHeight - l.lineSpacing)));
+    const int viewRows = v->scrollView()->viewport()->height() / static_cast<int>(rowHeight) + 1;
+    EXPECT_LT(grid->findChildren<SourceMaterialItem*>().size(), (2 * viewRows + 4) * columns);
+
+    // Every shown tile sits where its row belongs and shows that row's file and selection.
+    const auto checkShownTiles = [&](qint64 mustShow) {
+        const QRect seen(grid->mapFrom(v->scrollView()->viewport(), QPoint(0, 0)), v->scrollView()->viewport()->size());
+        bool found = false;
+        for (SourceMaterialItem* t : grid->findChildren<SourceMaterialItem*>()) {
+            if (!t->isVisible() || !t->geometry().intersects(seen)) {
+                continue;
+            }
+            const qint64 i = t->viewTag();
+            ASSERT_TRUE(i >= 0 && i < kFiles);
+            EXPECT_EQ(grid->findIndexForItemAtLocation(3, QRectF(t->geometry()).center()), i);
+            EXPECT_EQ(t->itemModel()->materialItemPath, records[static_cast<size_t>(i)]->filePath());
+            EXPECT_EQ(t->isSelected(), t->itemModel()->isSelected);
+            found = found || i == mustShow;
+        }
+        EXPECT_TRUE(found) << "no tile shown for row " << mustShow;
+    };
+    checkShownTiles(0);
+    QScrollBar* bar = v->scrollView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    checkShownTiles(kFiles - 1);
+    v->multiSelectCollectionView(grid, {0, kFiles - 1});
+
+    // A row far from the view gets a filled tile on demand.
+    SourceMaterialItem* middle = grid->itemAtIndex(kFiles / 2);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->viewTag(), kFiles / 2);
+    EXPECT_EQ(middle->itemModel()->materialItemPath, records[kFiles / 2]->filePath());
+    EXPECT_EQ(grid->findIndexForItemAtLocation(3, QRectF(middle->geometry()).center()), kFiles / 2);
+    EXPECT_EQ(grid->itemAtIndex(kFiles), nullptr);
+
+    // Back at the top the reused tiles carry their new rows' selection, not the old ones'.
+    bar->setValue(0);
+    checkShownTiles(0);
+    EXPECT_TRUE(grid->itemAtIndex(0)->isSelected());
+    EXPECT_FALSE(grid->itemAtIndex(1)->isSelected());
+    EXPECT_LT(grid->findChildren<SourceMaterialItem*>().size(), (2 * viewRows + 4) * columns);
 }
