@@ -155,10 +155,11 @@ void ZVMultiSelectCollectionView::updateVisibleTiles() {
             takeTile(i);
         }
     }
-    // Tiles made on demand for far rows are not all worth keeping.
+    // Tiles made on demand for far rows are not all worth keeping. Later, since the grid may be
+    // reloading from inside one of their event handlers.
     const size_t keep = std::max<size_t>(live_.size(), 16);
     while (spare_.size() > keep) {
-        delete spare_.back();
+        spare_.back()->deleteLater();
         spare_.pop_back();
     }
 }

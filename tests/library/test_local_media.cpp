@@ -398,6 +398,7 @@ TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
     QScrollBar* bar = v->scrollView()->verticalScrollBar();
     bar->setValue(bar->maximum());
     checkShownTiles(kFiles - 1);
+    v->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_500_end.png")));
     v->multiSelectCollectionView(grid, {0, kFiles - 1});
 
     // A row far from the view gets a filled tile on demand.
