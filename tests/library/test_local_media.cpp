@@ -17,6 +17,7 @@
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
+#include <deque>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -69,6 +70,8 @@ class LocalMedia : public ::testing::Test {
 protected:
     void SetUp() override {
         ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+        // A previous test's index write may still be queued: let it land before the folder goes.
+        (void)ZVFileManager::sharedManager().readLocalMaterial();
         QDir(ZVFileManager::sharedManager().netMaterialPath()).removeRecursively();
     }
     QString file(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
@@ -98,7 +101,14 @@ protected:
         return v;
     }
 
-    zvtest::TempDir dir;
+    // Media outlive the engine's preview workers, which may still be opening a clip dropped on the
+    // timeline when the process exits: folders kept by a static made before the first preview
+    // are removed after the workers stop.
+    static std::deque<zvtest::TempDir>& folders() {
+        static std::deque<zvtest::TempDir> kept;
+        return kept;
+    }
+    zvtest::TempDir& dir = folders().emplace_back();
 };
 
 } // namespace
