@@ -1,4 +1,5 @@
 #include "kit/VideoSlider.h"
+#include "support/pointer.h"
 #include "support/test_paths.h"
 #include "kit/ZVSliderCell.h"
 
@@ -111,16 +112,16 @@ TEST_F(SliderFixture, ProgrammaticValuesAndKeysDoNotReachTheDelegate) {
 }
 
 TEST_F(SliderFixture, HoverShowsTheKnobForGood) {
-    QTest::mouseMove(&window, QPoint(5, 5));
+    ASSERT_TRUE(zvtest::movePointer(&window, QPoint(5, 5)));
     auto* fresh = new VideoSlider(&window);
     fresh->setGeometry(50, 35, 200, 25);
     fresh->setSlideable(true);
     fresh->show();
     slider = fresh;
     EXPECT_FALSE(slider->isHighlighted());
-    QTest::mouseMove(slider, QPoint(100, 12));
+    ASSERT_TRUE(zvtest::movePointer(slider, QPoint(100, 12)));
     EXPECT_TRUE(slider->isHighlighted());
-    QTest::mouseMove(&window, QPoint(5, 5));
+    ASSERT_TRUE(zvtest::movePointer(&window, QPoint(5, 5)));
     EXPECT_TRUE(slider->isHighlighted());
 }
 
