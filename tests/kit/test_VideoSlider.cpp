@@ -45,6 +45,8 @@ struct SliderFixture : ::testing::Test {
         slider->setMaxValue(100);
         slider->setSlideable(true);
         slider->setPDelegate(&recorder);
+        // Park the pointer off the slider, so that showing the window hovers nothing.
+        ASSERT_TRUE(zvtest::movePointer(&window, QPoint(5, 55)));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
