@@ -1,4 +1,5 @@
 #include "kit/HWNButton.h"
+#include "support/pointer.h"
 #include "support/test_paths.h"
 
 #include <QTest>
@@ -18,7 +19,8 @@ struct ButtonFixture : ::testing::Test {
     int clicks = 0, enters = 0, exits = 0;
     void SetUp() override {
         window.resize(300, 100);
-        QTest::mouseMove(&window, QPoint(290, 90));
+        // Park the pointer on the window's background first, so that showing it enters no button.
+        ASSERT_TRUE(zvtest::movePointer(&window, QPoint(290, 90)));
         button = new HWNButton(&window);
         button->setGeometry(20, 20, 100, 30);
         button->mouseDownAction = [this](HWNButton*) { ++clicks; };
@@ -26,7 +28,7 @@ struct ButtonFixture : ::testing::Test {
         button->mouseExited = [this](HWNButton*) { ++exits; };
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseMove(&window, QPoint(290, 90));
+        ASSERT_TRUE(zvtest::movePointer(&window, QPoint(290, 90)));
     }
 };
 
@@ -38,7 +40,7 @@ TEST_F(ButtonFixture, ClickCompletesOnlyWhenReleasedInside) {
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(50, 15));
     EXPECT_EQ(clicks, 0);
 
-    QTest::mouseMove(button, QPoint(50, 15));
+    ASSERT_TRUE(zvtest::movePointer(button, QPoint(50, 15)));
     EXPECT_EQ(enters, 1);
     EXPECT_TRUE(button->isPointerInside());
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(50, 15));
@@ -76,7 +78,7 @@ TEST_F(ButtonFixture, IconForStateFallsBack) {
     EXPECT_EQ(button->currentIcon().toImage().pixelColor(0, 0), QColor(Qt::red));
     button->setSelected(true);
     EXPECT_EQ(button->currentIcon().toImage().pixelColor(0, 0), QColor(Qt::blue));
-    QTest::mouseMove(button, QPoint(50, 15));
+    ASSERT_TRUE(zvtest::movePointer(button, QPoint(50, 15)));
     EXPECT_EQ(button->currentIcon().toImage().pixelColor(0, 0), QColor(Qt::green));
     // Pressed inside without a pressed picture: the selected picture stands in.
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(50, 15));
@@ -105,7 +107,7 @@ TEST_F(ButtonFixture, CheckTypeUsesThePlatformPress) {
     button->isCheckType = true;
     int platformClicks = 0;
     QObject::connect(button, &QAbstractButton::clicked, [&] { ++platformClicks; });
-    QTest::mouseMove(button, QPoint(50, 15));
+    ASSERT_TRUE(zvtest::movePointer(button, QPoint(50, 15)));
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(50, 15));
     EXPECT_EQ(platformClicks, 1);
     EXPECT_EQ(clicks, 1);

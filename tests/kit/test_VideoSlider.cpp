@@ -1,4 +1,5 @@
 #include "kit/VideoSlider.h"
+#include "support/pointer.h"
 #include "support/test_paths.h"
 #include "kit/ZVSliderCell.h"
 
@@ -44,6 +45,8 @@ struct SliderFixture : ::testing::Test {
         slider->setMaxValue(100);
         slider->setSlideable(true);
         slider->setPDelegate(&recorder);
+        // Park the pointer off the slider, so that showing the window hovers nothing.
+        ASSERT_TRUE(zvtest::movePointer(&window, QPoint(5, 55)));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -111,16 +114,16 @@ TEST_F(SliderFixture, ProgrammaticValuesAndKeysDoNotReachTheDelegate) {
 }
 
 TEST_F(SliderFixture, HoverShowsTheKnobForGood) {
-    QTest::mouseMove(&window, QPoint(5, 5));
+    ASSERT_TRUE(zvtest::movePointer(&window, QPoint(5, 5)));
     auto* fresh = new VideoSlider(&window);
     fresh->setGeometry(50, 35, 200, 25);
     fresh->setSlideable(true);
     fresh->show();
     slider = fresh;
     EXPECT_FALSE(slider->isHighlighted());
-    QTest::mouseMove(slider, QPoint(100, 12));
+    ASSERT_TRUE(zvtest::movePointer(slider, QPoint(100, 12)));
     EXPECT_TRUE(slider->isHighlighted());
-    QTest::mouseMove(&window, QPoint(5, 5));
+    ASSERT_TRUE(zvtest::movePointer(&window, QPoint(5, 5)));
     EXPECT_TRUE(slider->isHighlighted());
 }
 

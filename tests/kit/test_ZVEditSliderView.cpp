@@ -28,6 +28,9 @@ struct RowFixture : ::testing::Test {
         row->setMDelegate(&listener);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // A click outside ends editing only in the key window; a real window system activates late.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     void typeAndClickOutside(const QString& text) {
         ZVLabel* field = row->textField();

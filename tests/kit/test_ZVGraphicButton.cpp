@@ -4,6 +4,7 @@
 #include "kit/ZVLabel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "support/pointer.h"
 
 #include <QPainter>
 #include <QTest>
@@ -206,7 +207,7 @@ TEST_F(ButtonWindow, SelectedStateIsSticky) {
 }
 
 TEST_F(ButtonWindow, HoverPressAndReleaseOutside) {
-    QTest::mouseMove(button);
+    ASSERT_TRUE(zvtest::movePointer(button, button->rect().center()));
     EXPECT_EQ(button->buttonState(), ButtonStateHover);
     QTest::mousePress(button, Qt::LeftButton);
     EXPECT_EQ(button->buttonState(), ButtonStateHighlight);
@@ -219,17 +220,17 @@ TEST_F(ButtonWindow, HoverPressAndReleaseOutside) {
 }
 
 TEST_F(ButtonWindow, OneEntryGivesOneHoverAfterRepeatedUpdates) {
-    QTest::mouseMove(window.get(), QPoint(250, 150));
+    ASSERT_TRUE(zvtest::movePointer(window.get(), QPoint(250, 150)));
     for (int i = 0; i < 5; ++i) {
         button->resize(100 + i, 30);
         button->hide();
         button->show();
     }
     button->entered = button->exited = 0;
-    QTest::mouseMove(button, QPoint(10, 10));
-    QTest::mouseMove(button, QPoint(20, 12));
+    ASSERT_TRUE(zvtest::movePointer(button, QPoint(10, 10)));
+    ASSERT_TRUE(zvtest::movePointer(button, QPoint(20, 12)));
     EXPECT_EQ(button->entered, 1);
-    QTest::mouseMove(window.get(), QPoint(250, 150));
+    ASSERT_TRUE(zvtest::movePointer(window.get(), QPoint(250, 150)));
     EXPECT_EQ(button->exited, 1);
     EXPECT_EQ(button->buttonState(), ButtonStateNormal);
 }

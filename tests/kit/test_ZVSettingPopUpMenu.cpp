@@ -1,4 +1,5 @@
 #include "kit/BaseMenuItemView.h"
+#include "support/pointer.h"
 #include "support/test_paths.h"
 #include "kit/ZVSettingPopUpMenu.h"
 
@@ -60,9 +61,9 @@ TEST(ZVSettingPopUpMenu, HoverHighlightsOneRowAndAClickReportsItsTag) {
     const auto items = menu.menuItems();
     ASSERT_EQ(items.size(), 3);
 
-    QTest::mouseMove(items[0]->contentView(), QPoint(40, 10));
+    ASSERT_TRUE(zvtest::movePointer(items[0]->contentView(), QPoint(40, 10)));
     EXPECT_TRUE(items[0]->isSelected());
-    QTest::mouseMove(items[1]->contentView(), QPoint(40, 10));
+    ASSERT_TRUE(zvtest::movePointer(items[1]->contentView(), QPoint(40, 10)));
     EXPECT_FALSE(items[0]->isSelected());
     EXPECT_FALSE(items[0]->contentView()->backgroundView()->isVisible());
     EXPECT_TRUE(items[1]->isSelected());

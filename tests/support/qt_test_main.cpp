@@ -1,3 +1,5 @@
+#include "support/pointer.h"
+
 #include <QApplication>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIntValue("ZV_KEEP_LOCALE") != 1) {
         std::setlocale(LC_NUMERIC, "C");
     }
+    zvtest::trackPointer();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "rdve_diag.h"
+#include "support/pointer.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackMaterialView.h"
@@ -208,17 +209,13 @@ TEST(TrackMaterialView, ResizeZonesShowTheResizeCursor) {
 
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
-    QTest::mouseMove(&wide, QPoint(100, 30));
-    QApplication::processEvents();
+    ASSERT_TRUE(zvtest::movePointer(&wide, QPoint(100, 30)));
     EXPECT_EQ(wide.cursor().shape(), Qt::ArrowCursor);
-    QTest::mouseMove(&wide, QPoint(5, 30));
-    QApplication::processEvents();
+    ASSERT_TRUE(zvtest::movePointer(&wide, QPoint(5, 30)));
     EXPECT_EQ(wide.cursor().shape(), Qt::SizeHorCursor);
-    QTest::mouseMove(&wide, QPoint(100, 30));
-    QApplication::processEvents();
+    ASSERT_TRUE(zvtest::movePointer(&wide, QPoint(100, 30)));
     EXPECT_EQ(wide.cursor().shape(), Qt::ArrowCursor) << "leaving the zone restores the arrow";
-    QTest::mouseMove(&wide, QPoint(192, 30));
-    QApplication::processEvents();
+    ASSERT_TRUE(zvtest::movePointer(&wide, QPoint(192, 30)));
     EXPECT_EQ(wide.cursor().shape(), Qt::SizeHorCursor);
 
     // Zoom markers: zones as wide as the marker when it is narrower than 15 pt.
