@@ -17,7 +17,6 @@
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
-#include <deque>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -101,14 +100,7 @@ protected:
         return v;
     }
 
-    // Media outlive the engine's preview workers, which may still be opening a clip dropped on the
-    // timeline when the process exits: folders kept by a static made before the first preview
-    // are removed after the workers stop.
-    static std::deque<zvtest::TempDir>& folders() {
-        static std::deque<zvtest::TempDir> kept;
-        return kept;
-    }
-    zvtest::TempDir& dir = folders().emplace_back();
+    zvtest::TempDir& dir = zvtest::folderOutlivingPreviews();
 };
 
 } // namespace

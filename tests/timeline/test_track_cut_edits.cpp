@@ -49,7 +49,7 @@ zv::json::Json canonical(const std::set<std::string>& foreign) {
 class TrackCutEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &mediaDir();
+        dir = &zvtest::folderOutlivingPreviews();
         // 30 s at 4 fps, frame n grey 2n: a picture tells its source time (18 s → grey 144).
         zvtest::IndexedSpec spec;
         spec.frames = 120;
@@ -108,12 +108,6 @@ protected:
     }
     zv::json::Json engine() { return canonical(foreign); }
 
-    // The media outlive the engine's preview workers, which may still be opening them when the
-    // process exits: a static made before the first preview is destroyed after the workers stop.
-    static zvtest::TempDir& mediaDir() {
-        static zvtest::TempDir d;
-        return d;
-    }
     static inline zvtest::TempDir* dir = nullptr;
 };
 
