@@ -35,6 +35,10 @@
 #include <map>
 #include <numeric>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mlt++/Mlt.h>
 
 namespace zv::engine {
@@ -127,18 +131,60 @@ Mlt::Producer* colourProducer(Ctx& c, const std::string& colour, int len) {
 }
 
 void silence(Ctx& c, Mlt::Producer& base);
+Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std::string& path);
+
+// A source's file held open for as long as its producer lives, named by the descriptor. MLT's
+// avformat producer closes idle decoders and reopens the file by name when it is needed again;
+// a file removed (or replaced) meanwhile made that reopen fail and MLT read a context it never
+// got. Through "/proc/self/fd/N" every reopen reaches the file the source was opened on. -1 when
+// the file cannot be read now: the source is offline.
+int pinFile(const std::string& path, std::string& name) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return -1;
+    }
+    name = "/proc/self/fd/" + std::to_string(fd);
+    return fd;
+}
+
+void keepPinned(Mlt::Producer& p, int fd) {
+    auto* held = new int(fd);
+    p.set("zv.pin", held, sizeof(int), [](void* v) {
+        auto* f = static_cast<int*>(v);
+        ::close(*f);
+        delete f;
+    });
+}
 
 // The base producer of a source (through the loader: normalisers attached). `speed` != 1 uses
-// timewarp with the pitch kept.
+// timewarp with the pitch kept. Null when the file is offline (gone or unreadable).
 Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
+    std::string path;
+    const int fd = pinFile(src.path, path);
+    if (fd < 0)
+        return nullptr;
+    Mlt::Producer* p = openPinned(c, src, speed, path);
+    if (!p) {
+        ::close(fd);
+        return nullptr;
+    }
+    keepPinned(*p, fd);
+    return p;
+}
+
+Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std::string& path) {
     std::string res;
     Mlt::Producer* p = nullptr;
     if (src.isPicture) {
-        res = "pixbuf:" + src.path;
+        res = "pixbuf:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         if (!p->is_valid()) {
             delete p;
-            res = "avformat:" + src.path;
+            res = "avformat:" + path;
             p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         }
         if (p->is_valid()) {
@@ -148,12 +194,12 @@ Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
     } else if (std::fabs(speed - 1.0) > 1e-9) {
         char buf[64];
         snprintf(buf, sizeof buf, "timewarp:%.6f:", speed);
-        res = std::string(buf) + src.path;
+        res = std::string(buf) + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         if (p->is_valid())
             p->set("warp_pitch", 1);
     } else {
-        res = "avformat:" + src.path;
+        res = "avformat:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         // MLT's avformat producer decodes from 2 s before a seek target when pictures are
         // reordered, unless the producer's own speed is outside 0..1. Where a seek lands exactly

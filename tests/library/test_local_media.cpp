@@ -100,7 +100,7 @@ protected:
         return v;
     }
 
-    zvtest::TempDir& dir = zvtest::folderOutlivingPreviews();
+    zvtest::TempDir dir;
 };
 
 } // namespace

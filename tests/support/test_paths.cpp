@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -32,11 +31,6 @@ QString screenshotPath(const QString& fileName) {
     }
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + fileName;
-}
-
-TempDir& folderOutlivingPreviews() {
-    static std::deque<TempDir> kept; // a deque never moves what it holds
-    return kept.emplace_back();
 }
 
 } // namespace zvtest

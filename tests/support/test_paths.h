@@ -21,11 +21,6 @@ private:
     std::string path_;
 };
 
-// A fresh folder removed only when the process ends, after the engine's preview workers have
-// stopped: they may still be opening media of a clip put on the timeline when a test ends. Call it
-// before the test's first preview so that the folders outlive the workers.
-TempDir& folderOutlivingPreviews();
-
 // The source tree's resources folder.
 std::string sourceResources();
 

@@ -49,7 +49,7 @@ zv::json::Json canonical(const std::set<std::string>& foreign) {
 class TrackCutEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        dir = new zvtest::TempDir();
         // 30 s at 4 fps, frame n grey 2n: a picture tells its source time (18 s → grey 144).
         zvtest::IndexedSpec spec;
         spec.frames = 120;
@@ -66,6 +66,10 @@ protected:
         ASSERT_TRUE(zvtest::makeColorVideo(dir->file("tone.mp4"), tone));
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("blue.png"), "blue", 64, 48));
         ASSERT_TRUE(zvtest::makeTone(dir->file("music.wav"), 330, 4));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
     }
     void TearDown() override { ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone); }
 

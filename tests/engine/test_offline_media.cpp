@@ -1,0 +1,164 @@
+// Media files that go away under a running preview: the workers keep drawing (what they opened
+// stays readable, what cannot be opened is black) and nothing crashes, neither while playing and
+// seeking nor when the process ends with workers still busy.
+#include "engine_test_util.h"
+#include "preview_test_view.h"
+#include "fixtures/media_fixtures.h"
+#include "rdve.h"
+#include "rdve_diag.h"
+#include "rdve_view.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int W = 160, H = 120;
+constexpr int64_t kClipUs = 400'000;
+
+class OfflineMedia : public ::testing::Test {
+protected:
+    // One clip with sound, made once; each test copies it into files of its own.
+    static const std::string& original() {
+        static zvtest::TempDir keep;
+        static const std::string path = [] {
+            zvtest::VideoSpec s;
+            s.seconds = 0.5;
+            s.width = W;
+            s.height = H;
+            s.toneHz = 440;
+            std::string p = keep.file("red.mp4");
+            EXPECT_TRUE(zvtest::makeColorVideo(p, s));
+            return p;
+        }();
+        return path;
+    }
+
+    RDVE_MEDIA firstMedia = nullptr; // the second clip's medium
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        rdVESetViewFactory(&makeView, &sink, nullptr);
+    }
+
+    // A vv with its view and `n` main-track clips, each from a file of its own (more files than
+    // MLT keeps decoders open for, so it closes and reopens some while playing).
+    RDVE_HANDLE project(zvtest::TempDir& dir, int n, TestView** view, std::vector<std::string>& files) {
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        EXPECT_NE(vv, nullptr);
+        EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
+        EXPECT_GE(rdVEPreviewInit(vv), 0);
+        *view = static_cast<TestView*>(rdVEGetPreview(vv));
+        EXPECT_NE(*view, nullptr);
+        for (int i = 0; i < n; ++i) {
+            std::string p = dir.file("clip" + std::to_string(i) + ".mp4");
+            std::filesystem::copy_file(original(), p);
+            files.push_back(p);
+            RDVE_SCENE sc = rdVECreateScene(i * kClipUs, (i + 1) * kClipUs);
+            RDVE_MEDIA m = rdVESceneAddMedia(sc, p.c_str());
+            EXPECT_NE(m, nullptr);
+            rdVESetMediaTimeLine(m, 0, kClipUs);
+            if (i == 1)
+                firstMedia = m;
+            EXPECT_GE(rdVEAddScene(vv, sc), 0);
+        }
+        // a picture-in-picture of the first file over the whole project
+        RDVE_SCENE pip = rdVECreatePIPScene(0, n * kClipUs);
+        RDVE_MEDIA pm = rdVESceneAddMedia(pip, files[0].c_str());
+        EXPECT_NE(pm, nullptr);
+        rdVESetMediaShowRect(pm, SLIDE_RECT{0.6f, 0.6f, 0.3f, 0.3f});
+        EXPECT_GE(rdVEAddScene(vv, pip), 0);
+        return vv;
+    }
+};
+
+// Files removed while the preview plays, then seeks, an edit that needs a new source of a removed
+// file and a refresh: pictures keep coming, and the graph still agrees with the model.
+TEST_F(OfflineMedia, FilesRemovedWhilePlayingAndSeeking) {
+    auto dir = std::make_unique<zvtest::TempDir>();
+    TestView* view = nullptr;
+    std::vector<std::string> files;
+    const int n = 6;
+    RDVE_HANDLE vv = project(*dir, n, &view, files);
+    rdVEPreview(vv);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.frames > 3; }));
+    dir.reset(); // every file and the folder go while it plays
+    std::this_thread::sleep_for(300ms);
+    for (int i = n - 1; i >= 0; --i) { // seeks while playing reach every clip
+        rdVEPreviewSeek(vv, i * kClipUs + kClipUs / 2);
+        std::this_thread::sleep_for(40ms);
+    }
+    rdVEPreviewPause(vv);
+    // a new speed needs a source of a removed file that nobody opened yet
+    ASSERT_GE(rdVESetMediaPlaySpeed(firstMedia, 2.0), 0);
+    for (int i = 0; i < n; ++i) {
+        const int before = view->shot().frames;
+        rdVEPreviewSeek(vv, i * kClipUs + 100'000);
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; }, 5000ms)) << i;
+    }
+    rdVEPreviewRefresh(vv);
+    char* diff = rdVEDiagCheckGraph(vv, 10000);
+    EXPECT_EQ(diff, nullptr) << diff;
+    free(diff);
+    rdVEPreview(vv);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+    rdVEViewDetach(view);
+    delete view;
+}
+
+// A source whose file was removed before any worker opened it is black where it stands.
+TEST_F(OfflineMedia, SourceRemovedBeforeItIsOpenedIsBlack) {
+    zvtest::TempDir dir;
+    TestView* view = nullptr;
+    std::vector<std::string> files;
+    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    ASSERT_GE(rdVESetFrameSize(vv, W, H), 0);
+    std::string p = dir.file("red.mp4");
+    std::filesystem::copy_file(original(), p);
+    RDVE_SCENE sc = rdVECreateScene(0, kClipUs);
+    ASSERT_NE(rdVESceneAddMedia(sc, p.c_str()), nullptr);
+    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    ASSERT_EQ(std::remove(p.c_str()), 0);
+    ASSERT_GE(rdVEPreviewInit(vv), 0);
+    view = static_cast<TestView*>(rdVEGetPreview(vv));
+    ASSERT_NE(view, nullptr);
+    rdVEPreviewSeek(vv, 100'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.w > 0; }));
+    const uint8_t* px = view->shot().at(W / 2, H / 2);
+    EXPECT_LT(px[0] + px[1] + px[2], 60) << "offline: black";
+    EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+    rdVEViewDetach(view);
+    delete view;
+}
+
+// The process ends while a preview plays media whose folder has just gone: the exit handler stops
+// the workers before MLT closes (run last: it ends the process).
+TEST_F(OfflineMedia, ZZExitWhilePlayingRemovedMedia) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no engine threads forked
+    EXPECT_EXIT(
+        {
+            auto dir = std::make_unique<zvtest::TempDir>();
+            TestView* view = nullptr;
+            std::vector<std::string> files;
+            RDVE_HANDLE vv = project(*dir, 6, &view, files);
+            rdVEPreview(vv);
+            view->waitFor([](const TestView::Shot& s) { return s.frames > 2; });
+            dir.reset();
+            rdVEPreviewSeek(vv, 5 * kClipUs);
+            std::this_thread::sleep_for(100ms);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
