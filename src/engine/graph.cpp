@@ -208,7 +208,7 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std
         // One decoding thread per usable core: FFmpeg's own choice adds one, and with it a
         // picture more to decode before a paused seek shows anything.
         if (p->is_valid()) {
-            if (src.keyframeSeekExact)
+            if (keyframeSeekExact(src, path))
                 p->set("_speed", 2.0);
             p->set("threads", ff::decoderThreads(16));
         }

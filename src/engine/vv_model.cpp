@@ -71,7 +71,7 @@ bool keyframeSeekIsExact(AVFormatContext* fc, int vi) {
     int keys = 0, sinceKey = 0;
     int64_t keyPts = AV_NOPTS_VALUE, bytes = 0;
     bool exact = true;
-    // three GOPs at most, and no more than a moment's reading (this runs when media is added)
+    // three GOPs at most, and no more than a moment's reading
     for (int n = 0; n < 600 && keys < 4 && exact && bytes < (16 << 20); ++n) {
         if (av_read_frame(fc, pkt) < 0)
             break;
@@ -137,6 +137,37 @@ bool openSource(const std::string& path, SourceInfo& info) {
     return ok;
 }
 
+bool keyframeSeekExact(const SourceInfo& src, const std::string& readPath) {
+    if (!src.hasVideo || src.isPicture)
+        return false;
+    struct Verdict {
+        int64_t size, mtime;
+        bool exact;
+    };
+    static auto* mutex = new std::mutex;
+    static auto* verdicts = new std::unordered_map<std::string, Verdict>;
+    {
+        std::lock_guard<std::mutex> lk(*mutex);
+        auto it = verdicts->find(src.path);
+        if (it != verdicts->end() && it->second.size == src.fileSize && it->second.mtime == src.fileMtimeNs)
+            return it->second.exact;
+    }
+    bool exact = false;
+    ff::InputPtr input;
+    const std::string& at = readPath.empty() ? src.path : readPath;
+    if (ff::openInput(at.c_str(), input) >= 0 && avformat_find_stream_info(input.get(), nullptr) >= 0) {
+        AVFormatContext* fc = input.get();
+        int vi = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (vi >= 0 && fc->streams[vi]->codecpar->video_delay > 0)
+            exact = keyframeSeekIsExact(fc, vi);
+    }
+    std::lock_guard<std::mutex> lk(*mutex);
+    if (verdicts->size() > 4096) // a bound for sessions that touch very many files
+        verdicts->clear();
+    (*verdicts)[src.path] = Verdict{src.fileSize, src.fileMtimeNs, exact};
+    return exact;
+}
+
 namespace {
 bool readSource(const std::string& path, SourceInfo& info) {
     ff::InputPtr input; // the readers' own verdict on the file (cut-short files refused)
@@ -198,8 +229,6 @@ bool readSource(const std::string& path, SourceInfo& info) {
         ok = info.isPicture || ((info.hasVideo || info.hasAudio) && info.durationUs > 0);
         if (info.isPicture)
             info.hasAudio = false;
-        if (ok && info.hasVideo && !info.isPicture && fc->streams[vi]->codecpar->video_delay > 0)
-            info.keyframeSeekExact = keyframeSeekIsExact(fc, vi);
     }
     info.service = info.isPicture ? "pixbuf" : "avformat";
     return ok;

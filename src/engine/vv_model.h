@@ -39,8 +39,6 @@ struct SourceInfo {
     int64_t durationUs = 0;    // 0 for pictures
     double fps = 0;
     bool hasAlpha = false;
-    // pictures reordered (B-frames) but a seek lands on a key frame at or before its target
-    bool keyframeSeekExact = false;
     std::string service;       // MLT producer service chosen ("avformat", "pixbuf", ...)
     // the file as read: a change of either means another file (caches key on them)
     int64_t fileSize = 0, fileMtimeNs = 0;
@@ -49,6 +47,11 @@ struct SourceInfo {
 // Results are cached per (path, size, modification time): a file read before costs no file I/O
 // beyond a stat. Takes no engine lock (call it before taking the model lock).
 bool openSource(const std::string& path, SourceInfo& info);
+// Whether the source's pictures are reordered (B-frames) but a seek lands on a key frame at or
+// before its target. Reads the first GOPs of the file, once per (path, size, modification time):
+// asked when a graph opens the source, not when media is added. `readPath` is where to read it
+// (the source's held-open file), by default its path.
+bool keyframeSeekExact(const SourceInfo& src, const std::string& readPath = {});
 
 struct Scene;
 struct VirtualVideo;

@@ -62,6 +62,25 @@ protected:
         EXPECT_GE(rdVEAddScene(vv, sc), 0);
         return m;
     }
+    // An indexed clip at 25 fps (frame n grey n * 8) with a 440-Hz tone as long as it.
+    std::string indexedWithTone(const std::string& name, int frames, int gop) {
+        zvtest::IndexedSpec spec;
+        spec.frames = frames;
+        spec.gop = gop;
+        spec.audio = "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=" + std::to_string(frames / 25.0);
+        std::string p = dir.file(name);
+        EXPECT_TRUE(zvtest::makeIndexedVideo(p, spec));
+        return p;
+    }
+    // The grey at (fx, fy) of the frame of `out` at `tOut` matches the source's picture at `tSrc`.
+    static void expectSourceFrame(const std::string& out, double tOut, double fx, double fy, const std::string& src,
+                                  double tSrc, int tolerance = 6) {
+        zvtest::Rgb got, want;
+        ASSERT_TRUE(zvtest::frameAt(out, tOut, got));
+        ASSERT_TRUE(zvtest::frameAt(src, tSrc, want));
+        const uint8_t *g = got.at(int(got.w * fx), int(got.h * fy)), *w = want.at(want.w / 2, want.h / 2);
+        EXPECT_NEAR((g[0] + g[1] + g[2]) / 3, (w[0] + w[1] + w[2]) / 3, tolerance) << "at " << tOut << " s";
+    }
     // Encodes the vv into `out` with the usual settings.
     void encode(const std::string& out, bool video, bool audio) {
         settings(out, video, audio);
@@ -423,15 +442,10 @@ TEST_F(Export, UpperLayersAddTheirSoundOnlyWhenAudible) {
 TEST_F(Export, AReorderedMp4CutMidwayKeepsItsFramesAndSound) {
     // B-frames in closed GOPs of an MP4: seeks into it skip MLT's pre-roll, which must change
     // neither the pictures of the cut nor the sound taken from the same file
-    zvtest::IndexedSpec spec;
-    spec.frames = 125;
-    spec.gop = 24;
-    spec.audio = "0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=5";
-    std::string src = dir.file("reordered.mp4");
-    ASSERT_TRUE(zvtest::makeIndexedVideo(src, spec));
+    std::string src = indexedWithTone("reordered.mp4", 125, 24);
     zv::engine::SourceInfo info;
     ASSERT_TRUE(zv::engine::openSource(src, info));
-    ASSERT_TRUE(info.keyframeSeekExact);
+    ASSERT_TRUE(zv::engine::keyframeSeekExact(info));
 
     RDVE_SCENE sc = rdVECreateScene(0, 2000000);
     RDVE_MEDIA m = rdVESceneAddMedia(sc, src.c_str());
@@ -449,18 +463,52 @@ TEST_F(Export, AReorderedMp4CutMidwayKeepsItsFramesAndSound) {
     ASSERT_EQ(rdVEEditMedia(vv), 1);
     rdVEEditStop(vv);
 
-    for (int n : {0, 1, 23, 24, 49}) {
-        zvtest::Rgb got, want;
-        ASSERT_TRUE(zvtest::frameAt(out, (n + 0.5) / 25, got));
-        ASSERT_TRUE(zvtest::frameAt(src, (n + 25 + 0.5) / 25, want));
-        const uint8_t *g = got.at(got.w / 2, got.h / 2), *w = want.at(want.w / 2, want.h / 2);
-        EXPECT_NEAR((g[0] + g[1] + g[2]) / 3, (w[0] + w[1] + w[2]) / 3, 4) << "frame " << n;
-    }
+    for (int n : {0, 1, 23, 24, 49})
+        expectSourceFrame(out, (n + 0.5) / 25, 0.5, 0.5, src, (n + 25 + 0.5) / 25, 4);
     double level = zvtest::rmsBetween(src, 1.0, 4.0);
     ASSERT_GT(level, 0.1);
     EXPECT_NEAR(zvtest::rmsBetween(out, 0.2, 1.8), level, 0.06 * level);
     zvtest::FileInfo fi = zvtest::readFileInfo(out);
     EXPECT_NEAR(fi.audioDuration, 2.0, 0.08);
+}
+
+// Many short main-track clips (cuts of one shared source) and picture-in-picture items of the same
+// file, read at once by the export's parallel render threads: every clip and item shows its own
+// part of the file.
+TEST_F(Export, ManyShortCutsOfOneFileOnParallelThreads) {
+    std::string src = indexedWithTone("indexed.mp4", 100, 12);
+    const int n = 60;
+    const int64_t clipUs = 120'000; // three frames
+    auto cutFrame = [](int i) { return (i * 37) % 90; };
+    for (int i = 0; i < n; ++i) {
+        RDVE_SCENE sc = rdVECreateScene(i * clipUs, (i + 1) * clipUs);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, src.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+        rdVESetMediaTimeLine(m, 0, clipUs);
+        rdVESetMediaCutTime(m, cutFrame(i) * 40'000, cutFrame(i) * 40'000 + clipUs);
+        ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    }
+    // items in the lower right quarter, two frames long, a frame apart, from another part of the file
+    const int pips = 40;
+    auto pipFrame = [](int k) { return (k * 13) % 90; };
+    for (int k = 0; k < pips; ++k) {
+        RDVE_SCENE sc = rdVECreatePIPScene(k * 120'000, k * 120'000 + 80'000);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, src.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
+        rdVESetMediaCutTime(m, pipFrame(k) * 40'000, pipFrame(k) * 40'000 + 80'000);
+        rdVESetMediaFactor(m, 0.0f);
+        ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    }
+    std::string out = dir.file("cuts.mp4");
+    encode(out, true, true);
+    EXPECT_NEAR(zvtest::readFileInfo(out).duration, n * clipUs / 1e6, 0.1);
+    for (int i : {0, 1, 17, 30, 44, 59}) // the main track, outside the items' quarter
+        expectSourceFrame(out, (3 * i + 1.5) / 25, 0.25, 0.25, src, (cutFrame(i) + 1.5) / 25);
+    for (int k : {0, 9, 21, 39})
+        expectSourceFrame(out, (3 * k + 1.5) / 25, 0.75, 0.75, src, (pipFrame(k) + 1.5) / 25);
+    EXPECT_GT(zvtest::rmsBetween(out, 0.5, 6.5), 0.2) << "the clips' sound plays";
 }
 
 TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {

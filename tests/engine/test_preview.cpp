@@ -161,7 +161,7 @@ TEST_F(Preview, PausedSeeksAroundKeyFramesAreExact) {
         ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
         zv::engine::SourceInfo info;
         ASSERT_TRUE(zv::engine::openSource(clip, info));
-        EXPECT_EQ(info.keyframeSeekExact, c.exactSeek);
+        EXPECT_EQ(zv::engine::keyframeSeekExact(info), c.exactSeek);
         if (c.avi)
             continue; // H.264 in AVI has no presentation times: MLT shows it a frame early anywhere
 

@@ -80,7 +80,7 @@ TEST(PreviewSync, TheToneIsHeardWhenTheFlashIsSeen) {
     // speed set to skip MLT's seek pre-roll, which must not silence the sound
     zv::engine::SourceInfo info;
     ASSERT_TRUE(zv::engine::openSource(clip, info));
-    ASSERT_TRUE(info.keyframeSeekExact);
+    ASSERT_TRUE(zv::engine::keyframeSeekExact(info));
 
     RDVE_HANDLE vv = rdVEVirtualVideoCreate();
     ASSERT_NE(vv, nullptr);
