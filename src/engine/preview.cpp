@@ -37,6 +37,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,6 +311,7 @@ private:
         struct Want {
             int at, len;
             Match match;
+            bool audible = false; // its track must be mixed into the sound
         };
         std::map<std::string, Want> want;
         int slack = 0; // transition handles reach past a main scene's own frames
@@ -333,7 +335,7 @@ private:
                     bool visible = s->status != 0 && (m->src.hasVideo || m->src.isPicture);
                     bool audible = m->src.hasAudio && m->factor > 0;
                     if (t.spanUs > 0 && fr(t.spanUs) > 0 && (visible || audible))
-                        want[tagText(mh)] = {fr(t.startUs), fr(t.spanUs), AtMost};
+                        want[tagText(mh)] = {fr(t.startUs), fr(t.spanUs), AtMost, audible};
                 }
             }
         }
@@ -342,16 +344,19 @@ private:
                 want[tagText(h)] = {fr(c->startUs), fr(c->endUs) - fr(c->startUs), Exact};
         for (void* h : vv.audios)
             if (const AudioMedia* a = vv.audio(h); a && a->factor > 0 && fr(a->endUs) > fr(a->startUs))
-                want[tagText(h)] = {fr(a->startUs), fr(a->endUs) - fr(a->startUs), AtMost};
+                want[tagText(h)] = {fr(a->startUs), fr(a->endUs) - fr(a->startUs), AtMost, a->src.hasAudio};
         // the graph's items: frames covered per tag
         std::map<std::string, std::vector<std::pair<int, int>>> have;
-        collectItems(tractor_->get_service(), have);
+        std::set<std::string> heard;
+        collectItems(tractor_->get_service(), have, heard, true);
         for (auto& [tag, w] : want) {
             auto it = have.find(tag);
             if (it == have.end()) {
                 out += tag + " missing from the graph\n";
                 continue;
             }
+            if (w.audible && !heard.count(tag))
+                out += tag + " not mixed into the sound\n";
             int lo = INT32_MAX, hi = INT32_MIN;
             for (auto& [a, b] : it->second) {
                 lo = std::min(lo, a);
@@ -386,15 +391,39 @@ private:
         return mlt_properties_get(MLT_PRODUCER_PROPERTIES(parent ? parent : p), "zv.item");
     }
 
+    // Whether track `b` of a tractor is mixed into its track 0 by a "mix" transition.
+    static bool mixedInto0(mlt_tractor tractor, int b) {
+        // the tractor's chain: its transitions and filters, down to its own tracks
+        for (mlt_service s = mlt_service_producer(MLT_TRACTOR_SERVICE(tractor)); s; s = mlt_service_producer(s)) {
+            const mlt_service_type type = mlt_service_identify(s);
+            if (type == mlt_service_multitrack_type)
+                break;
+            if (type != mlt_service_transition_type)
+                continue;
+            mlt_transition t = MLT_TRANSITION(s);
+            const char* name = mlt_properties_get(MLT_TRANSITION_PROPERTIES(t), "mlt_service");
+            if (name && std::string(name) == "mix" && mlt_transition_get_a_track(t) == 0 &&
+                mlt_transition_get_b_track(t) == b)
+                return true;
+        }
+        return false;
+    }
+
     // Walks tracks (through nested tractors that are not items themselves) and records the
-    // frames of every tagged entry; a mix entry counts for both scenes it joins.
-    static void collectItems(mlt_service svc, std::map<std::string, std::vector<std::pair<int, int>>>& have) {
+    // frames of every tagged entry; a mix entry counts for both scenes it joins. `heard` gets the
+    // tags on tracks whose sound reaches the top: MLT takes a tractor's sound from track 0 and
+    // from tracks mixed into it, so a track hidden from sound or not mixed is silent.
+    static void collectItems(mlt_service svc, std::map<std::string, std::vector<std::pair<int, int>>>& have,
+                             std::set<std::string>& heard, bool audible) {
         mlt_service_type type = mlt_service_identify(svc);
         if (type == mlt_service_tractor_type) {
             mlt_multitrack mt = mlt_tractor_multitrack(MLT_TRACTOR(svc));
             for (int i = 0; i < mlt_multitrack_count(mt); ++i)
-                if (mlt_producer t = mlt_multitrack_track(mt, i))
-                    collectItems(MLT_PRODUCER_SERVICE(t), have);
+                if (mlt_producer t = mlt_multitrack_track(mt, i)) {
+                    const bool hidden = mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(t), "hide") & 2;
+                    collectItems(MLT_PRODUCER_SERVICE(t), have, heard,
+                                 audible && !hidden && (i == 0 || mixedInto0(MLT_TRACTOR(svc), i)));
+                }
             return;
         }
         if (type != mlt_service_playlist_type)
@@ -408,10 +437,14 @@ private:
             std::pair<int, int> range{info.start, info.start + info.frame_count};
             if (own) {
                 have[own].push_back(range);
+                if (audible)
+                    heard.insert(own);
                 continue;
             }
             if (const char* tag = tagOfProducer(info.cut)) {
                 have[tag].push_back(range);
+                if (audible)
+                    heard.insert(tag);
                 continue;
             }
             // a mix: a tractor of cuts of its two neighbours
