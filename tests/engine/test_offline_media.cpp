@@ -134,7 +134,8 @@ TEST_F(OfflineMedia, SourceRemovedBeforeItIsOpenedIsBlack) {
     ASSERT_NE(view, nullptr);
     rdVEPreviewSeek(vv, 100'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.w > 0; }));
-    const uint8_t* px = view->shot().at(W / 2, H / 2);
+    const TestView::Shot shot = view->shot();
+    const uint8_t* px = shot.at(W / 2, H / 2);
     EXPECT_LT(px[0] + px[1] + px[2], 60) << "offline: black";
     EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
     rdVEViewDetach(view);
