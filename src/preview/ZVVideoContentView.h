@@ -58,6 +58,26 @@ public:
     const VEMediaPtr& previewMedia() const { return previewMedia_; }
     RDVE_AUDIO hPreviewAudio() const { return hPreviewAudio_; }
 
+    // ---- the clip tools: the selected clip alone (seconds from the start of its cut) ----
+    void addTrackMaterialToPreview(const ZVTrackMaterialModelPtr& model, double seekTime);
+    void tailorViewInitShow(const VEMediaPtr& trackMedia);
+    void tailorCropBoxChanged(const VEMediaPtr& trackMedia, QSizeF mediaSize, const QRectF& clipFrame);
+    void tailorCancelAction(const VEMediaPtr& trackMedia);
+    void tailorDoneAction(const VEMediaPtr& trackMedia);
+    void tailorTimeLineChanged(double seekTime);
+    void zoomViewInitShow(const VEMediaPtr& trackMedia);
+    void zoomCropBoxChanged(const VEMediaPtr& trackMedia, QSizeF mediaSize, const QRectF& clipFrame);
+    void zoomCancelAction(const VEMediaPtr& trackMedia);
+    void zoomDoneAction(const VEMediaPtr& trackMedia);
+    void zoomAddToTrackVideo(const VEMediaPtr& trackMedia);
+    void mosaicViewInitShow(const VEMediaPtr& trackMedia);
+    void mosaicAddToPreviewVideo(const VEMediaPtr& trackMedia);
+    void deLogoAddToPreviewVideo(const VEMediaPtr& trackMedia);
+    void deleteMosicAtPreviewView(const VEMediaPtr& trackMedia);
+    void mosaicCropBoxChanged(QSizeF mediaSize, const QRectF& clipFrame, const VEMediaPtr& trackMedia);
+    void mosaicCancelAction(const VEMediaPtr& trackMedia);
+    void mosaicDoneAction(const VEMediaPtr& trackMedia);
+
     // ---- volume: 0 to 1 ----
     void controlTheVolume(double volume);
     void postVideoVolumeChangedNotification(double volume);
@@ -120,6 +140,10 @@ private:
     // Redraws the timeline's picture soon; drags ask many times, the engine hears once.
     void refreshTrackSoon(int delayMs);
     QSizeF pictureSize() const;
+    // The timeline picture's frame size, which the clip tools' boxes are measured against.
+    QSizeF trackFrameSize() const;
+    void refreshPreviewLater();
+    void refreshTrackLater();
     // The frame size last given to an engine video, so that layouts that change nothing rebuild nothing.
     struct EngineSize {
         RDVE_HANDLE vv = nullptr;

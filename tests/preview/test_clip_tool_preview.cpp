@@ -1,0 +1,210 @@
+// The clip tools' single-clip preview on the real engine: what the build hands the engine, the
+// sound factor, a refused file, and the mosaic/de-logo delete touching one record.
+#include "data/ZVTrackMaterialEngine.h"
+#include "fixtures/media_fixtures.h"
+#include "preview/BaseVideoView.h"
+#include "preview/EngineViewFactory.h"
+#include "preview/ZVVideoContentView.h"
+#include "preview_test_support.h"
+#include "rdve_diag.h"
+#include "support/engine_describe.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+using zv::json::Json;
+
+namespace {
+
+class ClipToolPreview : public ::testing::Test, public pvtest::PictureWindow {
+protected:
+    static void SetUpTestSuite() {
+        zv::preview::registerEngineViewFactory();
+        zvtest::VideoSpec spec;
+        spec.color = "0x808080";
+        spec.width = 320;
+        spec.height = 180;
+        spec.seconds = 10;
+        spec.toneHz = 440;
+        video = QString::fromStdString(zvtest::folderOutlivingPreviews().file("tools-grey.mp4"));
+        ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
+    }
+    void SetUp() override { content->createTrackVirualVideo(); }
+    void TearDown() override {
+        rdVEDiagSetTrace(0);
+        delete content;
+        auto& vv = VEMediaManager::shareVirualVideo();
+        vv.removeAllScene();
+        vv.virtualVideoDestory();
+        vv.setDisplayRatio(0);
+        vv.setGlobalVolume(1);
+    }
+
+    static ZVTrackMaterialModelPtr clip(double left, double right, double speed = 1) {
+        auto m = std::make_shared<ZVTrackMaterialModel>();
+        m->setMaterialType(MaterialTypeVideo);
+        m->setFilePath(video);
+        m->setWidth(320);
+        m->setHeight(180);
+        m->setMediaLeftTime(left);
+        m->setMediaRightTime(right);
+        m->setMediaTotalTime(10);
+        m->setMedia(std::make_shared<VEMedia>());
+        m->media()->setShowRect(makeSlideRect(0, 0, 1, 1));
+        m->media()->setMediaSize(QSizeF(320, 180));
+        m->media()->setVideoSpeed(speed);
+        return m;
+    }
+    // The engine calls a build makes, one per line.
+    std::string traceOfBuild(const ZVTrackMaterialModelPtr& m, double seekTime = 0) {
+        rdVEDiagSetTrace(1);
+        free(rdVEDiagTakeTrace());
+        content->addTrackMaterialToPreview(m, seekTime);
+        char* t = rdVEDiagTakeTrace();
+        std::string s = t ? t : "";
+        free(t);
+        rdVEDiagSetTrace(0);
+        return s;
+    }
+    Json previewMediaJson() {
+        Json d = zvtest::describeVirtualVideo(content->previewVirualVideo()->hVirualVideo());
+        if (d["scenes"].size() != 1 || d["scenes"][0]["media"].size() != 1)
+            return Json();
+        return d["scenes"][0]["media"][0];
+    }
+
+    static inline QString video;
+};
+
+} // namespace
+
+TEST_F(ClipToolPreview, AClipCutFrom2To8sAtSpeed2PlaysAloneFor3s) {
+    auto m = clip(2, 8, 2);
+    const std::string trace = traceOfBuild(m, 1.0);
+    EXPECT_NE(trace.find("rdVECreateScene 0 6000000"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" 0 3000000"), std::string::npos) << trace;
+    EXPECT_TRUE(content->previewVideoView()->isVisible());
+    ASSERT_TRUE(content->previewMedia());
+    EXPECT_NE(content->previewMedia(), m->media()); // a copy; the clip's media is untouched
+    EXPECT_EQ(m->media()->hMedia(), nullptr);
+    const Json media = previewMediaJson();
+    ASSERT_FALSE(media.is_null());
+    EXPECT_EQ(media["timeLine"], Json::array({0, 3'000'000}));
+    EXPECT_EQ(media["cutTime"], Json::array({2'000'000, 8'000'000}));
+    EXPECT_DOUBLE_EQ(media["speed"].get<double>(), 2.0);
+    EXPECT_EQ(media["path"], video.toStdString());
+
+    // a reversed clip previews its reversed file when there is one
+    m->media()->setIsReverse(true);
+    m->media()->setReversePath(video + ".missing");
+    traceOfBuild(m);
+    EXPECT_EQ(content->previewMedia(), nullptr) << "a file the engine refuses builds nothing";
+    Json d = zvtest::describeVirtualVideo(content->previewVirualVideo()->hVirualVideo());
+    EXPECT_EQ(d["scenes"].size(), 0u) << d.dump();
+    m->media()->setReversePath({});
+    traceOfBuild(m);
+    EXPECT_EQ(previewMediaJson()["path"], video.toStdString());
+}
+
+TEST_F(ClipToolPreview, OnlyNonZeroSettingsAndSoundReachTheEngine) {
+    auto m = clip(0, 4);
+    std::string trace = traceOfBuild(m);
+    for (const char* setter : {"rdVESetMediaContrast", "rdVESetMediaFlip", "rdVESetMediaFactor",
+                               "rdVESetMediaFadeTime", "rdVESetMediaAudioEffect", "rdVESetMediaClip"})
+        EXPECT_EQ(trace.find(setter), std::string::npos) << setter << "\n" << trace;
+    for (const char* setter : {"rdVESetMediaShowRect", "rdVESetMediaDisplayMode", "rdVESetMediaTimeLine",
+                               "rdVESetMediaCutTime", "rdVESetMediaPlaySpeed"})
+        EXPECT_NE(trace.find(setter), std::string::npos) << setter;
+
+    m->media()->setContrast(30);
+    m->media()->setAudioFadeIn(500000);
+    trace = traceOfBuild(m);
+    EXPECT_NE(trace.find("rdVESetMediaContrast"), std::string::npos);
+    EXPECT_NE(trace.find("rdVESetMediaFadeTime"), std::string::npos);
+    EXPECT_EQ(trace.find("rdVESetMediaSaturation"), std::string::npos);
+
+    const struct {
+        bool mute;
+        float factor;
+        double volume;
+        double expected;
+    } sound[] = {{true, 1.0f, 0.5, 0.0}, {false, 1.5f, 0.5, 0.75}, {false, 1.0f, 0.8, 0.8}};
+    for (const auto& c : sound) {
+        m->media()->setAudioMute(c.mute);
+        m->media()->setAudioFactor(c.factor);
+        VEMediaManager::shareVirualVideo().setGlobalVolume(c.volume);
+        traceOfBuild(m);
+        EXPECT_NEAR(previewMediaJson()["audio"]["factor"].get<double>(), c.expected, 1e-6) << c.factor;
+    }
+}
+
+TEST_F(ClipToolPreview, DeletingTheSelectedMosaicLeavesTheDeLogoRegion) {
+    auto m = clip(0, 4);
+    ZVTrackMaterialEngine engine;
+    engine.addMaterialToVirualVideo(m);
+    const VEMediaPtr t = m->media();
+    ASSERT_TRUE(t->hMedia());
+    traceOfBuild(m);
+    content->mosaicViewInitShow(t);
+
+    auto mosaic = std::make_shared<VEMosaicModel>();
+    mosaic->setRtMosaic(makeSlideRect(0.1f, 0.1f, 0.3f, 0.3f));
+    t->mosaicModelArrayRef().push_back(mosaic);
+    t->setSelectedMosaic(0);
+    content->mosaicAddToPreviewVideo(t);
+    auto delogo = std::make_shared<VEDeLogoModel>();
+    delogo->setRtDeLogo(makeSlideRect(0.6f, 0.6f, 0.9f, 0.9f));
+    t->deLogoModelArrayRef().push_back(delogo);
+    t->setSelectedDeLogo(0);
+    content->deLogoAddToPreviewVideo(t);
+    t->setSelectedDeLogo(-1); // the panel keeps one selection at a time
+    ASSERT_TRUE(mosaic->hMosaic());
+    ASSERT_TRUE(delogo->preDeLogo());
+
+    auto regions = [&](const char* kind) {
+        Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
+        for (const auto& s : d["scenes"])
+            for (const auto& me : s["media"])
+                if (me["handle"] == zvtest::handleText(t->hMedia()))
+                    return me[kind].size();
+        return size_t(99);
+    };
+    ASSERT_EQ(regions("mosaics"), 1u);
+    ASSERT_EQ(regions("deLogos"), 1u);
+
+    content->deleteMosicAtPreviewView(t);
+    EXPECT_TRUE(t->mosaicModelArray().empty());
+    EXPECT_EQ(t->deLogoModelArray().size(), 1u);
+    EXPECT_EQ(t->selectedDeLogo(), 0); // the de-logo is selected next, not deleted
+    EXPECT_EQ(regions("mosaics"), 0u);
+    EXPECT_EQ(regions("deLogos"), 1u);
+    EXPECT_EQ(previewMediaJson()["deLogos"].size(), 1u);
+
+    // cancel rebuilds exactly one region per record
+    content->mosaicCancelAction(t);
+    EXPECT_EQ(regions("mosaics"), 0u);
+    EXPECT_EQ(regions("deLogos"), 1u);
+    EXPECT_TRUE(content->trackVideoView()->isVisible());
+}
+
+TEST_F(ClipToolPreview, ANewCropKeepsTheClipCentredAtItsScale) {
+    auto m = clip(0, 4);
+    ZVTrackMaterialEngine engine;
+    engine.addMaterialToVirualVideo(m);
+    const VEMediaPtr t = m->media();
+    t->setShowRect(makeSlideRect(0.2f, 0.2f, 0.6f, 0.6f)); // centred on (0.4, 0.4)
+    t->setScale(0.5f);
+    traceOfBuild(m);
+    content->tailorViewInitShow(t);
+    // a crop half as wide as high fills the frame's height; the clip takes that size times 0.5
+    content->tailorCropBoxChanged(t, QSizeF(320, 180), QRectF(0, 0, 0.5, 1));
+    const QSizeF frame = content->trackVideoView()->size();
+    ASSERT_GT(frame.width(), 0);
+    const SLIDE_RECT r = t->showRect();
+    EXPECT_NEAR((r.left + r.right) / 2, 0.4, 1e-5);
+    EXPECT_NEAR((r.top + r.bottom) / 2, 0.4, 1e-5);
+    EXPECT_NEAR(r.right - r.left, 0.5 * 0.5 * frame.height() / frame.width(), 1e-3);
+    EXPECT_NEAR(r.bottom - r.top, 0.5, 1e-3);
+    EXPECT_FLOAT_EQ(t->clipRect().right, 0.5f);
+    EXPECT_FLOAT_EQ(content->previewMedia()->clipRect().right, 0.5f);
+}
