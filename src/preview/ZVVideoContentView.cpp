@@ -128,6 +128,7 @@ void ZVVideoContentView::initNotification() {
     });
     center.addObserver(&observing_, N::VideoVolumeChangedNotification,
                        [this](const zv::NotificationEvent&) { volumeChangedNotification(); });
+    observePlacementCommands();
     observing_ = true;
 }
 

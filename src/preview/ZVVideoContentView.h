@@ -78,6 +78,14 @@ public:
     void mosaicCancelAction(const VEMediaPtr& trackMedia);
     void mosaicDoneAction(const VEMediaPtr& trackMedia);
 
+    // ---- the clip editor's placement commands (the media is the clip's own) ----
+    void videoRotateNotification(const VEMediaPtr& media);
+    void videoZoomNotification(const VEMediaPtr& media);
+    void videoLocationResetNotification(const VEMediaPtr& media);
+    void videoResetCenterNotification(const VEMediaPtr& media);
+    void videoResetNotification(const VEMediaPtr& media);
+    void editVideoChangeRtShowNotification(const VEMediaPtr& media);
+
     // ---- volume: 0 to 1 ----
     void controlTheVolume(double volume);
     void postVideoVolumeChangedNotification(double volume);
@@ -140,8 +148,14 @@ private:
     // Redraws the timeline's picture soon; drags ask many times, the engine hears once.
     void refreshTrackSoon(int delayMs);
     QSizeF pictureSize() const;
-    // The timeline picture's frame size, which the clip tools' boxes are measured against.
-    QSizeF trackFrameSize() const;
+    void observePlacementCommands();
+    // The shared record of a media posted as a notification's object, found among the selection
+    // and the timeline's cells; null when the picture does not know it.
+    VEMediaPtr liveMedia(const void* object) const;
+    void refreshAndSeekTrack(double seekTime);
+    void selectPlacedMedia(const VEMediaPtr& media, const SLIDE_RECT& placement);
+    // Moves the box, keeping its size, and places the media there.
+    void placeBoxAt(const VEMediaPtr& media, QPointF origin);
     void refreshPreviewLater();
     void refreshTrackLater();
     // The frame size last given to an engine video, so that layouts that change nothing rebuild nothing.

@@ -33,8 +33,6 @@ T* selectedIn(std::vector<std::shared_ptr<T>>& list, qint64 index) {
 
 } // namespace
 
-QSizeF ZVVideoContentView::trackFrameSize() const { return QSizeF(trackVideoView_->size()); }
-
 void ZVVideoContentView::refreshPreviewLater() {
     if (previewVirualVideo_)
         pv::refreshLater(previewVirualVideo_->hVirualVideo(), this);
@@ -144,7 +142,7 @@ void ZVVideoContentView::tailorViewInitShow(const VEMediaPtr& t) {
     rdVESetMediaShowRect(previewMedia_->hMedia(), t->showRect());
     previewMedia_->setShowRect(t->showRect());
     refreshPreviewLater();
-    cropBoxView_->setClipRect(pv::boxOfSlideRect(t->showRect(), trackFrameSize()));
+    cropBoxView_->setClipRect(pv::boxOfSlideRect(t->showRect(), pictureSize()));
 }
 
 void ZVVideoContentView::tailorCropBoxChanged(const VEMediaPtr& t, QSizeF, const QRectF& frame) {
@@ -154,7 +152,7 @@ void ZVVideoContentView::tailorCropBoxChanged(const VEMediaPtr& t, QSizeF, const
     previewMedia_->setOriginClipRect(crop);
     previewMedia_->setClipRect(crop);
     rdVESetMediaClip(previewMedia_->hMedia(), crop);
-    const SLIDE_RECT s = VEMedia::showMediaInVideo(frame.size(), trackFrameSize());
+    const SLIDE_RECT s = VEMedia::showMediaInVideo(frame.size(), pictureSize());
     rdVESetMediaShowRect(previewMedia_->hMedia(), s);
     t->setOriginClipRect(previewMedia_->originClipRect());
     t->setClipRect(crop);
@@ -174,7 +172,7 @@ void ZVVideoContentView::tailorCancelAction(const VEMediaPtr& t) {
     media_ = t;
     hMedia_ = t->hMedia();
     rtShow_ = t->showRect();
-    cropBoxView_->setClipRect(pv::boxOfSlideRect(t->showRect(), trackFrameSize()));
+    cropBoxView_->setClipRect(pv::boxOfSlideRect(t->showRect(), pictureSize()));
     refreshTrackLater();
 }
 
@@ -209,7 +207,7 @@ void ZVVideoContentView::zoomCropBoxChanged(const VEMediaPtr& t, QSizeF, const Q
     z->setOriginRtZoom(zoom);
     z->setRtZoom(zoom);
     rdVESetMediaClip(previewMedia_->hMedia(), zoomInsideCrop(previewMedia_->clipRect(), zoom));
-    const QSizeF wh = trackFrameSize();
+    const QSizeF wh = pictureSize();
     const SLIDE_RECT s = VEMedia::showMediaInVideo(frame.size(), wh);
     rdVESetMediaShowRect(previewMedia_->hMedia(), s);
     cropBoxView_->setClipRect(pv::boxOfSlideRect(s, wh));
@@ -261,7 +259,7 @@ void ZVVideoContentView::mosaicViewInitShow(const VEMediaPtr& t) {
     const QSizeF size = previewMedia_->mediaSize();
     rdVESetMediaShowRect(p, VEMedia::showMediaInVideo(
                                 QSizeF(size.width() * (c.right - c.left), size.height() * (c.bottom - c.top)),
-                                trackFrameSize()));
+                                pictureSize()));
     rdVEMediaClearMosaic(p);
     rdVEMediaClearDeLogo(p);
     if (t) {

@@ -1,11 +1,14 @@
 // The clip tools' single-clip preview on the real engine: what the build hands the engine, the
-// sound factor, a refused file, and the mosaic/de-logo delete touching one record.
+// sound factor, a refused file, the mosaic/de-logo delete touching one record; and the clip
+// editor's placement commands on the picture.
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "preview/BaseVideoView.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVVideoContentView.h"
 #include "preview_test_support.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "rdve_diag.h"
 #include "support/engine_describe.h"
 #include "support/test_paths.h"
@@ -207,4 +210,97 @@ TEST_F(ClipToolPreview, ANewCropKeepsTheClipCentredAtItsScale) {
     EXPECT_NEAR(r.bottom - r.top, 0.5, 1e-3);
     EXPECT_FLOAT_EQ(t->clipRect().right, 0.5f);
     EXPECT_FLOAT_EQ(content->previewMedia()->clipRect().right, 0.5f);
+}
+
+// ---- the clip editor's placement commands ----
+
+TEST_F(ClipToolPreview, ZoomCentreAndRestorePlaceTheBoxOnThePicture) {
+    content->setTotalTime(10);
+    ASSERT_EQ(content->trackVideoView()->size(), QSize(640, 360));
+    auto m = std::make_shared<VEMedia>();
+    m->setShowRect(makeSlideRect(0.25f, 0.25f, 0.75f, 0.75f)); // centred on (320, 180)
+    content->setMedia(m);
+    CropBoxView* box = content->cropBoxView();
+    auto post = [&](const QString& name) { zv::NotificationCenter::defaultCenter().postNotification(name, m.get()); };
+    namespace N = zv::Notification;
+
+    const struct {
+        QSizeF media;
+        float scale;
+        QRectF expected;
+    } zooms[] = {
+        {{1920, 1080}, 1.0f, {0, 0, 640, 360}},
+        {{1920, 1080}, 0.5f, {160, 90, 320, 180}},
+        {{1080, 1920}, 1.0f, {218.75, 0, 202.5, 360}},
+    };
+    for (const auto& z : zooms) {
+        m->setMediaSize(z.media);
+        m->setScale(z.scale);
+        m->setShowRect(makeSlideRect(0.25f, 0.25f, 0.75f, 0.75f));
+        post(N::EditVideoZoomNotification);
+        const QRectF r = box->clipRect();
+        EXPECT_NEAR(r.x(), z.expected.x(), 0.01) << z.scale;
+        EXPECT_NEAR(r.y(), z.expected.y(), 0.01);
+        EXPECT_NEAR(r.width(), z.expected.width(), 0.01);
+        EXPECT_NEAR(r.height(), z.expected.height(), 0.01);
+        EXPECT_FLOAT_EQ(m->point_x(), float(z.expected.x()));
+    }
+
+    box->setClipRect(QRectF(10, 10, 100, 50));
+    post(N::EditVideoResetCenterNotification);
+    EXPECT_EQ(box->clipRect(), QRectF(270, 155, 100, 50));
+    EXPECT_NEAR(m->showRect().left, 270.0 / 640, 1e-6);
+
+    // restore puts the box back where the last zoom stored it, at the current size
+    post(N::EditVideoLocationResetNotification);
+    EXPECT_NEAR(box->clipRect().x(), 218.75, 0.01);
+    EXPECT_EQ(box->clipRect().size(), QSizeF(100, 50));
+
+    // a media the picture does not know is not edited
+    auto stranger = std::make_shared<VEMedia>();
+    stranger->setShowRect(makeSlideRect(0, 0, 1, 1));
+    zv::NotificationCenter::defaultCenter().postNotification(N::EditVideoResetCenterNotification, stranger.get());
+    EXPECT_FLOAT_EQ(stranger->showRect().left, 0.0f);
+}
+
+TEST_F(ClipToolPreview, ResetRestoresAPictureInPictureClipAndItsZoomSegment) {
+    content->setTotalTime(10);
+    auto m = clip(0, 4);
+    ZVTrackMaterialEngine engine;
+    engine.addMaterialToVirualVideo(m);
+    const VEMediaPtr t = m->media();
+    ASSERT_TRUE(t->hMedia());
+    t->setIsInPIP(true);
+    t->setVideoRotate(30);
+    t->setShowRect(makeSlideRect(0.0f, 0.0f, 0.3f, 0.3f));
+    t->setClipRect(makeSlideRect(0.1f, 0.1f, 0.9f, 0.9f));
+    auto zoom = std::make_shared<VEZoomModel>();
+    zoom->setStartTime(2.5);
+    zoom->setDurationTime(1.5);
+    zoom->setOriginRtZoom(makeSlideRect(0, 0, 1, 1));
+    zoom->setRtZoom(makeSlideRect(0.2f, 0.2f, 0.4f, 0.4f));
+    zoom->setHZoom(rdVEMediaAddZoom(t->hMedia(), 2'500'000, 1'500'000, zoom->rtZoom()));
+    ASSERT_TRUE(zoom->hZoom());
+    t->zoomModelArrayRef().push_back(zoom);
+    content->setMedia(t);
+
+    rdVEDiagSetTrace(1);
+    free(rdVEDiagTakeTrace());
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::EditVideoResetNotification, t.get());
+    char* raw = rdVEDiagTakeTrace();
+    const std::string trace = raw ? raw : "";
+    free(raw);
+    EXPECT_NE(trace.find(" 2500000 1500000"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("rdVESetMediaAnimationAngle"), std::string::npos);
+
+    // a 16:9 clip in a 16:9 picture: half the fitted size, centred
+    const SLIDE_RECT s = t->showRect();
+    EXPECT_NEAR(s.right - s.left, 0.5, 1e-4);
+    EXPECT_NEAR((s.left + s.right) / 2, 0.5, 1e-4);
+    EXPECT_NEAR((s.top + s.bottom) / 2, 0.5, 1e-4);
+    EXPECT_FLOAT_EQ(t->clipRect().left, 0.0f);
+    EXPECT_FLOAT_EQ(zoom->rtZoom().right, 1.0f);
+    EXPECT_EQ(t->videoRotate(), 30); // the model keeps its turn; only the engine's is reset
+    EXPECT_TRUE(content->cropBoxView()->isVisible());
+    EXPECT_EQ(content->media(), t);
 }
