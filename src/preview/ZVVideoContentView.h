@@ -154,6 +154,8 @@ private:
     VEMediaPtr liveMedia(const void* object) const;
     void refreshAndSeekTrack(double seekTime);
     void selectPlacedMedia(const VEMediaPtr& media, const SLIDE_RECT& placement);
+    // Puts the box there and the media with it (engine, model, selection); false for an empty picture.
+    bool placeBox(const VEMediaPtr& media, const QRectF& box);
     // Moves the box, keeping its size, and places the media there.
     void placeBoxAt(const VEMediaPtr& media, QPointF origin);
     void refreshPreviewLater();

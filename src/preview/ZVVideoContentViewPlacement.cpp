@@ -70,33 +70,29 @@ void ZVVideoContentView::videoZoomNotification(const VEMediaPtr& m) {
     const SLIDE_RECT s = m->showRect();
     const QPointF centre((s.left + s.right) / 2 * W, (s.top + s.bottom) / 2 * H);
     const QPointF origin = centre - QPointF(size.width() / 2, size.height() / 2);
-    cropBoxView_->setClipRect(QRectF(origin, size));
-    const auto p = pv::placementOfBox(cropBoxView_->clipRect(), wh);
-    if (!p)
+    if (!placeBox(m, QRectF(origin, size)))
         return;
-    if (m->hMedia()) {
-        rdVESetMediaShowRect(m->hMedia(), *p);
-        refreshAndSeekTrack(trackVirualVideo().seekTime());
-    }
-    m->setShowRect(*p);
     m->setPoint_x(float(origin.x()));
     m->setPoint_y(float(origin.y()));
-    selectPlacedMedia(m, *p);
     postCropboxLocationNotification();
 }
 
-void ZVVideoContentView::placeBoxAt(const VEMediaPtr& m, QPointF origin) {
-    const QRectF box(origin, cropBoxView_->clipRect().size());
+bool ZVVideoContentView::placeBox(const VEMediaPtr& m, const QRectF& box) {
     cropBoxView_->setClipRect(box);
     const auto p = pv::placementOfBox(box, pictureSize());
     if (!p)
-        return;
+        return false;
     if (m->hMedia()) {
         rdVESetMediaShowRect(m->hMedia(), *p);
         refreshAndSeekTrack(trackVirualVideo().seekTime());
     }
     m->setShowRect(*p);
     selectPlacedMedia(m, *p);
+    return true;
+}
+
+void ZVVideoContentView::placeBoxAt(const VEMediaPtr& m, QPointF origin) {
+    placeBox(m, QRectF(origin, cropBoxView_->clipRect().size()));
 }
 
 void ZVVideoContentView::videoLocationResetNotification(const VEMediaPtr& m) {
