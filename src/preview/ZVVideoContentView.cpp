@@ -304,6 +304,7 @@ void ZVVideoContentView::deletePreviewVirualVideo(const QString&) {
         previewVirualVideo_->virtualVideoDestory();
         previewVirualVideo_.reset();
     }
+    previewCaptions_.clear(); // they went with the single video
     currentPreviewPath_.clear();
 }
 

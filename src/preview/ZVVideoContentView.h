@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 class BaseVideoView;
@@ -85,6 +86,23 @@ public:
     void videoResetCenterNotification(const VEMediaPtr& media);
     void videoResetNotification(const VEMediaPtr& media);
     void editVideoChangeRtShowNotification(const VEMediaPtr& media);
+
+    // ---- captions over the picture and the text-animation preview ----
+    void configText(ZVTrackMaterialView* cell);
+    // Plays the clip's caption animations once in the single video, then shows the timeline again.
+    void subtitleChangeMotionInEdit(const ZVTrackMaterialModelPtr& model);
+    // One piece as a caption of the single video (replacing its earlier preview caption).
+    void addSubtitle(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& model);
+    bool doPlayComplete();
+    // A piece's caption in the single video and its preview times (microseconds).
+    struct PreviewCaption {
+        RDVE_HANDLE vv = nullptr;
+        RDVE_CAPTION hCaption = nullptr;
+        int64_t startUs = 0;
+        int64_t endUs = 0;
+        std::weak_ptr<ZVSubtitleBaseModel> piece;
+    };
+    const PreviewCaption* previewCaption(const ZVSubtitleBaseModel* piece) const;
 
     // ---- volume: 0 to 1 ----
     void controlTheVolume(double volume);
@@ -178,6 +196,7 @@ private:
 
     std::unique_ptr<VEVirualVideo> previewVirualVideo_;
     QString currentPreviewPath_;
+    std::map<const ZVSubtitleBaseModel*, PreviewCaption> previewCaptions_;
     VEMediaPtr previewMedia_;
     RDVE_AUDIO hPreviewAudio_ = nullptr;
 

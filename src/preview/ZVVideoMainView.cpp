@@ -181,6 +181,26 @@ void ZVVideoMainView::initNotification() {
         contentView_->setMaterialView(nullptr);
         contentView_->hiddenCropBox();
     });
+    // ---- captions ----
+    auto cellOf = [](const QVariant& v) {
+        auto* cell = qobject_cast<ZVTrackMaterialView*>(v.value<QObject*>());
+        return cell ? cell : v.value<ZVTrackMaterialView*>();
+    };
+    on(N::ShowTextSetsNotification,
+       [this, cellOf](const QVariantMap& info) { contentView_->configText(cellOf(info.value(K::materialView))); });
+    auto subtitleCell = [this, cellOf](const QVariantMap& info) {
+        const QVariantList cells = info.value(K::materialViewArray).toList();
+        const int index = info.value(K::subtitleIndex).toInt();
+        if (index >= 0 && index < cells.size())
+            contentView_->configText(cellOf(cells[index]));
+    };
+    on(N::AddSubtitleViewShowedNotification, subtitleCell);
+    on(N::AddSubtitleBeginEditingNotification, subtitleCell);
+    on(N::SubtitleChangeMotionInEditNotification, [this](const QVariantMap& info) {
+        ZVTrackMaterialView* cell = contentView_->materialView();
+        if (info.contains(K::subtitleModel) && cell)
+            contentView_->subtitleChangeMotionInEdit(cell->materialModel());
+    });
     on(N::EditDynamicClickedNotification, [this](const QVariantMap& info) {
         toolView_->editDynamicPlayAction(secondsOf(info, K::seekTime), info.value(K::isNeedPlay).toBool());
     });

@@ -1,12 +1,14 @@
 // The clip tools' single-clip preview on the real engine: what the build hands the engine, the
 // sound factor, a refused file, the mosaic/de-logo delete touching one record; and the clip
-// editor's placement commands on the picture.
+// editor's placement commands on the picture; the text-animation preview.
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "preview/BaseVideoView.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVVideoContentView.h"
 #include "preview_test_support.h"
+#include "data/ZVSubtitleBaseModel.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "rdve_diag.h"
@@ -303,4 +305,63 @@ TEST_F(ClipToolPreview, ResetRestoresAPictureInPictureClipAndItsZoomSegment) {
     EXPECT_EQ(t->videoRotate(), 30); // the model keeps its turn; only the engine's is reset
     EXPECT_TRUE(content->cropBoxView()->isVisible());
     EXPECT_EQ(content->media(), t);
+}
+
+// ---- the text-animation preview ----
+
+TEST_F(ClipToolPreview, AnimationPreviewsReplaceTheirCaptionsAndLeaveThePiecesTimelineAlone) {
+    const QString picture = QString::fromStdString(zvtest::folderOutlivingPreviews().file("caption.png"));
+    ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0xFFFFFF", 64, 32));
+    auto text = std::make_shared<ZVTrackMaterialModel>();
+    text->setMaterialType(MaterialTypeSubtitle);
+    text->setFilePath(picture);
+    auto animated = std::make_shared<ZVSubtitleBaseModel>();
+    animated->setFilePath(picture);
+    animated->setMotion(3);
+    animated->setRtShow(makeSlideRect(0.1f, 0.1f, 0.5f, 0.3f));
+    auto still = std::make_shared<ZVSubtitleBaseModel>();
+    still->setFilePath(picture);
+    still->setRtShow(makeSlideRect(0.1f, 0.6f, 0.5f, 0.8f));
+    still->setMotionTime(0.5); // no animation: its own time (the engine refuses an empty one)
+    // the pieces' timeline captions and times
+    animated->setNTimelineStart(4'000'000);
+    animated->setNTimelineEnd(9'000'000);
+    const RDVE_CAPTION timelineCaption = reinterpret_cast<RDVE_CAPTION>(0x1234);
+    animated->setHCaption(timelineCaption);
+    text->setSubtitleArray({animated, still});
+
+    auto captions = [&] {
+        return zvtest::describeVirtualVideo(content->previewVirualVideo()->hVirualVideo())["captions"];
+    };
+    content->subtitleChangeMotionInEdit(text);
+    ASSERT_TRUE(content->previewVirualVideo());
+    Json c = captions();
+    ASSERT_EQ(c.size(), 2u) << c.dump();
+    EXPECT_EQ(c[0]["endUs"], 1'000'000); // an animation with no time plays for 1 s
+    EXPECT_EQ(c[0]["animationUs"], 1'000'000);
+    EXPECT_EQ(c[1]["endUs"], 500'000);
+    ASSERT_TRUE(content->previewCaption(animated.get()));
+    EXPECT_EQ(content->previewCaption(animated.get())->endUs, 1'000'000);
+    EXPECT_EQ(animated->nTimelineStart(), 4'000'000);
+    EXPECT_EQ(animated->nTimelineEnd(), 9'000'000);
+    EXPECT_EQ(animated->hCaption(), timelineCaption);
+
+    animated->setMotionTime(2.5);
+    content->subtitleChangeMotionInEdit(text); // again, before the first one ended
+    c = captions();
+    ASSERT_EQ(c.size(), 2u) << c.dump();
+    EXPECT_EQ(c[0]["endUs"], 2'500'000);
+    EXPECT_TRUE(content->previewVideoView()->isVisible());
+
+    // the end of the preview goes back to the timeline and forgets the single video's captions
+    content->doPlayComplete();
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return content->trackVideoView()->isVisible(); }, 2000));
+    EXPECT_EQ(content->previewVirualVideo(), nullptr);
+    EXPECT_EQ(content->previewCaption(animated.get()), nullptr);
+    EXPECT_EQ(animated->hCaption(), timelineCaption);
+
+    // a clip without a file starts nothing
+    text->setFilePath({});
+    content->subtitleChangeMotionInEdit(text);
+    EXPECT_EQ(content->previewVirualVideo(), nullptr);
 }
