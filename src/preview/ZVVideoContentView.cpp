@@ -229,6 +229,16 @@ void ZVVideoContentView::showTrackVirualVideo() {
     trackVideoView_->show();
 }
 
+void ZVVideoContentView::emptyPreviewVirualVideo() {
+    if (!previewVirualVideo_)
+        return;
+    const RDVE_HANDLE h = previewVirualVideo_->hVirualVideo();
+    rdVEPreviewStop(h);
+    rdVEClearAudioMedias(h);
+    hPreviewAudio_ = nullptr;
+    previewVirualVideo_->removeAllScene();
+}
+
 void ZVVideoContentView::addMaterialToPreviewVirualVideo(const ZVTrackMaterialModelPtr& m) {
     if (!m)
         return;
@@ -241,13 +251,7 @@ void ZVVideoContentView::addMaterialToPreviewVirualVideo(const ZVTrackMaterialMo
     if (path == currentPreviewPath_)
         return;
     currentPreviewPath_ = path;
-    if (previewVirualVideo_) {
-        RDVE_HANDLE h = previewVirualVideo_->hVirualVideo();
-        rdVEPreviewStop(h);
-        rdVEClearAudioMedias(h);
-        hPreviewAudio_ = nullptr;
-        previewVirualVideo_->removeAllScene();
-    }
+    emptyPreviewVirualVideo();
     previewMedia_.reset();
     createPreViewVirualVideo(previewVideoView_);
     if (!previewVirualVideo_ || !previewVirualVideo_->hVirualVideo()) {

@@ -166,6 +166,8 @@ private:
     // Redraws the timeline's picture soon; drags ask many times, the engine hears once.
     void refreshTrackSoon(int delayMs);
     QSizeF pictureSize() const;
+    // Stops the single video and takes out its scenes and sounds, keeping the video.
+    void emptyPreviewVirualVideo();
     void observePlacementCommands();
     // The shared record of a media posted as a notification's object, found among the selection
     // and the timeline's cells; null when the picture does not know it.

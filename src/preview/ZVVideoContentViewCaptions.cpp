@@ -52,13 +52,7 @@ void ZVVideoContentView::subtitleChangeMotionInEdit(const ZVTrackMaterialModelPt
     previewVideoView_->show();
     trackVideoView_->hide();
     currentPreviewPath_ = m->filePath();
-    if (previewVirualVideo_) {
-        const RDVE_HANDLE old = previewVirualVideo_->hVirualVideo();
-        rdVEPreviewStop(old);
-        rdVEClearAudioMedias(old);
-        hPreviewAudio_ = nullptr;
-        previewVirualVideo_->removeAllScene();
-    }
+    emptyPreviewVirualVideo();
     createPreViewVirualVideo(previewVideoView_);
     if (!previewVirualVideo_ || !previewVirualVideo_->hVirualVideo())
         return;

@@ -52,13 +52,7 @@ void ZVVideoContentView::addTrackMaterialToPreview(const ZVTrackMaterialModelPtr
         path = clip->reversePath();
     previewVideoView_->show();
     trackVideoView_->hide();
-    if (previewVirualVideo_) {
-        const RDVE_HANDLE old = previewVirualVideo_->hVirualVideo();
-        rdVEPreviewStop(old);
-        rdVEClearAudioMedias(old);
-        hPreviewAudio_ = nullptr;
-        previewVirualVideo_->removeAllScene();
-    }
+    emptyPreviewVirualVideo();
     // the old copy's medium went with its scene; the tools must not edit it
     previewMedia_.reset();
     createPreViewVirualVideo(previewVideoView_);
