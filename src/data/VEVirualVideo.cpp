@@ -1,5 +1,8 @@
 #include "data/VEVirualVideo.h"
 
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+
 #include <cmath>
 #include <limits>
 
@@ -110,6 +113,10 @@ bool VEVirualVideo::virtualVideoDestory() {
 }
 
 bool VEVirualVideo::virtualVideoDestory(RDVE_HANDLE handle) {
+    // whoever still drives this video (the playback clock) lets it go first
+    if (handle)
+        zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::VirualVideoWillDestroyNotification,
+                                                                 handle);
     const bool ok = rdVEVirtualVideoDestory(handle) > 0;
     // The engine object is gone either way for this wrapper: a kept handle would dangle.
     if (handle && handle == hVirualVideo_) {

@@ -126,6 +126,8 @@ inline const QString VideoShowSubtitlesNotification = QStringLiteral("VideoShowS
 inline const QString VideoSliderSeekChangedNotification = QStringLiteral("VideoSliderSeekChangedNotification");
 inline const QString VideoSliderTimerRunningNotification = QStringLiteral("VideoSliderTimerRunningNotification");
 inline const QString VideoVolumeChangedNotification = QStringLiteral("VideoVolumeChangedNotification");
+// Posted by the data layer right before it destroys an engine virtual video; object: the handle.
+inline const QString VirualVideoWillDestroyNotification = QStringLiteral("VirualVideoWillDestroyNotification");
 inline const QString ZoomAddToVideoNotification = QStringLiteral("ZoomAddToVideoNotification");
 inline const QString ZoomCancelActionNotification = QStringLiteral("ZoomCancelActionNotification");
 inline const QString ZoomCropBoxChangedNotification = QStringLiteral("ZoomCropBoxChangedNotification");

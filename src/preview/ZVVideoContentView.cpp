@@ -128,6 +128,7 @@ void ZVVideoContentView::initNotification() {
     });
     center.addObserver(&observing_, N::VideoVolumeChangedNotification,
                        [this](const zv::NotificationEvent&) { volumeChangedNotification(); });
+    observePlacementCommands();
     observing_ = true;
 }
 
@@ -228,6 +229,16 @@ void ZVVideoContentView::showTrackVirualVideo() {
     trackVideoView_->show();
 }
 
+void ZVVideoContentView::emptyPreviewVirualVideo() {
+    if (!previewVirualVideo_)
+        return;
+    const RDVE_HANDLE h = previewVirualVideo_->hVirualVideo();
+    rdVEPreviewStop(h);
+    rdVEClearAudioMedias(h);
+    hPreviewAudio_ = nullptr;
+    previewVirualVideo_->removeAllScene();
+}
+
 void ZVVideoContentView::addMaterialToPreviewVirualVideo(const ZVTrackMaterialModelPtr& m) {
     if (!m)
         return;
@@ -240,13 +251,7 @@ void ZVVideoContentView::addMaterialToPreviewVirualVideo(const ZVTrackMaterialMo
     if (path == currentPreviewPath_)
         return;
     currentPreviewPath_ = path;
-    if (previewVirualVideo_) {
-        RDVE_HANDLE h = previewVirualVideo_->hVirualVideo();
-        rdVEPreviewStop(h);
-        rdVEClearAudioMedias(h);
-        hPreviewAudio_ = nullptr;
-        previewVirualVideo_->removeAllScene();
-    }
+    emptyPreviewVirualVideo();
     previewMedia_.reset();
     createPreViewVirualVideo(previewVideoView_);
     if (!previewVirualVideo_ || !previewVirualVideo_->hVirualVideo()) {
@@ -303,6 +308,7 @@ void ZVVideoContentView::deletePreviewVirualVideo(const QString&) {
         previewVirualVideo_->virtualVideoDestory();
         previewVirualVideo_.reset();
     }
+    previewCaptions_.clear(); // they went with the single video
     currentPreviewPath_.clear();
 }
 

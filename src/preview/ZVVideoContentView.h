@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 class BaseVideoView;
@@ -57,6 +58,51 @@ public:
     const QString& currentPreviewPath() const { return currentPreviewPath_; }
     const VEMediaPtr& previewMedia() const { return previewMedia_; }
     RDVE_AUDIO hPreviewAudio() const { return hPreviewAudio_; }
+
+    // ---- the clip tools: the selected clip alone (seconds from the start of its cut) ----
+    void addTrackMaterialToPreview(const ZVTrackMaterialModelPtr& model, double seekTime);
+    void tailorViewInitShow(const VEMediaPtr& trackMedia);
+    void tailorCropBoxChanged(const VEMediaPtr& trackMedia, QSizeF mediaSize, const QRectF& clipFrame);
+    void tailorCancelAction(const VEMediaPtr& trackMedia);
+    void tailorDoneAction(const VEMediaPtr& trackMedia);
+    void tailorTimeLineChanged(double seekTime);
+    void zoomViewInitShow(const VEMediaPtr& trackMedia);
+    void zoomCropBoxChanged(const VEMediaPtr& trackMedia, QSizeF mediaSize, const QRectF& clipFrame);
+    void zoomCancelAction(const VEMediaPtr& trackMedia);
+    void zoomDoneAction(const VEMediaPtr& trackMedia);
+    void zoomAddToTrackVideo(const VEMediaPtr& trackMedia);
+    void mosaicViewInitShow(const VEMediaPtr& trackMedia);
+    void mosaicAddToPreviewVideo(const VEMediaPtr& trackMedia);
+    void deLogoAddToPreviewVideo(const VEMediaPtr& trackMedia);
+    void deleteMosicAtPreviewView(const VEMediaPtr& trackMedia);
+    void mosaicCropBoxChanged(QSizeF mediaSize, const QRectF& clipFrame, const VEMediaPtr& trackMedia);
+    void mosaicCancelAction(const VEMediaPtr& trackMedia);
+    void mosaicDoneAction(const VEMediaPtr& trackMedia);
+
+    // ---- the clip editor's placement commands (the media is the clip's own) ----
+    void videoRotateNotification(const VEMediaPtr& media);
+    void videoZoomNotification(const VEMediaPtr& media);
+    void videoLocationResetNotification(const VEMediaPtr& media);
+    void videoResetCenterNotification(const VEMediaPtr& media);
+    void videoResetNotification(const VEMediaPtr& media);
+    void editVideoChangeRtShowNotification(const VEMediaPtr& media);
+
+    // ---- captions over the picture and the text-animation preview ----
+    void configText(ZVTrackMaterialView* cell);
+    // Plays the clip's caption animations once in the single video, then shows the timeline again.
+    void subtitleChangeMotionInEdit(const ZVTrackMaterialModelPtr& model);
+    // One piece as a caption of the single video (replacing its earlier preview caption).
+    void addSubtitle(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& model);
+    bool doPlayComplete();
+    // A piece's caption in the single video and its preview times (microseconds).
+    struct PreviewCaption {
+        RDVE_HANDLE vv = nullptr;
+        RDVE_CAPTION hCaption = nullptr;
+        int64_t startUs = 0;
+        int64_t endUs = 0;
+        std::weak_ptr<ZVSubtitleBaseModel> piece;
+    };
+    const PreviewCaption* previewCaption(const ZVSubtitleBaseModel* piece) const;
 
     // ---- volume: 0 to 1 ----
     void controlTheVolume(double volume);
@@ -120,6 +166,20 @@ private:
     // Redraws the timeline's picture soon; drags ask many times, the engine hears once.
     void refreshTrackSoon(int delayMs);
     QSizeF pictureSize() const;
+    // Stops the single video and takes out its scenes and sounds, keeping the video.
+    void emptyPreviewVirualVideo();
+    void observePlacementCommands();
+    // The shared record of a media posted as a notification's object, found among the selection
+    // and the timeline's cells; null when the picture does not know it.
+    VEMediaPtr liveMedia(const void* object) const;
+    void refreshAndSeekTrack(double seekTime);
+    void selectPlacedMedia(const VEMediaPtr& media, const SLIDE_RECT& placement);
+    // Puts the box there and the media with it (engine, model, selection); false for an empty picture.
+    bool placeBox(const VEMediaPtr& media, const QRectF& box);
+    // Moves the box, keeping its size, and places the media there.
+    void placeBoxAt(const VEMediaPtr& media, QPointF origin);
+    void refreshPreviewLater();
+    void refreshTrackLater();
     // The frame size last given to an engine video, so that layouts that change nothing rebuild nothing.
     struct EngineSize {
         RDVE_HANDLE vv = nullptr;
@@ -138,6 +198,7 @@ private:
 
     std::unique_ptr<VEVirualVideo> previewVirualVideo_;
     QString currentPreviewPath_;
+    std::map<const ZVSubtitleBaseModel*, PreviewCaption> previewCaptions_;
     VEMediaPtr previewMedia_;
     RDVE_AUDIO hPreviewAudio_ = nullptr;
 
