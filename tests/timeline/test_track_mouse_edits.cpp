@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,6 +154,21 @@ TEST_F(TrackMouseEdits, PressZonesAndClickCounts) {
     EXPECT_EQ(clicks.clicked.size(), singles);
     EXPECT_EQ(wide->selected(), 0);
     EXPECT_NE(narrow->selected(), 0);
+}
+
+// On screen a press lands on the clip's own widget first; the timeline must still get it.
+TEST_F(TrackMouseEdits, PressesOnClipWidgetsReachTheTimeline) {
+    ZVTrackMaterialView* cell = add(still(MaterialTypePhoto, 100), 0, 0);
+    content->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+    const QPoint inCell(50, 20);
+    QTest::mousePress(cell, Qt::LeftButton, {}, inCell);
+    QTest::mouseMove(cell, inCell + QPoint(200, 0));
+    EXPECT_EQ(content->currentDragView(), cell);
+    EXPECT_TRUE(content->isMouseDowned());
+    QTest::mouseRelease(cell, Qt::LeftButton, {}, inCell);
+    EXPECT_FALSE(content->isMouseDowned());
+    content->hide();
 }
 
 TEST_F(TrackMouseEdits, MainTrackReleaseKeepsSwapsOrInserts) {
