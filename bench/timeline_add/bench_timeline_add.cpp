@@ -2,7 +2,8 @@
 // two picture-in-picture rows, text, music and recording):
 // - opening a project of N clips onto the timeline (records, cells, engine objects);
 // - the 1000th clip added to a timeline of 999;
-// - scrolling and zooming a timeline of N clips, each step painted (the slowest frame is reported).
+// - scrolling and zooming a timeline of N clips, each step painted (the slowest frame is reported);
+// - dragging a clip on a timeline of 1000 clips (each mouse-move event's handler).
 // Run pinned to two cores: taskset -c 0,1 ./timeline_add_bench (see run.sh).
 
 #include "data/VEVirualVideo.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QDir>
 #include <QFile>
@@ -205,12 +207,66 @@ void BM_AutosaveThousandClips(benchmark::State& state) {
     }
 }
 
+// Dragging a clip across a timeline of 1000 clips: the time each mouse-move event takes in the
+// timeline's handler (the main track's free move, and a row move that snaps against every clip).
+// Released where it was pressed, so the timeline is unchanged between rounds.
+void dragMoves(benchmark::State& state, qint64 row) {
+    static Timeline* timeline = new Timeline(1000);
+    ZVTrackContent& c = timeline->content;
+    c.show();
+    QCoreApplication::processEvents();
+    const ZVTrackMaterialView* cell = c.materialViewsOfTrack(row).value(2);
+    if (!cell) {
+        state.SkipWithError("no clip on the row");
+        return;
+    }
+    const QPointF start(cell->frame().center().x() - c.scrollOffsetX(), cell->frame().center().y() - c.scrollOffsetY());
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, c.mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&c, &e);
+    };
+    std::vector<double> moves;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (int i = 1; i <= 60; ++i) {
+            const QPointF p(std::min(1100.0, start.x() + 15.3 * i), start.y());
+            clock.start();
+            send(QEvent::MouseMove, p, Qt::LeftButton);
+            moves.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        const bool moved = cell->frame().center().x() - c.scrollOffsetX() > start.x() + 100;
+        send(QEvent::MouseMove, start, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+        if (!moved) {
+            state.SkipWithError("the clip did not follow the pointer");
+            return;
+        }
+        c.removeAllUndoRecords();
+        QCoreApplication::processEvents();
+    }
+    std::sort(moves.begin(), moves.end());
+    state.counters["move_ms_p50"] = moves[moves.size() / 2];
+    state.counters["move_ms_p95"] = moves[static_cast<size_t>(0.95 * static_cast<double>(moves.size() - 1))];
+    state.counters["move_ms_max"] = moves.back();
+    c.hide();
+}
+
+void BM_DragMainTrackClip(benchmark::State& state) {
+    dragMoves(state, 0);
+}
+void BM_DragPictureInPictureClip(benchmark::State& state) {
+    dragMoves(state, 1);
+}
+
 BENCHMARK(BM_OpenProject)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScrollAndZoomFrames)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AddMainTrackClip)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AddPictureInPictureClip)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AddMusicClip)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AutosaveThousandClips)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DragMainTrackClip)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DragPictureInPictureClip)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

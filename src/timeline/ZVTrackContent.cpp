@@ -349,6 +349,11 @@ void ZVTrackContent::mousePressEvent(QMouseEvent* event) {
         rightMouseDown(event);
         return;
     }
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        mouseDown(event->position(), clickCountFor(event));
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 

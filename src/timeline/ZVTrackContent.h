@@ -315,11 +315,72 @@ public:
 
     void ChangeLoanguage();
 
+    // ---- Mouse editing: hit testing, selection, moves, trims, zoom segments and the marquee ----
+    // Positions are the pointer in this view's coordinates; content x = x + scrollOffsetX. A press
+    // selects one item (or starts a marquee on empty space); the drag and the release are routed by
+    // what the press hit and by the open panel. Every committed edit registers one undo record.
+    void mouseDown(const QPointF& p, int clickCount);
+    void mouseDragged(const QPointF& p);
+    void mouseUp(const QPointF& p);
+    void resetTrackStatues();
+    void mouseClickedOnTransition(int clickCount, ZVTrackMaterialView* cell);
+    void mouseClickedOnMaterial(const QPointF& p, int clickCount, ZVTrackMaterialView* cell);
+    void mouseClickedOnZoomView(const QPointF& p, ZVTrackMaterialView* cell, qint64 zoomIndex);
+    // Pushes the medium's selected zoom segment to the engine (added when it has no region yet).
+    void zoomAddToTrackVideo(const VEMediaPtr& media);
+    void mainTrackMouseDragged(const QPointF& p);
+    void mainTrackMouseUp(const QPointF& p);
+    void commonTrackMouseDragged(const QPointF& p);
+    void isShowLineMouseMoved(const QPointF& p);
+    void commonTrackMouseUp(const QPointF& p);
+    void mainTrackLeftDragged(const QPointF& p);
+    void mainTrackRightDragged(const QPointF& p);
+    void mainTrackLeftUp(const QPointF& p);
+    void mainTrackRightUp(const QPointF& p);
+    void commonTrackLeftDragged(const QPointF& p);
+    void commonTrackRightDragged(const QPointF& p);
+    void commonTrackLeftUp(const QPointF& p);
+    void commonTrackRightUp(const QPointF& p);
+    void zoomViewMouseDragged(const QPointF& p);
+    void zoomViewLeftDragged(const QPointF& p);
+    void zoomViewRightDragged(const QPointF& p);
+    void zoomViewMouseUp(const QPointF& p);
+    void selectedFrameMouseDragged(const QPointF& p);
+    QRectF drawSelectionFrameAtLocation(const QPointF& p);
+    void findSelectedItems(const QRectF& rect);
+    void judgeHaveSelectedMaterialView();
+    // Keys of the rows whose clips ride on the main track (subtitles, text, effects, overlays).
+    QStringList getTextTrackKeyArray() const;
+    ZVTrackMaterialViewArray orderTrackMaterialViewAt(const QStringList& keys) const;
+    static ZVTrackMaterialViewArray textViewArrayAtOrderedArray(const ZVTrackMaterialViewArray& ordered,
+                                                                const QRectF& frame);
+    void resetTextFrameAtArray(const ZVTrackMaterialViewArray& cells, double originalX, double currentX);
+    static qint64 setAddedTrackIndex(QList<ZVTrackCategoryModel> before, const QList<ZVTrackCategoryModel>& after,
+                                     qint64 deletedTrackIndex);
+    // Puts the clips that rode on a main-track move at their starts before (undo) or after it.
+    void restoreAttachedStarts(const std::shared_ptr<ZVUndoChangeContentModel>& record, bool undo);
+    // The record the last mouse edit built, registered or not (none when the edit recorded nothing).
+    const ZVTrackUndoModelPtr& lastMouseUndoRecord() const { return lastMouseUndoRecord_; }
+    bool isMouseDowned() const { return isMouseDowned_; }
+    bool isClickedOnMaterial() const { return isClickedOnMaterial_; }
+    bool isDragViewLeft() const { return isDragViewLeft_; }
+    bool isDragViewRight() const { return isDragViewRight_; }
+    bool isClickedOnZoomView() const { return isClickedOnZoomView_; }
+    bool isZoomViewLeft() const { return isZoomViewLeft_; }
+    bool isZoomViewRight() const { return isZoomViewRight_; }
+    bool isMarqueeShow() const { return isMarqueeShow_; }
+    qint64 originIndex() const { return originIndex_; }
+    const VEZoomModelPtr& currentZoomModel() const { return currentZoomModel_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // Right button: the context menu, only while no editing panel is open.
     virtual void rightMouseDown(QMouseEvent* event);
+    // Left button: the mouse editing above.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void initView();
@@ -412,4 +473,36 @@ private:
     ZVTrackLayerView* dragView_ = nullptr;
     QRectF contentFrame_;
     QRectF seekViewFrame_;
+
+    // Mouse editing state.
+    int clickCountFor(const QMouseEvent* event);
+    qint64 rowIndexAtContentY(double y) const;
+    void registerMouseRecord(const ZVTrackUndoModelPtr& record);
+    void mainTrackTail();
+    void packMainTrackFrom(qint64 index, double x);
+    std::shared_ptr<ZVUndoChangeContentModel> pressContentRecord(bool inMainTrack) const;
+    bool isMouseDowned_ = false;
+    bool isClickedOnMaterial_ = false;
+    bool isDragViewLeft_ = false;
+    bool isDragViewRight_ = false;
+    bool isClickedOnZoomView_ = false;
+    bool isZoomViewLeft_ = false;
+    bool isZoomViewRight_ = false;
+    bool isMarqueeShow_ = false;
+    VEZoomModelPtr currentZoomModel_;
+    QPointF originLocation_;
+    qint64 originIndex_ = 0;
+    QPointF eventLocation_;
+    QRectF marqueeFrame_;
+    QRectF originZoomFrame_;
+    QPointF originZoomLocation_;
+    // The clip's times at the press (a main-track lengthening changes them while dragging).
+    double pressOriginTime_ = 0;
+    double pressLeftTime_ = 0;
+    double pressRightTime_ = 0;
+    ZVTrackUndoModelPtr lastMouseUndoRecord_;
+    std::shared_ptr<ZVUndoChangeContentModel> pendingMainRecord_;
+    ulong lastPressTimestamp_ = 0;
+    QPointF lastPressPosition_;
+    int lastClickCount_ = 0;
 };

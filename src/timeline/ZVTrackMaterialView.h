@@ -138,6 +138,8 @@ public:
     void addZoomModelToVirualVideo(const VEZoomModelPtr& zoom);
     void updateZoomTimeline(const VEZoomModelPtr& zoom);
     void deleteZoomViewAtIndex(qint64 index);
+    // Mouse editing: the segment at `index` becomes the last marker and record, selected and on top.
+    void bringZoomToFront(qint64 index);
 
 protected:
     void widgetPlaced() override;

@@ -125,6 +125,15 @@ public:
     ZV_PROPERTY_REF(double, changedOriginTime, setChangedOriginTime, 0);
     ZV_PROPERTY_REF(double, changedLeftTime, setChangedLeftTime, 0);
     ZV_PROPERTY_REF(double, changedRightTime, setChangedRightTime, 0);
+public:
+    // A main-track move carries the subtitle, text, effect and overlay clips that ride on the clips it
+    // moves: their starts before and after, so that undo puts them back too.
+    struct AttachedStart {
+        ZVTrackMaterialModelPtr clip;
+        double premierOriginTime = 0;
+        double changedOriginTime = 0;
+    };
+    ZV_PROPERTY_REF(std::vector<AttachedStart>, attachedStarts, setAttachedStarts, {});
 };
 
 // 5: a clip split at the playhead; the original keeps the left part.
