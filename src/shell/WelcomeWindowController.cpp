@@ -1,0 +1,42 @@
+#include "shell/WelcomeWindowController.h"
+
+#include "shell/WelcomeViewController.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+WelcomeWindowController::WelcomeWindowController(ZVRecentlyManager* recently, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content_ = new WelcomeViewController(this, recently);
+    layout->addWidget(content_);
+    setFixedSize(WelcomeViewController::contentSize());
+}
+
+void WelcomeWindowController::showWindow() {
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(area.center());
+        // On a screen smaller than the window its top-left corner stays visible.
+        move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+// The window moves by dragging its background (presses that no control takes reach the window).
+void WelcomeWindowController::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+    }
+    QWidget::mousePressEvent(event);
+}
