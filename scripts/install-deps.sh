@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-    # toolchain (clang builds the fuzz target; make runs the README's commands)
-    build-essential make cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
+    # toolchain (clang builds the fuzz target; make runs the README's commands; mold links quickly)
+    build-essential make cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev mold
     # the comma-decimal locale run compiles de_DE.UTF-8 with localedef
     locales
     libgtest-dev libgmock-dev googletest libbenchmark-dev
