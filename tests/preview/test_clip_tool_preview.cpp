@@ -20,6 +20,14 @@
 using zv::json::Json;
 
 namespace {
+// Media shared by the suite's tests; the engine keeps its own hold on files it has opened.
+zvtest::TempDir& suiteFolder() {
+    static zvtest::TempDir folder;
+    return folder;
+}
+} // namespace
+
+namespace {
 
 class ClipToolPreview : public ::testing::Test, public pvtest::PictureWindow {
 protected:
@@ -31,7 +39,7 @@ protected:
         spec.height = 180;
         spec.seconds = 10;
         spec.toneHz = 440;
-        video = QString::fromStdString(zvtest::folderOutlivingPreviews().file("tools-grey.mp4"));
+        video = QString::fromStdString(suiteFolder().file("tools-grey.mp4"));
         ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
     }
     void SetUp() override { content->createTrackVirualVideo(); }
@@ -310,7 +318,7 @@ TEST_F(ClipToolPreview, ResetRestoresAPictureInPictureClipAndItsZoomSegment) {
 // ---- the text-animation preview ----
 
 TEST_F(ClipToolPreview, AnimationPreviewsReplaceTheirCaptionsAndLeaveThePiecesTimelineAlone) {
-    const QString picture = QString::fromStdString(zvtest::folderOutlivingPreviews().file("caption.png"));
+    const QString picture = QString::fromStdString(suiteFolder().file("caption.png"));
     ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0xFFFFFF", 64, 32));
     auto text = std::make_shared<ZVTrackMaterialModel>();
     text->setMaterialType(MaterialTypeSubtitle);

@@ -22,6 +22,14 @@ namespace K = zv::NotificationKey;
 using zv::NotificationCenter;
 
 namespace {
+// Media shared by the suite's tests; the engine keeps its own hold on files it has opened.
+zvtest::TempDir& suiteFolder() {
+    static zvtest::TempDir folder;
+    return folder;
+}
+} // namespace
+
+namespace {
 
 void post(const QString& name, const QVariantMap& info = {}) {
     NotificationCenter::defaultCenter().postNotification(name, nullptr, info);
@@ -35,7 +43,7 @@ protected:
         spec.seconds = 12;
         spec.width = 160;
         spec.height = 90;
-        video = QString::fromStdString(zvtest::folderOutlivingPreviews().file("hub.mp4"));
+        video = QString::fromStdString(suiteFolder().file("hub.mp4"));
         ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
     }
     void SetUp() override {

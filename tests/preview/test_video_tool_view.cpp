@@ -28,6 +28,14 @@ namespace N = zv::Notification;
 using zv::NotificationCenter;
 
 namespace {
+// Media shared by the suite's tests; the engine keeps its own hold on files it has opened.
+zvtest::TempDir& suiteFolder() {
+    static zvtest::TempDir folder;
+    return folder;
+}
+} // namespace
+
+namespace {
 
 // Records the values of one notification's "sliderSeekTime".
 struct SeekLog {
@@ -311,7 +319,7 @@ protected:
         spec.width = 320;
         spec.height = 180;
         spec.seconds = 4;
-        video = QString::fromStdString(zvtest::folderOutlivingPreviews().file("tool-blue.mp4"));
+        video = QString::fromStdString(suiteFolder().file("tool-blue.mp4"));
         ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
     }
     static inline QString video;

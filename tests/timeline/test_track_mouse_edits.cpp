@@ -39,7 +39,8 @@ bool onFrameGrid(double seconds) {
 class TrackMouseEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        static zvtest::TempDir folder;
+        dir = &folder;
         zvtest::VideoSpec spec;
         spec.width = 64;
         spec.height = 48;
