@@ -52,7 +52,11 @@ SwsContext* ThreadScalers::get(const ScaleKey& key) {
     return ctx;
 }
 
-int64_t liveScalers() { return g_live.load(std::memory_order_relaxed); }
-int64_t scalersMade() { return g_made.load(std::memory_order_relaxed); }
+int64_t liveScalers() {
+    return g_live.load(std::memory_order_relaxed);
+}
+int64_t scalersMade() {
+    return g_made.load(std::memory_order_relaxed);
+}
 
 } // namespace zv::engine

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <framework/mlt.h>
 
 extern "C" {
@@ -27,9 +29,9 @@ namespace zv::engine {
 
 namespace {
 
-constexpr double kEps = 1e-4;       // seconds: rational time conversions land within this
-constexpr double kSeekAhead = 2.0;  // decode forward up to this far instead of seeking
-constexpr size_t kKeep = 8;         // decoded pictures kept: parallel render threads ask out of order
+constexpr double kEps = 1e-4;      // seconds: rational time conversions land within this
+constexpr double kSeekAhead = 2.0; // decode forward up to this far instead of seeking
+constexpr size_t kKeep = 8;        // decoded pictures kept: parallel render threads ask out of order
 
 // A file's picture stream, decoded in presentation order, with the last few pictures kept.
 class Decoder {
@@ -50,7 +52,7 @@ public:
             return false;
         pkt_ = ff::makePacket();
         start_ = ic_->start_time != AV_NOPTS_VALUE ? double(ic_->start_time) / AV_TIME_BASE : 0.0;
-        duration_ = ic_->duration > 0 ? double(ic_->duration) / AV_TIME_BASE
+        duration_ = ic_->duration > 0  ? double(ic_->duration) / AV_TIME_BASE
                     : st->duration > 0 ? double(st->duration) * av_q2d(st->time_base)
                                        : 0.0;
         rotation_ = ff::streamRotation(st);
@@ -132,7 +134,7 @@ private:
         } else {
             t = 0;
         }
-        const double step = f->pkt_duration > 0 ? double(f->pkt_duration) * av_q2d(st->time_base)
+        const double step = f->pkt_duration > 0          ? double(f->pkt_duration) * av_q2d(st->time_base)
                             : st->avg_frame_rate.num > 0 ? 1.0 / av_q2d(st->avg_frame_rate)
                                                          : 0.04;
         nextT_ = t + step;
@@ -238,8 +240,8 @@ uint8_t* poolPicture(AVPixelFormat fmt, int w, int h, Picture& p, int& size) {
 
 bool convert(const Picture& in, const Picture& out, int srcCs, bool srcFull, int dstCs) {
     thread_local ThreadScalers scalers;
-    SwsContext* ctx = scalers.get(ScaleKey{in.w, in.h, int(in.fmt), out.w, out.h, int(out.fmt), srcCs,
-                                           srcFull ? 1 : 0, dstCs});
+    SwsContext* ctx =
+        scalers.get(ScaleKey{in.w, in.h, int(in.fmt), out.w, out.h, int(out.fmt), srcCs, srcFull ? 1 : 0, dstCs});
     if (!ctx)
         return false;
     return sws_scale(ctx, in.data, in.linesize, 0, in.h, out.data, out.linesize) > 0;
@@ -249,12 +251,15 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     auto* self = static_cast<Producer*>(mlt_frame_pop_service(frame));
     mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
     const double t = mlt_properties_get_double(fp, "zv_video.time");
+    // the size the consumer's scaler would make of it: made here, in one pass from the decoder's
+    // planes, so that MLT's own scaler (a new context per picture) has nothing left to do
+    const int askedW = *width, askedH = *height;
     ff::FramePtr f = self->decoder.frameAt(t);
     const AVPixelFormat want = *format == mlt_image_yuv420p || *format == mlt_image_yuv422 ||
                                        *format == mlt_image_rgb || *format == mlt_image_rgba
                                    ? avFormatOf(*format)
                                    : AV_PIX_FMT_RGBA;
-    const mlt_image_format wantMlt = *format == mlt_image_yuv420p   ? mlt_image_yuv420p
+    const mlt_image_format wantMlt = *format == mlt_image_yuv420p  ? mlt_image_yuv420p
                                      : *format == mlt_image_yuv422 ? mlt_image_yuv422
                                      : *format == mlt_image_rgb    ? mlt_image_rgb
                                                                    : mlt_image_rgba;
@@ -277,8 +282,8 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
             src.data[i] = f->data[i], src.linesize[i] = f->linesize[i];
         src.w = f->width, src.h = f->height, src.fmt = AVPixelFormat(f->format);
         const bool full = ff::isFullRange(f.get());
-        const bool rgbIn = (av_pix_fmt_desc_get(src.fmt)->flags & AV_PIX_FMT_FLAG_RGB) != 0 ||
-                           src.fmt == AV_PIX_FMT_PAL8;
+        const bool rgbIn =
+            (av_pix_fmt_desc_get(src.fmt)->flags & AV_PIX_FMT_FLAG_RGB) != 0 || src.fmt == AV_PIX_FMT_PAL8;
         const int srcCs = rgbIn ? -1 : ff::swsColorspace(f.get());
         const int dstCs = rgbIn ? self->outCs : srcCs;
         mlt_properties_set_int(fp, "colorspace", rgbIn ? self->mltCs : mltFromSws(srcCs));
@@ -327,20 +332,24 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
         }
         const bool srcRgb = src.fmt == AV_PIX_FMT_RGBA && (midBuf || rgbIn);
         const bool srcFull = src.data[0] == f->data[0] ? full : false;
-        if (midBuf && src.fmt == want) {
+        int tw = src.w, th = src.h;
+        if (!alpha && askedW > 0 && askedH > 0 && askedW <= 16384 && askedH <= 16384)
+            tw = askedW, th = askedH;
+        const bool sameSize = tw == src.w && th == src.h;
+        if (midBuf && src.fmt == want && sameSize) {
             buf = midBuf, size = midSize, out = src;
             midBuf = nullptr;
         } else {
-            buf = poolPicture(want, src.w, src.h, out, size);
+            buf = poolPicture(want, tw, th, out, size);
             if (!buf) {
                 mlt_pool_release(midBuf);
                 mlt_pool_release(alpha);
                 return 1;
             }
-            if (src.fmt == want && !srcFull) {
+            if (src.fmt == want && !srcFull && sameSize) {
                 // the decoder's own layout: copy, nothing to convert
-                av_image_copy(out.data, out.linesize, const_cast<const uint8_t**>(src.data), src.linesize, want,
-                              src.w, src.h);
+                av_image_copy(out.data, out.linesize, const_cast<const uint8_t**>(src.data), src.linesize, want, src.w,
+                              src.h);
             } else if (!convert(src, out, srcRgb ? -1 : srcCs, srcFull, srcRgb ? self->outCs : dstCs)) {
                 mlt_pool_release(buf);
                 mlt_pool_release(midBuf);
@@ -374,8 +383,11 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int index) {
         std::lock_guard<std::mutex> lock(self->soundMutex);
         if (!self->soundTried) {
             self->soundTried = true;
-            self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(producer)), "avformat",
-                                               self->path.c_str());
+            // avformat is not safe on a file that has gone since we opened it: no sound then
+            struct stat st {};
+            if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(producer)), "avformat",
+                                                   self->path.c_str());
             if (self->sound)
                 mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "video_index", -1);
         }

@@ -31,15 +31,15 @@ TEST(VideoProducer, ExportShowsTheSourcePictureOfEachOutputTime) {
         // frame n at 37n ms, odd frames 20 ms later still: never on the output's 40-ms grid
         {"vfr.mkv",
          {"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25", "-vf",
-          "geq=lum='mod(N*8,256)':cb=128:cr=128,settb=1/1000,setpts='(37*N+20*mod(N,2))/1000/TB'", "-frames:v",
-          "20", "-fps_mode", "passthrough", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"},
+          "geq=lum='mod(N*8,256)':cb=128:cr=128,settb=1/1000,setpts='(37*N+20*mod(N,2))/1000/TB'", "-frames:v", "20",
+          "-fps_mode", "passthrough", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"},
          14},
         // 10 pictures a second: output frames 0..2 show picture 0, 3..4 picture 1, ...
         // (pure colours, which the GIF encoder's fixed palette holds without dithering)
         {"anim.gif",
          {"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-vf",
-          "format=rgb24,geq=r='255*mod(N,2)':g='255*mod(floor(N/2),2)':b='255*mod(floor(N/4),2)'", "-frames:v",
-          "6", "-loop", "0"},
+          "format=rgb24,geq=r='255*mod(N,2)':g='255*mod(floor(N/2),2)':b='255*mod(floor(N/4),2)'", "-frames:v", "6",
+          "-loop", "0"},
          14},
     };
     for (const TimedSource& c : cases) {
@@ -97,14 +97,14 @@ protected:
         auto p = std::make_unique<Mlt::Producer>(*profile, "zv_video", path.c_str());
         return p->is_valid() ? std::move(p) : nullptr;
     }
-    // The picture at `pos` in `format`; null when there is none.
+    // The picture at `pos` in `format` (at w x h when both are set, else its own size); null when
+    // there is none.
     static const uint8_t* image(Mlt::Producer& p, int pos, mlt_image_format& format, int& w, int& h,
                                 std::unique_ptr<Mlt::Frame>& keep) {
         p.seek(pos);
         keep.reset(p.get_frame());
         if (!keep)
             return nullptr;
-        w = 0, h = 0;
         return keep->get_image(format, w, h);
     }
 };
@@ -131,7 +131,7 @@ TEST_F(Producer, KeepsDecodingAFileRemovedAfterItOpened) {
     for (int pos : {20, 3}) {
         std::unique_ptr<Mlt::Frame> f;
         mlt_image_format fmt = mlt_image_yuv420p;
-        int w, h;
+        int w = 0, h = 0;
         const uint8_t* img = image(*p, pos, fmt, w, h, f);
         ASSERT_NE(img, nullptr);
         ASSERT_EQ(fmt, mlt_image_yuv420p);
@@ -152,7 +152,7 @@ TEST_F(Producer, HandsTheDecodersPlanesThroughAndConvertsOncePerFormat) {
     for (int pos : {0, 11, 12, 29}) {
         std::unique_ptr<Mlt::Frame> f;
         mlt_image_format fmt = mlt_image_yuv420p;
-        int w, h;
+        int w = 64, h = 48;
         const uint8_t* img = image(*p, pos, fmt, w, h, f);
         ASSERT_NE(img, nullptr);
         ASSERT_EQ(fmt, mlt_image_yuv420p);
@@ -163,17 +163,20 @@ TEST_F(Producer, HandsTheDecodersPlanesThroughAndConvertsOncePerFormat) {
     }
     EXPECT_EQ(rdVEDiagScalersMade(), made) << "4:2:0 to 4:2:0 needs no converter";
 
-    // RGBA for the view: limited-range luma 8n expanded; one converter for every picture
+    // RGBA for a view at half size: limited-range luma 8n expanded and scaled in one pass, by one
+    // converter for every picture
     for (int pos : {5, 25, 6}) {
         std::unique_ptr<Mlt::Frame> f;
         mlt_image_format fmt = mlt_image_rgba;
-        int w, h;
+        int w = 32, h = 24;
         const uint8_t* img = image(*p, pos, fmt, w, h, f);
         ASSERT_NE(img, nullptr);
         ASSERT_EQ(fmt, mlt_image_rgba);
+        ASSERT_EQ(w, 32);
+        ASSERT_EQ(h, 24);
         const double want = (8 * pos - 16) * 255.0 / 219.0;
-        EXPECT_NEAR(img[(20 * 64 + 30) * 4], want, 2) << "picture " << pos;
-        EXPECT_EQ(img[(20 * 64 + 30) * 4 + 3], 255);
+        EXPECT_NEAR(img[(10 * 32 + 15) * 4], want, 2) << "picture " << pos;
+        EXPECT_EQ(img[(10 * 32 + 15) * 4 + 3], 255);
     }
     EXPECT_EQ(rdVEDiagScalersMade() - made, 1);
 }
@@ -193,7 +196,7 @@ TEST_F(Producer, TurnsASourceByItsDisplayRotation) {
     for (mlt_image_format asked : {mlt_image_yuv420p, mlt_image_rgba}) {
         std::unique_ptr<Mlt::Frame> f;
         mlt_image_format fmt = asked;
-        int w, h;
+        int w = 0, h = 0;
         const uint8_t* img = image(*p, 2, fmt, w, h, f);
         ASSERT_NE(img, nullptr);
         ASSERT_EQ(w, 48);
