@@ -388,8 +388,11 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int index) {
             if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(producer)), "avformat",
                                                    self->path.c_str());
-            if (self->sound)
+            if (self->sound) {
                 mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "video_index", -1);
+                // owned by this producer and closed with it (for leak checks that see every service)
+                mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "_zv_owned", 1);
+            }
         }
         if (self->sound) {
             mlt_producer_seek(self->sound, pos);
@@ -451,6 +454,7 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
     }
     producer->get_frame = getFrame;
     producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
+    producer->close_object = producer;
     if (profile) {
         self->mltCs = profile->colorspace == 601 ? 601 : 709;
         self->outCs = swsFromMlt(self->mltCs);
