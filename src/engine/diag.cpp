@@ -1,5 +1,6 @@
 // Diagnostics outside the editor's list: a JSON description of a vv and an optional call trace.
 #include "rdve_diag.h"
+#include "scaler_cache.h"
 #include "services.h"
 #include "vv_model.h"
 

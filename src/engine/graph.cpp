@@ -198,6 +198,10 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         if (p->is_valid())
             p->set("warp_pitch", 1);
+    } else if (c.opt.withVideo && src.hasVideo) {
+        // our own decoder (video_producer.cpp): 4:2:0 as decoded, pictures by presentation time
+        res = "zv_video:" + src.path;
+        p = new Mlt::Producer(c.profile, nullptr, res.c_str());
     } else {
         res = "avformat:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
@@ -428,10 +432,10 @@ void addGainAndFades(Ctx& c, Mlt::Producer& track, int startF, int lenF, double 
 
 // Takes the sound out of a source. A playlist's own "audio_index" does nothing, and a plain
 // full-frame clip's playlist is the main track itself, where every sound is mixed: the source
-// producer must give silence. The avformat producer then decodes no sound at all.
+// producer must give silence. The avformat and zv_video producers then decode no sound at all.
 void silence(Ctx& c, Mlt::Producer& base) {
     const char* service = base.get("mlt_service");
-    if (service && std::string(service) == "avformat") {
+    if (service && (std::string(service) == "avformat" || std::string(service) == "zv_video")) {
         base.set("audio_index", -1);
         return;
     }

@@ -20,6 +20,7 @@
 // segments), zv.anim.opacity (x), zv.anim.scale (x, about the box centre), zv.anim.dx/dy
 // (+ fractions of the frame), zv.anim.angle (+ degrees).
 #include "services.h"
+#include "scaler_cache.h"
 
 #include <algorithm>
 #include <atomic>
@@ -205,51 +206,6 @@ AVPixelFormat avFormat(mlt_image_format f) {
     return f == mlt_image_yuv420p ? AV_PIX_FMT_YUV420P : f == mlt_image_yuv422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_RGBA;
 }
 
-std::atomic<int64_t> g_liveScalers{0}, g_scalersMade{0};
-
-// The scalers one thread keeps, one per size and format (pictures of several sizes alternate
-// within a frame: one context re-made for each would cost a context per layer and frame).
-// MLT's render threads end with each export or preview run: the holder frees its contexts then.
-struct ThreadScaler {
-    struct Entry {
-        int key[5];
-        SwsContext* ctx;
-        uint64_t used;
-    };
-    static constexpr size_t kMax = 8;
-    std::vector<Entry> entries;
-    uint64_t clock = 0;
-    ~ThreadScaler() {
-        for (Entry& e : entries)
-            drop(e);
-    }
-    static void drop(Entry& e) {
-        sws_freeContext(e.ctx);
-        g_liveScalers.fetch_sub(1, std::memory_order_relaxed);
-    }
-    SwsContext* get(int w, int h, AVPixelFormat pf, int ow, int oh) {
-        const int key[5] = {w, h, int(pf), ow, oh};
-        for (Entry& e : entries)
-            if (std::equal(key, key + 5, e.key)) {
-                e.used = ++clock;
-                return e.ctx;
-            }
-        SwsContext* ctx = sws_getContext(w, h, pf, ow, oh, pf, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!ctx)
-            return nullptr;
-        g_liveScalers.fetch_add(1, std::memory_order_relaxed);
-        g_scalersMade.fetch_add(1, std::memory_order_relaxed);
-        if (entries.size() >= kMax) { // the least recently used goes
-            auto old = std::min_element(entries.begin(), entries.end(),
-                                        [](const Entry& a, const Entry& b) { return a.used < b.used; });
-            drop(*old);
-            entries.erase(old);
-        }
-        entries.push_back(Entry{{w, h, int(pf), ow, oh}, ctx, ++clock});
-        return ctx;
-    }
-};
-
 // Scales the region (rx, ry, w, h) of img (full size fw x fh) to ow x oh.
 bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const uint8_t* alpha, int rx, int ry, int w,
                 int h, int ow, int oh, std::vector<uint8_t>& out, std::vector<uint8_t>& outAlpha) {
@@ -272,14 +228,14 @@ bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const ui
     }
     av_image_fill_arrays(dd, ds, out.data(), pf, ow, oh, 1);
     // contexts kept per thread, one per size and format
-    thread_local ThreadScaler scaler, alphaScaler;
-    SwsContext* ctx = scaler.get(w, h, pf, ow, oh);
+    thread_local ThreadScalers scaler, alphaScaler;
+    SwsContext* ctx = scaler.get(ScaleKey{w, h, int(pf), ow, oh, int(pf)});
     if (!ctx)
         return false;
     sws_scale(ctx, sd, ss, 0, h, dd, ds);
     if (alpha) {
         outAlpha.resize(size_t(ow) * oh);
-        SwsContext* actx = alphaScaler.get(w, h, AV_PIX_FMT_GRAY8, ow, oh);
+        SwsContext* actx = alphaScaler.get(ScaleKey{w, h, AV_PIX_FMT_GRAY8, ow, oh, AV_PIX_FMT_GRAY8});
         if (!actx)
             return false;
         const uint8_t* as[4] = {alpha + size_t(ry) * fw + rx, nullptr, nullptr, nullptr};
@@ -640,14 +596,7 @@ BlendHook zvCompositeBlendHook = nullptr;
 
 void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_composite", (mlt_register_callback)zvcInit);
-}
-
-int64_t liveScalers() {
-    return g_liveScalers.load(std::memory_order_relaxed);
-}
-
-int64_t scalersMade() {
-    return g_scalersMade.load(std::memory_order_relaxed);
+    registerVideoProducer(repo);
 }
 
 } // namespace zv::engine

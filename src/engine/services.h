@@ -34,8 +34,7 @@ extern BlendHook zvCompositeBlendHook;
 
 void registerEngineServices(mlt_repository repo);
 
-// Scalers the compositor's threads hold now (each is freed when its thread ends).
-int64_t liveScalers();
-int64_t scalersMade(); // contexts made since the start (none should be made per frame)
+// "zv_video" (producer, video_producer.cpp): decodes a file's pictures itself.
+void registerVideoProducer(mlt_repository repo);
 
 } // namespace zv::engine

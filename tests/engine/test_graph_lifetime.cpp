@@ -39,7 +39,10 @@ public:
         for (const auto& [p, w] : seen)
             // MLT 7.12's loader never lets go of the normalisers it attaches (a bare producer made
             // and closed outside the engine leaks them too): not the engine's to release
-            if (mlt_properties_ref_count(p) > w.refs && !mlt_properties_get_int(p, "_loader"))
+            // a service another one owns ("_zv_owned": zv_video's sound) goes with its owner, which
+            // is checked itself
+            if (mlt_properties_ref_count(p) > w.refs && !mlt_properties_get_int(p, "_loader") &&
+                !mlt_properties_get_int(p, "_zv_owned"))
                 out.push_back(w.name + "(" +
                               (mlt_properties_get(p, "resource") ? mlt_properties_get(p, "resource") : "") + ")");
         return out;

@@ -1,0 +1,499 @@
+// "zv_video": the engine's own video producer. MLT's avformat producer makes a swscale context for
+// every decoded picture (four, one per column slice), converts 4:2:0 to 4:2:2 on the way, picks
+// a variable-rate source's pictures by frame count and crashes when its file cannot be opened.
+// This one decodes with libavcodec and hands the decoder's planar 4:2:0 through untouched when
+// that is what the consumer asks for; other formats go through a converter kept per thread. The
+// picture shown at an output time is the last one whose presentation time is not after it.
+// Sound still comes from an avformat producer of the same file with its pictures off (opened
+// only once this producer has opened the file itself).
+#include "media_ff.h"
+#include "scaler_cache.h"
+#include "services.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <framework/mlt.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace zv::engine {
+
+namespace {
+
+constexpr double kEps = 1e-4;      // seconds: rational time conversions land within this
+constexpr double kSeekAhead = 2.0; // decode forward up to this far instead of seeking
+constexpr size_t kKeep = 8;        // decoded pictures kept: parallel render threads ask out of order
+
+// A file's picture stream, decoded in presentation order, with the last few pictures kept.
+class Decoder {
+public:
+    bool open(const std::string& path) {
+        if (ff::openInput(path.c_str(), ic_) < 0)
+            return false;
+        if (avformat_find_stream_info(ic_.get(), nullptr) < 0)
+            return false;
+        stream_ = ff::pickVideoStream(ic_.get(), false);
+        if (stream_ < 0)
+            return false;
+        AVStream* st = ic_->streams[stream_];
+        for (unsigned i = 0; i < ic_->nb_streams; ++i)
+            if (int(i) != stream_)
+                ic_->streams[i]->discard = AVDISCARD_ALL;
+        if (ff::openDecoder(st, dec_, ff::decoderThreads(16)) < 0)
+            return false;
+        pkt_ = ff::makePacket();
+        start_ = ic_->start_time != AV_NOPTS_VALUE ? double(ic_->start_time) / AV_TIME_BASE : 0.0;
+        duration_ = ic_->duration > 0  ? double(ic_->duration) / AV_TIME_BASE
+                    : st->duration > 0 ? double(st->duration) * av_q2d(st->time_base)
+                                       : 0.0;
+        rotation_ = ff::streamRotation(st);
+        for (unsigned i = 0; i < ic_->nb_streams; ++i)
+            hasAudio_ = hasAudio_ || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        return true;
+    }
+
+    const AVStream* stream() const { return ic_->streams[stream_]; }
+    const AVCodecContext* codec() const { return dec_.get(); }
+    double duration() const { return duration_; }
+    int rotation() const { return rotation_; }
+    bool hasAudio() const { return hasAudio_; }
+
+    // A new reference to the picture shown at `t` seconds from the file's start (its first picture
+    // before that); null when nothing can be decoded.
+    ff::FramePtr frameAt(double t) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (recent_.empty() || (t > recent_.back().t + kSeekAhead && !eof_) ||
+            (t + kEps < recent_.front().t && recent_.front().t > first_ + kEps))
+            seek(t);
+        for (int attempt = 0;; ++attempt) {
+            while (!eof_ && (recent_.empty() || recent_.back().t <= t + kEps))
+                if (!decodeNext())
+                    break;
+            // a seek that landed after its target (an inexact index) goes further back
+            if (!recent_.empty() && t + kEps < recent_.front().t && recent_.front().t > first_ + kEps && attempt < 3 &&
+                t > 0) {
+                seek(t - 2.0 * (attempt + 1));
+                continue;
+            }
+            break;
+        }
+        if (recent_.empty())
+            return nullptr;
+        const AVFrame* pick = recent_.front().frame.get();
+        for (const Shown& s : recent_)
+            if (s.t <= t + kEps)
+                pick = s.frame.get();
+        ff::FramePtr out = ff::makeFrame();
+        if (!out || av_frame_ref(out.get(), pick) < 0)
+            return nullptr;
+        return out;
+    }
+
+private:
+    struct Shown {
+        ff::FramePtr frame;
+        double t;
+    };
+
+    void seek(double t) {
+        const AVStream* st = ic_->streams[stream_];
+        const double target = std::max(0.0, t) + start_;
+        int64_t ts = int64_t(std::floor(target / av_q2d(st->time_base)));
+        if (t <= 0)
+            ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        if (av_seek_frame(ic_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(ic_.get(), -1, int64_t(target * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(dec_.get());
+        recent_.clear();
+        eof_ = readAll_ = false;
+        atStart_ = t <= 0;
+        nextT_ = -1;
+    }
+
+    bool decodeNext() {
+        ff::FramePtr f = ff::makeFrame();
+        if (!f || ff::receiveFrame(ic_.get(), dec_.get(), stream_, pkt_.get(), f.get(), readAll_) < 0) {
+            eof_ = true; // drained (or failed): the last picture stays shown
+            return false;
+        }
+        const AVStream* st = ic_->streams[stream_];
+        double t;
+        if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
+            t = double(f->best_effort_timestamp) * av_q2d(st->time_base) - start_;
+        } else if (nextT_ >= 0) {
+            t = nextT_;
+        } else {
+            t = 0;
+        }
+        const double step = f->pkt_duration > 0          ? double(f->pkt_duration) * av_q2d(st->time_base)
+                            : st->avg_frame_rate.num > 0 ? 1.0 / av_q2d(st->avg_frame_rate)
+                                                         : 0.04;
+        nextT_ = t + step;
+        // pictures arrive in presentation order; a damaged stream may not keep it
+        if (!recent_.empty() && t < recent_.back().t)
+            t = recent_.back().t;
+        if (atStart_) {
+            first_ = t;
+            atStart_ = false;
+        }
+        recent_.push_back(Shown{std::move(f), t});
+        while (recent_.size() > kKeep)
+            recent_.pop_front();
+        return true;
+    }
+
+    std::mutex mutex_;
+    ff::InputPtr ic_;
+    ff::CodecPtr dec_;
+    ff::PacketPtr pkt_;
+    int stream_ = -1;
+    bool eof_ = false;     // no picture left to decode
+    bool readAll_ = false; // the file is read; the decoder is draining
+    bool atStart_ = false;
+    bool hasAudio_ = false;
+    double start_ = 0, duration_ = 0, first_ = 0, nextT_ = -1;
+    int rotation_ = 0;
+    std::deque<Shown> recent_;
+};
+
+struct Producer {
+    Decoder decoder;
+    std::string path;
+    mlt_producer sound = nullptr; // avformat with its pictures off; made on first use
+    bool soundTried = false;
+    std::mutex soundMutex;
+    int outCs = SWS_CS_ITU709; // the profile's colour space for pictures made from RGB
+    int mltCs = 709;
+};
+
+int swsFromMlt(int cs) {
+    return cs == 601 ? SWS_CS_ITU601 : cs == 240 ? SWS_CS_SMPTE240M : cs == 2020 ? SWS_CS_BT2020 : SWS_CS_ITU709;
+}
+int mltFromSws(int cs) {
+    return cs == SWS_CS_ITU601 ? 601 : cs == SWS_CS_SMPTE240M ? 240 : cs == SWS_CS_BT2020 ? 2020 : 709;
+}
+
+AVPixelFormat avFormatOf(mlt_image_format f) {
+    switch (f) {
+    case mlt_image_yuv420p:
+        return AV_PIX_FMT_YUV420P;
+    case mlt_image_yuv422:
+        return AV_PIX_FMT_YUYV422;
+    case mlt_image_rgb:
+        return AV_PIX_FMT_RGB24;
+    default:
+        return AV_PIX_FMT_RGBA;
+    }
+}
+
+bool hasAlpha(AVPixelFormat f) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+// Turns one plane clockwise by `rot` (90, 180 or 270) into dst (dw x dh).
+void turnPlane(const uint8_t* src, int ss, int w, int h, uint8_t* dst, int ds, int rot) {
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = src + size_t(y) * ss;
+        for (int x = 0; x < w; ++x) {
+            int dx, dy;
+            if (rot == 90) {
+                dx = h - 1 - y, dy = x;
+            } else if (rot == 180) {
+                dx = w - 1 - x, dy = h - 1 - y;
+            } else {
+                dx = y, dy = w - 1 - x;
+            }
+            dst[size_t(dy) * ds + dx] = row[x];
+        }
+    }
+}
+
+struct Picture {
+    uint8_t* data[4] = {};
+    int linesize[4] = {};
+    int w = 0, h = 0;
+    AVPixelFormat fmt = AV_PIX_FMT_NONE;
+};
+
+// An MLT pool buffer holding a w x h picture of `fmt`, tightly packed.
+uint8_t* poolPicture(AVPixelFormat fmt, int w, int h, Picture& p, int& size) {
+    size = av_image_get_buffer_size(fmt, w, h, 1);
+    if (size <= 0)
+        return nullptr;
+    auto* buf = static_cast<uint8_t*>(mlt_pool_alloc(size));
+    if (!buf)
+        return nullptr;
+    av_image_fill_arrays(p.data, p.linesize, buf, fmt, w, h, 1);
+    p.w = w, p.h = h, p.fmt = fmt;
+    return buf;
+}
+
+bool convert(const Picture& in, const Picture& out, int srcCs, bool srcFull, int dstCs) {
+    thread_local ThreadScalers scalers;
+    SwsContext* ctx =
+        scalers.get(ScaleKey{in.w, in.h, int(in.fmt), out.w, out.h, int(out.fmt), srcCs, srcFull ? 1 : 0, dstCs});
+    if (!ctx)
+        return false;
+    return sws_scale(ctx, in.data, in.linesize, 0, in.h, out.data, out.linesize) > 0;
+}
+
+int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height, int) {
+    auto* self = static_cast<Producer*>(mlt_frame_pop_service(frame));
+    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
+    const double t = mlt_properties_get_double(fp, "zv_video.time");
+    // the size the consumer's scaler would make of it: made here, in one pass from the decoder's
+    // planes, so that MLT's own scaler (a new context per picture) has nothing left to do
+    const int askedW = *width, askedH = *height;
+    ff::FramePtr f = self->decoder.frameAt(t);
+    const AVPixelFormat want = *format == mlt_image_yuv420p || *format == mlt_image_yuv422 ||
+                                       *format == mlt_image_rgb || *format == mlt_image_rgba
+                                   ? avFormatOf(*format)
+                                   : AV_PIX_FMT_RGBA;
+    const mlt_image_format wantMlt = *format == mlt_image_yuv420p  ? mlt_image_yuv420p
+                                     : *format == mlt_image_yuv422 ? mlt_image_yuv422
+                                     : *format == mlt_image_rgb    ? mlt_image_rgb
+                                                                   : mlt_image_rgba;
+    int size = 0;
+    Picture out;
+    uint8_t* buf = nullptr;
+    uint8_t* alpha = nullptr;
+    if (!f) {
+        // nothing decodable here (a damaged file): black, as an offline clip draws
+        const AVCodecParameters* par = self->decoder.stream()->codecpar;
+        int w = std::max(2, par->width), h = std::max(2, par->height);
+        buf = poolPicture(want, w, h, out, size);
+        if (!buf)
+            return 1;
+        ptrdiff_t ls[4] = {out.linesize[0], out.linesize[1], out.linesize[2], out.linesize[3]};
+        av_image_fill_black(out.data, ls, want, AVCOL_RANGE_MPEG, w, h);
+    } else {
+        Picture src;
+        for (int i = 0; i < 4; ++i)
+            src.data[i] = f->data[i], src.linesize[i] = f->linesize[i];
+        src.w = f->width, src.h = f->height, src.fmt = AVPixelFormat(f->format);
+        const bool full = ff::isFullRange(f.get());
+        const bool rgbIn =
+            (av_pix_fmt_desc_get(src.fmt)->flags & AV_PIX_FMT_FLAG_RGB) != 0 || src.fmt == AV_PIX_FMT_PAL8;
+        const int srcCs = rgbIn ? -1 : ff::swsColorspace(f.get());
+        const int dstCs = rgbIn ? self->outCs : srcCs;
+        mlt_properties_set_int(fp, "colorspace", rgbIn ? self->mltCs : mltFromSws(srcCs));
+        const int rot = self->decoder.rotation();
+        Picture mid; // planar 4:2:0 to turn, or RGBA to take the alpha from
+        uint8_t* midBuf = nullptr;
+        int midSize = 0;
+        if (rot != 0 || hasAlpha(src.fmt)) {
+            const AVPixelFormat mf = rot != 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGBA;
+            if (src.fmt == mf && !full) {
+                mid = src;
+            } else {
+                midBuf = poolPicture(mf, src.w, src.h, mid, midSize);
+                if (!midBuf || !convert(src, mid, srcCs, full, mf == AV_PIX_FMT_RGBA ? -1 : dstCs)) {
+                    mlt_pool_release(midBuf);
+                    return 1;
+                }
+            }
+            if (rot != 0) {
+                Picture turned;
+                const bool quarter = rot == 90 || rot == 270;
+                int tw = quarter ? mid.h : mid.w, th = quarter ? mid.w : mid.h;
+                int tsize = 0;
+                uint8_t* tbuf = poolPicture(AV_PIX_FMT_YUV420P, tw, th, turned, tsize);
+                if (!tbuf) {
+                    mlt_pool_release(midBuf);
+                    return 1;
+                }
+                for (int p = 0; p < 3; ++p) {
+                    const int pw = p ? (mid.w + 1) / 2 : mid.w, ph = p ? (mid.h + 1) / 2 : mid.h;
+                    turnPlane(mid.data[p], mid.linesize[p], pw, ph, turned.data[p], turned.linesize[p], rot);
+                }
+                mlt_pool_release(midBuf);
+                midBuf = tbuf, midSize = tsize, mid = turned;
+            } else {
+                // alpha of an RGBA picture into its own plane for YUV consumers
+                if (want != AV_PIX_FMT_RGBA) {
+                    alpha = static_cast<uint8_t*>(mlt_pool_alloc(mid.w * mid.h));
+                    if (alpha)
+                        for (int y = 0; y < mid.h; ++y)
+                            for (int x = 0; x < mid.w; ++x)
+                                alpha[size_t(y) * mid.w + x] = mid.data[0][size_t(y) * mid.linesize[0] + 4 * x + 3];
+                }
+            }
+            src = mid;
+        }
+        const bool srcRgb = src.fmt == AV_PIX_FMT_RGBA && (midBuf || rgbIn);
+        const bool srcFull = src.data[0] == f->data[0] ? full : false;
+        int tw = src.w, th = src.h;
+        if (!alpha && askedW > 0 && askedH > 0 && askedW <= 16384 && askedH <= 16384)
+            tw = askedW, th = askedH;
+        const bool sameSize = tw == src.w && th == src.h;
+        if (midBuf && src.fmt == want && sameSize) {
+            buf = midBuf, size = midSize, out = src;
+            midBuf = nullptr;
+        } else {
+            buf = poolPicture(want, tw, th, out, size);
+            if (!buf) {
+                mlt_pool_release(midBuf);
+                mlt_pool_release(alpha);
+                return 1;
+            }
+            if (src.fmt == want && !srcFull && sameSize) {
+                // the decoder's own layout: copy, nothing to convert
+                av_image_copy(out.data, out.linesize, const_cast<const uint8_t**>(src.data), src.linesize, want, src.w,
+                              src.h);
+            } else if (!convert(src, out, srcRgb ? -1 : srcCs, srcFull, srcRgb ? self->outCs : dstCs)) {
+                mlt_pool_release(buf);
+                mlt_pool_release(midBuf);
+                mlt_pool_release(alpha);
+                return 1;
+            }
+            mlt_pool_release(midBuf);
+        }
+        if (srcRgb && want != AV_PIX_FMT_RGBA && want != AV_PIX_FMT_RGB24)
+            mlt_properties_set_int(fp, "colorspace", self->mltCs);
+    }
+    mlt_frame_set_image(frame, buf, size, mlt_pool_release);
+    if (alpha)
+        mlt_frame_set_alpha(frame, alpha, out.w * out.h, mlt_pool_release);
+    *image = buf;
+    *format = wantMlt;
+    *width = out.w;
+    *height = out.h;
+    mlt_properties_set_int(fp, "width", out.w);
+    mlt_properties_set_int(fp, "height", out.h);
+    mlt_properties_set_int(fp, "format", wantMlt);
+    return 0;
+}
+
+int getFrame(mlt_producer producer, mlt_frame_ptr out, int index) {
+    auto* self = static_cast<Producer*>(producer->child);
+    mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
+    const mlt_position pos = mlt_producer_position(producer);
+    mlt_frame frame = nullptr;
+    if (self->decoder.hasAudio() && mlt_properties_get_int(pp, "audio_index") != -1) {
+        std::lock_guard<std::mutex> lock(self->soundMutex);
+        if (!self->soundTried) {
+            self->soundTried = true;
+            // avformat is not safe on a file that has gone since we opened it: no sound then
+            struct stat st {};
+            if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(producer)), "avformat",
+                                                   self->path.c_str());
+            if (self->sound) {
+                mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "video_index", -1);
+                // owned by this producer and closed with it (for leak checks that see every service)
+                mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "_zv_owned", 1);
+            }
+        }
+        if (self->sound) {
+            mlt_producer_seek(self->sound, pos);
+            if (mlt_service_get_frame(MLT_PRODUCER_SERVICE(self->sound), &frame, index) != 0)
+                frame = nullptr;
+        }
+    }
+    if (!frame)
+        frame = mlt_frame_init(MLT_PRODUCER_SERVICE(producer));
+    if (!frame)
+        return 1;
+    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
+    mlt_frame_set_position(frame, pos);
+    if (mlt_properties_get_int(pp, "video_index") != -1) {
+        const double fps = mlt_producer_get_fps(producer);
+        mlt_properties_set_double(fp, "zv_video.time", fps > 0 ? double(pos) / fps : 0.0);
+        mlt_properties_set_int(fp, "test_image", 0);
+        mlt_properties_set_int(fp, "progressive", mlt_properties_get_int(pp, "meta.media.progressive"));
+        mlt_properties_set_int(fp, "top_field_first", mlt_properties_get_int(pp, "meta.media.top_field_first"));
+        mlt_properties_set_double(fp, "aspect_ratio", mlt_properties_get_double(pp, "aspect_ratio"));
+        mlt_properties_set_int(fp, "width", mlt_properties_get_int(pp, "meta.media.width"));
+        mlt_properties_set_int(fp, "height", mlt_properties_get_int(pp, "meta.media.height"));
+        mlt_properties_set_int(fp, "meta.media.width", mlt_properties_get_int(pp, "meta.media.width"));
+        mlt_properties_set_int(fp, "meta.media.height", mlt_properties_get_int(pp, "meta.media.height"));
+        mlt_frame_push_service(frame, self);
+        mlt_frame_push_get_image(frame, getImage);
+    }
+    *out = frame;
+    mlt_producer_prepare_next(producer);
+    return 0;
+}
+
+void closeProducer(mlt_producer producer) {
+    auto* self = static_cast<Producer*>(producer->child);
+    if (self->sound)
+        mlt_producer_close(self->sound);
+    delete self;
+    producer->close = nullptr;
+    mlt_producer_close(producer);
+    free(producer);
+}
+
+void* initProducer(mlt_profile profile, mlt_service_type, const char*, const void* arg) {
+    const char* path = static_cast<const char*>(arg);
+    if (!path || !*path)
+        return nullptr;
+    auto* self = new Producer;
+    self->path = path;
+    // a file that is gone, unreadable or without pictures makes no producer
+    if (!self->decoder.open(self->path)) {
+        delete self;
+        return nullptr;
+    }
+    mlt_producer producer = static_cast<mlt_producer>(calloc(1, sizeof(struct mlt_producer_s)));
+    if (!producer || mlt_producer_init(producer, self) != 0) {
+        free(producer);
+        delete self;
+        return nullptr;
+    }
+    producer->get_frame = getFrame;
+    producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
+    producer->close_object = producer;
+    if (profile) {
+        self->mltCs = profile->colorspace == 601 ? 601 : 709;
+        self->outCs = swsFromMlt(self->mltCs);
+    }
+    mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
+    const AVStream* st = self->decoder.stream();
+    const AVCodecParameters* par = st->codecpar;
+    const bool quarter = self->decoder.rotation() == 90 || self->decoder.rotation() == 270;
+    const double fps = profile ? mlt_profile_fps(profile) : 25.0;
+    const int length = std::max(1, int(std::lround(self->decoder.duration() * fps)));
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    if (quarter)
+        std::swap(sar.num, sar.den);
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    const bool interlaced = par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
+    mlt_properties_set(pp, "resource", path);
+    mlt_properties_set(pp, "mlt_service", "zv_video");
+    mlt_properties_set_int(pp, "length", length);
+    mlt_properties_set_int(pp, "out", length - 1);
+    mlt_properties_set_int(pp, "seekable", 1);
+    mlt_properties_set_int(pp, "meta.media.width", quarter ? par->height : par->width);
+    mlt_properties_set_int(pp, "meta.media.height", quarter ? par->width : par->height);
+    mlt_properties_set_int(pp, "meta.media.sample_aspect_num", sar.num);
+    mlt_properties_set_int(pp, "meta.media.sample_aspect_den", sar.den);
+    mlt_properties_set_double(pp, "aspect_ratio", av_q2d(sar));
+    mlt_properties_set_int(pp, "meta.media.frame_rate_num", rate.num > 0 ? rate.num : 25);
+    mlt_properties_set_int(pp, "meta.media.frame_rate_den", rate.num > 0 ? rate.den : 1);
+    mlt_properties_set_int(pp, "meta.media.progressive", interlaced ? 0 : 1);
+    mlt_properties_set_int(pp, "meta.media.top_field_first",
+                           par->field_order == AV_FIELD_TT || par->field_order == AV_FIELD_TB ? 1 : 0);
+    return producer;
+}
+
+} // namespace
+
+void registerVideoProducer(mlt_repository repo) {
+    mlt_repository_register(repo, mlt_service_producer_type, "zv_video", (mlt_register_callback)initProducer);
+}
+
+} // namespace zv::engine

@@ -1,0 +1,213 @@
+// The engine's video producer: pictures picked by presentation time (variable frame rate,
+// animated GIF), the decoder's 4:2:0 handed through without a converter, turned sources, and
+// files that cannot be opened or vanish.
+#include "engine_init.h"
+#include "fixtures/media_fixtures.h"
+#include "rdve.h"
+#include "rdve_diag.h"
+#include "support/file_readback.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+#include <mlt++/Mlt.h>
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TimedSource {
+    const char* name;
+    // ffmpeg arguments making it (the output path follows)
+    std::vector<std::string> args;
+    int frames; // output frames checked at 25 fps
+};
+
+TEST(VideoProducer, ExportShowsTheSourcePictureOfEachOutputTime) {
+    zvtest::TempDir dir;
+    const TimedSource cases[] = {
+        // frame n at 37n ms, odd frames 20 ms later still: never on the output's 40-ms grid
+        {"vfr.mkv",
+         {"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25", "-vf",
+          "geq=lum='mod(N*8,256)':cb=128:cr=128,settb=1/1000,setpts='(37*N+20*mod(N,2))/1000/TB'", "-frames:v", "20",
+          "-fps_mode", "passthrough", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"},
+         14},
+        // 10 pictures a second: output frames 0..2 show picture 0, 3..4 picture 1, ...
+        // (pure colours, which the GIF encoder's fixed palette holds without dithering)
+        {"anim.gif",
+         {"-f", "lavfi", "-i", "color=c=black:s=64x48:r=10", "-vf",
+          "format=rgb24,geq=r='255*mod(N,2)':g='255*mod(floor(N/2),2)':b='255*mod(floor(N/4),2)'", "-frames:v", "6",
+          "-loop", "0"},
+         14},
+    };
+    for (const TimedSource& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = dir.file(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back(src);
+        ASSERT_TRUE(zvtest::runFfmpeg(args));
+
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        ASSERT_NE(vv, nullptr);
+        const int64_t len = int64_t(c.frames) * 40000;
+        RDVE_SCENE sc = rdVECreateScene(0, len);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, src.c_str());
+        ASSERT_NE(m, nullptr) << "a timed source is a clip";
+        rdVESetMediaTimeLine(m, 0, len);
+        rdVESetMediaCutTime(m, 0, len);
+        ASSERT_GE(rdVEAddScene(vv, sc), 0);
+        const std::string out = dir.file(std::string(c.name) + ".out.mp4");
+        ASSERT_GE(rdVESetFrameSize(vv, 320, 240), 0);
+        rdVESetVideoCodec(vv, "libx264");
+        rdVESetFPS(vv, 25);
+        rdVESetVideoBitrate(vv, 4000);
+        ASSERT_GE(rdVESetOutPath(vv, out.c_str()), 0);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        rdVEVirtualVideoDestory(vv);
+
+        for (int k = 0; k < c.frames; ++k) {
+            zvtest::Rgb got, want;
+            ASSERT_TRUE(zvtest::frameAt(out, (k + 0.5) / 25, got));
+            ASSERT_TRUE(zvtest::frameAt(src, k / 25.0, want));
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(got.at(160, 120)[ch], want.at(want.w / 2, want.h / 2)[ch], 6)
+                    << "output frame " << k << " channel " << ch;
+        }
+    }
+}
+
+class Producer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(zv::engine::ensureInit());
+        profile = std::make_unique<Mlt::Profile>();
+        profile->set_width(320);
+        profile->set_height(240);
+        profile->set_frame_rate(25, 1);
+        profile->set_progressive(1);
+    }
+    zvtest::TempDir dir;
+    std::unique_ptr<Mlt::Profile> profile;
+
+    std::unique_ptr<Mlt::Producer> open(const std::string& path) {
+        auto p = std::make_unique<Mlt::Producer>(*profile, "zv_video", path.c_str());
+        return p->is_valid() ? std::move(p) : nullptr;
+    }
+    // The picture at `pos` in `format` (at w x h when both are set, else its own size); null when
+    // there is none.
+    static const uint8_t* image(Mlt::Producer& p, int pos, mlt_image_format& format, int& w, int& h,
+                                std::unique_ptr<Mlt::Frame>& keep) {
+        p.seek(pos);
+        keep.reset(p.get_frame());
+        if (!keep)
+            return nullptr;
+        return keep->get_image(format, w, h);
+    }
+};
+
+TEST_F(Producer, FilesThatCannotBeOpenedMakeNoProducer) {
+    const std::string text = dir.file("notes.mp4"), fifo = dir.file("pipe.mp4"), empty = dir.file("empty.mp4");
+    ASSERT_TRUE(zvtest::writeBytes(text, "not a video at all, just some words"));
+    ASSERT_TRUE(zvtest::writeBytes(empty, ""));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& p : {dir.file("missing.mp4"), text, empty, fifo, std::string()})
+        EXPECT_EQ(open(p), nullptr) << p;
+    // a sound file has no pictures for this producer
+    const std::string tone = dir.file("tone.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 440, 0.5));
+    EXPECT_EQ(open(tone), nullptr);
+}
+
+TEST_F(Producer, KeepsDecodingAFileRemovedAfterItOpened) {
+    const std::string clip = dir.file("gone.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 30, 25, 64, 48, 8));
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(unlink(clip.c_str()), 0);
+    for (int pos : {20, 3}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(*p, pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(fmt, mlt_image_yuv420p);
+        ASSERT_EQ(w, 64);
+        EXPECT_EQ(img[(h / 2) * w + w / 2], 8 * pos) << "picture " << pos;
+    }
+}
+
+TEST_F(Producer, HandsTheDecodersPlanesThroughAndConvertsOncePerFormat) {
+    const std::string clip = dir.file("indexed.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 30, 25, 64, 48, 8));
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_int("meta.media.width"), 64);
+    EXPECT_EQ(p->get_length(), 30);
+
+    const int64_t made = rdVEDiagScalersMade();
+    for (int pos : {0, 11, 12, 29}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 64, h = 48;
+        const uint8_t* img = image(*p, pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(fmt, mlt_image_yuv420p);
+        ASSERT_EQ(w, 64);
+        ASSERT_EQ(h, 48);
+        EXPECT_EQ(img[20 * 64 + 30], 8 * pos) << "luma of picture " << pos << " untouched";
+        EXPECT_EQ(img[64 * 48 + 10 * 32 + 10], 128) << "chroma untouched";
+    }
+    EXPECT_EQ(rdVEDiagScalersMade(), made) << "4:2:0 to 4:2:0 needs no converter";
+
+    // RGBA for a view at half size: limited-range luma 8n expanded and scaled in one pass, by one
+    // converter for every picture
+    for (int pos : {5, 25, 6}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_rgba;
+        int w = 32, h = 24;
+        const uint8_t* img = image(*p, pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(fmt, mlt_image_rgba);
+        ASSERT_EQ(w, 32);
+        ASSERT_EQ(h, 24);
+        const double want = (8 * pos - 16) * 255.0 / 219.0;
+        EXPECT_NEAR(img[(10 * 32 + 15) * 4], want, 2) << "picture " << pos;
+        EXPECT_EQ(img[(10 * 32 + 15) * 4 + 3], 255);
+    }
+    EXPECT_EQ(rdVEDiagScalersMade() - made, 1);
+}
+
+TEST_F(Producer, TurnsASourceByItsDisplayRotation) {
+    // 64x48 black with a white block in its top-left corner; this FFmpeg stores the tag "rotate=90"
+    // as a display matrix that turns the picture a quarter counter-clockwise
+    const std::string plain = dir.file("plain.mp4"), clip = dir.file("turned.mp4");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=0.4", "-vf",
+                                   "drawbox=x=0:y=0:w=16:h=16:color=white:t=fill", "-c:v", "libx264", "-qp", "0",
+                                   "-pix_fmt", "yuv420p", plain}));
+    ASSERT_TRUE(zvtest::runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", clip}));
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_int("meta.media.width"), 48);
+    EXPECT_EQ(p->get_int("meta.media.height"), 64);
+    for (mlt_image_format asked : {mlt_image_yuv420p, mlt_image_rgba}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = asked;
+        int w = 0, h = 0;
+        const uint8_t* img = image(*p, 2, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(w, 48);
+        ASSERT_EQ(h, 64);
+        const int bpp = fmt == mlt_image_rgba ? 4 : 1;
+        auto at = [&](int x, int y) { return img[(size_t(y) * w + x) * bpp]; };
+        // the top-left block lands bottom-left
+        EXPECT_GT(at(4, h - 4), 200) << "format " << asked;
+        EXPECT_LT(at(4, 4), 40) << "format " << asked;
+        EXPECT_LT(at(w - 4, h - 4), 40) << "format " << asked;
+    }
+}
+
+} // namespace
