@@ -1,3 +1,4 @@
+#include "data/ZVProjectManager.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(zv::kAppIdentifier);
     QApplication::setApplicationDisplayName(QStringLiteral("ZV Editor"));
+    // Editors that were killed leave their autosave drafts and interrupted writes behind; the
+    // newest draft stays for recovery.
+    ZVProjectManager::cleanStaleDrafts();
 
     QMainWindow window;
     auto* central = new QWidget(&window);
