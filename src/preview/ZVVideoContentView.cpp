@@ -157,20 +157,14 @@ void ZVVideoContentView::layoutCustomView() {
     if (QWidget* overlay = previewVideoView_->textBGView())
         overlay->setGeometry(bounds);
     trackVirualVideo().setVideoFrameSize(pictureSize());
-    syncEngineFrameSize(trackVirualVideo().hVirualVideo(), renderSize(trackVideoView_), trackEngineSize_);
+    syncEngineFrameSize(trackVirualVideo().hVirualVideo(), trackVideoView_->size(), trackEngineSize_);
     if (previewVirualVideo_)
-        syncEngineFrameSize(previewVirualVideo_->hVirualVideo(), renderSize(previewVideoView_), previewEngineSize_);
+        syncEngineFrameSize(previewVirualVideo_->hVirualVideo(), previewVideoView_->size(), previewEngineSize_);
     if (cropBoxView_->isVisible() && media_)
         showCropBoxWithMedia(media_); // the box follows the new picture size
 }
 
 // ---- engine pictures ----
-
-QSize ZVVideoContentView::renderSize(const QWidget* host) {
-    // On a scaled display a picture rendered at the size in points is stretched and blurred.
-    const qreal ratio = host->devicePixelRatioF();
-    return QSize(int(std::lround(host->width() * ratio)), int(std::lround(host->height() * ratio)));
-}
 
 void ZVVideoContentView::syncEngineFrameSize(RDVE_HANDLE vv, QSize size, EngineSize& sent) {
     // the engine renders at the size it was made with; a picture made while the view was still
@@ -216,9 +210,8 @@ void ZVVideoContentView::createTrackVirualVideo(QWidget* host) {
     if (host->width() <= 0 || host->height() <= 0)
         return;
     attachEngineView(host, vv.createPreviewWithDisplayRatio(ZVProjectManager::sharedManager().aspectRationValue(),
-                                                           QSizeF(renderSize(host))));
-    vv.setVideoFrameSize(pictureSize()); // the text-box reference stays in points
-    trackEngineSize_ = {vv.hVirualVideo(), renderSize(host)};
+                                                           QSizeF(host->size())));
+    trackEngineSize_ = {vv.hVirualVideo(), host->size()};
 }
 
 void ZVVideoContentView::createPreViewVirualVideo(QWidget* host) {
@@ -226,8 +219,8 @@ void ZVVideoContentView::createPreViewVirualVideo(QWidget* host) {
         return;
     previewVirualVideo_ = std::make_unique<VEVirualVideo>();
     attachEngineView(host, previewVirualVideo_->createPreviewWithDisplayRatio(
-                               ZVProjectManager::sharedManager().aspectRationValue(), QSizeF(renderSize(host))));
-    previewEngineSize_ = {previewVirualVideo_->hVirualVideo(), renderSize(host)};
+                               ZVProjectManager::sharedManager().aspectRationValue(), QSizeF(host->size())));
+    previewEngineSize_ = {previewVirualVideo_->hVirualVideo(), host->size()};
 }
 
 void ZVVideoContentView::showTrackVirualVideo() {
