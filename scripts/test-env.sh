@@ -22,12 +22,11 @@ export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
-    # Leak checking is on with ZV_DETECT_LEAKS=1 (scripts/lsan.supp). It needs whole allocation
-    # stacks (the fast unwinder stops inside MLT and FFmpeg, which have no frame pointers, so their
-    # lifetime allocations could only be told apart by suppressing FFmpeg everywhere). Still off by
-    # default: encoder contexts allocated by an MLT plugin that is unloaded before the report have no
-    # library to match (data_test_clip_translation, engine_test_graph_lifetime).
-    leaks="${ZV_DETECT_LEAKS:-0}"
+    # Leak checking is on (scripts/lsan.supp; ZV_DETECT_LEAKS=0 turns it off for a quick run). It
+    # needs whole allocation stacks: the fast unwinder stops inside MLT and FFmpeg, which have no
+    # frame pointers, so their lifetime allocations could only be told apart by suppressing FFmpeg
+    # everywhere.
+    leaks="${ZV_DETECT_LEAKS:-1}"
     unwind=""
     [ "$leaks" = 1 ] && unwind=":fast_unwind_on_malloc=0"
     export ASAN_OPTIONS="detect_leaks=${leaks}${unwind}:abort_on_error=1:strict_string_checks=1"

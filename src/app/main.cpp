@@ -1,3 +1,4 @@
+#include "data/ZVProjectManager.h"
 #include "platform/Paths.h"
 #include "shell/WelcomeViewController.h"
 #include "shell/WelcomeWindowController.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(zv::kAppIdentifier);
     QApplication::setApplicationDisplayName(QStringLiteral("ZV Editor"));
+    // Editors that were killed leave their autosave drafts and interrupted writes behind; the
+    // newest draft stays for recovery.
+    ZVProjectManager::cleanStaleDrafts();
 
     WelcomeWindowController welcome;
     WelcomeViewController* content = welcome.contentViewController();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The application's cache folder tree and the file helpers its owners share: whole-file
@@ -118,6 +119,9 @@ public:
     // Writes the index on a background queue (a large library's index takes tens of milliseconds
     // to write); saveLocalMaterial and readLocalMaterial wait for queued writes first.
     void saveLocalMaterialInBackground(zv::json::Json json) const;
+    // As above, the document made by `make` on the queue (joining a large index costs the main
+    // thread nothing then).
+    void saveLocalMaterialInBackground(std::function<zv::json::Json()> make) const;
     zv::json::Json readLocalMaterial() const;
     bool saveTempLocalMaterial(const zv::json::Json& json) const;
     zv::json::Json readTempLocalMaterial() const;

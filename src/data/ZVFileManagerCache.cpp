@@ -391,10 +391,14 @@ void waitForLocalIndexWrites() {
 } // namespace
 
 void ZVFileManager::saveLocalMaterialInBackground(zv::json::Json json) const {
+    saveLocalMaterialInBackground([json = std::move(json)] { return json; });
+}
+
+void ZVFileManager::saveLocalMaterialInBackground(std::function<zv::json::Json()> make) const {
     const QString directory = netMaterialPath_ + QStringLiteral("/local");
     ++localIndexWrites;
-    localIndexQueue().async([this, json = std::move(json), directory] {
-        saveJsonData(json, QStringLiteral("category.json"), directory);
+    localIndexQueue().async([this, make = std::move(make), directory] {
+        saveJsonData(make(), QStringLiteral("category.json"), directory);
         --localIndexWrites;
     });
 }

@@ -132,6 +132,7 @@ MaterialItemModelPtr SourceLocalView::tileRecordOf(const ZVTrackMaterialModel& r
 void SourceLocalView::initLocalData() {
     allLocalDataArray_.clear();
     allMaterialArray_.clear();
+    allIndexElements_.clear();
     localDataArray_.clear();
     dataSourceArray_.clear();
     localPathSet_.clear();
@@ -140,17 +141,28 @@ void SourceLocalView::initLocalData() {
 }
 
 void SourceLocalView::saveIndex() {
-    ZVFileManager::sharedManager().saveLocalMaterialInBackground(localIndexOf(allLocalDataArray_));
+    ZVFileManager::sharedManager().saveLocalMaterialInBackground([elements = allIndexElements_] {
+        zv::json::Json data = zv::json::Json::array();
+        for (const LocalIndexElementPtr& e : elements) {
+            data.push_back(*e);
+        }
+        return zv::json::Json{{"data", std::move(data)}};
+    });
 }
 
-void SourceLocalView::addArrayToLocalData(const std::vector<ZVTrackMaterialModelPtr>& records) {
-    for (const ZVTrackMaterialModelPtr& r : records) {
+void SourceLocalView::addArrayToLocalData(const std::vector<ZVTrackMaterialModelPtr>& records,
+                                          const std::vector<LocalIndexElementPtr>& elements) {
+    const bool made = elements.size() == records.size();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ZVTrackMaterialModelPtr& r = records[i];
         r->setThumImage(QImage());
         if (!QFileInfo::exists(r->filePath())) {
             continue; // gone from the disk: dropped from the library without a word
         }
         allLocalDataArray_.push_back(r);
         allMaterialArray_.push_back(tileRecordOf(*r));
+        allIndexElements_.push_back(made && elements[i] ? elements[i]
+                                                        : std::make_shared<const zv::json::Json>(localIndexElement(*r)));
     }
     saveIndex();
     showEverything();
@@ -214,8 +226,9 @@ void SourceLocalView::openFiles(const QStringList& paths) {
 }
 
 void SourceLocalView::importProgress(ZVImportProgressControll*, const QStringList&,
-                                     const std::vector<ZVTrackMaterialModelPtr>& batch) {
-    addArrayToLocalData(batch);
+                                     const std::vector<ZVTrackMaterialModelPtr>& batch,
+                                     const std::vector<LocalIndexElementPtr>& elements) {
+    addArrayToLocalData(batch, elements);
 }
 
 bool SourceLocalView::filterMatches(int row, const QString& name) {
@@ -359,6 +372,7 @@ void SourceLocalView::removeTargets(const QList<qint64>& targets, const QString&
         std::erase(localDataArray_, record);
         localPathSet_.remove(record->filePath());
         allLocalDataArray_.erase(allLocalDataArray_.begin() + static_cast<std::ptrdiff_t>(jj));
+        allIndexElements_.erase(allIndexElements_.begin() + static_cast<std::ptrdiff_t>(jj));
         allMaterialArray_.erase(j);
         dataSourceArray_.erase(dataSourceArray_.begin() + p);
         ++k;
@@ -381,6 +395,8 @@ void SourceLocalView::sourceMaterialItem(SourceMaterialItem* item, const ZVTrack
     const auto j = std::find(allLocalDataArray_.begin(), allLocalDataArray_.end(), old);
     if (j != allLocalDataArray_.end()) {
         *j = updated;
+        allIndexElements_[static_cast<size_t>(j - allLocalDataArray_.begin())] =
+            std::make_shared<const zv::json::Json>(localIndexElement(*updated));
     }
     saveIndex();
 }

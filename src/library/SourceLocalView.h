@@ -54,7 +54,10 @@ public:
     void setImportProbe(ZVImportProgressControll::Probe probe) { importProbe_ = std::move(probe); }
 
     void initLocalData();
-    void addArrayToLocalData(const std::vector<ZVTrackMaterialModelPtr>& records);
+    // Adds records to the library; `elements` are their index elements when already made (one
+    // per record), else they are made here.
+    void addArrayToLocalData(const std::vector<ZVTrackMaterialModelPtr>& records,
+                             const std::vector<LocalIndexElementPtr>& elements = {});
     void importButtonHandle();
     // Keeps media files not yet in the library and runs the import window over them.
     void openFiles(const QStringList& paths);
@@ -67,7 +70,8 @@ public:
 
     // Delegates
     void importProgress(ZVImportProgressControll* controller, const QStringList& completion,
-                        const std::vector<ZVTrackMaterialModelPtr>& batch) override;
+                        const std::vector<ZVTrackMaterialModelPtr>& batch,
+                        const std::vector<LocalIndexElementPtr>& elements) override;
     void dragDropView(DragDropFileView* view, const QStringList& didReceiveList) override;
     void multiSelectCollectionViewMouseDown(ZVMultiSelectCollectionView* view) override;
     void multiSelectCollectionView(ZVMultiSelectCollectionView* view, const QList<qint64>& multiSelected) override;
@@ -91,6 +95,9 @@ private:
 
     std::vector<ZVTrackMaterialModelPtr> allLocalDataArray_;
     std::vector<MaterialItemModelPtr> allMaterialArray_;
+    // Each entry's index element, beside allLocalDataArray_: an index write joins them on the
+    // index's queue instead of serialising every record on the main thread.
+    std::vector<LocalIndexElementPtr> allIndexElements_;
     std::vector<ZVTrackMaterialModelPtr> localDataArray_;
     std::vector<MaterialItemModelPtr> dataSourceArray_;
     QSet<QString> localPathSet_;

@@ -157,6 +157,7 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
     zv::Dispatch::global([self, state, probe, paths, total] {
         QStringList done;
         std::vector<ZVTrackMaterialModelPtr> batch;
+        std::vector<LocalIndexElementPtr> elements;
         zv::json::Json mirror{{"data", zv::json::Json::array()}};
         QElapsedTimer sinceWrite;
         sinceWrite.start();
@@ -168,7 +169,8 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
             record->setThumImage(QImage());
             done.push_back(paths[i]);
             batch.push_back(record);
-            mirror["data"].push_back(localIndexElement(*record));
+            elements.push_back(std::make_shared<const zv::json::Json>(localIndexElement(*record)));
+            mirror["data"].push_back(*elements.back());
             // The mirror only matters after a crash: rewriting it for every one of hundreds of
             // files would cost more than the probes, so it is written at most four times a second
             // and after the last file.
@@ -183,12 +185,12 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
                 }
             });
         }
-        zv::Dispatch::main([self, done, batch] {
+        zv::Dispatch::main([self, done, batch, elements] {
             if (!self) {
                 return;
             }
             if (self->delegate_) {
-                self->delegate_->importProgress(self, done, batch);
+                self->delegate_->importProgress(self, done, batch, elements);
             }
             self->closeCustomWindow();
         });

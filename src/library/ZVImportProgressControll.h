@@ -15,12 +15,18 @@ class QProgressBar;
 class ZVButton;
 class ZVImportProgressControll;
 
+// One record's element of the local index, made once (on the import's background thread) and
+// shared by every later write of the index.
+using LocalIndexElementPtr = std::shared_ptr<const zv::json::Json>;
+
 class ZVImportProgressControllDelegate {
 public:
     virtual ~ZVImportProgressControllDelegate() = default;
-    // After the last file, before the window closes: the probed paths and their records, in order.
+    // After the last file, before the window closes: the probed paths, their records and the
+    // records' index elements, in order.
     virtual void importProgress(ZVImportProgressControll* controller, const QStringList& completion,
-                                const std::vector<ZVTrackMaterialModelPtr>& batch) {}
+                                const std::vector<ZVTrackMaterialModelPtr>& batch,
+                                const std::vector<LocalIndexElementPtr>& elements) {}
 };
 
 // The import window: probes the chosen files one after another on a background queue, shows the

@@ -2,7 +2,9 @@
 
 #include "kit/ZVScroller.h"
 #include "library/SourceMaterialItem.h"
+#include "platform/Dispatch.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -150,10 +152,35 @@ void ZVMultiSelectCollectionView::updateVisibleTiles() {
             ++it;
         }
     }
-    for (qint64 i = first; i <= last; ++i) {
-        if (!live_.count(i)) {
+    // Rows in view first, then the rows around them. Making a tile costs about a millisecond:
+    // after a large batch the rest are made on later turns of the main loop, so no single turn
+    // stalls (reused spares cost little and are always taken).
+    const qint64 shownFirst = std::max(first, static_cast<qint64>(std::floor((seen.top() - layout_.top) / rowHeight)) * c);
+    const qint64 shownLast = std::min(last, (static_cast<qint64>(std::floor((seen.bottom() - layout_.top) / rowHeight)) + 1) * c - 1);
+    QElapsedTimer spent;
+    spent.start();
+    bool unfinished = false;
+    const auto fill = [&](qint64 from, qint64 to) {
+        for (qint64 i = from; i <= to && !unfinished; ++i) {
+            if (live_.count(i)) {
+                continue;
+            }
+            if (spare_.empty() && spent.elapsed() >= kTileMakingBudgetMs) {
+                unfinished = true;
+                break;
+            }
             takeTile(i);
         }
+    };
+    fill(std::max(first, shownFirst), shownLast);
+    fill(first, std::min(last, shownFirst - 1));
+    fill(std::max(first, shownLast + 1), last);
+    if (unfinished && !fillQueued_) {
+        fillQueued_ = true;
+        zv::Dispatch::main(this, [this] {
+            fillQueued_ = false;
+            updateVisibleTiles();
+        });
     }
     // Tiles made on demand for far rows are not all worth keeping. Later, since the grid may be
     // reloading from inside one of their event handlers.

@@ -56,6 +56,8 @@ public:
     SourceMaterialItem* itemAtIndex(qint64 index);
     // Tiles that exist now, shown or kept for reuse.
     int tileCount() const { return static_cast<int>(live_.size() + spare_.size()); }
+    // True while tiles for the rows near the view are still being made on later main-loop turns.
+    bool fillingTiles() const { return fillQueued_; }
     qint64 numberOfItems();
     // Width to lay the tiles out for (the enclosing scroll view's); sets the grid's height.
     void layoutForWidth(int width);
@@ -98,6 +100,9 @@ private:
     qint64 itemCount_ = 0;
     std::unordered_map<qint64, SourceMaterialItem*> live_;
     std::vector<SourceMaterialItem*> spare_;
+    // New tiles made in one turn of the main loop before the rest wait for the next turn.
+    static constexpr qint64 kTileMakingBudgetMs = 12;
+    bool fillQueued_ = false;
     QPointF eventLocation_;
     QWidget* dragView_ = nullptr;
 };

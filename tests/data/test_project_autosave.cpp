@@ -184,10 +184,14 @@ TEST(ProjectAutosave, KilledInTheMiddleOfSavingLeavesACompleteFile) {
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=ProjectAutosaveChild.SaveLoop")});
         ASSERT_TRUE(child.waitForStarted(5000));
-        // Let it write at least once, then kill it at a random moment of its loop.
-        for (int i = 0; i < 500 && !QFileInfo::exists(path); ++i) {
+        // Let it write at least once (a sanitizer build recording whole allocation stacks starts
+        // slowly), then kill it at a random moment of its loop.
+        QElapsedTimer firstSave;
+        firstSave.start();
+        while (!QFileInfo::exists(path) && firstSave.elapsed() < 60000) {
             QThread::msleep(10);
         }
+        ASSERT_TRUE(QFileInfo::exists(path)) << "round " << round << ": the child never saved";
         QThread::msleep(20 + random.bounded(int(2 * cycleMs)));
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(5000));

@@ -312,6 +312,42 @@ TEST_F(FxEngine, BackgroundFillAndFilterLayers) {
     EXPECT_GT(chroma(frame(out, 1.5)), 40);
 }
 
+// Filters whose package is a fragment program run as CPU kernels; one naming a kernel we do not
+// have draws the documented default (mono) instead of nothing.
+TEST_F(FxEngine, ProgrammableFilterLayersDrawOnTheCpu) {
+    const std::string src = colour("blue.mp4", "0x2060c0");
+    std::ofstream(dir.file("sepia.frag")) << "// zv-filter: sepia\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    std::ofstream(dir.file("invert.frag")) << "void main() { gl_FragColor = vec4(1.0) - texture2D(t, uv); }\n";
+    std::ofstream(dir.file("odd.frag")) << "/* zv-filter: kaleidoscope */ void main() {}\n";
+    std::ofstream(dir.file("warmth.json")) << R"({"type": "fragment", "kernel": "warm"})";
+    std::ofstream(dir.file("named.json")) << R"({"shader": "invert.frag"})";
+    struct Case {
+        const char* file;
+        std::function<void(const uint8_t*)> check;
+    };
+    const Case cases[] = {
+        {"sepia.frag", [](const uint8_t* p) { EXPECT_TRUE(p[0] > p[1] + 8 && p[1] > p[2] + 8); }},
+        {"invert.frag", [](const uint8_t* p) { EXPECT_TRUE(p[0] > 190 && p[2] < 80); }},
+        {"odd.frag", [](const uint8_t* p) { EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 8); }},
+        {"warmth.json", [](const uint8_t* p) { EXPECT_TRUE(p[0] > 44 && p[2] < 170); }},
+        {"named.json", [](const uint8_t* p) { EXPECT_TRUE(p[0] > 190 && p[2] < 80); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fresh();
+        scene(src, false, SLIDE_RECT{0, 0, 1, 1});
+        RDVE_SCENE layer = rdVEAddFilter(vv, dir.file(c.file).c_str(), 0, 1000000);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_GE(rdVEAddScene(vv, layer), 0);
+        const std::string out = exportVideo();
+        const auto filtered = frame(out, 0.5), after = frame(out, 1.5);
+        // After the layer's span the source colour is back.
+        EXPECT_NEAR(after.at(W / 2, H / 2)[0], 0x20, 12);
+        EXPECT_NEAR(after.at(W / 2, H / 2)[2], 0xc0, 12);
+        c.check(filtered.at(W / 2, H / 2));
+    }
+}
+
 TEST_F(FxEngine, BlendModesMultiplyAndScreen) {
     // The PIP drawn normally over the same background is the reference: multiply of 50 % grey
     // over white and screen over black both give the top colour; multiply over a colour darkens it.

@@ -23,7 +23,10 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QFileInfo>
 #include <QScrollBar>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -58,7 +61,8 @@ struct BatchDelegate : ZVImportProgressControllDelegate {
     int calls = 0;
     QStringList done;
     std::vector<ZVTrackMaterialModelPtr> batch;
-    void importProgress(ZVImportProgressControll*, const QStringList& d, const std::vector<ZVTrackMaterialModelPtr>& b) override {
+    void importProgress(ZVImportProgressControll*, const QStringList& d, const std::vector<ZVTrackMaterialModelPtr>& b,
+                        const std::vector<LocalIndexElementPtr>&) override {
         ++calls;
         done = d;
         batch = b;
@@ -354,22 +358,53 @@ TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {
 
 TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
     constexpr int kFiles = 500;
-    std::vector<ZVTrackMaterialModelPtr> records;
+    QStringList paths;
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = "clip" + std::to_string(1000 + i) + ".mp4";
         ASSERT_TRUE(zvtest::writeBytes(dir.file(name), "x"));
-        auto r = std::make_shared<ZVTrackMaterialModel>();
-        r->setFilePath(file(name));
-        records.push_back(r);
+        paths.push_back(file(name));
     }
     auto v = panel();
     v->show();
     ZVMultiSelectCollectionView* grid = v->collectionView();
-    QElapsedTimer clock;
-    clock.start();
-    v->addArrayToLocalData(records);
-    std::cout << "adding " << kFiles << " records took " << clock.elapsed() << " ms on the main thread\n";
+    // The import run as the user starts it, with a stand-in probe of a small file's pace: what is
+    // measured is the main thread's share (progress, handing the batch over, the index, the tiles).
+    v->setImportProbe([](const QString& path) {
+        QThread::msleep(2);
+        auto r = std::make_shared<ZVTrackMaterialModel>();
+        r->setFilePath(path);
+        r->setName(QFileInfo(path).fileName());
+        return r;
+    });
+    // The editor has shown its import window before (an empty run opens and closes it).
+    v->openFiles({});
+    ASSERT_TRUE(v->allLocalDataArray().empty());
+    // The longest time the main loop did not turn, from the import's start until the grid is filled.
+    QElapsedTimer sinceBeat;
+    qint64 longestStall = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceBeat.restart());
+    });
+    sinceBeat.start();
+    beat.start(1);
+    v->openFiles(paths);
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !grid->fillingTiles(); }, 5000));
+    QCoreApplication::processEvents();
+    beat.stop();
+    std::cout << "importing " << kFiles << " files: longest main-thread stall " << longestStall << " ms\n";
     ASSERT_EQ(grid->numberOfItems(), kFiles);
+    std::vector<ZVTrackMaterialModelPtr> records = v->allLocalDataArray();
+    ASSERT_EQ(records.size(), size_t(kFiles));
+    // The index written from the elements the import made holds every file in order.
+    const std::vector<ZVTrackMaterialModelPtr> indexed =
+        recordsOfLocalIndex(ZVFileManager::sharedManager().readLocalMaterial());
+    ASSERT_EQ(indexed.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; i += 97) {
+        EXPECT_EQ(indexed[size_t(i)]->filePath(), paths[i]);
+        EXPECT_EQ(records[size_t(i)]->filePath(), paths[i]);
+    }
 
     const ZVMultiSelectCollectionView::FlowLayout& l = grid->flowLayout();
     const int columns = grid->mColumns();
@@ -399,6 +434,7 @@ TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
     checkShownTiles(0);
     QScrollBar* bar = v->scrollView()->verticalScrollBar();
     bar->setValue(bar->maximum());
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !grid->fillingTiles(); }, 5000));
     checkShownTiles(kFiles - 1);
     v->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_500_end.png")));
     v->multiSelectCollectionView(grid, {0, kFiles - 1});

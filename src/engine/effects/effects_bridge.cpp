@@ -271,6 +271,8 @@ Mlt::Filter* zvMakeFilterLayer(mlt_profile profile, const zv::engine::FilterLaye
         std::fprintf(stderr, "zvengine: filter '%s' not usable: %s\n", s.path.c_str(), why.c_str());
         return nullptr;
     }
+    if (!look.warning.empty())
+        std::fprintf(stderr, "zvengine: %s\n", look.warning.c_str());
     auto* f = new Mlt::Filter(profile, "zv_look");
     if (!f->is_valid()) {
         delete f;

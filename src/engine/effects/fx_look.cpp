@@ -3,6 +3,7 @@
 #include "effects/fx_kernels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -78,7 +79,149 @@ void bakeColour(Look& look, const ColourParams& cp) {
             }
 }
 
+using Rgb = void (*)(float& r, float& g, float& b);
+
+float luma(float r, float g, float b) {
+    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+
+struct Kernel {
+    const char* name;
+    Rgb f;
+};
+
+const Kernel kKernels[] = {
+    {"mono", [](float& r, float& g, float& b) { r = g = b = luma(r, g, b); }},
+    {"sepia",
+     [](float& r, float& g, float& b) {
+         const float y = luma(r, g, b);
+         r = y * 1.07f + 0.05f;
+         g = y * 0.9f + 0.03f;
+         b = y * 0.7f;
+     }},
+    {"invert",
+     [](float& r, float& g, float& b) {
+         r = 1 - r;
+         g = 1 - g;
+         b = 1 - b;
+     }},
+    {"warm",
+     [](float& r, float& g, float& b) {
+         r = r * 0.9f + 0.1f;
+         b *= 0.8f;
+     }},
+    {"cool",
+     [](float& r, float& g, float& b) {
+         r *= 0.82f;
+         b = b * 0.88f + 0.12f;
+     }},
+    {"vivid",
+     [](float& r, float& g, float& b) {
+         const float y = luma(r, g, b);
+         r = y + (r - y) * 1.5f;
+         g = y + (g - y) * 1.5f;
+         b = y + (b - y) * 1.5f;
+     }},
+    {"fade",
+     [](float& r, float& g, float& b) {
+         r = 0.12f + r * 0.78f;
+         g = 0.12f + g * 0.78f;
+         b = 0.14f + b * 0.76f;
+     }},
+};
+
+std::string lower(std::string v) {
+    for (char& c : v)
+        c = (char)std::tolower((unsigned char)c);
+    return v;
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const auto dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The kernel a fragment shader's text names, else its file name.
+std::string shaderKernelName(const std::string& path, const std::string& text) {
+    const auto at = text.find("zv-filter:");
+    if (at == std::string::npos)
+        return baseName(path);
+    size_t s = at + 10;
+    while (s < text.size() && (text[s] == ' ' || text[s] == '\t'))
+        ++s;
+    size_t e = s;
+    while (e < text.size() && !std::isspace((unsigned char)text[e]) && text[e] != '*')
+        ++e;
+    return text.substr(s, e - s);
+}
+
+void bakeKernel(Look& look, const std::string& wanted, const std::string& path) {
+    const std::string name = lower(wanted);
+    const Kernel* kernel = nullptr;
+    for (const Kernel& k : kKernels)
+        if (name == k.name)
+            kernel = &k;
+    if (!kernel) {
+        kernel = &kKernels[0];
+        look.warning = "programmable filter '" + path + "': no CPU kernel '" + wanted + "'; using " +
+                       kDefaultFilterKernel;
+    }
+    const int n = 17;
+    look.n = n;
+    look.table.resize((size_t)n * n * n * 3);
+    for (int bi = 0; bi < n; ++bi)
+        for (int gi = 0; gi < n; ++gi)
+            for (int ri = 0; ri < n; ++ri) {
+                float r = ri / float(n - 1), g = gi / float(n - 1), b = bi / float(n - 1);
+                kernel->f(r, g, b);
+                float* o = &look.table[(((size_t)bi * n + gi) * n + ri) * 3];
+                o[0] = std::clamp(r, 0.f, 1.f);
+                o[1] = std::clamp(g, 0.f, 1.f);
+                o[2] = std::clamp(b, 0.f, 1.f);
+            }
+}
+
+bool isProgrammable(const nlohmann::json& j) {
+    for (const char* key : {"type", "kind"})
+        if (j.contains(key) && j[key].is_string()) {
+            const std::string v = lower(j[key].get<std::string>());
+            if (v == "fragment" || v == "shader" || v == "glsl" || v == "frag")
+                return true;
+        }
+    for (const char* key : {"shader", "fragment"})
+        if (j.contains(key) && j[key].is_string())
+            return true;
+    return false;
+}
+
+// A programmable filter's configuration: its kernel by name, else through the shader it names.
+void loadProgrammable(const std::string& path, const nlohmann::json& j, Look& look) {
+    for (const char* key : {"kernel", "filter", "effect"})
+        if (j.contains(key) && j[key].is_string())
+            return bakeKernel(look, j[key].get<std::string>(), path);
+    for (const char* key : {"shader", "fragment"})
+        if (j.contains(key) && j[key].is_string()) {
+            const std::string shader = j[key].get<std::string>();
+            const auto slash = path.find_last_of('/');
+            const std::string beside = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + shader;
+            const bool inside = shader.find("..") == std::string::npos && !shader.empty() && shader[0] != '/';
+            return bakeKernel(look, shaderKernelName(shader, inside ? readText(beside) : std::string()), path);
+        }
+    bakeKernel(look, "", path);
+}
+
 } // namespace
+
+const char* const kDefaultFilterKernel = "mono";
 
 bool loadLookTable(const std::string& path, Look& look, std::string* error) {
     look = Look{};
@@ -91,7 +234,18 @@ bool loadLookTable(const std::string& path, Look& look, std::string* error) {
             *error = "cannot read the look";
         return false;
     }
-    const auto j = nlohmann::json::parse(in, nullptr, false);
+    const std::string text = readText(path);
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    const bool frag = path.size() > 5 && path.compare(path.size() - 5, 5, ".frag") == 0;
+    if (frag && (j.is_discarded() || !j.is_object())) {
+        // A GLSL fragment shader: drawn by the CPU kernel it names.
+        bakeKernel(look, shaderKernelName(path, text), path);
+        return true;
+    }
+    if (!j.is_discarded() && j.is_object() && isProgrammable(j)) {
+        loadProgrammable(path, j, look);
+        return true;
+    }
     if (j.is_discarded() || !j.is_object()) {
         if (error)
             *error = "the look is not a JSON object";

@@ -19,7 +19,7 @@ namespace zvfx {
 //                    publishes zv.anim.* frame properties for the compositor
 //   zv_caption_anim  motion, duration_us, box_w, box_h, origin (same properties; reveals itself)
 //   zv_blurfill      (none): heavy, cheap blur for the blurred background fill
-//   zv_look          resource: a ".cube" 3D LUT or a look "config.json" of ours
+//   zv_look          resource: a ".cube" 3D LUT, a look "config.json" of ours or a fragment filter run as a CPU kernel
 // Filter (sound):
 //   zv_audiofx       effect (0…16), noise (0…4)
 // Transition:
