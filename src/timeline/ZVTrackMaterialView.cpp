@@ -526,7 +526,8 @@ void ZVTrackMaterialView::deleteZoomViewAtIndex(qint64 index) {
     marker->hide();
     marker->deleteLater();
     syncOverlay();
-    if (!materialModel_ || !materialModel_->media() || !materialModel_->media()->hMedia()) {
+    // The record goes with its marker even when the clip has no engine medium (never applied).
+    if (!materialModel_ || !materialModel_->media()) {
         return;
     }
     auto& list = materialModel_->media()->zoomModelArrayRef();
@@ -534,7 +535,7 @@ void ZVTrackMaterialView::deleteZoomViewAtIndex(qint64 index) {
         return;
     }
     const VEZoomModelPtr zoom = list[static_cast<size_t>(index)];
-    if (zoom && zoom->hZoom()) {
+    if (zoom && zoom->hZoom() && materialModel_->media()->hMedia()) {
         rdVEMediaDeleteZoom(materialModel_->media()->hMedia(), zoom->hZoom());
         zoom->setHZoom(nullptr);
     }
