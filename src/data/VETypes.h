@@ -56,18 +56,12 @@ inline double ZVSafeRate(double rate) {
     return (std::isfinite(rate) && rate > 0) ? rate : 1.0;
 }
 
-// Seconds to the engine's whole microseconds, truncated toward zero (non-finite gives 0). A value
-// within a thousandth of a microsecond of a whole one is that one: k / 1e6 read back must give k
-// again (truncating 49.317384 × 1e6 = 49317383.99… lost a microsecond and packed clips overlapped).
+// Seconds to the engine's whole microseconds, truncated toward zero (non-finite gives 0).
 inline int64_t ZVSecondsToMicroseconds(double seconds) {
     if (!std::isfinite(seconds)) {
         return 0;
     }
-    double us = seconds * 1000000.0;
-    const double whole = std::round(us);
-    if (std::fabs(us - whole) < 1e-3) {
-        us = whole;
-    }
+    const double us = seconds * 1000000.0;
     if (us >= 9.2e18) {
         return INT64_MAX;
     }
