@@ -168,7 +168,11 @@ void ZVTrackContent::zoomCancelActionNotification() {
     if (!currentZoomView_) {
         return;
     }
+    const VEZoomModelPtr cancelled = zoom;
     cell->deleteZoomViewAtIndex(cell->zoomSelectedIndex());
+    // Without an engine medium the marker goes alone: the never-applied record goes here.
+    auto& list = media->zoomModelArrayRef();
+    list.erase(std::remove(list.begin(), list.end(), cancelled), list.end());
     media->setSelectedZoom(-1);
     currentZoomView_ = nullptr;
     setCurrentDragView(nullptr);

@@ -526,8 +526,7 @@ void ZVTrackMaterialView::deleteZoomViewAtIndex(qint64 index) {
     marker->hide();
     marker->deleteLater();
     syncOverlay();
-    // The record goes with its marker even when the clip has no engine medium (never applied).
-    if (!materialModel_ || !materialModel_->media()) {
+    if (!materialModel_ || !materialModel_->media() || !materialModel_->media()->hMedia()) {
         return;
     }
     auto& list = materialModel_->media()->zoomModelArrayRef();
@@ -535,7 +534,7 @@ void ZVTrackMaterialView::deleteZoomViewAtIndex(qint64 index) {
         return;
     }
     const VEZoomModelPtr zoom = list[static_cast<size_t>(index)];
-    if (zoom && zoom->hZoom() && materialModel_->media()->hMedia()) {
+    if (zoom && zoom->hZoom()) {
         rdVEMediaDeleteZoom(materialModel_->media()->hMedia(), zoom->hZoom());
         zoom->setHZoom(nullptr);
     }
