@@ -64,7 +64,9 @@ public:
     }
     static bool isAudioKind(quint64 type) { return type == MaterialTypeMusic || type == MaterialTypeVoice; }
 
-    // The drag payload: the record as JSON text (keys are the property names) and back.
+    // The drag payload: the record as JSON text (keys are the property names) and back. The
+    // library's drags carry it under this type of their own (plain text is any application's).
+    static constexpr const char* kDragMimeType = "application/x-zvedit-clip+json";
     QString dragPayload() const;
     static std::shared_ptr<ZVTrackMaterialModel> fromDragPayload(const QString& json);
     static const zv::json::Mapper<ZVTrackMaterialModel>& jsonMapper();

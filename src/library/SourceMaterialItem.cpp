@@ -675,7 +675,9 @@ bool SourceMaterialItem::draggingItemView(QMouseEvent* event) {
     c->setHasTextVideo(t == MaterialTypeTitle);
 
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/plain"), dragPayload(*c));
+    const QByteArray payload = dragPayload(*c);
+    data->setData(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType), payload);
+    data->setData(QStringLiteral("text/plain"), payload);
     const QPixmap icon = QFileIconProvider().icon(QFileInfo(itemModel_->materialItemPath)).pixmap(32, 32);
     beginDraggingSession(data, icon, QPoint(16, 16));
     return true;

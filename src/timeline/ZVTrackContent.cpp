@@ -872,6 +872,7 @@ void ZVTrackContent::scheduleDraftSave() {
 }
 
 bool ZVTrackContent::saveDocToDraft() {
+    handTimesToProjectManager();
     const std::vector<ZVTrackCategoryModel> rows(dataSourceArray_.cbegin(), dataSourceArray_.cend());
     ZVMaterialArrayDic clips;
     for (auto it = materialViewDic_->cbegin(); it != materialViewDic_->cend(); ++it) {
@@ -1572,8 +1573,8 @@ void ZVTrackContent::hiddenRightLine() {
 // Undo
 
 bool ZVTrackContent::hasUndoStep(quint64 undoType) {
-    return undoType == UndoTypeAddMaterial || undoType == UndoTypeDeleteMaterial ||
-           undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame || undoType == UndoTypeDeleteZoom;
+    return undoType == UndoTypeAddMaterial || undoType == UndoTypeDeleteMaterial || undoType == UndoTypeChangeTrack ||
+           undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame || undoType == UndoTypeDeleteZoom;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {

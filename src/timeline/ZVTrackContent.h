@@ -21,8 +21,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
+class QMimeData;
 class ZVFlippedView;
 class ZVTrackCanvasView;
 class ZVTrackScrollView;
@@ -292,6 +294,88 @@ public:
     void scheduleDraftSave();
     bool isDraftSavePending() const { return draftSavePending_; }
 
+    // ---- Clip structure undo, panel entry points, saving and export, drop from the library ----
+    // Steps of a clip moved to another row and of a clip moved or trimmed within its row.
+    void undoChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model);
+    void redoChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model);
+    void undoChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model);
+    void redoChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model);
+    // Puts cells taken off the main track back, in start order.
+    void updateMainTrackMaterialArray(ZVTrackMaterialViewArray cells);
+    // A clip's times were restored: its thumbnails, the main-track packing (or its engine times) follow.
+    void changeContentMethod(ZVTrackMaterialView* cell, bool isInMainTrack);
+
+    // The clip panels for the current clip (nothing while the zoom panel is open, but zoom).
+    void editSelectedMaterialView();
+    void tailorSelectedMaterialView();
+    void mosaicSelectedMaterialView();
+    // A new zoom segment at the playhead on the main-track clip there, and the zoom panel for it.
+    void zoomMainTrackMaterialView();
+    // Where a new segment starts in a clip (seconds from its start) when the playhead is `s0` into
+    // it: after the latest existing segment it would overlap, when that end lies inside the clip's
+    // source span `length`; and how long it is (at most four seconds, inside the span).
+    static double newZoomStart(const std::vector<VEZoomModelPtr>& zooms, double s0, double length);
+    static double newZoomDuration(double start, double length);
+    const std::vector<VEZoomModelPtr>& originZoomModelArray() const { return originZoomModelArray_; }
+    void zoomDoneActionNotification();
+    void zoomCancelActionNotification();
+    // Writes the autosave with a recent-list entry and cover; false when the timeline has no clips.
+    bool saveProjectAndConver();
+    // Writes the project file; the unsaved-changes flag is cleared only when that write succeeded.
+    bool saveProject();
+    // The archive window for the timeline's rows and clips (modal); `archiveWC` while it is open.
+    void archiveProject();
+    QWidget* archiveWC() const { return archiveWC_; }
+    // Ends the archive window's modal run (the main window's pop-ups are closing).
+    void closeArchiveWC();
+    // The export dialog for the whole timeline (nothing when it holds no clip). The dialog lives in
+    // a module above this one: its owner hands the opener in.
+    using ZVExportClips = std::map<qint64, QList<ZVTrackMaterialModelPtr>>;
+    using ExportDialogOpener = std::function<int(const ZVExportClips&, bool isPartExport, QWidget* parent)>;
+    static void setExportDialogOpener(ExportDialogOpener opener);
+    bool exportAction();
+    // Row → clip records, in row order.
+    ZVExportClips exportClips() const;
+
+    // Drop from the library. Locations are in `dropView`'s coordinates (the timeline's own when null).
+    // The drag carries a clip record under kClipDragMimeType, or as plain text that parses as one.
+    static const QString kClipDragMimeType;
+    // The clip record a drag carries, or null when it carries none that is valid.
+    static ZVTrackMaterialModelPtr dragDropModelFromMimeData(const QMimeData* data);
+    // True when the drag carries a clip record (the shadow follows it from then on).
+    bool dropDestinationViewDraggingEntered(QWidget* dropView, const QMimeData* data, const QPointF& location);
+    void dropDestinationViewDraggingUpdated(QWidget* dropView, const QPointF& location);
+    void dropDestinationViewDraggingExited(QWidget* dropView, const QPointF& location);
+    // True when a clip was dropped.
+    bool dropDestinationViewPerformDragOperation(QWidget* dropView, const QPointF& location);
+    void dropDestinationViewDraggingEnded(QWidget* dropView, const QPointF& location);
+    // The row type a material of the record's kind aims at over a row of `trackType` (8: a junction).
+    static quint64 convertMaterialType(const ZVTrackMaterialModel& model, quint64 trackType);
+    void autoAddTrackWithTrackType(quint64 trackType);
+    void updateDragDropShadowViewWithPoint(const QPointF& p);
+    void dragViewInMainTrack(const QPointF& p, qint64 index);
+    void dragTransitionInMainTrack(const QPointF& p, qint64 index);
+    void dragViewInCommonTrack(const QPointF& p, qint64 index);
+    void putViewInTheBack(qint64 index);
+    const ZVTrackMaterialModelPtr& dragDropModel() const { return dragDropModel_; }
+    qint64 dropInsertIndex() const { return dropInsertIndex_; }
+    qint64 dragDropTrackIndex() const { return dragDropTrackIndex_; }
+
+private:
+    // Every save and the archive first hand the timeline's end and playhead to the project manager.
+    void handTimesToProjectManager() const;
+    // Pauses and asks the owner to open a panel for the current clip (not while zooming).
+    void openPanelForCurrentClip(void (ZVTrackContentDelegate::*open)(ZVTrackContent*, ZVTrackMaterialView*));
+    QPointF dropPointInContent(QWidget* dropView, const QPointF& location) const;
+    qint64 rowIndexAtContentY(double y) const;
+    void takeDropShadowAway();
+    ZVTrackMaterialModelPtr dragDropModel_;
+    qint64 dropInsertIndex_ = 0;
+    qint64 dragDropTrackIndex_ = 0;
+    std::vector<VEZoomModelPtr> originZoomModelArray_;
+    QPointer<QWidget> archiveWC_;
+
+public:
     // ---- Views ----
     ZVTrackScrollView* scrollView();
     ZVFlippedView* contentView();

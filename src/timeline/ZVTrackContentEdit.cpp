@@ -765,6 +765,16 @@ void ZVTrackContent::dispatchStructureUndo(const ZVTrackUndoModelPtr& model, boo
         undo ? undoDeleteMaterial(r) : redoDeleteMaterial(r);
         break;
     }
+    case UndoTypeChangeTrack: {
+        const auto r = std::static_pointer_cast<ZVUndoChangeTrackModel>(model);
+        undo ? undoChangeTrack(r) : redoChangeTrack(r);
+        break;
+    }
+    case UndoTypeChangeContent: {
+        const auto r = std::static_pointer_cast<ZVUndoChangeContentModel>(model);
+        undo ? undoChangeContent(r) : redoChangeContent(r);
+        break;
+    }
     case UndoTypeSegmentation: {
         const auto r = std::static_pointer_cast<ZVUndoSegmentationModel>(model);
         undo ? undoSegmentation(r) : redoSegmentation(r);

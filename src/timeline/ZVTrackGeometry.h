@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QRectF>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -52,8 +53,14 @@ struct Span {
 
 // Seconds of a record to microseconds and back (truncated, as the engine takes them).
 int64_t toMicroseconds(double seconds);
+// The nearest seconds that read back as `us` (k / 1e6 alone can truncate to k − 1, and a packed clip
+// then started a microsecond before the previous one ended).
 inline double toSeconds(int64_t us) {
-    return static_cast<double>(us) / 1e6;
+    double s = static_cast<double>(us) / 1e6;
+    while (toMicroseconds(s) < us) {
+        s = std::nextafter(s, HUGE_VAL);
+    }
+    return s;
 }
 
 // The rate of the project's frame grid, frames per second: pointer positions snap to it.

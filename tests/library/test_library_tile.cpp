@@ -35,12 +35,14 @@ class RecordingTile : public SourceMaterialItem {
 public:
     int drags = 0;
     QByteArray payload;
+    QByteArray ownPayload; // under the library's own drag type
     QPoint hotSpot;
 
 protected:
     void beginDraggingSession(QMimeData* data, const QPixmap&, const QPoint& spot) override {
         ++drags;
         payload = data->data(QStringLiteral("text/plain"));
+        ownPayload = data->data(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType));
         hotSpot = spot;
         delete data;
     }
@@ -338,6 +340,7 @@ TEST_F(LibraryTile, DragStartsAtTenPointsAndCarriesTheClipRecord) {
     EXPECT_NEAR(clip->mediaRightTime(), 2.0, 0.1);
     EXPECT_FALSE(clip->hasTextVideo());
     EXPECT_EQ(tile.payload.indexOf("hScene"), -1);
+    EXPECT_EQ(tile.ownPayload, tile.payload) << "the timeline knows the drag by its own type";
 
     // A missing item does not drag.
     RecordingTile missing;

@@ -22,30 +22,6 @@ namespace {
 
 const bool kPrivateTree = usePrivateCacheAndConfig();
 
-// The engine's description without handles and without objects made before the test, each list in
-// a fixed order: equal when the timeline's picture and sound in the engine are the same.
-zv::json::Json canonical(const std::set<std::string>& foreign) {
-    zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
-    for (const char* list : {"scenes", "captions", "audioMedias"}) {
-        zv::json::Json kept = zv::json::Json::array();
-        for (auto& e : d[list]) {
-            if (!foreign.count(e.value("handle", std::string()))) {
-                kept.push_back(e);
-            }
-        }
-        zvtest::stripHandles(kept);
-        std::vector<std::string> texts;
-        for (const auto& e : kept) {
-            texts.push_back(e.dump());
-        }
-        std::sort(texts.begin(), texts.end());
-        d[list] = texts;
-    }
-    d.erase("handle");
-    d.erase("lengthUs"); // engine objects of earlier tests count towards it
-    return d;
-}
-
 class TrackCutEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
@@ -58,12 +34,7 @@ protected:
         spec.gop = 8;
         spec.bframes = 0;
         ASSERT_TRUE(zvtest::makeIndexedVideo(dir->file("indexed.mp4"), spec));
-        zvtest::VideoSpec tone;
-        tone.width = 64;
-        tone.height = 48;
-        tone.seconds = 4;
-        tone.toneHz = 440;
-        ASSERT_TRUE(zvtest::makeColorVideo(dir->file("tone.mp4"), tone));
+        ASSERT_TRUE(makeToneVideo(dir->file("tone.mp4"), 4));
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("blue.png"), "blue", 64, 48));
         ASSERT_TRUE(zvtest::makeTone(dir->file("music.wav"), 330, 4));
     }
@@ -77,33 +48,12 @@ protected:
 
     // A probed clip of `path` as `kind`, cut from `left` to `right` of its source at `speed`.
     static ZVTrackMaterialModelPtr media(const char* name, quint64 kind, double left, double right, double speed = 1) {
-        ZVTrackMaterialModelPtr m = VEMediaHelper::getLocalMediaInfo(file(name));
-        m->setMaterialType(kind);
-        m->setMediaLeftTime(left);
-        m->setMediaRightTime(right);
-        m->media()->setVideoSpeed(speed);
-        return m;
+        return probedClip(file(name), kind, left, right, speed);
     }
     static ZVTrackMaterialModelPtr photo(quint64 kind, double seconds) { return media("blue.png", kind, 0, seconds); }
     ZVTrackMaterialView* add(const ZVTrackMaterialModelPtr& m, double at = 0) {
         return content->addMaterialViewWithSeekTime(m, at);
     }
-    void selectOnly(std::initializer_list<ZVTrackMaterialView*> cells) {
-        content->clearMaterialSelected();
-        for (ZVTrackMaterialView* cell : cells) {
-            cell->setSelected(1);
-        }
-        content->setCurrentDragView(*cells.begin());
-    }
-    void undo() {
-        ZVTrackUndoManager::sharedManager().undoWithFinishBlock(
-            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->undoActionWithModel(r); });
-    }
-    void redo() {
-        ZVTrackUndoManager::sharedManager().redoWithFinishBlock(
-            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->redoActionWithModel(r); });
-    }
-    qsizetype undoCount() const { return ZVTrackUndoManager::sharedManager().undoArray().size(); }
     const zv::json::Json* sceneOf(const zv::json::Json& d, const ZVTrackMaterialModelPtr& m) {
         return findHandle(d, "scenes", m->hScene());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/VEMediaHelper.h"
 #include "data/VEVirualVideo.h"
 #include "data/ZVTrackCategoryModel.h"
 #include "data/ZVTrackMaterialModel.h"
@@ -9,6 +10,7 @@
 #include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackUndoManager.h"
 
+#include "fixtures/media_fixtures.h"
 #include "support/engine_describe.h"
 #include "support/test_paths.h"
 
@@ -16,6 +18,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -73,6 +76,28 @@ inline ZVTrackMaterialModelPtr clip(quint64 kind, double seconds, const QString&
         m->setHeight(240);
     }
     return m;
+}
+
+// A probed clip of the file at `path` as `kind`, cut from `left` to `right` of its source at `speed`.
+inline ZVTrackMaterialModelPtr probedClip(const QString& path, quint64 kind, double left, double right,
+                                          double speed = 1) {
+    ZVTrackMaterialModelPtr m = VEMediaHelper::getLocalMediaInfo(path);
+    m->setMaterialType(kind);
+    m->setMediaLeftTime(left);
+    m->setMediaRightTime(right);
+    m->media()->setVideoSpeed(speed);
+    return m;
+}
+
+// A small 64 × 48 video with a 440 Hz tone.
+inline bool makeToneVideo(const std::string& path, double seconds, double fps = 25) {
+    zvtest::VideoSpec tone;
+    tone.width = 64;
+    tone.height = 48;
+    tone.fps = fps;
+    tone.seconds = seconds;
+    tone.toneHz = 440;
+    return zvtest::makeColorVideo(path, tone);
 }
 
 inline std::vector<quint64> rowTypes(const ZVTrackContent& c) {
@@ -213,7 +238,10 @@ inline std::vector<std::string> consistencyProblems(ZVTrackContent& c, const std
     for (qint64 i = 1; i < main.size(); ++i) {
         const auto& a = main[i - 1]->materialModel();
         const auto& b = main[i]->materialModel();
-        if (a && b && toMicroseconds(a->timelineEnd()) > toMicroseconds(b->mediaOriginTime())) {
+        // Spans as the timeline packs them: start and length each converted once.
+        if (a && b &&
+            toMicroseconds(a->mediaOriginTime()) + toMicroseconds(a->timelineLength()) >
+                toMicroseconds(b->mediaOriginTime())) {
             fail("main-track clips overlap or are out of order", main[i]);
         }
     }
@@ -287,6 +315,30 @@ inline std::vector<std::string> consistencyProblems(ZVTrackContent& c, const std
     return out;
 }
 
+// The engine's description without handles and without objects made before the test, each list in
+// a fixed order: equal when the timeline's picture and sound in the engine are the same.
+inline zv::json::Json canonical(const std::set<std::string>& foreign) {
+    zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
+    for (const char* list : {"scenes", "captions", "audioMedias"}) {
+        zv::json::Json kept = zv::json::Json::array();
+        for (auto& e : d[list]) {
+            if (!foreign.count(e.value("handle", std::string()))) {
+                kept.push_back(e);
+            }
+        }
+        zvtest::stripHandles(kept);
+        std::vector<std::string> texts;
+        for (const auto& e : kept) {
+            texts.push_back(e.dump());
+        }
+        std::sort(texts.begin(), texts.end());
+        d[list] = texts;
+    }
+    d.erase("handle");
+    d.erase("lengthUs"); // engine objects of earlier tests count towards it
+    return d;
+}
+
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) {
@@ -323,6 +375,25 @@ struct TimelineFixture {
     }
     // Records, cells and engine agree (run after every edit).
     std::vector<std::string> problems() { return consistencyProblems(*content, foreign); }
+    // Undo and redo as the toolbar runs them.
+    void undo() {
+        ZVTrackUndoManager::sharedManager().undoWithFinishBlock(
+            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->undoActionWithModel(r); });
+    }
+    void redo() {
+        ZVTrackUndoManager::sharedManager().redoWithFinishBlock(
+            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->redoActionWithModel(r); });
+    }
+    static qsizetype undoCount() { return ZVTrackUndoManager::sharedManager().undoArray().size(); }
+    static qsizetype redoCount() { return ZVTrackUndoManager::sharedManager().redoArray().size(); }
+    // Only these cells are selected, the first one current.
+    void selectOnly(std::initializer_list<ZVTrackMaterialView*> cells) {
+        content->clearMaterialSelected();
+        for (ZVTrackMaterialView* cell : cells) {
+            cell->setSelected(1);
+        }
+        content->setCurrentDragView(*cells.begin());
+    }
     std::set<std::string> foreign;
     ~TimelineFixture() { ZVTrackUndoManager::sharedManager().removeAllRecords(); }
 
