@@ -132,6 +132,10 @@ void ZVTrackContent::initView() {
     center.addObserver(this, zv::Notification::ChangeLanguageNotification, [this](const auto&) { ChangeLoanguage(); });
     center.addObserver(this, zv::Notification::MaterialSelectedDeleteNotification,
                        [this](const auto&) { deleteSelectedMaterialView(); });
+    center.addObserver(this, zv::Notification::MaterialSelectAllNotification,
+                       [this](const auto&) { selectAllMaterial(); });
+    center.addObserver(this, zv::Notification::MaterialDeselectAllNotification,
+                       [this](const auto&) { deSelectAllMaterial(); });
 
     scrollView();
     scrollView_->setWidget(contentView());
@@ -360,6 +364,7 @@ void ZVTrackContent::rightMouseDown(QMouseEvent* event) {
     event->accept();
     materialShadowView()->setFrame(QRectF());
     materialShadowView()->hide();
+    rightMenuRightMouseDown(event);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1568,7 +1573,9 @@ void ZVTrackContent::hiddenRightLine() {
 
 bool ZVTrackContent::hasUndoStep(quint64 undoType) {
     return undoType == UndoTypeAddMaterial || undoType == UndoTypeDeleteMaterial ||
-           undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame || undoType == UndoTypeDeleteZoom;
+           undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame || undoType == UndoTypeDeleteZoom ||
+           undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom || undoType == UndoTypeChangeZoom ||
+           undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial || undoType == UndoTypeEditMusic;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
@@ -1692,6 +1699,7 @@ ZVTrackMaterialView* ZVTrackContent::cellOfMaterial(const ZVTrackMaterialModelPt
 }
 
 void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    applySplitAudioUndo(model, true);
     const ZVTrackMaterialModelPtr clip = model ? model->trackMaterialModel() : nullptr;
     qint64 index = -1;
     ZVTrackMaterialView* cell = clip ? cellOfMaterial(clip, &index) : nullptr;
@@ -1725,6 +1733,7 @@ void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialMode
 }
 
 void ZVTrackContent::redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    applySplitAudioUndo(model, false);
     const ZVTrackMaterialModelPtr clip = model ? model->trackMaterialModel() : nullptr;
     if (!clip || cellOfMaterial(clip)) {
         return;

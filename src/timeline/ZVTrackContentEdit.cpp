@@ -781,6 +781,7 @@ void ZVTrackContent::dispatchStructureUndo(const ZVTrackUndoModelPtr& model, boo
         break;
     }
     default:
+        dispatchEffectUndo(model, undo);
         break;
     }
 }

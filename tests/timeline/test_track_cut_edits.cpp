@@ -22,30 +22,6 @@ namespace {
 
 const bool kPrivateTree = usePrivateCacheAndConfig();
 
-// The engine's description without handles and without objects made before the test, each list in
-// a fixed order: equal when the timeline's picture and sound in the engine are the same.
-zv::json::Json canonical(const std::set<std::string>& foreign) {
-    zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
-    for (const char* list : {"scenes", "captions", "audioMedias"}) {
-        zv::json::Json kept = zv::json::Json::array();
-        for (auto& e : d[list]) {
-            if (!foreign.count(e.value("handle", std::string()))) {
-                kept.push_back(e);
-            }
-        }
-        zvtest::stripHandles(kept);
-        std::vector<std::string> texts;
-        for (const auto& e : kept) {
-            texts.push_back(e.dump());
-        }
-        std::sort(texts.begin(), texts.end());
-        d[list] = texts;
-    }
-    d.erase("handle");
-    d.erase("lengthUs"); // engine objects of earlier tests count towards it
-    return d;
-}
-
 class TrackCutEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
@@ -91,14 +67,6 @@ protected:
         }
         content->setCurrentDragView(*cells.begin());
     }
-    void undo() {
-        ZVTrackUndoManager::sharedManager().undoWithFinishBlock(
-            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->undoActionWithModel(r); });
-    }
-    void redo() {
-        ZVTrackUndoManager::sharedManager().redoWithFinishBlock(
-            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->redoActionWithModel(r); });
-    }
     qsizetype undoCount() const { return ZVTrackUndoManager::sharedManager().undoArray().size(); }
     const zv::json::Json* sceneOf(const zv::json::Json& d, const ZVTrackMaterialModelPtr& m) {
         return findHandle(d, "scenes", m->hScene());
@@ -106,7 +74,7 @@ protected:
     zv::json::Json describe() {
         return zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
     }
-    zv::json::Json engine() { return canonical(foreign); }
+    zv::json::Json engine() { return canonicalEngine(foreign); }
 
     static inline zvtest::TempDir* dir = nullptr;
 };
