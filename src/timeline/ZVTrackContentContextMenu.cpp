@@ -171,7 +171,6 @@ void ZVTrackContent::rightMenuRightMouseDown(const QPointF& point) {
 
     // The menu hangs from the pointer inside the window's content (every Qt view is flipped).
     QWidget* host = window();
-    menu->setParent(host);
     menu->setMenuType(menu->menuType());
     menu->showMenuInView(host, host->mapFrom(this, point));
 }

@@ -10,6 +10,10 @@ ZVTrackContentMenu::ZVTrackContentMenu(const QRectF& frame, QWidget* parent) : Z
     setItemTextSize(13);
     setMenuBackgroundColor(Qt::white);
     setItemTextNormalColor(QColor(55, 55, 55));
+    // The menu is exactly as tall as its entries: no margin above or below, so it never scrolls.
+    ZVEdgeInsets insets = edgeInset();
+    insets.top = insets.bottom = 0;
+    setEdgeInset(insets);
     hide();
 }
 
