@@ -9,6 +9,8 @@
 #include "platform/Notifications.h"
 #include "timeline/ZVTrackContentMenu.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -31,11 +33,18 @@ ZVTrackContent::PartExportHandler& partExportHandlerSlot() {
 
 void ZVTrackContent::copySelectedMaterialView() {
     copedMaterialDic_.clear();
+    // The selection was taken at the right click; a cell an edit has taken away since is skipped.
+    QSet<const ZVTrackMaterialView*> live;
+    for (const auto& cells : std::as_const(*materialViewDic_)) {
+        for (const ZVTrackMaterialView* cell : cells) {
+            live.insert(cell);
+        }
+    }
     for (auto it = selectedMaterialViewDic_.cbegin(); it != selectedMaterialViewDic_.cend(); ++it) {
         QList<ZVTrackMaterialModelPtr> clips;
         for (ZVTrackMaterialView* cell : *it) {
             // A copy: edits made to the clip after copying (or the clip being cut) leave what is pasted.
-            if (cell && cell->materialModel()) {
+            if (live.contains(cell) && cell->materialModel()) {
                 clips.append(cell->materialModel()->copyKeepingSound());
             }
         }

@@ -205,6 +205,7 @@ void ZVTrackContent::graphicMenuClickedAtIndex(ZVGraphicMenu* menu, int index) {
     case TrackMenuItemTypeCut:
         copySelectedMaterialView();
         deleteSelectedMaterialView();
+        selectedMaterialViewDic_.clear(); // its cells are gone
         break;
     case TrackMenuItemTypeCopy:
         copySelectedMaterialView();

@@ -329,6 +329,28 @@ TEST_F(TrackEffectUndo, BlendNoneStaysNoneAndAMutedClipStaysSilent) {
     EXPECT_EQ(m["audio"]["factor"], 0.0) << "muted: the volume undo keeps it silent";
 }
 
+TEST_F(TrackEffectUndo, BackgroundPictureUndoKeepsTheSpedUpLength) {
+    ZVTrackMaterialModelPtr fast = media("tone.mp4", MaterialTypeVideo, 0, 6);
+    fast->media()->setVideoSpeed(2);
+    const ZVTrackMaterialModelPtr clip = add(fast)->materialModel();
+    auto r = std::make_shared<ZVUndoEditMaterialModel>();
+    r->setMaterialModel(clip);
+    r->setOriginMedia(clip->media());
+    VEMediaPtr pictured = ZVCopyMedia(clip->media());
+    pictured->setBackgroundType(2);
+    pictured->setBackgroundImagePath(file("green.png"));
+    r->setChangedMedia(pictured);
+    for (bool undoing : {false, true}) {
+        undoing ? content->undoActionWithModel(r) : content->redoActionWithModel(r);
+        EXPECT_EQ(clip->media()->hBackgroundMedia() != nullptr, !undoing);
+        const zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
+        const zv::json::Json* scene = findHandle(d, "scenes", clip->hScene());
+        ASSERT_TRUE(scene);
+        EXPECT_EQ((*scene)["endUs"], 3000000) << "6 s at speed 2, with or without the picture";
+        EXPECT_CONSISTENT();
+    }
+}
+
 TEST_F(TrackEffectUndo, ReverseToggleRemakesTheMediumWithItsRegionsCropAndBackground) {
     ZVTrackMaterialView* cell = add(media("tone.mp4", MaterialTypeVideo, 0, 6));
     const ZVTrackMaterialModelPtr clip = cell->materialModel();
