@@ -869,6 +869,8 @@ void ZVTrackMaterialEngine::addBackgroundImageMedia(const VEMediaPtr& media, con
     rdVEUpdateSceneTimeline(scene, t.S, E);
     rdVESetMediaTimeLine(b, 0, E - t.S);
     rdVESetMediaCutTime(b, t.L, t.R);
+    // The picture spans the sped-up length with the clip's cut: it plays at the clip's speed.
+    rdVESetMediaPlaySpeed(b, ZVSafeRate(model_->media() ? model_->media()->videoSpeed() : 1.0));
     hBackgroundMedia_ = b;
     media->setHBackgroundMedia(b);
 }

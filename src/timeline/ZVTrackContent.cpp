@@ -132,6 +132,10 @@ void ZVTrackContent::initView() {
     center.addObserver(this, zv::Notification::ChangeLanguageNotification, [this](const auto&) { ChangeLoanguage(); });
     center.addObserver(this, zv::Notification::MaterialSelectedDeleteNotification,
                        [this](const auto&) { deleteSelectedMaterialView(); });
+    center.addObserver(this, zv::Notification::MaterialSelectAllNotification,
+                       [this](const auto&) { selectAllMaterial(); });
+    center.addObserver(this, zv::Notification::MaterialDeselectAllNotification,
+                       [this](const auto&) { deSelectAllMaterial(); });
 
     scrollView();
     scrollView_->setWidget(contentView());
@@ -365,6 +369,7 @@ void ZVTrackContent::rightMouseDown(QMouseEvent* event) {
     event->accept();
     materialShadowView()->setFrame(QRectF());
     materialShadowView()->hide();
+    rightMenuRightMouseDown(event);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1574,7 +1579,10 @@ void ZVTrackContent::hiddenRightLine() {
 
 bool ZVTrackContent::hasUndoStep(quint64 undoType) {
     return undoType == UndoTypeAddMaterial || undoType == UndoTypeDeleteMaterial || undoType == UndoTypeChangeTrack ||
-           undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame || undoType == UndoTypeDeleteZoom;
+           undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame ||
+           undoType == UndoTypeDeleteZoom || undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom ||
+           undoType == UndoTypeChangeZoom || undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial ||
+           undoType == UndoTypeEditMusic;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
@@ -1698,6 +1706,7 @@ ZVTrackMaterialView* ZVTrackContent::cellOfMaterial(const ZVTrackMaterialModelPt
 }
 
 void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    applySplitAudioUndo(model, true);
     const ZVTrackMaterialModelPtr clip = model ? model->trackMaterialModel() : nullptr;
     qint64 index = -1;
     ZVTrackMaterialView* cell = clip ? cellOfMaterial(clip, &index) : nullptr;
@@ -1731,6 +1740,7 @@ void ZVTrackContent::undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialMode
 }
 
 void ZVTrackContent::redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model) {
+    applySplitAudioUndo(model, false);
     const ZVTrackMaterialModelPtr clip = model ? model->trackMaterialModel() : nullptr;
     if (!clip || cellOfMaterial(clip)) {
         return;

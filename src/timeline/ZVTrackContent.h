@@ -26,6 +26,8 @@
 
 class QMimeData;
 class ZVFlippedView;
+class ZVGraphicMenu;
+class ZVTrackContentMenu;
 class ZVTrackCanvasView;
 class ZVTrackScrollView;
 class ZVTrackLayerView;
@@ -589,4 +591,89 @@ private:
     ulong lastPressTimestamp_ = 0;
     QPointF lastPressPosition_;
     int lastClickCount_ = 0;
+    // ---- Settings re-applied, effect undo, clipboard, selection, sound and the context menu ----
+public:
+    // Brings the clip's live medium (audio settings) to `target`, telling the engine each value that
+    // differs from `left`; a reverse toggle makes the engine medium anew and re-applies everything.
+    void changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr& target, const VEMediaPtr& left);
+    void changeMusic(ZVTrackMaterialView* cell, const VEAudioPtr& target, const VEAudioPtr& left);
+    void configMediaBackground(const ZVTrackMaterialModelPtr& clip);
+    void removeBackgroundImageMedia(const ZVTrackMaterialModelPtr& clip);
+    void addBackgroundImageMedia(const ZVTrackMaterialModelPtr& clip, const QString& filePath);
+    // A rectangle of the frame as the picture turned by 90, 180 or 270 degrees shows it.
+    static SLIDE_RECT rotatedRect(const SLIDE_RECT& rect, qint64 degrees);
+    void postEditVideoSpeedChangedNotification(const ZVTrackMaterialModelPtr& clip);
+    void postEditVideoRedrawPicturesNotification(const ZVTrackMaterialModelPtr& clip);
+    void postEditVideoChangeRtShowNotification(const VEMediaPtr& media);
+    void postEditDynamicClickedNotification(const ZVTrackMaterialModelPtr& clip, double seekTime, bool isNeedPlay);
+    void postAudioSpeedChangedNotification(const ZVTrackMaterialModelPtr& clip, double audioSpeed);
+    void postAudioSpeedMouseUpNotification(const ZVTrackMaterialModelPtr& clip);
+
+    // The steps of records 7, 8, 10, 11, 12 and 14; true when the record was one of them.
+    bool dispatchEffectUndo(const ZVTrackUndoModelPtr& model, bool undo);
+    void undoTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model);
+    void redoTailorMedia(const std::shared_ptr<ZVUndoTailorMediaModel>& model);
+    void undoAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model);
+    void redoAddZoom(const std::shared_ptr<ZVUndoAddZoomModel>& model);
+    void undoChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model);
+    void redoChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model);
+    void undoMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model);
+    void redoMosaicMedia(const std::shared_ptr<ZVUndoMosaicMediaModel>& model);
+    void undoEditMaterial(const std::shared_ptr<ZVUndoEditMaterialModel>& model);
+    void redoEditMaterial(const std::shared_ptr<ZVUndoEditMaterialModel>& model);
+    void undoEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model);
+    void redoEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model);
+    // The clip's regions become copies of the given ones, in the engine too. After resetZoom no marker
+    // is selected and the medium's selection points at the last segment.
+    void resetZoom(ZVTrackMaterialView* cell, const std::vector<VEZoomModelPtr>& zooms, qint64 selectedZoom);
+    void resetMosaic(const VEMediaPtr& media, const std::vector<VEMosaicModelPtr>& mosaics, qint64 selectedMosaic);
+    void resetDeLogo(const VEMediaPtr& media, const std::vector<VEDeLogoModelPtr>& delogos, qint64 selectedDeLogo);
+
+    // The clipboard holds copies of the clips (row key → clips; row key → the row as it was).
+    using ZVCopiedMaterialDic = QHash<QString, QList<ZVTrackMaterialModelPtr>>;
+    const ZVCopiedMaterialDic& copedMaterialDic() const { return copedMaterialDic_; }
+    const QHash<QString, ZVTrackCategoryModel>& copedTrackTypeDic() const { return copedTrackTypeDic_; }
+    void copySelectedMaterialView();
+    void pasteMaterials();
+    void pasteTrackMaterials(const QList<ZVTrackMaterialModelPtr>& clips, bool isTrackDeleted, qint64 index);
+    // Selection marks; select all and deselect all only while the timeline's window is active.
+    void selectAllMaterial();
+    void selectTrackMaterials();
+    void deSelectAllMaterial();
+    void muteSelectedMaterialView();
+    // The current clip's sound moves onto an audio row; one undo record takes it back.
+    void splitAudioSelectedMaterialView();
+    // Opens the export dialog (the registered handler) for the selected main-track and picture-in-picture
+    // clips, one file per clip; `duration` covers every clip of those rows.
+    using PartExportHandler = std::function<void(const ZVMaterialViewDic& clips, double duration, bool containsAudio)>;
+    static void setPartExportHandler(PartExportHandler handler);
+    bool partExportSelection(ZVMaterialViewDic* clips, double* duration, bool* containsAudio) const;
+    void partExportSelectedMaterialView();
+
+    // The context menu (made on first use) and what the last right click found.
+    ZVTrackContentMenu* graphicMenu();
+    void rightMenuRightMouseDown(QMouseEvent* event);
+    // The same for a point in the timeline widget's coordinates.
+    void rightMenuRightMouseDown(const QPointF& point);
+    void graphicMenuClickedAtIndex(ZVGraphicMenu* menu, int index);
+    void postUndoRedoStateChangedNotification();
+    const ZVMaterialViewDic& selectedMaterialViewDic() const { return selectedMaterialViewDic_; }
+    const QString& rightClickedTrackKey() const { return rightClickedTrackKey_; }
+    QPointF clickedPointValue() const { return clickedPointValue_; }
+    void setClickedPointValue(const QPointF& point) { clickedPointValue_ = point; }
+
+private:
+    void applyTailor(const std::shared_ptr<ZVUndoTailorMediaModel>& model, bool undo);
+    void applyChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel>& model, bool undo);
+    void finishSelectAll();
+    void setSplitAudioState(const ZVTrackMaterialModelPtr& clip, bool split);
+    // Undoing the music clip of a split gives the clip its sound back; redoing takes it again.
+    void applySplitAudioUndo(const std::shared_ptr<ZVUndoAddMaterialModel>& model, bool undo);
+
+    ZVCopiedMaterialDic copedMaterialDic_;
+    QHash<QString, ZVTrackCategoryModel> copedTrackTypeDic_;
+    ZVMaterialViewDic selectedMaterialViewDic_;
+    QString rightClickedTrackKey_;
+    QPointF clickedPointValue_;
+    ZVTrackContentMenu* graphicMenu_ = nullptr;
 };

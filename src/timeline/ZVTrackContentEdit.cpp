@@ -441,41 +441,19 @@ void ZVTrackContent::redoDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMateri
 // ---------------------------------------------------------------------------------------------------
 // Zoom segments deleted
 
-namespace {
-// The clip's zoom segments become copies of `zooms`, in the engine too.
-void applyZooms(ZVTrackMaterialView* cell, const std::vector<VEZoomModelPtr>& zooms) {
-    const ZVTrackMaterialModelPtr& clip = cell->materialModel();
-    VEMedia& media = *clip->media();
-    RDVE_MEDIA m = media.hMedia();
-    for (const VEZoomModelPtr& zoom : media.zoomModelArray()) {
-        if (zoom && zoom->hZoom() && m) {
-            rdVEMediaDeleteZoom(m, zoom->hZoom());
-        }
-    }
-    std::vector<VEZoomModelPtr> restored = ZVCopyZoomModels(zooms);
-    for (const VEZoomModelPtr& zoom : restored) {
-        if (m) {
-            zoom->setHZoom(rdVEMediaAddZoom(m, ZVSecondsToMicroseconds(zoom->startTime()),
-                                            ZVSecondsToMicroseconds(zoom->durationTime()), zoom->rtZoom()));
-        }
-    }
-    media.setZoomModelArray(restored);
-    media.setSelectedZoom(-1);
-    cell->updateZoomView();
-}
-} // namespace
-
 void ZVTrackContent::undoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model) {
     ZVTrackMaterialView* cell = model ? cellOfMaterial(model->materialModel()) : nullptr;
     if (cell && cell->materialModel()->media()) {
-        applyZooms(cell, model->zoomModelArray());
+        resetZoom(cell, model->zoomModelArray(), model->selectedZoom());
+        queuePreviewRefresh();
     }
 }
 
 void ZVTrackContent::redoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model) {
     ZVTrackMaterialView* cell = model ? cellOfMaterial(model->materialModel()) : nullptr;
     if (cell && cell->materialModel()->media()) {
-        applyZooms(cell, model->changedZoomModelArray());
+        resetZoom(cell, model->changedZoomModelArray(), model->changedSelectedZoom());
+        queuePreviewRefresh();
     }
 }
 
@@ -791,6 +769,7 @@ void ZVTrackContent::dispatchStructureUndo(const ZVTrackUndoModelPtr& model, boo
         break;
     }
     default:
+        dispatchEffectUndo(model, undo);
         break;
     }
 }

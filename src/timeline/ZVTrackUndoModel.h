@@ -257,4 +257,10 @@ public:
     ZV_UNDO_COPIED_FIELD(VEAudioPtr, changedAudio, setChangedAudio, ZVCopyAudio);
 };
 
+// 1, from splitting a clip's sound off: the music clip added, and the clip whose sound it took.
+class ZVUndoSplitAudioModel : public ZVUndoAddMaterialModel {
+public:
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, sourceMaterialModel, setSourceMaterialModel, {});
+};
+
 #undef ZV_UNDO_COPIED_FIELD

@@ -102,12 +102,13 @@ TEST_F(TrackUndo, RecordsWithoutAnUndoStepAreRefused) {
         }
         EXPECT_FALSE(c.registerUndoWithModel(std::make_shared<ZVTrackUndoModel>(kind))) << kind;
     }
-    EXPECT_FALSE(c.registerEditMusic(std::make_shared<ZVUndoEditMusicModel>()));
+    EXPECT_FALSE(c.registerEditText(std::make_shared<ZVUndoEditTextModel>()));
     EXPECT_FALSE(c.registerUndoWithModel(nullptr));
     EXPECT_EQ(manager().undoArray().size(), 1);
     EXPECT_EQ(stateChanges, changes);
     for (quint64 kind : {UndoTypeAddMaterial, UndoTypeDeleteMaterial, UndoTypeSegmentation, UndoTypeFreezeFrame,
-                         UndoTypeDeleteZoom}) {
+                         UndoTypeDeleteZoom, UndoTypeTailorMedia, UndoTypeAddZoom, UndoTypeChangeZoom,
+                         UndoTypeMosaicMedia, UndoTypeEditMaterial, UndoTypeEditMusic}) {
         EXPECT_TRUE(ZVTrackContent::hasUndoStep(kind)) << kind;
     }
 }
