@@ -675,7 +675,10 @@ bool SourceMaterialItem::draggingItemView(QMouseEvent* event) {
     c->setHasTextVideo(t == MaterialTypeTitle);
 
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/plain"), dragPayload(*c));
+    const QByteArray payload = dragPayload(*c);
+    // The timeline prefers its own type; plain text stays for other drop targets.
+    data->setData(QStringLiteral("application/x-zvedit-material"), payload);
+    data->setData(QStringLiteral("text/plain"), payload);
     const QPixmap icon = QFileIconProvider().icon(QFileInfo(itemModel_->materialItemPath)).pixmap(32, 32);
     beginDraggingSession(data, icon, QPoint(16, 16));
     return true;
