@@ -182,6 +182,15 @@ private:
     // The cell shows a crop box on the preview: it has an engine medium or caption pieces.
     static bool showsCropBox(const ZVTrackMaterialView* cell);
     void cropBoxTail(ZVTrackMaterialView* cell, double t, double total, bool hideForTextKinds);
+    // A click's start: the content's playhead (the panel's too), the timeline's length, the open panel.
+    struct ClickStart {
+        double t;
+        double total;
+        quint64 p;
+    };
+    ClickStart clickStart(ZVTrackContent* content);
+    // A click's end: the preview pauses at t and shows or hides the clip's crop box.
+    void clickTail(ZVTrackMaterialView* cell, double t, double total, bool hideForTextKinds);
     void toolRefresh();
     void observe(const QString& name, void (ZVTrackMainView::*handler)(const QVariantMap&));
     void observe(const QString& name, std::function<void()> handler);

@@ -66,6 +66,17 @@ void ZVTrackMainView::cropBoxTail(ZVTrackMaterialView* cell, double t, double to
         postTrackMaterialShowCropBoxNotification(cell, t, total);
 }
 
+ZVTrackMainView::ClickStart ZVTrackMainView::clickStart(ZVTrackContent* content) {
+    const ClickStart start{content->seekTime(), content->maxSeekTime(), openPanel()};
+    setSeekTime(start.t);
+    return start;
+}
+
+void ZVTrackMainView::clickTail(ZVTrackMaterialView* cell, double t, double total, bool hideForTextKinds) {
+    postTrackMaterialClickedNotification(t, total);
+    cropBoxTail(cell, t, total, hideForTextKinds);
+}
+
 void ZVTrackMainView::trackContentSeekTimeChanged(ZVTrackContent*, double t) {
     currentSelectedView_ = nullptr;
     setSeekTime(t);
@@ -84,10 +95,7 @@ void ZVTrackMainView::trackContentPauseTrackVideo(ZVTrackContent* content, ZVTra
 void ZVTrackMainView::trackContentClickedOnMaterial(ZVTrackContent* content, ZVTrackMaterialView* cell) {
     if (mDelegate_)
         mDelegate_->trackMainViewClickedOnMaterial(this, cell);
-    double t = content->seekTime();
-    const double total = content->maxSeekTime();
-    setSeekTime(t);
-    const quint64 p = openPanel();
+    auto [t, total, p] = clickStart(content);
     if (cell && cell->materialModel()) {
         const Span s = spanOf(cell);
         if (p == EditViewShowTypeEdit || p == EditViewShowTypeText || p == EditViewShowTypeAddSubtitle) {
@@ -113,17 +121,13 @@ void ZVTrackMainView::trackContentClickedOnMaterial(ZVTrackContent* content, ZVT
             return;
         }
     }
-    postTrackMaterialClickedNotification(t, total);
-    cropBoxTail(cell, t, total, true);
+    clickTail(cell, t, total, true);
 }
 
 void ZVTrackMainView::trackContentClickedOnTransition(ZVTrackContent* content, ZVTrackMaterialView* cell) {
     if (mDelegate_)
         mDelegate_->trackMainViewClickedOnTransition(this, cell);
-    double t = content->seekTime();
-    const double total = content->maxSeekTime();
-    setSeekTime(t);
-    const quint64 p = openPanel();
+    auto [t, total, p] = clickStart(content);
     if (cell && cell->materialModel()) {
         const Span s = spanOf(cell);
         if (p == EditViewShowTypeEdit || p == EditViewShowTypeText) {
@@ -138,8 +142,7 @@ void ZVTrackMainView::trackContentClickedOnTransition(ZVTrackContent* content, Z
             return;
         }
     }
-    postTrackMaterialClickedNotification(t, total);
-    cropBoxTail(cell, t, total, false);
+    clickTail(cell, t, total, false);
 }
 
 void ZVTrackMainView::trackContentClickedOnZoomView(ZVTrackContent* content, ZVTrackMaterialView* cell) {
