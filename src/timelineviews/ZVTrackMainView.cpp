@@ -71,9 +71,13 @@ YZButton* ZVTrackMainView::manageButton() {
     if (!manageButton_) {
         manageButton_ = new YZButton(this);
         manageButton_->setGeometry(0, 0, int(kHeaderWidth), int(kRulerHeight));
-        manageButton_->setText(QStringLiteral(" "));
+        // The corner above the row headers opens the add-track menu: without a visible control
+        // the menu could not be reached at all.
+        manageButton_->setText(QStringLiteral("+"));
+        manageButton_->setPaintedTitleColor(QColor(0xDA, 0xDA, 0xDA));
+        manageButton_->setPaintedBackgroundColor(QColor(31, 31, 31));
+        manageButton_->setFocusPolicy(Qt::NoFocus);
         connect(manageButton_, &QAbstractButton::clicked, this, [this] { manageButtonAction(); });
-        manageButton_->hide();
     }
     return manageButton_;
 }

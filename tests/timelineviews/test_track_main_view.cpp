@@ -16,6 +16,7 @@
 #include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackScrollView.h"
 
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -113,7 +114,7 @@ TEST_F(TrackMainView, GeometryAndScale) {
     EXPECT_EQ(panel->rulerView()->geometry(), QRect(90, 0, 510, 30));
     EXPECT_EQ(panel->categoryView()->geometry(), QRect(0, 30, 90, 170));
     EXPECT_EQ(panel->contentView()->geometry(), QRect(90, 30, 510, 170));
-    EXPECT_TRUE(panel->manageButton()->isHidden());
+    EXPECT_EQ(panel->manageButton()->geometry(), QRect(0, 0, 90, 30));
 
     for (auto [asked, stored] : {std::pair{0.5, 1.0}, {500.0, 240.0}, {120.0, 120.0}}) {
         panel->setSecondWidth(asked);
@@ -133,8 +134,15 @@ TEST_F(TrackMainView, AddTrackMenuAndLanguage) {
     EXPECT_EQ(menu->height(), 217);
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "Add picture-in-picture track");
 
-    // A picture-in-picture track joins both the header column and the rows, beside the first one.
+    // The corner button opens the menu below it; a picture-in-picture track then joins both the
+    // header column and the rows, beside the first one.
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QTest::mouseClick(panel->manageButton(), Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->geometry(), QRect(60, 8, 176, 217));
     QTest::mouseClick(menu->itemArray()[0], Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible());
     QList<quint64> headerTypes, rowTypes;
     for (const auto& r : panel->categoryView()->dataSourceArray())
         headerTypes << r.trackType();
@@ -145,6 +153,7 @@ TEST_F(TrackMainView, AddTrackMenuAndLanguage) {
     EXPECT_EQ(panel->categoryView()->itemArray()[2]->numberLable()->stringValue(), "2");
 
     // The separator is no entry: a click there changes nothing.
+    QTest::mouseClick(panel->manageButton(), Qt::LeftButton);
     QTest::mouseClick(menu->contentView(), Qt::LeftButton, {}, QPoint(80, 176));
     EXPECT_EQ(panel->contentView()->dataSourceArray().size(), 6);
 
@@ -153,6 +162,32 @@ TEST_F(TrackMainView, AddTrackMenuAndLanguage) {
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "添加画中画轨道");
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "Add picture-in-picture track");
+}
+
+TEST_F(TrackMainView, RulerHeadersAndRowsScrollTogether) {
+    panel->resize(700, 160);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    panel->setSecondWidth(100);
+    for (int i = 0; i < 3; ++i)
+        panel->contentView()->addContent(ZVTrackCategoryModel(TrackTypeAudio));
+    add(media("blue.png", MaterialTypePhoto, 30), 0);
+    ZVTrackScrollView* rows = panel->contentView()->scrollView();
+    ASSERT_GT(rows->verticalScrollBar()->maximum(), 0);
+
+    rows->verticalScrollBar()->setValue(60);
+    rows->horizontalScrollBar()->setValue(400);
+    EXPECT_EQ(panel->categoryView()->scrollView()->verticalScrollBar()->value(), 60);
+    EXPECT_DOUBLE_EQ(panel->rulerView()->offsetX(), 400);
+
+    // Scrolling the headers moves the rows; the ruler's redraw keeps the rows under the playhead.
+    panel->categoryView()->scrollToY(20);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 20);
+    panel->setSeekTime(5);
+    panel->rulerView()->setOffsetX(100);
+    panel->rulerView()->repaint();
+    EXPECT_EQ(rows->horizontalScrollBar()->value(), 100);
+    EXPECT_DOUBLE_EQ(panel->contentView()->scrollOffsetX(), 100);
 }
 
 TEST_F(TrackMainView, LoadingAProject) {
