@@ -24,6 +24,9 @@ ZVTrackMainView::~ZVTrackMainView() {
     // The content reports to the panel until it goes: it goes first.
     delete contentView_;
     contentView_ = nullptr;
+    // A menu shown in the window belongs to the window now, but it reports to this panel.
+    if (menuView_ && menuView_->parent() != this)
+        delete menuView_;
 }
 
 void ZVTrackMainView::initView() {
@@ -117,8 +120,11 @@ void ZVTrackMainView::setCanDrawPictures(bool can) {
 
 void ZVTrackMainView::setSecondWidth(double secondWidth) {
     secondWidth_ = ZVTrackRuler::clampedSecondWidth(secondWidth);
+    // The marker stays where it is on screen; the ruler's next redraw scrolls the rows to match.
+    const double markerX = rulerView()->seekShowX();
     rulerView()->setSecondWidth(secondWidth_);
     contentView()->setSecondWidth(secondWidth_);
+    rulerView()->setSeekShowX(markerX);
 }
 
 void ZVTrackMainView::setSeekTime(double seekTime) {

@@ -188,6 +188,13 @@ TEST_F(TrackMainView, RulerHeadersAndRowsScrollTogether) {
     panel->rulerView()->repaint();
     EXPECT_EQ(rows->horizontalScrollBar()->value(), 100);
     EXPECT_DOUBLE_EQ(panel->contentView()->scrollOffsetX(), 100);
+
+    // Zooming in keeps the playhead under the marker (x = 400): the rows scroll to 5 × 200 − 400.
+    ASSERT_DOUBLE_EQ(panel->rulerView()->seekShowX(), 400);
+    panel->setSecondWidth(200);
+    panel->rulerView()->repaint();
+    EXPECT_DOUBLE_EQ(panel->rulerView()->seekShowX(), 400);
+    EXPECT_EQ(rows->horizontalScrollBar()->value(), 600);
 }
 
 TEST_F(TrackMainView, LoadingAProject) {
