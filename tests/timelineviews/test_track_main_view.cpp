@@ -273,8 +273,9 @@ TEST_F(TrackMainView, ClickRulesByPanelAndKind) {
         EXPECT_NEAR(panel->contentView()->seekTime(), c.expectedPlayhead, 1e-9);
         EXPECT_EQ(names(), c.expectedPosts);
         EXPECT_EQ(panel->currentSelectedView() == cell, c.cropBoxCell);
-        if (const Posted* p = last(N::TrackMaterialClicked))
+        if (const Posted* p = last(N::TrackMaterialClicked)) {
             EXPECT_NEAR(p->info.value(K::trackSeekTime).toDouble(), c.expectedPlayhead, 1e-9);
+        }
     }
 }
 
