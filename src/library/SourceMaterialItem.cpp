@@ -676,6 +676,7 @@ bool SourceMaterialItem::draggingItemView(QMouseEvent* event) {
 
     auto* data = new QMimeData;
     const QByteArray payload = dragPayload(*c);
+    // The timeline prefers its own type; plain text stays for other drop targets.
     data->setData(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType), payload);
     data->setData(QStringLiteral("text/plain"), payload);
     const QPixmap icon = QFileIconProvider().icon(QFileInfo(itemModel_->materialItemPath)).pixmap(32, 32);
