@@ -369,7 +369,7 @@ private:
     // Pauses and asks the owner to open a panel for the current clip (not while zooming).
     void openPanelForCurrentClip(void (ZVTrackContentDelegate::*open)(ZVTrackContent*, ZVTrackMaterialView*));
     QPointF dropPointInContent(QWidget* dropView, const QPointF& location) const;
-    qint64 rowIndexAtContentY(double y) const;
+    qint64 dropRowIndexAtContentY(double y) const;
     void takeDropShadowAway();
     ZVTrackMaterialModelPtr dragDropModel_;
     qint64 dropInsertIndex_ = 0;

@@ -243,9 +243,19 @@ void ZVTrackContent::graphicMenuClickedAtIndex(ZVGraphicMenu* menu, int index) {
         menu->hiddenMenuView();
         partExportSelectedMaterialView();
         return;
+    case TrackMenuItemTypeEdite:
+        editSelectedMaterialView();
+        break;
+    case TrackMenuItemTypeTailor:
+        tailorSelectedMaterialView();
+        break;
+    case TrackMenuItemTypeZoom:
+        zoomMainTrackMaterialView();
+        break;
+    case TrackMenuItemTypeMosaic:
+        mosaicSelectedMaterialView();
+        break;
     default:
-        // Edit, crop, zoom and mosaic open the editing panels through the panel entry points, which
-        // this timeline does not have yet.
         break;
     }
     if (weak) {

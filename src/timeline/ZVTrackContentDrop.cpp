@@ -141,15 +141,11 @@ QPointF ZVTrackContent::dropPointInContent(QWidget* dropView, const QPointF& loc
     return mapFromGlobal(dropView->mapToGlobal(location));
 }
 
-qint64 ZVTrackContent::rowIndexAtContentY(double y) const {
+// The row under a drop: the row at that height, else the last row.
+qint64 ZVTrackContent::dropRowIndexAtContentY(double y) const {
     const qint64 n = std::min(contentItemArray_.size(), dataSourceArray_.size());
-    for (qint64 i = 0; i < n; ++i) {
-        const QRectF f = contentItemArray_[i]->frame();
-        if (f.y() - 2 <= y && y <= f.y() + f.height()) {
-            return i;
-        }
-    }
-    return n - 1;
+    const qint64 row = rowIndexAtContentY(y);
+    return row >= 0 && row < n ? row : n - 1;
 }
 
 void ZVTrackContent::takeDropShadowAway() {
@@ -183,7 +179,7 @@ void ZVTrackContent::updateDragDropShadowViewWithPoint(const QPointF& p) {
     if (!dragDropModel_ || dataSourceArray_.isEmpty() || contentItemArray_.isEmpty()) {
         return;
     }
-    const qint64 under = rowIndexAtContentY(p.y() + scrollOffsetY_);
+    const qint64 under = dropRowIndexAtContentY(p.y() + scrollOffsetY_);
     const quint64 c = dataSourceArray_[under].trackType();
     const quint64 e = convertMaterialType(*dragDropModel_, c);
 
@@ -387,7 +383,7 @@ bool ZVTrackContent::dropDestinationViewPerformDragOperation(QWidget* dropView, 
             return false;
         }
         const QPointF p = dropPointInContent(dropView, location);
-        const qint64 under = rowIndexAtContentY(p.y() + scrollOffsetY_);
+        const qint64 under = dropRowIndexAtContentY(p.y() + scrollOffsetY_);
         if (needed == TrackTypeMain || (under >= 0 && dataSourceArray_[under].trackType() == TrackTypeMain)) {
             refreshMainTrackMaterialArray();
             isMainTrackViewChanged_ = true; // every main-track cell back where its record puts it

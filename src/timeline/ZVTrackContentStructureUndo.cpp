@@ -70,6 +70,8 @@ void ZVTrackContent::undoChangeContent(const std::shared_ptr<ZVUndoChangeContent
     }
     setTimes(cell, model->premierOriginTime(), model->premierLeftTime(), model->premierRightTime());
     changeContentMethod(cell, model->isInMainTrack());
+    // A main-track move carried the clips attached to it; they go back with it.
+    restoreAttachedStarts(model, true);
 }
 
 void ZVTrackContent::redoChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model) {
@@ -79,6 +81,7 @@ void ZVTrackContent::redoChangeContent(const std::shared_ptr<ZVUndoChangeContent
     }
     setTimes(cell, model->changedOriginTime(), model->changedLeftTime(), model->changedRightTime());
     changeContentMethod(cell, model->isInMainTrack());
+    restoreAttachedStarts(model, false);
 }
 
 namespace {

@@ -129,7 +129,8 @@ TEST(TrackContentMenu, WidthFollowsTheLanguage) {
 class TrackContextMenu : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        static zvtest::TempDir folder;
+        dir = &folder;
         zvtest::VideoSpec spec;
         spec.width = 64;
         spec.height = 48;

@@ -30,7 +30,8 @@ struct PanelDelegate : RecordingDelegate {
 class TrackDropAndPanels : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        static zvtest::TempDir folder;
+        dir = &folder;
         ASSERT_TRUE(makeToneVideo(dir->file("tone10.mp4"), 10, 10));
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("red.png"), "red", 64, 48));
     }

@@ -37,7 +37,8 @@ bool hasLine(const std::string& trace, const std::string& line) {
 class TrackEffectUndo : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        static zvtest::TempDir folder;
+        dir = &folder;
         zvtest::VideoSpec spec;
         spec.width = 64;
         spec.height = 48;

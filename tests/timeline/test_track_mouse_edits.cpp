@@ -239,6 +239,17 @@ TEST_F(TrackMouseEdits, AttachedClipsRideWithTheMainTrackAndComeBack) {
     EXPECT_NEAR(content->cellOfMaterial(inside)->frame().x(), 120, 1e-6);
     content->restoreAttachedStarts(r, false);
     EXPECT_NEAR(inside->mediaOriginTime(), 20 / 120.0, 1e-9);
+
+    // Through the undo stack the whole move goes back and comes again, attached clips included.
+    undo();
+    EXPECT_NEAR(a->materialModel()->mediaOriginTime(), 0, 1e-9);
+    EXPECT_NEAR(inside->mediaOriginTime(), 1.0, 1e-9);
+    EXPECT_NEAR(atEnd->mediaOriginTime(), 100 / 120.0, 1e-9);
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_NEAR(inside->mediaOriginTime(), 20 / 120.0, 1e-9);
+    EXPECT_NEAR(atEnd->mediaOriginTime(), 0, 1e-9);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackMouseEdits, OtherRowMoveSnapsAndLandsOnTheFrameGrid) {

@@ -56,7 +56,8 @@ std::string modelState(const ZVTrackContent& c) {
 class TrackStructureUndo : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        static zvtest::TempDir folder;
+        dir = &folder;
         ASSERT_TRUE(makeToneVideo(dir->file("tone6.mp4"), 6, 10));
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("green.png"), "green", 64, 48));
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("words.png"), "white", 64, 16));

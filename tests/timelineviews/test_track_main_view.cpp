@@ -47,7 +47,8 @@ struct PanelDelegate : ZVTrackMainViewDelegate {
 class TrackMainView : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = &zvtest::folderOutlivingPreviews();
+        static zvtest::TempDir folder;
+        dir = &folder;
         ASSERT_TRUE(zvtest::makeColorImage(dir->file("blue.png"), "blue", 64, 48));
         zvtest::VideoSpec spec;
         spec.width = 64;
