@@ -199,8 +199,9 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std
         if (p->is_valid())
             p->set("warp_pitch", 1);
     } else if (c.opt.withVideo && src.hasVideo) {
-        // our own decoder (video_producer.cpp): 4:2:0 as decoded, pictures by presentation time
-        res = "zv_video:" + src.path;
+        // our own decoder (video_producer.cpp): 4:2:0 as decoded, pictures by presentation time;
+        // given the held file like the others, so its sound producer's reopens reach it too
+        res = "zv_video:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
     } else {
         res = "avformat:" + path;

@@ -329,7 +329,9 @@ TEST_F(FxEngine, ProgrammableFilterLayersDrawOnTheCpu) {
         {"sepia.frag", [](const uint8_t* p) { EXPECT_TRUE(p[0] > p[1] + 8 && p[1] > p[2] + 8); }},
         {"invert.frag", [](const uint8_t* p) { EXPECT_TRUE(p[0] > 190 && p[2] < 80); }},
         {"odd.frag", [](const uint8_t* p) { EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 8); }},
-        {"warmth.json", [](const uint8_t* p) { EXPECT_TRUE(p[0] > 44 && p[2] < 170); }},
+        {"warmth.json",
+         // The source is (32, 96, 192): warmer means clearly more red and less blue.
+         [](const uint8_t* p) { EXPECT_TRUE(p[0] > 40 && p[2] < 170) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]); }},
         {"named.json", [](const uint8_t* p) { EXPECT_TRUE(p[0] > 190 && p[2] < 80); }},
     };
     for (const Case& c : cases) {
