@@ -124,6 +124,19 @@ bool ZVVideoMainView::playheadInside(const ZVTrackMaterialModel& m, double t) {
     return origin <= t && t < origin + m.timelineLength();
 }
 
+// A clip tool ended (done or cancel): the picture goes back to the timeline at its playhead.
+void ZVVideoMainView::toolEnded(void (ZVVideoContentView::*action)(const VEMediaPtr&), const QVariantMap& info) {
+    currentPreviewPath_ = QString(QLatin1String(""));
+    (contentView_->*action)(valueOf<VEMediaPtr>(info, K::trackMedia));
+    switchToTimeline(secondsOf(info, K::trackSeekTime));
+}
+
+// A mosaic or de-logo region changed on the tool's clip: show it at the clip-relative time.
+void ZVVideoMainView::regionEdited(void (ZVVideoContentView::*action)(const VEMediaPtr&), const QVariantMap& info) {
+    (contentView_->*action)(valueOf<VEMediaPtr>(info, K::trackMedia));
+    previewToolClipAt(secondsOf(info, K::trackSeekTime));
+}
+
 void ZVVideoMainView::initNotification() {
     auto& nc = NotificationCenter::defaultCenter();
     auto on = [this, &nc](const QString& name, std::function<void(const QVariantMap&)> fn) {
@@ -210,15 +223,10 @@ void ZVVideoMainView::initNotification() {
         contentView_->tailorCropBoxChanged(valueOf<VEMediaPtr>(info, K::trackMedia),
                                            info.value(K::mediaSize).toSizeF(), info.value(K::clipFrame).toRectF());
     });
-    auto backToTimeline = [this](void (ZVVideoContentView::*action)(const VEMediaPtr&)) {
-        return [this, action](const QVariantMap& info) {
-            currentPreviewPath_ = QString(QLatin1String(""));
-            (contentView_->*action)(valueOf<VEMediaPtr>(info, K::trackMedia));
-            switchToTimeline(secondsOf(info, K::trackSeekTime));
-        };
-    };
-    on(N::TailorCancelActionNotification, backToTimeline(&ZVVideoContentView::tailorCancelAction));
-    on(N::TailorDoneActionNotification, backToTimeline(&ZVVideoContentView::tailorDoneAction));
+    on(N::TailorCancelActionNotification,
+       [this](const QVariantMap& info) { toolEnded(&ZVVideoContentView::tailorCancelAction, info); });
+    on(N::TailorDoneActionNotification,
+       [this](const QVariantMap& info) { toolEnded(&ZVVideoContentView::tailorDoneAction, info); });
     auto toolTimeChanged = [this](const QVariantMap& info) {
         auto m = valueOf<ZVTrackMaterialModelPtr>(info, K::materialModel);
         const double t = secondsOf(info, K::seekTime);
@@ -233,8 +241,10 @@ void ZVVideoMainView::initNotification() {
         contentView_->zoomCropBoxChanged(valueOf<VEMediaPtr>(info, K::trackMedia), info.value(K::mediaSize).toSizeF(),
                                          info.value(K::clipFrame).toRectF());
     });
-    on(N::ZoomCancelActionNotification, backToTimeline(&ZVVideoContentView::zoomCancelAction));
-    on(N::ZoomDoneActionNotification, backToTimeline(&ZVVideoContentView::zoomDoneAction));
+    on(N::ZoomCancelActionNotification,
+       [this](const QVariantMap& info) { toolEnded(&ZVVideoContentView::zoomCancelAction, info); });
+    on(N::ZoomDoneActionNotification,
+       [this](const QVariantMap& info) { toolEnded(&ZVVideoContentView::zoomDoneAction, info); });
     on(N::ZoomAddToVideoNotification, [this](const QVariantMap& info) {
         currentPreviewPath_ = QString(QLatin1String(""));
         contentView_->zoomAddToTrackVideo(valueOf<VEMediaPtr>(info, K::trackMedia));
@@ -243,21 +253,20 @@ void ZVVideoMainView::initNotification() {
     on(N::ZoomTimeLineChangedNotification, toolTimeChanged);
 
     // ---- mosaic and de-logo ----
-    auto regionEdit = [this](void (ZVVideoContentView::*action)(const VEMediaPtr&)) {
-        return [this, action](const QVariantMap& info) {
-            (contentView_->*action)(valueOf<VEMediaPtr>(info, K::trackMedia));
-            previewToolClipAt(secondsOf(info, K::trackSeekTime));
-        };
-    };
-    on(N::MosaicAddActionNotification, regionEdit(&ZVVideoContentView::mosaicAddToPreviewVideo));
-    on(N::DeLogoAddActionNotification, regionEdit(&ZVVideoContentView::deLogoAddToPreviewVideo));
-    on(N::MosaicDeleteActionNotification, regionEdit(&ZVVideoContentView::deleteMosicAtPreviewView));
+    on(N::MosaicAddActionNotification,
+       [this](const QVariantMap& info) { regionEdited(&ZVVideoContentView::mosaicAddToPreviewVideo, info); });
+    on(N::DeLogoAddActionNotification,
+       [this](const QVariantMap& info) { regionEdited(&ZVVideoContentView::deLogoAddToPreviewVideo, info); });
+    on(N::MosaicDeleteActionNotification,
+       [this](const QVariantMap& info) { regionEdited(&ZVVideoContentView::deleteMosicAtPreviewView, info); });
     on(N::MosaicCropBoxChangedNotification, [this](const QVariantMap& info) {
         contentView_->mosaicCropBoxChanged(info.value(K::mediaSize).toSizeF(), info.value(K::clipFrame).toRectF(),
                                            valueOf<VEMediaPtr>(info, K::trackMedia));
     });
-    on(N::MosaicCancelActionNotification, backToTimeline(&ZVVideoContentView::mosaicCancelAction));
-    on(N::MosaicDoneActionNotification, backToTimeline(&ZVVideoContentView::mosaicDoneAction));
+    on(N::MosaicCancelActionNotification,
+       [this](const QVariantMap& info) { toolEnded(&ZVVideoContentView::mosaicCancelAction, info); });
+    on(N::MosaicDoneActionNotification,
+       [this](const QVariantMap& info) { toolEnded(&ZVVideoContentView::mosaicDoneAction, info); });
 
     // ---- the recorder ----
     on(N::RecordViewStartNotification, [this](const QVariantMap&) {

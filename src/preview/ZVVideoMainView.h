@@ -68,6 +68,8 @@ protected:
 private:
     void initView();
     void initNotification();
+    void regionEdited(void (ZVVideoContentView::*action)(const VEMediaPtr&), const QVariantMap& info);
+    void toolEnded(void (ZVVideoContentView::*action)(const VEMediaPtr&), const QVariantMap& info);
     void layoutCustomView();
     void switchToTimeline(double seekTime);
     void pauseTimeline(double seekTime);
