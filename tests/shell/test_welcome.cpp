@@ -1,5 +1,6 @@
 // The welcome window: new project by aspect ratio, Load Project, the recent list with search, removal and
 // manage mode, and the project save-folder dialog. Driven through real mouse and key events, offscreen.
+#include "data/project_test_support.h"
 #include "support/pointer.h"
 #include "support/test_paths.h"
 
@@ -32,21 +33,7 @@
 
 namespace {
 
-class PrivateTree : public ::testing::Environment {
-public:
-    static zvtest::TempDir& root() {
-        static zvtest::TempDir dir;
-        return dir;
-    }
-    void SetUp() override {
-        const std::string base = root().path();
-        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(base + "/cache"));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(base + "/config"));
-        qputenv("XDG_VIDEOS_DIR", QByteArray::fromStdString(base + "/videos"));
-        QDir().mkpath(QString::fromStdString(base + "/videos"));
-    }
-};
-auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
+auto* const kTree = ::testing::AddGlobalTestEnvironment(new projtest::PrivateTree);
 
 void switchLanguage(ZVLanguageType type) {
     ZVLanguageManager::sharedManager().setCurrentLanguageType(type);

@@ -322,7 +322,7 @@ TEST_F(TrackContextMenu, SplitAudioThenUndoGivesTheClipItsSoundBack) {
     ZVTrackMaterialView* cell = add(media("tone.mp4", MaterialTypeVideo, 0, 4));
     const ZVTrackMaterialModelPtr clip = cell->materialModel();
     ASSERT_TRUE(clip->hasAudioTrack());
-    const zv::json::Json before = canonicalEngine(foreign);
+    const zv::json::Json before = canonical(foreign);
     const auto factor = [&] {
         const zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
         const zv::json::Json* m = mediumOf(d, clip);
@@ -345,7 +345,7 @@ TEST_F(TrackContextMenu, SplitAudioThenUndoGivesTheClipItsSoundBack) {
     EXPECT_TRUE(clipsOfRow(3).empty());
     EXPECT_FALSE(clip->media()->audioSplit());
     EXPECT_EQ(factor(), 1.0);
-    EXPECT_EQ(canonicalEngine(foreign), before);
+    EXPECT_EQ(canonical(foreign), before);
     EXPECT_CONSISTENT();
     redo();
     EXPECT_TRUE(clip->media()->audioSplit());

@@ -60,7 +60,7 @@ protected:
     zv::json::Json describe() {
         return zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
     }
-    zv::json::Json engine() { return canonicalEngine(foreign); }
+    zv::json::Json engine() { return canonical(foreign); }
 
     static inline zvtest::TempDir* dir = nullptr;
 };

@@ -64,7 +64,7 @@ protected:
     ZVTrackMaterialView* add(const ZVTrackMaterialModelPtr& m, double at = 0) {
         return content->addMaterialViewWithSeekTime(m, at);
     }
-    zv::json::Json engine() { return canonicalEngine(foreign); }
+    zv::json::Json engine() { return canonical(foreign); }
 
     // The edit is made by applying the record forward; then undo must give back the model and the
     // engine as they were, and redo the edited ones.

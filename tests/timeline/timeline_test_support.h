@@ -357,30 +357,6 @@ inline bool usePrivateCacheAndConfig() {
 }
 
 // A timeline of 800 × 300 points with the default rows, never shown; the engine frame is 320 × 240.
-// The engine's description without handles and without objects made before the test, each list in
-// a fixed order: equal when the timeline's picture and sound in the engine are the same.
-inline zv::json::Json canonicalEngine(const std::set<std::string>& foreign) {
-    zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
-    for (const char* list : {"scenes", "captions", "audioMedias"}) {
-        zv::json::Json kept = zv::json::Json::array();
-        for (auto& e : d[list]) {
-            if (!foreign.count(e.value("handle", std::string()))) {
-                kept.push_back(e);
-            }
-        }
-        zvtest::stripHandles(kept);
-        std::vector<std::string> texts;
-        for (const auto& e : kept) {
-            texts.push_back(e.dump());
-        }
-        std::sort(texts.begin(), texts.end());
-        d[list] = texts;
-    }
-    d.erase("handle");
-    d.erase("lengthUs"); // engine objects of earlier tests count towards it
-    return d;
-}
-
 struct TimelineFixture {
     TimelineFixture() {
         auto& vv = VEMediaManager::shareVirualVideo();
