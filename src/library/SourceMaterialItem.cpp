@@ -9,6 +9,7 @@
 #include "kit/ZVKitImages.h"
 #include "kit/ZVLabel.h"
 #include "library/LocalMaterialsManager.h"
+#include "library/LocalThumbnailCache.h"
 #include "library/NetManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -295,8 +296,7 @@ void SourceMaterialItem::setItemModel(const MaterialItemModelPtr& item) {
 
     if (item->materialType == LibraryMaterialLocal) {
         isDowned_ = true;
-        const QPixmap thumb = item->file_thumb.isEmpty() ? QPixmap() : QPixmap(item->file_thumb);
-        setImage(thumb.isNull() ? namedPicture(QStringLiteral("imgMusic")) : thumb);
+        showLocalThumb();
         return;
     }
 
@@ -340,6 +340,29 @@ void SourceMaterialItem::setItemModel(const MaterialItemModelPtr& item) {
             fetchThumb();
         }
     }
+}
+
+void SourceMaterialItem::showLocalThumb() {
+    // Found, decoded and fitted to the tile off the main thread; until then the tile stays dark.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (QSizeF(kWidth, kThumbHeight) * ratio).toSize();
+    LocalThumbnailCache& cache = LocalThumbnailCache::shared();
+    const auto shown = [this](const QPixmap& picture) {
+        setImage(picture.isNull() ? namedPicture(QStringLiteral("imgMusic")) : picture);
+    };
+    if (const std::optional<QPixmap> picture = cache.cached(itemModel_->materialItemPath, size)) {
+        shown(*picture);
+        return;
+    }
+    const MaterialItemModelPtr item = itemModel_;
+    const quint64 generation = fillGeneration_;
+    cache.load(item->materialItemPath, item->file_thumb, size, ratio, this,
+               [this, item, generation, shown](const QPixmap& picture) {
+                   // The tile may show another file by now.
+                   if (itemModel_ == item && fillGeneration_ == generation) {
+                       shown(picture);
+                   }
+               });
 }
 
 void SourceMaterialItem::loadBuiltInThumb() {
@@ -579,9 +602,7 @@ void SourceMaterialItem::showEvent(QShowEvent* event) {
     }
     const int type = itemModel_->materialType;
     if (type == LibraryMaterialLocal) {
-        const QString cached = ZVFileManager::sharedManager().readThumbFromLocal(itemModel_->materialItemPath);
-        const QPixmap thumb = cached.isEmpty() ? QPixmap() : QPixmap(cached);
-        setImage(thumb.isNull() ? namedPicture(QStringLiteral("imgMusic")) : thumb);
+        showLocalThumb();
     } else if (type == LibraryMaterialMusic) {
         setImage(namedPicture(QStringLiteral("imgMusic")));
     } else if (type == LibraryMaterialSoundEffect) {

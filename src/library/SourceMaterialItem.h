@@ -109,6 +109,8 @@ protected:
 private:
     void setImage(const QPixmap& image);
     void loadBuiltInThumb();
+    // The picture of a local file: from the loaded ones at once, else when loaded in the background.
+    void showLocalThumb();
     void fetchThumb();
     void markPresent(const QString& path);
     void refreshExplainStrings();

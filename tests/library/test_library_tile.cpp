@@ -6,6 +6,7 @@
 #include "data/ZVTrackMaterialModel.h"
 #include "fixtures/media_fixtures.h"
 #include "kit/YZButton.h"
+#include "library/LocalThumbnailCache.h"
 #include "library/MaterialServerLauncher.h"
 #include "library/SourceMaterialItem.h"
 #include "platform/NotificationCenter.h"
@@ -406,6 +407,67 @@ TEST_F(LibraryTile, ALateThumbnailDoesNotLandOnAReusedTile) {
     other.setItemModel(remote);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !other.materialImage().isNull(); }, 10000));
     EXPECT_EQ(other.materialImage().toImage().pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(LibraryTile, LocalThumbnailsAreFittedToTheTileOffTheMainThreadAndKeptForReuse) {
+    zvtest::TempDir files;
+    const auto local = [&](const std::string& name, const QColor& colour, QSize stored, QSize asPicture) {
+        const QString path = QString::fromStdString(files.file(name));
+        EXPECT_TRUE(zvtest::writeBytes(path.toStdString(), "media"));
+        auto m = item(LibraryMaterialLocal, QString::fromStdString(name));
+        m->materialItemPath = path;
+        if (stored.isValid()) { // what the import's probe leaves: a large JPEG in the thumbnail cache
+            QImage thumb(stored, QImage::Format_RGB32);
+            thumb.fill(colour);
+            EXPECT_FALSE(ZVFileManager::sharedManager().saveThumbImageToLocal(thumb, path).isEmpty());
+        }
+        if (asPicture.isValid()) { // a picture that stands for itself
+            QImage picture(asPicture, QImage::Format_RGB32);
+            picture.fill(colour);
+            m->file_thumb = path + ".png";
+            EXPECT_TRUE(picture.save(m->file_thumb));
+        }
+        return m;
+    };
+    const auto video = local("video.mp4", Qt::blue, QSize(1280, 720), {});
+    const auto photo = local("photo.png", Qt::green, {}, QSize(300, 400));
+    const auto late = local("late.mp4", Qt::red, QSize(640, 480), {});
+    const auto song = local("song.wav", Qt::black, {}, {});
+
+    SourceMaterialItem tile;
+    tile.show();
+    const auto shows = [&](const MaterialItemModelPtr& m) {
+        tile.setItemModel(m);
+        return QTest::qWaitFor([&] { return !tile.materialImage().isNull(); }, 10000);
+    };
+    // Each picture arrives fitted into the tile's 80 x 60 picture, so no paint scales a large one.
+    const struct {
+        const MaterialItemModelPtr& item;
+        QSize size;
+        QColor colour;
+    } cases[] = {{video, {80, 45}, Qt::blue}, {photo, {45, 60}, Qt::green}, {song, {60, 60}, {}}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(shows(c.item)) << c.item->name.toStdString();
+        const QImage shown = tile.materialImage().toImage();
+        EXPECT_EQ(tile.materialImage().deviceIndependentSize().toSize(), c.size) << c.item->name.toStdString();
+        if (c.colour.isValid()) {
+            EXPECT_LT(std::abs(shown.pixelColor(shown.width() / 2, shown.height() / 2).hue() - c.colour.hue()), 8)
+                << c.item->name.toStdString();
+        }
+    }
+    // A loaded picture is shown at once when the tile shows its file again.
+    tile.setItemModel(video);
+    ASSERT_FALSE(tile.materialImage().isNull());
+    EXPECT_EQ(tile.materialImage().toImage().pixelColor(40, 20).blue(), 255);
+
+    // A tile refilled before its picture arrived keeps the picture of what it shows now.
+    tile.setItemModel(late);
+    tile.setItemModel(video);
+    const QSize size(SourceMaterialItem::kWidth, 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LocalThumbnailCache::shared().cached(late->materialItemPath, size).has_value(); },
+                                10000));
+    QTest::qWait(20);
+    EXPECT_EQ(tile.materialImage().toImage().pixelColor(40, 20).blue(), 255);
 }
 
 TEST_F(LibraryTile, Screenshot) {
