@@ -1,5 +1,6 @@
 #include "library/SourceCatalogueView.h"
 
+#include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "library/ZVMultiSelectCollectionView.h"
 #include "platform/NotificationCenter.h"
@@ -165,4 +166,24 @@ void SourceCatalogueView::postItemAddNotification(const MaterialItemModelPtr& re
     info.insert(zv::NotificationKey::materialItemName, zh.isEmpty() ? record->name : zh);
     info.insert(zv::NotificationKey::materialItem, QVariant::fromValue(record));
     zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::sourceItemAdd, nullptr, info);
+}
+
+void SourceCatalogueView::storeUpdateTime(const QString& folder, const QString& id, const QString& time) {
+    if (const auto known = updateTimeDic_.constFind(id); known != updateTimeDic_.constEnd() && *known == time) {
+        return;
+    }
+    updateTimeDic_.insert(id, time);
+    zv::json::Json all = zv::json::Json::object();
+    for (auto it = updateTimeDic_.constBegin(); it != updateTimeDic_.constEnd(); ++it) {
+        all[it.key().toStdString()] = it.value().toStdString();
+    }
+    ZVFileManager::sharedManager().saveCategoryUpdateTime(folder, all);
+}
+
+void SourceCatalogueView::storeCatalogueReply(const QString& folder, const zv::json::Json& reply,
+                                              const QString& fileName) {
+    const ZVFileManager& files = ZVFileManager::sharedManager();
+    if (files.readCategoryItems(folder, fileName) != reply) {
+        files.saveMaterialCategory(folder, reply, fileName);
+    }
 }

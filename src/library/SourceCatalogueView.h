@@ -3,6 +3,7 @@
 #include "library/BaseMenuView.h"
 #include "library/SourceMaterialItem.h"
 #include "library/SourceToolView.h"
+#include "platform/Json.h"
 
 #include <QHash>
 #include <QMap>
@@ -70,6 +71,12 @@ protected:
     void reloadGrid();
     void showCategoryList(qint64 index);
     void postPreview(const QString& name, const QString& path);
+    // Keeps a category's update time and writes the times of the catalogue in `folder`; an
+    // unchanged time writes nothing (every category passes here each time the panel is built).
+    void storeUpdateTime(const QString& folder, const QString& id, const QString& time);
+    // Caches a catalogue reply under `folder`, writing only when it differs from the cached one
+    // (reading it back costs less than a write on the main thread).
+    static void storeCatalogueReply(const QString& folder, const zv::json::Json& reply, const QString& fileName);
 
     quint64 materialType_ = 0;
     SourceToolView* toolView_ = nullptr;

@@ -95,17 +95,7 @@ void SourceMaterialView::readCategoryUpdateTime() {
 }
 
 void SourceMaterialView::saveCategoryUpdateTime(const QString& id, const QString& time) {
-    // Every category passes here whenever the panel is built; rewriting unchanged stamps cost the
-    // window's first showing a file write per category.
-    if (const auto known = updateTimeDic_.constFind(id); known != updateTimeDic_.constEnd() && *known == time) {
-        return;
-    }
-    updateTimeDic_.insert(id, time);
-    zv::json::Json all = zv::json::Json::object();
-    for (auto it = updateTimeDic_.constBegin(); it != updateTimeDic_.constEnd(); ++it) {
-        all[it.key().toStdString()] = it.value().toStdString();
-    }
-    ZVFileManager::sharedManager().saveCategoryUpdateTime(folder(), all);
+    storeUpdateTime(folder(), id, time);
 }
 
 void SourceMaterialView::loadCatalogue() {
@@ -116,10 +106,7 @@ void SourceMaterialView::loadCatalogue() {
     if (!reply) {
         return;
     }
-    // Written only when it changed (reading it back costs less than a write, on the main thread).
-    if (ZVFileManager::sharedManager().readCategoryItems(f, kCategoryFile) != *reply) {
-        ZVFileManager::sharedManager().saveMaterialCategory(f, *reply, kCategoryFile);
-    }
+    storeCatalogueReply(f, *reply, kCategoryFile);
     std::vector<MaterialCategoryModel> categories = MaterialCategoryModel::categoriesOfCatalogue(*reply);
     if (materialType_ == LibraryMaterialTextHead || materialType_ == LibraryMaterialTextEnd) {
         const int keep = materialType_ == LibraryMaterialTextHead ? 41 : 42;

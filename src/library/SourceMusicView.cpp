@@ -88,7 +88,7 @@ void SourceMusicView::start() {
             if (!self) {
                 return;
             }
-            ZVFileManager::sharedManager().saveMaterialCategory(self->folder(), reply, kCategoryFile);
+            storeCatalogueReply(self->folder(), reply, kCategoryFile);
             self->buildCategories(reply);
         },
         [self](qint64, const QString&) {
@@ -152,12 +152,7 @@ void SourceMusicView::loadItems(qint64 index) {
 
 void SourceMusicView::handleItems(qint64 index, const zv::json::Json& reply) {
     const MusicCategoryModel& c = musicCategoryArray_[static_cast<size_t>(index)];
-    updateTimeDic_.insert(c.musicId, c.updatetime);
-    zv::json::Json all = zv::json::Json::object();
-    for (auto it = updateTimeDic_.constBegin(); it != updateTimeDic_.constEnd(); ++it) {
-        all[it.key().toStdString()] = it.value().toStdString();
-    }
-    ZVFileManager::sharedManager().saveCategoryUpdateTime(folder(), all);
+    storeUpdateTime(folder(), c.musicId, c.updatetime);
     std::vector<MaterialItemModelPtr> items;
     if (const zv::json::Json* data = zv::json::getArray(reply, "data")) {
         for (const zv::json::Json& o : *data) {

@@ -19,8 +19,10 @@
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -132,13 +134,25 @@ TEST_F(MaterialCatalogue, UnchangedUpdateTimesReadTheCache) {
     panel(LibraryMaterialEffect);
     // The built-in list changes but its category keeps its time: the cached copy still answers.
     writeJson(bundle + "/effect/SaveList_1.json", items("1", 1, "a"));
+    // Nothing unchanged is written again when the panel is built (it is built on the main thread).
+    const QString cache = ZVFileManager::sharedManager().netMaterialPath() + "/effect/";
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    for (const char* f : {"category.json", "category_updatetime.json"}) {
+        QFile file(cache + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime)) << f;
+    }
     EXPECT_EQ(panel(LibraryMaterialEffect)->toolNameArray()[1], QStringLiteral("A(3)"));
+    for (const char* f : {"category.json", "category_updatetime.json"}) {
+        EXPECT_EQ(QFileInfo(cache + f).lastModified(), old) << f;
+    }
     // A new time for A: read from the catalogue again, and the stored time follows.
     writeJson(bundle + "/effect/category.json",
               Json{{"data", {category("0", 0, "All"), category("1", 1, "A", "2"), category("2", 1, "B")}}});
     auto v = panel(LibraryMaterialEffect);
     EXPECT_EQ(v->toolNameArray(), (QStringList{"All(3)", "A(1)", "B(2)"}));
     EXPECT_EQ(v->updateTimeDic().value("1"), QStringLiteral("2"));
+    EXPECT_EQ(zv::json::getString(ZVFileManager::sharedManager().readCategoryUpdateTime("effect"), "1"), "2");
+    EXPECT_NE(QFileInfo(cache + "category.json").lastModified(), old);
 }
 
 TEST_F(MaterialCatalogue, TextHeadsAndEndsKeepOneCategoryWithoutStrip) {
