@@ -5,6 +5,8 @@
 
 #include <QImageReader>
 
+#include <algorithm>
+
 LocalThumbnailCache& LocalThumbnailCache::shared() {
     static LocalThumbnailCache cache;
     return cache;
@@ -91,9 +93,4 @@ void LocalThumbnailCache::finish(const QString& key, const QImage& image, qreal 
             w.done(picture);
         }
     }
-}
-
-void LocalThumbnailCache::clear() {
-    pictures_.clear();
-    recent_.clear();
 }

@@ -31,11 +31,6 @@ public:
     // asked for again while loading is loaded once.
     void load(const QString& filePath, const QString& fallback, const QSize& size, qreal ratio, QObject* guard,
               Done done);
-    // Forgets every loaded picture (a file's thumbnail was replaced).
-    void clear();
-
-    // The decoding step, for tests: the thumbnail file read at a size that fits `size`.
-    static QImage readFitted(const QString& picturePath, const QSize& size);
 
     static constexpr int kCapacity = 600;
 
@@ -44,6 +39,8 @@ private:
         QPointer<QObject> guard;
         Done done;
     };
+    // A picture file read at a size that fits `size` (null when it cannot be read).
+    static QImage readFitted(const QString& picturePath, const QSize& size);
     QString keyOf(const QString& filePath, const QSize& size) const;
     void finish(const QString& key, const QImage& image, qreal ratio);
 
