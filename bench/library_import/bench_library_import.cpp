@@ -286,11 +286,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <media folder> [files]\n", argv[0]);
         return 2;
     }
-    // Private caches and settings: the bench never touches the user's library.
-    QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    // Private caches and settings: the bench never touches the user's library. A folder named by
+    // LIBRARY_BENCH_HOME is kept, so a second run measures a start with the catalogue cache made.
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("LIBRARY_BENCH_HOME");
+    const QString home = kept.isEmpty() ? temporary.path() : kept;
+    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
     gClock.start();
     TimingApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
