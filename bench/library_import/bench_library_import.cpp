@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <clocale>
@@ -76,25 +77,40 @@ private:
     int depth_ = 0;
 };
 
+// The processor time of the calling thread: a gap in which the main thread ran little was the
+// machine's doing (the thread waited for a core), not work of ours.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // The longest gaps between the turns of the main loop, seen by a 1-ms timer.
 struct StallMeter {
+    struct Gap {
+        qint64 end = 0, length = 0, ran = 0; // ns; `ran`: the main thread's processor time in it
+    };
     QTimer beat;
     qint64 last = 0;
-    std::vector<std::pair<qint64, qint64>> gaps; // end time, length (ns), for gaps over 20 ms
+    qint64 lastCpu = 0;
+    std::vector<Gap> gaps; // those over 20 ms
     qint64 longest = 0;
 
     void start() {
         beat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&beat, &QTimer::timeout, [this] {
             const qint64 now = gClock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             const qint64 gap = now - last;
-            last = now;
             longest = std::max(longest, gap);
             if (gap > 20'000'000) {
-                gaps.emplace_back(now, gap);
+                gaps.push_back({now, gap, cpu - lastCpu});
             }
+            last = now;
+            lastCpu = cpu;
         });
         last = gClock.nsecsElapsed();
+        lastCpu = threadCpuNs();
         beat.start(1);
     }
     void stop() { beat.stop(); }
@@ -112,11 +128,12 @@ double cpuMs() {
 
 void reportStalls(const StallMeter& meter, const TimingApplication& app) {
     std::printf("  longest main-thread stall: %.1f ms; gaps over 20 ms: %zu\n", ms(meter.longest), meter.gaps.size());
-    std::vector<std::pair<qint64, qint64>> worst = meter.gaps;
-    std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<StallMeter::Gap> worst = meter.gaps;
+    std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) { return a.length > b.length; });
     worst.resize(std::min<size_t>(worst.size(), 6));
-    for (const auto& [end, length] : worst) {
-        std::printf("  gap %.1f ms ending at %.1f ms; deliveries inside it:\n", ms(length), ms(end));
+    for (const auto& [end, length, ran] : worst) {
+        std::printf("  gap %.1f ms ending at %.1f ms, the main thread ran %.1f ms of it; deliveries inside it:\n",
+                    ms(length), ms(end), ms(ran));
         for (const SlowDelivery& d : app.slow) {
             const qint64 dEnd = d.startNs + d.ns;
             // Inside the gap and no longer than it (longer ones hold a nested loop).
