@@ -92,11 +92,16 @@ QByteArray UserDefaults::dataForKey(const QString& key) const {
 void UserDefaults::setObject(const QVariant& value, const QString& key) {
     {
         std::lock_guard lock(mutex_);
-        if (value.typeId() == QMetaType::QByteArray) {
-            values_.insert(key, QString::fromLatin1(value.toByteArray().toBase64()));
-        } else {
-            values_.insert(key, value);
+        const QVariant stored = value.typeId() == QMetaType::QByteArray
+                                    ? QVariant(QString::fromLatin1(value.toByteArray().toBase64()))
+                                    : value;
+        const auto it = values_.constFind(key);
+        // Bookmarks and cache folders set the same values again and again; rewriting the whole
+        // file for each would put a disk write on every catalogue save.
+        if (it != values_.constEnd() && it.value() == stored) {
+            return;
         }
+        values_.insert(key, stored);
     }
     save();
 }

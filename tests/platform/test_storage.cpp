@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,28 @@ TEST(UserDefaults, TypedValuesPersistAcrossInstances) {
     EXPECT_FALSE(d.boolForKey("missing"));
     d.removeObjectForKey("flag");
     EXPECT_FALSE(UserDefaults(path).contains("flag"));
+}
+
+TEST(UserDefaults, SettingTheStoredValueAgainLeavesTheFileAlone) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("defaults.json"));
+    UserDefaults d(path);
+    d.setString("a", "k");
+    d.setData(QByteArray("\x01\x02", 2), "blob");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto age = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(old, QFileDevice::FileModificationTime);
+    };
+    const auto untouched = [&] { return QFileInfo(path).lastModified().toUTC() == old.toUTC(); };
+    age();
+    d.setString("a", "k");
+    d.setData(QByteArray("\x01\x02", 2), "blob");
+    EXPECT_TRUE(untouched());
+    d.setString("b", "k");
+    EXPECT_FALSE(untouched());
+    EXPECT_EQ(UserDefaults(path).stringForKey("k"), "b");
 }
 
 TEST(UserDefaults, CorruptFileReadsEmptyAndIsKeptAside) {
