@@ -14,6 +14,7 @@
 #include "platform/Notifications.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackContentMenu.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackUndoManager.h"
@@ -486,6 +487,41 @@ TEST_F(BottomPanel, ToolbarScreenshotsInBothLanguages) {
         EXPECT_EQ(tool()->editButton()->explainString(), localizedString("EditButton.ex"));
         EXPECT_FALSE(tool()->editButton()->explainString().startsWith("EditButton"));
         const QImage shot = panel->grab().toImage();
+        EXPECT_TRUE(shot.save(zvtest::screenshotPath(file)));
+    }
+    lang.setCurrentLanguageType(ZVLanguageTypeEnglish);
+}
+
+// The timeline's context menu in its five layouts, side by side, in both languages: the rows are
+// drawn on white, the language sets the width.
+TEST(TrackContextMenuView, LayoutsScreenshot) {
+    auto& lang = ZVLanguageManager::sharedManager();
+    for (auto [type, file, width] : {std::tuple{ZVLanguageTypeEnglish, "bottom-context-menus-en.png", 200},
+                                     std::tuple{ZVLanguageTypeChinese, "bottom-context-menus-zh.png", 120}}) {
+        lang.setCurrentLanguageType(type);
+        QWidget host;
+        host.resize(5 * (width + 10) + 10, 545);
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, QColor(31, 31, 31));
+        host.setPalette(pal);
+        host.setAutoFillBackground(true);
+        std::vector<ZVTrackContentMenu*> menus;
+        for (int layout = 0; layout < 5; ++layout) {
+            auto* menu = new ZVTrackContentMenu(QRectF(10 + layout * (width + 10), 10, 150, 100), &host);
+            menu->canPaste = false;
+            menu->isCancleMute = layout == 2;
+            menu->setMenuType(layout);
+            menu->show();
+            menus.push_back(menu);
+        }
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = host.grab().toImage();
+        for (ZVTrackContentMenu* menu : menus) {
+            EXPECT_EQ(menu->width(), width);
+            // Near the right edge, below the first row's text: the menu's white background.
+            EXPECT_EQ(shot.pixelColor(menu->geometry().right() - 4, menu->geometry().top() + 3), QColor(Qt::white));
+        }
         EXPECT_TRUE(shot.save(zvtest::screenshotPath(file)));
     }
     lang.setCurrentLanguageType(ZVLanguageTypeEnglish);
