@@ -305,6 +305,26 @@ TEST_F(BottomPanel, CommandGuards) {
     EXPECT_TRUE(log.names.contains(N::RecordViewShowNotification));
 }
 
+TEST_F(BottomPanel, SpeechButtonsReachTheWindowsHandedToTheTimeline) {
+    QStringList opened;
+    ZVTrackContent::setTTSWindowOpener([&](QWidget* parent) {
+        opened << "tts";
+        EXPECT_EQ(parent, panel->window());
+    });
+    ZVTrackContent::setASRWindowOpener([&](QWidget*) { opened << "asr"; });
+    tool()->setEnableArray({});
+    click(tool()->ttsButton());
+    click(tool()->asrButton()); // dimmed: nothing
+    tool()->setEnableArray({ToolCodeASR});
+    click(tool()->asrButton());
+    EXPECT_EQ(opened, (QStringList{"tts", "asr"}));
+    // Without a window to open the commands are inert.
+    ZVTrackContent::setTTSWindowOpener({});
+    ZVTrackContent::setASRWindowOpener({});
+    EXPECT_FALSE(track()->ttsAction());
+    EXPECT_FALSE(track()->asrAction());
+}
+
 TEST_F(BottomPanel, UndoAndRedo) {
     ToolDelegate d;
     tool()->setMDelegate(&d);
@@ -391,8 +411,10 @@ TEST_F(BottomPanel, FiveZoomClicksRedrawOnceAfterTheLast) {
     EXPECT_TRUE(panel->isDelayTimerRunning());
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, 3000));
     const qint64 after = clock.elapsed();
+    // 0.8 s when the last step found the timer just ticked, 1.0 s at most; a little room for a
+    // busy machine's late timer, not enough for a sixth tick.
     EXPECT_GE(after, 790);
-    EXPECT_LE(after, 1100);
+    EXPECT_LE(after, 1150);
     EXPECT_FALSE(panel->isDelayTimerRunning());
     // Only one redraw: nothing allows the thumbnails again afterwards.
     track()->setCanDrawPictures(false);
