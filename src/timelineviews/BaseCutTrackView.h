@@ -21,8 +21,7 @@ public:
 class BaseCutTrackView : public QWidget {
     Q_OBJECT
 public:
-    BaseCutTrackView(const QRectF& frame, qint64 trackImageViewType, qint64 trackImageState,
-                     QWidget* parent = nullptr);
+    BaseCutTrackView(const QRectF& frame, qint64 trackImageViewType, qint64 trackImageState, QWidget* parent = nullptr);
     ~BaseCutTrackView() override;
 
     BaseCutTrackViewDelegate* cutTrackDelegate() const { return cutTrackDelegate_; }

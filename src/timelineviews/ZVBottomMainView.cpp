@@ -80,7 +80,7 @@ void ZVBottomMainView::refreshBottomView() {
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     const auto& rows = pm.categoryArray();
     trackMainView_->refreshUIWithCategoryArray(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
-                                              pm.materialArrayDic());
+                                               pm.materialArrayDic());
 }
 
 bool ZVBottomMainView::saveDocToDraft() {

@@ -48,8 +48,8 @@ public:
     static constexpr double kMaxSecondWidth = 240;
     static constexpr double kScaleStep = 0.02;
     static constexpr double kStartScale = 17.5 / 240;
-    static constexpr int kDelayTick = 200;   // ms between debounce ticks
-    static constexpr qint64 kDelayStep = 2;  // tenths of a second per tick
+    static constexpr int kDelayTick = 200;    // ms between debounce ticks
+    static constexpr qint64 kDelayStep = 2;   // tenths of a second per tick
     static constexpr qint64 kDelayLimit = 10; // the tick that reaches this redraws
     double secondWidthScale() const { return secondWidthScale_; }
     qint64 currentTime() const { return currentTime_; }

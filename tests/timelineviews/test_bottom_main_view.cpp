@@ -173,11 +173,10 @@ TEST_F(BottomPanel, ClicksOnTheTimelineSetTheToolbar) {
         quint64 panel;
         Codes expect;
     } cases[] = {
-        {5, EditViewShowTypeNone, {0, 1, 2, 3, 4, 5, 6, 8}},   // on the left edge
-        {10, EditViewShowTypeNone, {0, 1, 2, 3, 4, 5, 6, 8}},  // on the right edge
-        {10.05, EditViewShowTypeNone, {0, 1, 3, 4, 5, 8}},     // one point past it
-        {7, EditViewShowTypeTailor, {1, 3, 4, 5, 8}},
-        {12, EditViewShowTypeTailor, {1, 3, 4, 5, 8}},
+        {5, EditViewShowTypeNone, {0, 1, 2, 3, 4, 5, 6, 8}},  // on the left edge
+        {10, EditViewShowTypeNone, {0, 1, 2, 3, 4, 5, 6, 8}}, // on the right edge
+        {10.05, EditViewShowTypeNone, {0, 1, 3, 4, 5, 8}},    // one point past it
+        {7, EditViewShowTypeTailor, {1, 3, 4, 5, 8}},          {12, EditViewShowTypeTailor, {1, 3, 4, 5, 8}},
         {7, EditViewShowTypeRecord, {0, 1, 2, 3, 4, 5, 6, 8}},
     };
     for (const Case& c : cases) {
@@ -239,8 +238,8 @@ TEST_F(BottomPanel, CommandGuards) {
     // Dimmed tools do nothing, by button or by menu.
     setPanel(EditViewShowTypeNone);
     d.calls.clear();
-    for (YZButton* b : {tool()->editButton(), tool()->segmentationButton(), tool()->tailorButton(), tool()->zoomButton(),
-                        tool()->mosaicButton(), tool()->freezeFrameButton(), tool()->asrButton()})
+    for (YZButton* b : {tool()->editButton(), tool()->segmentationButton(), tool()->tailorButton(),
+                        tool()->zoomButton(), tool()->mosaicButton(), tool()->freezeFrameButton(), tool()->asrButton()})
         click(b);
     for (const QString& n : {N::MenuEditNotification, N::MenuSegmentNotification, N::MenuTailorNotification,
                              N::MenuZoomNotification, N::MenuMosaicNotification, N::MenuFrameFreezeNotification})
@@ -470,8 +469,8 @@ TEST_F(BottomPanel, RecordingCoverEndsWithEveryStop) {
         QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(panel.get(), at));
     };
     // Stops with a file, with an empty path and with no user info at all each end the recording.
-    for (const QVariantMap& stop : {QVariantMap{{"recordFilePath", "/tmp/Rec.mp3"}},
-                                    QVariantMap{{"recordFilePath", QString()}}, QVariantMap{}}) {
+    for (const QVariantMap& stop :
+         {QVariantMap{{"recordFilePath", "/tmp/Rec.mp3"}}, QVariantMap{{"recordFilePath", QString()}}, QVariantMap{}}) {
         setPanel(EditViewShowTypeRecord);
         nc.postNotification(N::RecordViewStartNotification);
         ASSERT_TRUE(panel->filterView()->isVisible());
