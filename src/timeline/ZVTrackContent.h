@@ -336,6 +336,13 @@ public:
     using ExportDialogOpener = std::function<int(const ZVExportClips&, bool isPartExport, QWidget* parent)>;
     static void setExportDialogOpener(ExportDialogOpener opener);
     bool exportAction();
+    // The text-to-speech and speech-recognition windows also live above this module; without an
+    // opener handed in, the command does nothing and says false.
+    using SpeechWindowOpener = std::function<void(QWidget* parent)>;
+    static void setTTSWindowOpener(SpeechWindowOpener opener);
+    static void setASRWindowOpener(SpeechWindowOpener opener);
+    bool ttsAction();
+    bool asrAction();
     // Row → clip records, in row order.
     ZVExportClips exportClips() const;
 

@@ -17,6 +17,16 @@ ZVTrackContent::ExportDialogOpener& exportOpener() {
     return opener;
 }
 
+ZVTrackContent::SpeechWindowOpener& ttsOpener() {
+    static ZVTrackContent::SpeechWindowOpener opener;
+    return opener;
+}
+
+ZVTrackContent::SpeechWindowOpener& asrOpener() {
+    static ZVTrackContent::SpeechWindowOpener opener;
+    return opener;
+}
+
 bool zoomPanelOpen() {
     return ZVEditViewManager::sharedManager().editViewShowType() == EditViewShowTypeZoom;
 }
@@ -301,5 +311,27 @@ bool ZVTrackContent::exportAction() {
         return false;
     }
     exportOpener()(clips, false, window());
+    return true;
+}
+
+void ZVTrackContent::setTTSWindowOpener(SpeechWindowOpener opener) {
+    ttsOpener() = std::move(opener);
+}
+
+void ZVTrackContent::setASRWindowOpener(SpeechWindowOpener opener) {
+    asrOpener() = std::move(opener);
+}
+
+bool ZVTrackContent::ttsAction() {
+    if (!ttsOpener())
+        return false;
+    ttsOpener()(window());
+    return true;
+}
+
+bool ZVTrackContent::asrAction() {
+    if (!asrOpener())
+        return false;
+    asrOpener()(window());
     return true;
 }

@@ -1,21 +1,39 @@
 #pragma once
 
+#include "kit/VideoSlider.h"
+#include "timelineviews/BottomToolView.h"
+#include "timelineviews/ZVTrackMainView.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
-class ZVTrackMainView;
+#include <optional>
 
-// The lower half of the main window: the editing toolbar above the timeline panel. The main
-// window's controller reaches the timeline only through the four calls below.
-class ZVBottomMainView : public QWidget {
+class ZVEventFilterView;
+namespace zv {
+class Timer;
+}
+
+// The lower half of the main window: the editing toolbar above the timeline panel, and a dimming
+// cover over both while a voice-over records. It owns the timeline's zoom factor, turns toolbar
+// commands into timeline calls, decides which clip tools are enabled, and redraws the thumbnails
+// once a burst of zoom steps has ended. The main window's controller reaches the timeline only
+// through refreshBottomView, saveDocToDraft, saveProjectAndConver and closePopupWindows.
+class ZVBottomMainView : public QWidget,
+                         public BottomToolViewDelegate,
+                         public ProgressSliderDelegate,
+                         public ZVTrackMainViewDelegate {
     Q_OBJECT
 public:
     explicit ZVBottomMainView(QWidget* parent = nullptr);
     ~ZVBottomMainView() override;
 
-    // The toolbar's place above the timeline; empty until the toolbar is built.
-    QWidget* toolView() const { return toolView_; }
+    BottomToolView* toolView() const { return toolView_; }
     ZVTrackMainView* trackMainView() const { return trackMainView_; }
+    QWidget* contentView() const { return contentView_; }
+    // The cover that swallows clicks while a recording runs (made hidden on first use).
+    ZVEventFilterView* filterView();
 
     // Rebuilds rows and clip cells from the project the project manager has just read.
     void refreshBottomView();
@@ -26,7 +44,83 @@ public:
     // Ends a running archive progress window.
     void closePopupWindows();
 
+    // ---- Zoom ----
+    static constexpr double kMaxSecondWidth = 240;
+    static constexpr double kScaleStep = 0.02;
+    static constexpr double kStartScale = 17.5 / 240;
+    static constexpr int kDelayTick = 200;    // ms between debounce ticks
+    static constexpr qint64 kDelayStep = 2;   // tenths of a second per tick
+    static constexpr qint64 kDelayLimit = 10; // the tick that reaches this redraws
+    double secondWidthScale() const { return secondWidthScale_; }
+    qint64 currentTime() const { return currentTime_; }
+    bool isDelayTimerRunning() const;
+
+    // ---- Enable rules (pure, for the toolbar's list) ----
+    // The tools a clicked clip enables by its kind and whether the playhead lies on it; none (the
+    // list stays as it was) for a transition clip or a kind without tools.
+    static std::optional<QList<int>> materialEnableList(quint64 materialType, bool playheadInside,
+                                                        bool transitionSelected);
+    // With a clip panel open (1 to 7), delete, split and freeze frame are taken out.
+    static QList<int> panelFilteredList(const QList<int>& list, quint64 editViewShowType);
+
+    // ---- Toolbar ----
+    void bottomToolViewUndoActionWithModel(BottomToolView*, const ZVTrackUndoModelPtr& model) override;
+    void bottomToolViewRedoActionWithModel(BottomToolView*, const ZVTrackUndoModelPtr& model) override;
+    void bottomToolViewDeleteAction(BottomToolView*, QObject*) override;
+    void bottomToolViewEditAction(BottomToolView*, QObject*) override;
+    void bottomToolViewSegmentationAction(BottomToolView*, QObject*) override;
+    void bottomToolViewTailorAction(BottomToolView*, QObject*) override;
+    void bottomToolViewScaleAction(BottomToolView*, QObject*) override;
+    void bottomToolViewMosaicAction(BottomToolView*, QObject*) override;
+    void bottomToolViewFreezeFrameAction(BottomToolView*, QObject*) override;
+    void bottomToolViewTtsAction(BottomToolView*, QObject*) override;
+    void bottomToolViewAsrAction(BottomToolView*, QObject*) override;
+    void bottomToolViewExportAction(BottomToolView*, QObject*) override;
+    void bottomToolViewAdapteScaleAction(BottomToolView*, QObject*) override;
+    void bottomToolViewScaleDownAction(BottomToolView*, QObject*) override;
+    void bottomToolViewScaleUpAction(BottomToolView*, QObject*) override;
+
+    // ---- Zoom slider ----
+    void actionMouseDownForProgressSliderBlock(QMouseEvent*, VideoSlider*, float progress) override;
+    void actionProgressForProgressSliderBlock(QMouseEvent*, VideoSlider*, float progress) override;
+    void actionMouseUpForProgressSliderBlock(QMouseEvent*, VideoSlider*, float progress) override;
+
+    // ---- Timeline panel ----
+    void trackMainViewClickedOnMaterial(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewClickedOnTransition(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewClickedOnZoomView(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewEditMaterialView(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewTailorMaterialView(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewZoomMaterialView(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewMosaicMaterialView(ZVTrackMainView*, ZVTrackMaterialView* cell) override;
+    void trackMainViewClickedOnBlank(ZVTrackMainView*) override;
+    void trackMainViewSelectAll(ZVTrackMainView*) override;
+
+    // ---- Recording ----
+    void recordViewStartNotification();
+    // Every end of a recording, with a file or without one, takes the cover away.
+    void recordViewStopNotification();
+    bool isRecording() const { return isRecording_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QPointer<QWidget> toolView_;
-    QPointer<ZVTrackMainView> trackMainView_;
+    void initNotification();
+    void applySliderProgress(float progress);
+    void zoomStep(double delta);
+    void startTimer();
+    void stopTimer();
+    // One debounce tick.
+    void redrawPictures();
+    void markerEnableList();
+
+    QWidget* contentView_ = nullptr;
+    BottomToolView* toolView_ = nullptr;
+    ZVTrackMainView* trackMainView_ = nullptr;
+    QPointer<ZVEventFilterView> filterView_;
+    double secondWidthScale_ = kStartScale;
+    qint64 currentTime_ = 0;
+    QPointer<zv::Timer> delayTimer_;
+    bool isRecording_ = false;
 };

@@ -231,6 +231,38 @@ void ZVTrackMainView::freezeFrameSelectedMaterialView() {
     contentView()->freezeFrameSelectedMaterialView();
 }
 
+void ZVTrackMainView::editSelectedMaterialView() {
+    contentView()->editSelectedMaterialView();
+}
+
+void ZVTrackMainView::tailorSelectedMaterialView() {
+    contentView()->tailorSelectedMaterialView();
+}
+
+void ZVTrackMainView::zoomMainTrackMaterialView() {
+    contentView()->zoomMainTrackMaterialView();
+}
+
+void ZVTrackMainView::mosaicSelectedMaterialView() {
+    contentView()->mosaicSelectedMaterialView();
+}
+
+bool ZVTrackMainView::saveProjectAndConver() {
+    return contentView()->saveProjectAndConver();
+}
+
+bool ZVTrackMainView::ttsAction() {
+    return contentView()->ttsAction();
+}
+
+bool ZVTrackMainView::asrAction() {
+    return contentView()->asrAction();
+}
+
+bool ZVTrackMainView::exportAction() {
+    return contentView()->exportAction();
+}
+
 void ZVTrackMainView::redrawPictures() {
     setCanDrawPictures(true);
     contentView()->redrawPictures();

@@ -91,6 +91,14 @@ public:
     void deleteSelectedMaterialView();
     void segmentationSelectedMaterialView();
     void freezeFrameSelectedMaterialView();
+    void editSelectedMaterialView();
+    void tailorSelectedMaterialView();
+    void zoomMainTrackMaterialView();
+    void mosaicSelectedMaterialView();
+    bool saveProjectAndConver();
+    bool ttsAction();
+    bool asrAction();
+    bool exportAction();
     void redrawPictures();
     // Loads a read project (no rows: the initial rows) and leaves it unchanged-since-saved.
     void refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips);
