@@ -43,6 +43,7 @@ constexpr size_t kKeep = 8;        // decoded pictures kept: parallel render thr
 constexpr size_t kKeepIdle = 2;    // kept once a source rests: the picture shown and the one after
 constexpr int64_t kRestMs = 250;   // a source not asked for this long rests
 constexpr size_t kMaxOpen = 12;    // open decoders beyond this close, least recently used first
+constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to another source of its file
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -60,6 +61,13 @@ struct StreamInfo {
 };
 
 class Decoder;
+
+// A file by identity: the same file under another name (each source holds its own descriptor).
+struct FileKey {
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, mtime = 0;
+    bool operator==(const FileKey&) const = default;
+};
 
 // Every decoder of the process: each opens on its first picture and closes after resting a while
 // or when too many are open, and decoding threads come from one budget. A timeline of many clips
@@ -90,6 +98,10 @@ public:
         return n;
     }
     void opened(Decoder* self);
+    // An open decoder of the same file that rests and is not busy, locked, for `taker` to take
+    // over instead of opening another: items cut from one file follow one another on a
+    // timeline. Null when there is none.
+    Decoder* donorFor(const Decoder* taker, const FileKey& key, std::unique_lock<std::mutex>& donorLock);
     void closed(int threads) {
         std::lock_guard<std::mutex> lock(mutex_);
         threads_ -= threads;
@@ -154,8 +166,9 @@ public:
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
         name_ = "/proc/self/fd/" + std::to_string(fd_);
-        const FileKey key{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                          int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        key_ = FileKey{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        const FileKey& key = key_;
         if (lookUp(key, info_))
             return true;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -231,17 +244,14 @@ public:
         return -1;
     }
     bool isOpen() const { return open_.load(std::memory_order_relaxed); }
+    const FileKey& key() const { return key_; }
+    std::mutex& mutex() { return mutex_; }
     int64_t lastUse() const { return lastUse_.load(std::memory_order_relaxed); }
 
 private:
     struct Shown {
         ff::FramePtr frame;
         double t;
-    };
-    struct FileKey {
-        uint64_t dev, ino;
-        int64_t size, mtime;
-        bool operator==(const FileKey&) const = default;
     };
 
     // What earlier producers read of each file, so that more clips of a used file open nothing.
@@ -290,12 +300,21 @@ private:
     }
 
     bool openLocked() {
-        if (failed_ || (!ic_ && !openInput())) {
-            failed_ = true; // a file that once failed stays black rather than retrying per picture
+        if (failed_)
+            return false; // a file that once failed stays black rather than retrying per picture
+        DecoderPool& pool = DecoderPool::instance();
+        {
+            std::unique_lock<std::mutex> donorLock;
+            if (Decoder* d = pool.donorFor(this, key_, donorLock)) {
+                takeOver(*d);
+                return true;
+            }
+        }
+        if (!ic_ && !openInput()) {
+            failed_ = true;
             ic_.reset();
             return false;
         }
-        DecoderPool& pool = DecoderPool::instance();
         const int threads = pool.takeThreads();
         if (ff::openDecoder(ic_->streams[stream_], dec_, threads) < 0) {
             pool.giveBack(threads);
@@ -311,6 +330,28 @@ private:
         open_.store(true, std::memory_order_relaxed);
         pool.opened(this);
         return true;
+    }
+
+    // Moves an open decoder's file, decoder and pictures here (both locked); the pool's counts
+    // stay as they are.
+    void takeOver(Decoder& d) {
+        ic_ = std::move(d.ic_);
+        dec_ = std::move(d.dec_);
+        pkt_ = std::move(d.pkt_);
+        recent_ = std::move(d.recent_);
+        d.recent_.clear();
+        stream_ = d.stream_;
+        eof_ = d.eof_;
+        readAll_ = d.readAll_;
+        atStart_ = d.atStart_;
+        start_ = d.start_;
+        duration_ = d.duration_;
+        first_ = d.first_;
+        nextT_ = d.nextT_;
+        threads_ = d.threads_;
+        d.threads_ = 0;
+        d.open_.store(false, std::memory_order_relaxed);
+        open_.store(true, std::memory_order_relaxed);
     }
 
     void close() {
@@ -391,6 +432,7 @@ private:
     double start_ = 0, duration_ = 0, first_ = 0, nextT_ = -1;
     std::deque<Shown> recent_;
     int fd_ = -1;
+    FileKey key_;
     std::string name_; // the held descriptor's name, which every open goes through
     StreamInfo info_;
     int threads_ = 0; // decoding threads taken from the pool's budget
@@ -407,6 +449,22 @@ void DecoderPool::opened(Decoder* self) {
         running_ = true;
         std::thread([this] { run(); }).detach();
     }
+}
+
+Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, std::unique_lock<std::mutex>& donorLock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t now = nowMs();
+    for (Decoder* d : all_) {
+        // one asked for a picture a moment ago may be asked again by a render thread
+        if (d == taker || !d->isOpen() || !(d->key() == key) || now - d->lastUse() < kHandOverMs)
+            continue;
+        std::unique_lock<std::mutex> l(d->mutex(), std::try_to_lock);
+        if (l.owns_lock() && d->isOpen()) {
+            donorLock = std::move(l);
+            return d;
+        }
+    }
+    return nullptr;
 }
 
 void DecoderPool::sweepLocked(const Decoder* except, bool overCap) {

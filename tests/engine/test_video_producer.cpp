@@ -271,7 +271,23 @@ TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
         EXPECT_EQ(img[(h / 2) * w + w / 2], 8 * pos) << "reopened, picture " << pos;
     }
     EXPECT_TRUE(waitAllClosed(std::chrono::seconds(5)));
+
+    // sources of one file asked in turn (items following one another) pass one decoder along
+    rdVEDiagSetDecoderIdleMs(60'000);
+    for (auto [source, pos] : {std::pair{0, 5}, std::pair{1, 6}, std::pair{2, 29}, std::pair{0, 2}}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(*sources[size_t(source)], pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img[(h / 2) * w + w / 2], 8 * pos) << "source " << source << " picture " << pos;
+        EXPECT_EQ(rdVEDiagOpenDecoders(), 1) << "source " << source;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
     rdVEDiagSetDecoderIdleMs(0);
+    sources.clear();
+    EXPECT_EQ(rdVEDiagOpenDecoders(), 0);
+    EXPECT_EQ(rdVEDiagDecoderThreads(), 0);
 }
 
 } // namespace
