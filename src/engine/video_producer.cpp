@@ -560,7 +560,8 @@ uint8_t* poolPicture(AVPixelFormat fmt, int w, int h, Picture& p, int& size) {
     size = av_image_get_buffer_size(fmt, w, h, 1);
     if (size <= 0)
         return nullptr;
-    auto* buf = static_cast<uint8_t*>(mlt_pool_alloc(size));
+    // swscale's vector code may write whole blocks past the end of the last row
+    auto* buf = static_cast<uint8_t*>(mlt_pool_alloc(size + 64));
     if (!buf)
         return nullptr;
     av_image_fill_arrays(p.data, p.linesize, buf, fmt, w, h, 1);
