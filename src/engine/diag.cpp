@@ -245,4 +245,8 @@ int64_t rdVEDiagLiveHandles(void) { return int64_t(Registry::instance().liveCoun
 int64_t rdVEDiagLiveScalers(void) { return zv::engine::liveScalers(); }
 int64_t rdVEDiagScalersMade(void) { return zv::engine::scalersMade(); }
 
+int64_t rdVEDiagOpenDecoders(void) { return zv::engine::openDecoders(); }
+int64_t rdVEDiagDecoderThreads(void) { return zv::engine::decoderThreadsInUse(); }
+void rdVEDiagSetDecoderIdleMs(int32_t ms) { zv::engine::setDecoderIdleMs(ms); }
+
 } // extern "C"

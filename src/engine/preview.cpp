@@ -67,7 +67,7 @@ ViewHooks& hooks() {
 class RgbaConverter {
 public:
     const uint8_t* convert(const uint8_t* yuv, int w, int h) {
-        rgba_.resize(size_t(w) * h * 4);
+        rgba_.resize(size_t(w) * h * 4 + 64); // swscale may write whole blocks past a row's end
         return convertInto(yuv, w, h, rgba_.data()) ? rgba_.data() : nullptr;
     }
 

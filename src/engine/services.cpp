@@ -206,6 +206,8 @@ AVPixelFormat avFormat(mlt_image_format f) {
     return f == mlt_image_yuv420p ? AV_PIX_FMT_YUV420P : f == mlt_image_yuv422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_RGBA;
 }
 
+constexpr size_t kScalePad = 64;
+
 // Scales the region (rx, ry, w, h) of img (full size fw x fh) to ow x oh.
 bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const uint8_t* alpha, int rx, int ry, int w,
                 int h, int ow, int oh, std::vector<uint8_t>& out, std::vector<uint8_t>& outAlpha) {
@@ -213,7 +215,8 @@ bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const ui
     int size = av_image_get_buffer_size(pf, ow, oh, 1);
     if (size <= 0)
         return false;
-    out.resize(size_t(size));
+    // swscale's vector code writes whole blocks past the end of a row: room for the last row's
+    out.resize(size_t(size) + kScalePad);
     uint8_t* sd[4];
     int ss[4];
     uint8_t* dd[4];
@@ -234,7 +237,7 @@ bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const ui
         return false;
     sws_scale(ctx, sd, ss, 0, h, dd, ds);
     if (alpha) {
-        outAlpha.resize(size_t(ow) * oh);
+        outAlpha.resize(size_t(ow) * oh + kScalePad);
         SwsContext* actx = alphaScaler.get(ScaleKey{w, h, AV_PIX_FMT_GRAY8, ow, oh, AV_PIX_FMT_GRAY8});
         if (!actx)
             return false;

@@ -36,5 +36,10 @@ void registerEngineServices(mlt_repository repo);
 
 // "zv_video" (producer, video_producer.cpp): decodes a file's pictures itself.
 void registerVideoProducer(mlt_repository repo);
+// Its decoders open now, the decoding threads they hold, and how long one rests before it
+// closes (0: the default).
+int64_t openDecoders();
+int64_t decoderThreadsInUse();
+void setDecoderIdleMs(int64_t ms);
 
 } // namespace zv::engine

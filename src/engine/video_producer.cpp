@@ -10,13 +10,21 @@
 #include "scaler_cache.h"
 #include "services.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <framework/mlt.h>
 
@@ -32,45 +40,166 @@ namespace {
 constexpr double kEps = 1e-4;      // seconds: rational time conversions land within this
 constexpr double kSeekAhead = 2.0; // decode forward up to this far instead of seeking
 constexpr size_t kKeep = 8;        // decoded pictures kept: parallel render threads ask out of order
+constexpr size_t kKeepIdle = 2;    // kept once a source rests: the picture shown and the one after
+constexpr int64_t kRestMs = 250;   // a source not asked for this long rests
+constexpr size_t kMaxOpen = 12;    // open decoders beyond this close, least recently used first
+constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to another source of its file
 
-// A file's picture stream, decoded in presentation order, with the last few pictures kept.
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What a producer needs to know of a file before it decodes anything.
+struct StreamInfo {
+    int width = 0, height = 0;
+    AVRational sar{0, 1}, rate{0, 1};
+    AVFieldOrder fieldOrder = AV_FIELD_UNKNOWN;
+    double duration = 0;
+    int rotation = 0;
+    bool hasAudio = false;
+};
+
+class Decoder;
+
+// A file by identity: the same file under another name (each source holds its own descriptor).
+struct FileKey {
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, mtime = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+// Every decoder of the process: each opens on its first picture and closes after resting a while
+// or when too many are open, and decoding threads come from one budget. A timeline of many clips
+// and picture-in-picture scenes makes a source per item, and few of them are ever decoding at once.
+class DecoderPool {
+public:
+    static DecoderPool& instance() {
+        static auto* pool = new DecoderPool; // never destroyed: the closing thread may outlive statics
+        return *pool;
+    }
+
+    void add(Decoder* d) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        all_.push_back(d);
+    }
+    void remove(Decoder* d) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        all_.erase(std::remove(all_.begin(), all_.end(), d), all_.end());
+    }
+
+    // Threads for a decoder about to open (at least one), taken from the budget.
+    int takeThreads() {
+        const int each = ff::decoderThreads(4);
+        const int total = std::max(8, 2 * ff::decoderThreads(1 << 16));
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int n = std::max(1, std::min(each, total - threads_));
+        threads_ += n;
+        return n;
+    }
+    void opened(Decoder* self);
+    // An open decoder of the same file that rests and is not busy, locked, for `taker` to take
+    // over instead of opening another: items cut from one file follow one another on a
+    // timeline. Null when there is none.
+    Decoder* donorFor(const Decoder* taker, const FileKey& key, std::unique_lock<std::mutex>& donorLock);
+    void closed(int threads) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_ -= threads;
+        --open_;
+    }
+    void giveBack(int threads) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_ -= threads;
+    }
+
+    int64_t openCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+    int64_t threadCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads_;
+    }
+    void setIdleMs(int64_t ms) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idleMs_ = ms > 0 ? ms : kDefaultIdleMs;
+        wake_.notify_all();
+    }
+
+private:
+    static constexpr int64_t kDefaultIdleMs = 3000;
+
+    void sweepLocked(const Decoder* except, bool overCap);
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Decoder*> all_;
+    int64_t open_ = 0;
+    int threads_ = 0;
+    int64_t idleMs_ = kDefaultIdleMs;
+    bool running_ = false;
+};
+
+// A file's picture stream, decoded in presentation order, with the last few pictures kept. The
+// file is opened on the first picture asked for, through a descriptor held from the start (a file
+// removed meanwhile still opens), and closed again when the pool says so.
 class Decoder {
 public:
-    bool open(const std::string& path) {
-        if (ff::openInput(path.c_str(), ic_) < 0)
+    Decoder() { DecoderPool::instance().add(this); }
+    ~Decoder() {
+        DecoderPool::instance().remove(this);
+        close();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Holds the file and reads what it holds: from an earlier producer of the same file when
+    // there was one, else by opening it once.
+    bool init(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
+        if (fd_ < 0)
             return false;
-        if (avformat_find_stream_info(ic_.get(), nullptr) < 0)
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
-        stream_ = ff::pickVideoStream(ic_.get(), false);
-        if (stream_ < 0)
+        name_ = "/proc/self/fd/" + std::to_string(fd_);
+        key_ = FileKey{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        const FileKey& key = key_;
+        if (lookUp(key, info_))
+            return true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!openInput())
             return false;
-        AVStream* st = ic_->streams[stream_];
+        const AVStream* s = ic_->streams[stream_];
+        const AVCodecParameters* par = s->codecpar;
+        info_.width = par->width;
+        info_.height = par->height;
+        info_.sar = s->sample_aspect_ratio.num > 0 ? s->sample_aspect_ratio : par->sample_aspect_ratio;
+        info_.rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        info_.fieldOrder = par->field_order;
+        info_.duration = duration_;
+        info_.rotation = ff::streamRotation(s);
         for (unsigned i = 0; i < ic_->nb_streams; ++i)
-            if (int(i) != stream_)
-                ic_->streams[i]->discard = AVDISCARD_ALL;
-        if (ff::openDecoder(st, dec_, ff::decoderThreads(16)) < 0)
-            return false;
-        pkt_ = ff::makePacket();
-        start_ = ic_->start_time != AV_NOPTS_VALUE ? double(ic_->start_time) / AV_TIME_BASE : 0.0;
-        duration_ = ic_->duration > 0  ? double(ic_->duration) / AV_TIME_BASE
-                    : st->duration > 0 ? double(st->duration) * av_q2d(st->time_base)
-                                       : 0.0;
-        rotation_ = ff::streamRotation(st);
-        for (unsigned i = 0; i < ic_->nb_streams; ++i)
-            hasAudio_ = hasAudio_ || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            info_.hasAudio = info_.hasAudio || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        ic_.reset(); // the decoder opens when a picture is asked for
+        remember(key, info_);
         return true;
     }
 
-    const AVStream* stream() const { return ic_->streams[stream_]; }
-    const AVCodecContext* codec() const { return dec_.get(); }
-    double duration() const { return duration_; }
-    int rotation() const { return rotation_; }
-    bool hasAudio() const { return hasAudio_; }
+    const StreamInfo& info() const { return info_; }
 
     // A new reference to the picture shown at `t` seconds from the file's start (its first picture
     // before that); null when nothing can be decoded.
     ff::FramePtr frameAt(double t) {
+        lastUse_.store(nowMs(), std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!dec_ && !openLocked())
+            return nullptr;
+        lastUse_.store(nowMs(), std::memory_order_relaxed);
         if (recent_.empty() || (t > recent_.back().t + kSeekAhead && !eof_) ||
             (t + kEps < recent_.front().t && recent_.front().t > first_ + kEps))
             seek(t);
@@ -95,14 +224,154 @@ public:
         ff::FramePtr out = ff::makeFrame();
         if (!out || av_frame_ref(out.get(), pick) < 0)
             return nullptr;
+        lastUse_.store(nowMs(), std::memory_order_relaxed);
         return out;
     }
+
+    // Called by the pool with the pool's lock held: closes when resting longer than `idleMs` (or
+    // `forceMs` when too many are open), else lets go of pictures kept for out-of-order threads.
+    // Never waits for a decoder that is busy. Returns the threads freed, -1 when it stays open.
+    int tidy(int64_t now, int64_t idleMs, int64_t forceMs) {
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || !dec_)
+            return -1;
+        const int64_t rest = now - lastUse_.load(std::memory_order_relaxed);
+        if (rest >= idleMs || (forceMs >= 0 && rest >= forceMs))
+            return closeLocked();
+        if (rest >= kRestMs)
+            while (recent_.size() > kKeepIdle)
+                recent_.pop_front();
+        return -1;
+    }
+    bool isOpen() const { return open_.load(std::memory_order_relaxed); }
+    const FileKey& key() const { return key_; }
+    std::mutex& mutex() { return mutex_; }
+    int64_t lastUse() const { return lastUse_.load(std::memory_order_relaxed); }
 
 private:
     struct Shown {
         ff::FramePtr frame;
         double t;
     };
+
+    // What earlier producers read of each file, so that more clips of a used file open nothing.
+    static std::mutex& infoMutex() {
+        static auto* m = new std::mutex;
+        return *m;
+    }
+    static std::vector<std::pair<FileKey, StreamInfo>>& infos() {
+        static auto* v = new std::vector<std::pair<FileKey, StreamInfo>>;
+        return *v;
+    }
+    static bool lookUp(const FileKey& key, StreamInfo& out) {
+        std::lock_guard<std::mutex> lock(infoMutex());
+        for (const auto& [k, v] : infos())
+            if (k == key) {
+                out = v;
+                return true;
+            }
+        return false;
+    }
+    static void remember(const FileKey& key, const StreamInfo& info) {
+        std::lock_guard<std::mutex> lock(infoMutex());
+        auto& v = infos();
+        if (v.size() >= 256)
+            v.erase(v.begin());
+        v.emplace_back(key, info);
+    }
+
+    bool openInput() {
+        if (ff::openInput(name_.c_str(), ic_) < 0)
+            return false;
+        if (avformat_find_stream_info(ic_.get(), nullptr) < 0)
+            return false;
+        stream_ = ff::pickVideoStream(ic_.get(), false);
+        if (stream_ < 0)
+            return false;
+        AVStream* st = ic_->streams[stream_];
+        for (unsigned i = 0; i < ic_->nb_streams; ++i)
+            if (int(i) != stream_)
+                ic_->streams[i]->discard = AVDISCARD_ALL;
+        start_ = ic_->start_time != AV_NOPTS_VALUE ? double(ic_->start_time) / AV_TIME_BASE : 0.0;
+        duration_ = ic_->duration > 0  ? double(ic_->duration) / AV_TIME_BASE
+                    : st->duration > 0 ? double(st->duration) * av_q2d(st->time_base)
+                                       : 0.0;
+        return true;
+    }
+
+    bool openLocked() {
+        if (failed_)
+            return false; // a file that once failed stays black rather than retrying per picture
+        DecoderPool& pool = DecoderPool::instance();
+        {
+            std::unique_lock<std::mutex> donorLock;
+            if (Decoder* d = pool.donorFor(this, key_, donorLock)) {
+                takeOver(*d);
+                return true;
+            }
+        }
+        if (!ic_ && !openInput()) {
+            failed_ = true;
+            ic_.reset();
+            return false;
+        }
+        const int threads = pool.takeThreads();
+        if (ff::openDecoder(ic_->streams[stream_], dec_, threads) < 0) {
+            pool.giveBack(threads);
+            dec_.reset();
+            ic_.reset();
+            failed_ = true;
+            return false;
+        }
+        threads_ = threads;
+        pkt_ = ff::makePacket();
+        recent_.clear();
+        eof_ = readAll_ = false;
+        open_.store(true, std::memory_order_relaxed);
+        pool.opened(this);
+        return true;
+    }
+
+    // Moves an open decoder's file, decoder and pictures here (both locked); the pool's counts
+    // stay as they are.
+    void takeOver(Decoder& d) {
+        ic_ = std::move(d.ic_);
+        dec_ = std::move(d.dec_);
+        pkt_ = std::move(d.pkt_);
+        recent_ = std::move(d.recent_);
+        d.recent_.clear();
+        stream_ = d.stream_;
+        eof_ = d.eof_;
+        readAll_ = d.readAll_;
+        atStart_ = d.atStart_;
+        start_ = d.start_;
+        duration_ = d.duration_;
+        first_ = d.first_;
+        nextT_ = d.nextT_;
+        threads_ = d.threads_;
+        d.threads_ = 0;
+        d.open_.store(false, std::memory_order_relaxed);
+        open_.store(true, std::memory_order_relaxed);
+    }
+
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dec_)
+            DecoderPool::instance().closed(closeLocked());
+        ic_.reset();
+    }
+
+    // Frees the decoder, its file and its pictures; returns the threads it held.
+    int closeLocked() {
+        open_.store(false, std::memory_order_relaxed);
+        recent_.clear();
+        pkt_.reset();
+        dec_.reset();
+        ic_.reset();
+        const int n = threads_;
+        threads_ = 0;
+        return n;
+    }
 
     void seek(double t) {
         const AVStream* st = ic_->streams[stream_];
@@ -159,11 +428,72 @@ private:
     bool eof_ = false;     // no picture left to decode
     bool readAll_ = false; // the file is read; the decoder is draining
     bool atStart_ = false;
-    bool hasAudio_ = false;
+    bool failed_ = false; // the file would not open or decode
     double start_ = 0, duration_ = 0, first_ = 0, nextT_ = -1;
-    int rotation_ = 0;
     std::deque<Shown> recent_;
+    int fd_ = -1;
+    FileKey key_;
+    std::string name_; // the held descriptor's name, which every open goes through
+    StreamInfo info_;
+    int threads_ = 0; // decoding threads taken from the pool's budget
+    std::atomic<int64_t> lastUse_{0};
+    std::atomic<bool> open_{false}; // dec_ is set: read by the pool without the lock
 };
+
+void DecoderPool::opened(Decoder* self) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++open_;
+    if (size_t(open_) > kMaxOpen)
+        sweepLocked(self, true);
+    if (!running_) {
+        running_ = true;
+        std::thread([this] { run(); }).detach();
+    }
+}
+
+Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, std::unique_lock<std::mutex>& donorLock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t now = nowMs();
+    for (Decoder* d : all_) {
+        // one asked for a picture a moment ago may be asked again by a render thread
+        if (d == taker || !d->isOpen() || !(d->key() == key) || now - d->lastUse() < kHandOverMs)
+            continue;
+        std::unique_lock<std::mutex> l(d->mutex(), std::try_to_lock);
+        if (l.owns_lock() && d->isOpen()) {
+            donorLock = std::move(l);
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+void DecoderPool::sweepLocked(const Decoder* except, bool overCap) {
+    const int64_t now = nowMs();
+    std::vector<Decoder*> order;
+    for (Decoder* d : all_)
+        if (d != except && d->isOpen())
+            order.push_back(d);
+    // the least recently used first, so that a cap closes those
+    std::sort(order.begin(), order.end(), [](const Decoder* a, const Decoder* b) { return a->lastUse() < b->lastUse(); });
+    for (Decoder* d : order) {
+        // beyond the cap, a source that has not been asked for a moment goes too
+        const bool force = overCap && size_t(open_) > kMaxOpen;
+        const int freed = d->tidy(now, idleMs_, force ? 100 : -1);
+        if (freed >= 0) {
+            threads_ -= freed;
+            --open_;
+        }
+    }
+}
+
+void DecoderPool::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (open_ > 0) {
+        wake_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(idleMs_ / 4, 10, kRestMs)));
+        sweepLocked(nullptr, size_t(open_) > kMaxOpen);
+    }
+    running_ = false;
+}
 
 struct Producer {
     Decoder decoder;
@@ -230,7 +560,8 @@ uint8_t* poolPicture(AVPixelFormat fmt, int w, int h, Picture& p, int& size) {
     size = av_image_get_buffer_size(fmt, w, h, 1);
     if (size <= 0)
         return nullptr;
-    auto* buf = static_cast<uint8_t*>(mlt_pool_alloc(size));
+    // swscale's vector code may write whole blocks past the end of the last row
+    auto* buf = static_cast<uint8_t*>(mlt_pool_alloc(size + 64));
     if (!buf)
         return nullptr;
     av_image_fill_arrays(p.data, p.linesize, buf, fmt, w, h, 1);
@@ -269,8 +600,7 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     uint8_t* alpha = nullptr;
     if (!f) {
         // nothing decodable here (a damaged file): black, as an offline clip draws
-        const AVCodecParameters* par = self->decoder.stream()->codecpar;
-        int w = std::max(2, par->width), h = std::max(2, par->height);
+        int w = std::max(2, self->decoder.info().width), h = std::max(2, self->decoder.info().height);
         buf = poolPicture(want, w, h, out, size);
         if (!buf)
             return 1;
@@ -287,7 +617,7 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
         const int srcCs = rgbIn ? -1 : ff::swsColorspace(f.get());
         const int dstCs = rgbIn ? self->outCs : srcCs;
         mlt_properties_set_int(fp, "colorspace", rgbIn ? self->mltCs : mltFromSws(srcCs));
-        const int rot = self->decoder.rotation();
+        const int rot = self->decoder.info().rotation;
         Picture mid; // planar 4:2:0 to turn, or RGBA to take the alpha from
         uint8_t* midBuf = nullptr;
         int midSize = 0;
@@ -379,7 +709,7 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int index) {
     mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
     const mlt_position pos = mlt_producer_position(producer);
     mlt_frame frame = nullptr;
-    if (self->decoder.hasAudio() && mlt_properties_get_int(pp, "audio_index") != -1) {
+    if (self->decoder.info().hasAudio && mlt_properties_get_int(pp, "audio_index") != -1) {
         std::lock_guard<std::mutex> lock(self->soundMutex);
         if (!self->soundTried) {
             self->soundTried = true;
@@ -442,7 +772,7 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
     auto* self = new Producer;
     self->path = path;
     // a file that is gone, unreadable or without pictures makes no producer
-    if (!self->decoder.open(self->path)) {
+    if (!self->decoder.init(self->path)) {
         delete self;
         return nullptr;
     }
@@ -460,25 +790,24 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
         self->outCs = swsFromMlt(self->mltCs);
     }
     mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
-    const AVStream* st = self->decoder.stream();
-    const AVCodecParameters* par = st->codecpar;
-    const bool quarter = self->decoder.rotation() == 90 || self->decoder.rotation() == 270;
+    const StreamInfo& info = self->decoder.info();
+    const bool quarter = info.rotation == 90 || info.rotation == 270;
     const double fps = profile ? mlt_profile_fps(profile) : 25.0;
-    const int length = std::max(1, int(std::lround(self->decoder.duration() * fps)));
-    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+    const int length = std::max(1, int(std::lround(info.duration * fps)));
+    AVRational sar = info.sar;
     if (sar.num <= 0 || sar.den <= 0)
         sar = AVRational{1, 1};
     if (quarter)
         std::swap(sar.num, sar.den);
-    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-    const bool interlaced = par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
+    const AVRational rate = info.rate;
+    const bool interlaced = info.fieldOrder != AV_FIELD_PROGRESSIVE && info.fieldOrder != AV_FIELD_UNKNOWN;
     mlt_properties_set(pp, "resource", path);
     mlt_properties_set(pp, "mlt_service", "zv_video");
     mlt_properties_set_int(pp, "length", length);
     mlt_properties_set_int(pp, "out", length - 1);
     mlt_properties_set_int(pp, "seekable", 1);
-    mlt_properties_set_int(pp, "meta.media.width", quarter ? par->height : par->width);
-    mlt_properties_set_int(pp, "meta.media.height", quarter ? par->width : par->height);
+    mlt_properties_set_int(pp, "meta.media.width", quarter ? info.height : info.width);
+    mlt_properties_set_int(pp, "meta.media.height", quarter ? info.width : info.height);
     mlt_properties_set_int(pp, "meta.media.sample_aspect_num", sar.num);
     mlt_properties_set_int(pp, "meta.media.sample_aspect_den", sar.den);
     mlt_properties_set_double(pp, "aspect_ratio", av_q2d(sar));
@@ -486,11 +815,21 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
     mlt_properties_set_int(pp, "meta.media.frame_rate_den", rate.num > 0 ? rate.den : 1);
     mlt_properties_set_int(pp, "meta.media.progressive", interlaced ? 0 : 1);
     mlt_properties_set_int(pp, "meta.media.top_field_first",
-                           par->field_order == AV_FIELD_TT || par->field_order == AV_FIELD_TB ? 1 : 0);
+                           info.fieldOrder == AV_FIELD_TT || info.fieldOrder == AV_FIELD_TB ? 1 : 0);
     return producer;
 }
 
 } // namespace
+
+int64_t openDecoders() {
+    return DecoderPool::instance().openCount();
+}
+int64_t decoderThreadsInUse() {
+    return DecoderPool::instance().threadCount();
+}
+void setDecoderIdleMs(int64_t ms) {
+    DecoderPool::instance().setIdleMs(ms);
+}
 
 void registerVideoProducer(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_producer_type, "zv_video", (mlt_register_callback)initProducer);

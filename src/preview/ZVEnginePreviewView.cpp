@@ -69,8 +69,10 @@ void ZVEnginePreviewView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::black);
     if (current_.isNull())
         return;
+    // the picture is rendered in device pixels and drawn at its size in points: one to one, unless
+    // the view changed size since
     QRectF target = pictureRect();
-    if (target.size() != QSizeF(current_.size()))
+    if (target.size() * devicePixelRatioF() != QSizeF(current_.size()))
         p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, current_);
 }

@@ -158,14 +158,20 @@ void ZVVideoContentView::layoutCustomView() {
     if (QWidget* overlay = previewVideoView_->textBGView())
         overlay->setGeometry(bounds);
     trackVirualVideo().setVideoFrameSize(pictureSize());
-    syncEngineFrameSize(trackVirualVideo().hVirualVideo(), trackVideoView_->size(), trackEngineSize_);
+    syncEngineFrameSize(trackVirualVideo().hVirualVideo(), renderSize(trackVideoView_), trackEngineSize_);
     if (previewVirualVideo_)
-        syncEngineFrameSize(previewVirualVideo_->hVirualVideo(), previewVideoView_->size(), previewEngineSize_);
+        syncEngineFrameSize(previewVirualVideo_->hVirualVideo(), renderSize(previewVideoView_), previewEngineSize_);
     if (cropBoxView_->isVisible() && media_)
         showCropBoxWithMedia(media_); // the box follows the new picture size
 }
 
 // ---- engine pictures ----
+
+QSize ZVVideoContentView::renderSize(const QWidget* host) {
+    // On a scaled display a picture rendered at the size in points is stretched and blurred.
+    const qreal ratio = host->devicePixelRatioF();
+    return QSize(int(std::lround(host->width() * ratio)), int(std::lround(host->height() * ratio)));
+}
 
 void ZVVideoContentView::syncEngineFrameSize(RDVE_HANDLE vv, QSize size, EngineSize& sent) {
     // the engine renders at the size it was made with; a picture made while the view was still
@@ -211,8 +217,9 @@ void ZVVideoContentView::createTrackVirualVideo(QWidget* host) {
     if (host->width() <= 0 || host->height() <= 0)
         return;
     attachEngineView(host, vv.createPreviewWithDisplayRatio(ZVProjectManager::sharedManager().aspectRationValue(),
-                                                           QSizeF(host->size())));
-    trackEngineSize_ = {vv.hVirualVideo(), host->size()};
+                                                           QSizeF(renderSize(host))));
+    vv.setVideoFrameSize(pictureSize()); // the text-box reference stays in points
+    trackEngineSize_ = {vv.hVirualVideo(), renderSize(host)};
 }
 
 void ZVVideoContentView::createPreViewVirualVideo(QWidget* host) {
@@ -220,8 +227,8 @@ void ZVVideoContentView::createPreViewVirualVideo(QWidget* host) {
         return;
     previewVirualVideo_ = std::make_unique<VEVirualVideo>();
     attachEngineView(host, previewVirualVideo_->createPreviewWithDisplayRatio(
-                               ZVProjectManager::sharedManager().aspectRationValue(), QSizeF(host->size())));
-    previewEngineSize_ = {previewVirualVideo_->hVirualVideo(), host->size()};
+                               ZVProjectManager::sharedManager().aspectRationValue(), QSizeF(renderSize(host))));
+    previewEngineSize_ = {previewVirualVideo_->hVirualVideo(), renderSize(host)};
 }
 
 void ZVVideoContentView::showTrackVirualVideo() {

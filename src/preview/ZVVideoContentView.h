@@ -186,6 +186,8 @@ private:
         QSize size;
     };
     void syncEngineFrameSize(RDVE_HANDLE vv, QSize size, EngineSize& sent);
+    // The size an engine picture is rendered at: the host's size in device pixels.
+    static QSize renderSize(const QWidget* host);
 
     ZVVideoContentViewDelegate* mDelegate_ = nullptr;
     ZVFlippedView* videoBackView_ = nullptr;

@@ -199,6 +199,58 @@ TEST_F(Preview, PicturesKeepTheClipsColours) {
     }
 }
 
+TEST_F(Preview, OddPictureSizesShowTheirPixels) {
+    // the sizes a view of 1.5 or 2 device pixels per point asks for: odd heights and widths, a
+    // source scaled up into them (at 664 wide swscale wrote past the end of an unpadded picture)
+    // and a picture-in-picture box on no chroma grid
+    std::string a = colourClip("a.mp4", "0x3080c0", 1), b = colourClip("b.mp4", "0xd0a040", 1);
+    const std::string red = dir.file("red.png");
+    ASSERT_TRUE(zvtest::makeColorImage(red, "0xE00000", 320, 180));
+    zvtest::Rgb wantA, wantB;
+    ASSERT_TRUE(zvtest::frameAt(a, 0.4, wantA));
+    ASSERT_TRUE(zvtest::frameAt(b, 0.4, wantB));
+    for (auto [w, h] : {std::pair{664, 373}, std::pair{995, 561}, std::pair{333, 187}}) {
+        TestView* view;
+        RDVE_HANDLE vv = newVV(&view);
+        ASSERT_GT(rdVESetFrameSize(vv, w, h), 0);
+        ASSERT_GE(rdVESetDisplayRatio(vv, float(w) / h), 0);
+        addClip(vv, a, 0, 1'000'000);
+        RDVE_SCENE pip = rdVECreatePIPScene(0, 1'000'000);
+        RDVE_MEDIA m = rdVESceneAddMedia(pip, b.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, SLIDE_RECT{0.51f, 0.07f, 0.93f, 0.49f});
+        ASSERT_GE(rdVEAddScene(vv, pip), 0);
+        // fitted into the frame by their own aspect (no box given): widths and heights of any parity
+        for (auto [path, at] : {std::pair{red, 1'000'000}, std::pair{a, 2'000'000}}) {
+            RDVE_SCENE sc = rdVECreateScene(at, at + 1'000'000);
+            RDVE_MEDIA fit = rdVESceneAddMedia(sc, path.c_str());
+            ASSERT_NE(fit, nullptr);
+            rdVESetMediaTimeLine(fit, 0, 1'000'000);
+            ASSERT_GE(rdVEAddScene(vv, sc), 0);
+        }
+        rdVEPreviewSeek(vv, 400'000);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == 400'000; }, 20s)) << w << "x" << h;
+        TestView::Shot s = view->shot();
+        EXPECT_GE(s.w, w - 1) << w << "x" << h;
+        EXPECT_GE(s.h, h - 1) << w << "x" << h;
+        const std::pair<int, int> main{s.w / 4, s.h * 3 / 4}, inPip{s.w * 72 / 100, s.h * 28 / 100};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(s.at(main.first, main.second)[c], wantA.at(W / 2, H / 2)[c], 6) << w << "x" << h << " c" << c;
+            EXPECT_NEAR(s.at(inPip.first, inPip.second)[c], wantB.at(W / 2, H / 2)[c], 6) << w << "x" << h << " c" << c;
+        }
+        rdVEPreviewSeek(vv, 1'400'000);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == 1'400'000; }, 20s)) << w << "x" << h;
+        s = view->shot();
+        EXPECT_GT(s.at(s.w / 2, s.h / 2)[0], 200) << w << "x" << h << ": the fitted picture";
+        EXPECT_LT(s.at(s.w / 2, s.h / 2)[1], 40) << w << "x" << h << ": the fitted picture";
+        rdVEPreviewSeek(vv, 2'400'000);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == 2'400'000; }, 20s)) << w << "x" << h;
+        s = view->shot();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(s.at(s.w / 2, s.h / 2)[c], wantA.at(W / 2, H / 2)[c], 6) << w << "x" << h << " fitted c" << c;
+    }
+}
+
 TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
     std::string red = colourClip("red.mp4", "red", 3);
     TestView* view;

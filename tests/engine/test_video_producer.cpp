@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <mlt++/Mlt.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +211,83 @@ TEST_F(Producer, TurnsASourceByItsDisplayRotation) {
         EXPECT_LT(at(4, 4), 40) << "format " << asked;
         EXPECT_LT(at(w - 4, h - 4), 40) << "format " << asked;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Waits until no decoder is open (or the time-out); the closing thread works in the background.
+bool waitAllClosed(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (rdVEDiagOpenDecoders() > 0) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
+    const std::string clip = dir.file("many.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 30, 25, 64, 48, 8));
+    rdVEDiagSetDecoderIdleMs(60'000); // only the cap closes decoders while the sources are read
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
+    std::vector<std::unique_ptr<Mlt::Producer>> sources;
+    for (int i = 0; i < 40; ++i) {
+        sources.push_back(open(clip));
+        ASSERT_NE(sources.back(), nullptr);
+    }
+    EXPECT_EQ(rdVEDiagOpenDecoders(), 0) << "a source opens its decoder on its first picture";
+    int64_t most = 0, mostThreads = 0;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const int pos = int(i % 30);
+            std::unique_ptr<Mlt::Frame> f;
+            mlt_image_format fmt = mlt_image_yuv420p;
+            int w = 0, h = 0;
+            const uint8_t* img = image(*sources[i], pos, fmt, w, h, f);
+            ASSERT_NE(img, nullptr);
+            ASSERT_EQ(w, 64);
+            EXPECT_EQ(img[(h / 2) * w + w / 2], 8 * pos) << "source " << i << " round " << round;
+            most = std::max(most, rdVEDiagOpenDecoders());
+            mostThreads = std::max(mostThreads, rdVEDiagDecoderThreads());
+            // a source used once is at rest a little later: the cap closes it rather than a busy one
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 8 == 0 ? 120 : 2));
+        }
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, 13) << "40 sources read one after another";
+    EXPECT_LE(mostThreads, 4 * most);
+    // resting sources close; asked again, they reopen and show the same pictures
+    rdVEDiagSetDecoderIdleMs(100);
+    EXPECT_TRUE(waitAllClosed(std::chrono::seconds(5)));
+    EXPECT_EQ(rdVEDiagDecoderThreads(), 0);
+    for (int pos : {17, 4}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(*sources[3], pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img[(h / 2) * w + w / 2], 8 * pos) << "reopened, picture " << pos;
+    }
+    EXPECT_TRUE(waitAllClosed(std::chrono::seconds(5)));
+
+    // sources of one file asked in turn (items following one another) pass one decoder along
+    rdVEDiagSetDecoderIdleMs(60'000);
+    for (auto [source, pos] : {std::pair{0, 5}, std::pair{1, 6}, std::pair{2, 29}, std::pair{0, 2}}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(*sources[size_t(source)], pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img[(h / 2) * w + w / 2], 8 * pos) << "source " << source << " picture " << pos;
+        EXPECT_EQ(rdVEDiagOpenDecoders(), 1) << "source " << source;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    rdVEDiagSetDecoderIdleMs(0);
+    sources.clear();
+    EXPECT_EQ(rdVEDiagOpenDecoders(), 0);
+    EXPECT_EQ(rdVEDiagDecoderThreads(), 0);
 }
 
 } // namespace

@@ -44,6 +44,15 @@ int64_t rdVEDiagLiveScalers(void);
  * to check that scalers are made once per size and format, not per picture. */
 int64_t rdVEDiagScalersMade(void);
 
+/* Video decoders open now and the decoding threads they hold. A source opens its decoder on its
+ * first picture and closes it once it has not been asked for a picture for the idle time, so a
+ * timeline of many clips keeps only the few it is showing open. */
+int64_t rdVEDiagOpenDecoders(void);
+int64_t rdVEDiagDecoderThreads(void);
+
+/* Sets that idle time in milliseconds (0: the default, 3 s). */
+void rdVEDiagSetDecoderIdleMs(int32_t ms);
+
 #ifdef __cplusplus
 }
 #endif
