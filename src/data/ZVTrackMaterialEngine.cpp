@@ -181,42 +181,76 @@ void ZVTrackMaterialEngine::applyMediaLooks(RDVE_MEDIA m, const VEMedia& media, 
     }
 }
 
-void ZVTrackMaterialEngine::applyMediaRegions(RDVE_MEDIA m, VEMedia& media, bool keepHandles) {
+void ZVTrackMaterialEngine::commitMediaRegions(VEMedia& media) {
     media.setClipRect(media.originClipRect());
+    for (const VEZoomModelPtr& zoom : media.zoomModelArray()) {
+        if (zoom) {
+            zoom->setRtZoom(zoom->originRtZoom());
+        }
+    }
+    for (const VEMosaicModelPtr& mosaic : media.mosaicModelArray()) {
+        if (mosaic) {
+            mosaic->setRtMosaic(mosaic->originRtMosaic());
+        }
+    }
+    for (const VEDeLogoModelPtr& delogo : media.deLogoModelArray()) {
+        if (delogo) {
+            delogo->setRtDeLogo(delogo->originRtDeLogo());
+        }
+    }
+}
+
+void ZVTrackMaterialEngine::applyMediaRegions(RDVE_MEDIA m, VEMedia& media, bool keepHandles) {
+    commitMediaRegions(media);
     rdVESetMediaClip(m, media.clipRect());
     rdVESetMediaShowRect(m, media.showRect());
-    for (size_t i = 0; i < media.zoomModelArray().size(); ++i) {
-        const VEZoomModelPtr zoom = media.zoomModelArray()[i];
+    for (const VEZoomModelPtr& zoom : media.zoomModelArray()) {
         if (!zoom) {
             continue;
         }
-        zoom->setRtZoom(zoom->originRtZoom());
         RDVE_REGION h = rdVEMediaAddZoom(m, ZVSecondsToMicroseconds(zoom->startTime()),
                                          ZVSecondsToMicroseconds(zoom->durationTime()), zoom->rtZoom());
         if (keepHandles) {
             zoom->setHZoom(h);
         }
     }
-    for (size_t i = 0; i < media.mosaicModelArray().size(); ++i) {
-        const VEMosaicModelPtr mosaic = media.mosaicModelArray()[i];
+    for (const VEMosaicModelPtr& mosaic : media.mosaicModelArray()) {
         if (!mosaic) {
             continue;
         }
-        mosaic->setRtMosaic(mosaic->originRtMosaic());
         RDVE_REGION h = rdVEMediaAddMosaic(m, mosaic->rtMosaic());
         if (keepHandles) {
             mosaic->setHMosaic(h);
         }
     }
-    for (size_t i = 0; i < media.deLogoModelArray().size(); ++i) {
-        const VEDeLogoModelPtr delogo = media.deLogoModelArray()[i];
+    for (const VEDeLogoModelPtr& delogo : media.deLogoModelArray()) {
         if (!delogo) {
             continue;
         }
-        delogo->setRtDeLogo(delogo->originRtDeLogo());
         RDVE_REGION h = rdVEMediaAddDeLogo(m, delogo->rtDeLogo());
         if (keepHandles) {
             delogo->setHDeLogo(h);
+        }
+    }
+}
+
+void ZVTrackMaterialEngine::updateMediaRegions(RDVE_MEDIA m, VEMedia& media) {
+    commitMediaRegions(media);
+    rdVESetMediaClip(m, media.clipRect());
+    for (const VEZoomModelPtr& zoom : media.zoomModelArray()) {
+        if (zoom && zoom->hZoom()) {
+            rdVEMediaUpdateZoom(m, zoom->hZoom(), ZVSecondsToMicroseconds(zoom->startTime()),
+                                ZVSecondsToMicroseconds(zoom->durationTime()), zoom->rtZoom());
+        }
+    }
+    for (const VEMosaicModelPtr& mosaic : media.mosaicModelArray()) {
+        if (mosaic && mosaic->hMosaic()) {
+            rdVEMediaUpdateMosaic(m, mosaic->hMosaic(), mosaic->rtMosaic());
+        }
+    }
+    for (const VEDeLogoModelPtr& delogo : media.deLogoModelArray()) {
+        if (delogo && delogo->hDeLogo()) {
+            rdVEMediaUpdateDeLogo(m, delogo->hDeLogo(), delogo->rtDeLogo());
         }
     }
 }

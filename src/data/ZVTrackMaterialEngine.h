@@ -65,8 +65,14 @@ public:
     // the placement and the zoom, mosaic and de-logo regions. The current rectangles are reset to
     // the committed ones; the region handles are kept in the records only with `keepHandles` (a
     // second virtual video, such as the export's, must not take over the timeline's records).
+    // The crop and the regions are drawn on the picture as shown and handed over as drawn, whatever
+    // the clip's turn and flip: the engine maps them back to the source, so adding a clip and
+    // turning it later give it the same rectangles.
     static void applyMediaLooks(RDVE_MEDIA m, const VEMedia& media, double globalVolume);
     static void applyMediaRegions(RDVE_MEDIA m, VEMedia& media, bool keepHandles);
+    // The same rectangles for a medium already in the engine (after a turn, a flip or an undo):
+    // the crop, and every region that has a handle, updated in place.
+    static void updateMediaRegions(RDVE_MEDIA m, VEMedia& media);
     // A background colour as the engine takes it: red, green, blue (× 255, truncated) in bits
     // 8-15, 16-23 and 24-31; alpha is not used.
     static uint32_t packedBackgroundColor(const QColor& colour);
@@ -85,6 +91,8 @@ private:
     void addAudioClip(const ZVTrackMaterialModelPtr& model, const QString& path);
     void seekToStart(int64_t start);
     void clearRegionHandles(VEMedia& media);
+    // Sets the current crop and region rectangles to the committed ones.
+    static void commitMediaRegions(VEMedia& media);
 
     VEVirualVideo* video_ = nullptr;
     ZVTrackMaterialModelPtr model_;

@@ -13,9 +13,10 @@
 //       -> compositor "zv_composite" (services.h): crop (clipRect, mapped to source
 //          orientation), flip, placement (showRect), rotation (angle), opacity, blend mode
 //          (property "blend_mode"; modes != 0 are drawn by zvCompositeBlendHook)
-// Region rectangles are fractions of the cropped picture as shown (turned and flipped); the
-// crop (settings.clipRect) is drawn on the turned picture. zvAttachMediaEffects maps both back
-// to the source's own orientation.
+// Every rectangle a caller gives is drawn on the picture as shown (turned and flipped): the crop
+// (settings.clipRect) in fractions of the whole shown picture, region boxes and zoom segments in
+// fractions of the cropped picture as shown. shownToSource is the one mapping back to the
+// source's own orientation; the graph uses it for the crop, zvAttachMediaEffects for the regions.
 //
 // Frame properties effect filters may set (doubles) on the frames they process, in their
 // process() function (before any get_image), read by zv_composite:
@@ -53,16 +54,25 @@ struct FRect { // a SLIDE_RECT: fractions, origin top-left
     bool isFull() const { return left == 0 && top == 0 && right == 1 && bottom == 1; }
 };
 
+// A rectangle of the picture as shown, in fractions of the same picture in the source's own
+// orientation. The compositor crops, then flips (bit 0 left-right, bit 1 top-bottom), then turns
+// by `angle` clockwise; this undoes the turn, then the flip. Only quarter turns move the
+// rectangle: other angles turn the box on the frame, not the picture inside it.
+FRect shownToSource(const FRect& shown, int angle, int flip);
+
+// A rectangle given in fractions of `outer` (itself fractions of a picture), in fractions of that picture.
+FRect within(const FRect& outer, const FRect& inner);
+
 struct ZoomRegion {
     uint64_t id = 0;         // stable id (not the C handle)
     int64_t startUs = 0;     // from the medium's start on the timeline, speed not applied
     int64_t durationUs = 0;
-    FRect rect;              // fraction of the cropped picture as shown
+    FRect rect;              // fractions of the cropped picture as shown
 };
 
 struct BoxRegion {           // mosaic or de-logo box, for the medium's whole span
     uint64_t id = 0;
-    FRect rect;              // fraction of the cropped picture
+    FRect rect;              // fractions of the cropped picture as shown
 };
 
 struct ChromaKeySettings {
@@ -102,7 +112,7 @@ struct MediaEffectSettings {
     int32_t flip = 0;              // bit 0 left-right, bit 1 top-bottom (drawn by zv_composite)
     double opacity = 1.0;          // drawn by zv_composite
     FRect showRect;                // placement in the frame
-    FRect clipRect;                // crop, drawn on the turned picture (applied by zv_composite)
+    FRect clipRect;                // crop, drawn on the picture as shown (applied by zv_composite)
     // context
     int64_t spanUs = 0;            // the medium's length on the timeline (after speed)
     double speed = 1.0;

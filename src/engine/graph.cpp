@@ -542,17 +542,9 @@ FRect placementOf(const Ctx& c, const Media& m, bool background) {
     return FRect{float((1 - ww) / 2), 0, float((1 + ww) / 2), 1};
 }
 
-// The crop in source orientation: under a quarter turn the caller sends the rectangle
-// of the turned picture; map it back with the inverse turn.
+// The crop in the source's own orientation (the caller draws it on the picture as shown).
 FRect sourceCrop(const Media& m) {
-    FRect r = m.clipRect;
-    int a = ((m.fx.angle % 360) + 360) % 360;
-    switch (a) {
-    case 90: return FRect{r.top, 1 - r.right, r.bottom, 1 - r.left};
-    case 180: return FRect{1 - r.right, 1 - r.bottom, 1 - r.left, 1 - r.top};
-    case 270: return FRect{1 - r.bottom, r.left, 1 - r.top, r.right};
-    default: return r;
-    }
+    return shownToSource(m.clipRect, m.fx.angle, m.fx.flip);
 }
 
 // Cover fit (display mode 3 and the blurred fill): crop the source to the box's aspect.

@@ -607,8 +607,6 @@ public:
     void configMediaBackground(const ZVTrackMaterialModelPtr& clip);
     void removeBackgroundImageMedia(const ZVTrackMaterialModelPtr& clip);
     void addBackgroundImageMedia(const ZVTrackMaterialModelPtr& clip, const QString& filePath);
-    // A rectangle of the frame as the picture turned by 90, 180 or 270 degrees shows it.
-    static SLIDE_RECT rotatedRect(const SLIDE_RECT& rect, qint64 degrees);
     void postEditVideoSpeedChangedNotification(const ZVTrackMaterialModelPtr& clip);
     void postEditVideoRedrawPicturesNotification(const ZVTrackMaterialModelPtr& clip);
     void postEditVideoChangeRtShowNotification(const VEMediaPtr& media);

@@ -39,19 +39,6 @@ int32_t asInt(qint64 v) {
 
 } // namespace
 
-SLIDE_RECT ZVTrackContent::rotatedRect(const SLIDE_RECT& r, qint64 degrees) {
-    switch (degrees) {
-    case 90:
-        return makeSlideRect(1 - r.bottom, r.left, 1 - r.top, r.right);
-    case 180:
-        return makeSlideRect(1 - r.right, 1 - r.bottom, 1 - r.left, 1 - r.top);
-    case 270:
-        return makeSlideRect(r.top, 1 - r.right, r.bottom, 1 - r.left);
-    default:
-        return r;
-    }
-}
-
 void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr& T, const VEMediaPtr& C) {
     const ZVTrackMaterialModelPtr clip = cell ? cell->materialModel() : nullptr;
     if (!clip || !clip->media() || !T || !C) {
@@ -221,30 +208,10 @@ void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr&
         rdVESetMediaAudioNsLevel(h(), M->audioNsLevel());
     }
 
-    // 14. Crop and regions follow the turn and flip.
+    // 14. The crop and the regions stay where they were drawn on the picture as shown; the engine
+    // maps them through the new turn and flip.
     if (geometry) {
-        const qint64 angle = M->videoRotate();
-        M->setClipRect(rotatedRect(M->originClipRect(), angle));
-        rdVESetMediaClip(h(), M->clipRect());
-        for (const VEZoomModelPtr& z : M->zoomModelArray()) {
-            if (z) {
-                z->setRtZoom(rotatedRect(z->originRtZoom(), angle));
-                rdVEMediaUpdateZoom(h(), z->hZoom(), ZVSecondsToMicroseconds(z->startTime()),
-                                    ZVSecondsToMicroseconds(z->durationTime()), z->rtZoom());
-            }
-        }
-        for (const VEMosaicModelPtr& m : M->mosaicModelArray()) {
-            if (m) {
-                m->setRtMosaic(rotatedRect(m->originRtMosaic(), angle));
-                rdVEMediaUpdateMosaic(h(), m->hMosaic(), m->rtMosaic());
-            }
-        }
-        for (const VEDeLogoModelPtr& d : M->deLogoModelArray()) {
-            if (d) {
-                d->setRtDeLogo(rotatedRect(d->originRtDeLogo(), angle));
-                rdVEMediaUpdateDeLogo(h(), d->hDeLogo(), d->rtDeLogo());
-            }
-        }
+        ZVTrackMaterialEngine::updateMediaRegions(h(), *M);
     }
 
     // 15. Background.

@@ -68,6 +68,21 @@ protected:
         return m;
     }
 
+    // Only black beneath a picture-in-picture of `pic` in a square box in the middle of the frame
+    // (120 x 120 pixels), turned and flipped; its medium, or null.
+    RDVE_MEDIA turnedSquare(const std::string& pic, int angle, int flip) {
+        rdVEClearScenes(vv);
+        mainScene(clip("black.mp4", "black", 1), 0, 1000000);
+        RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
+        RDVE_MEDIA m = rdVESceneAddMedia(pip, pic.c_str());
+        if (!m)
+            return nullptr;
+        rdVESetMediaShowRect(m, SLIDE_RECT{100.f / W, 60.f / H, 220.f / W, 180.f / H});
+        rdVESetMediaAnimationAngle(m, angle);
+        rdVESetMediaFlip(m, flip);
+        return rdVEAddScene(vv, pip) >= 0 ? m : nullptr;
+    }
+
     std::string exportVideo(const std::string& name = "out.mp4") {
         std::string out = dir.file(name);
         EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
@@ -151,16 +166,7 @@ TEST_F(Compose, RotationAndFlipMovePixelsAsExpected) {
                     {270, 0, {-1, 0, 0}, {-1, 0, 0}, B, R}};
     for (const Case& c : cases) {
         SCOPED_TRACE("angle " + std::to_string(c.angle) + " flip " + std::to_string(c.flip));
-        rdVEClearScenes(vv);
-        mainScene(clip("black.mp4", "black", 1), 0, 1000000);
-        RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
-        RDVE_MEDIA m = rdVESceneAddMedia(pip, pic.c_str());
-        ASSERT_NE(m, nullptr);
-        // a square box in the middle of the frame (square in pixels: 120x120)
-        rdVESetMediaShowRect(m, SLIDE_RECT{100.f / W, 60.f / H, 220.f / W, 180.f / H});
-        rdVESetMediaAnimationAngle(m, c.angle);
-        rdVESetMediaFlip(m, c.flip);
-        ASSERT_GE(rdVEAddScene(vv, pip), 0);
+        ASSERT_NE(turnedSquare(pic, c.angle, c.flip), nullptr);
         auto f = frame(exportVideo("rot" + std::to_string(c.angle) + std::to_string(c.flip) + ".mp4"), 0.5);
         auto check = [&](Px want, int x, int y) {
             if (want.r < 0)
@@ -190,6 +196,31 @@ TEST_F(Compose, CropShowsOnlyTheCroppedPart) {
     auto f = frame(exportVideo(), 0.5);
     for (int x : {10, 100, 160, 220, 310})
         EXPECT_TRUE(near(px(f, x, 120), 0, 0, 255)) << x << " " << str(px(f, x, 120));
+}
+
+// The crop is drawn on the picture as shown: the top-left quarter of a turned or flipped picture
+// is what a crop of that quarter keeps, over the whole box.
+TEST_F(Compose, CropIsDrawnOnThePictureAsShown) {
+    std::string pic = dir.file("quarters.png");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i",
+                                   "color=c=red:s=160x160,drawbox=x=80:y=0:w=80:h=80:c=blue:t=fill,"
+                                   "drawbox=x=0:y=80:w=80:h=80:c=green:t=fill,drawbox=x=80:y=80:w=80:h=80:c=white:t=fill",
+                                   "-frames:v", "1", pic}));
+    const Px R{255, 0, 0}, B{0, 0, 255}, G{0, 128, 0}, Wh{255, 255, 255};
+    struct Case {
+        int angle, flip;
+        Px shownTopLeft; // the source quarter that a clockwise turn after the flip shows top left
+    } cases[] = {{0, 0, R},  {90, 0, G},  {180, 0, Wh}, {270, 0, B},
+                 {0, 1, B},  {90, 1, Wh}, {0, 2, G},    {270, 2, Wh}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle) + " flip " + std::to_string(c.flip));
+        RDVE_MEDIA m = turnedSquare(pic, c.angle, c.flip);
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaClip(m, SLIDE_RECT{0, 0, 0.5f, 0.5f});
+        auto f = frame(exportVideo("crop" + std::to_string(c.angle) + std::to_string(c.flip) + ".mp4"), 0.5);
+        for (auto [x, y] : {std::pair{110, 70}, {210, 70}, {160, 120}, {110, 170}, {210, 170}})
+            EXPECT_TRUE(near(px(f, x, y), c.shownTopLeft, 40)) << x << "," << y << " " << str(px(f, x, y));
+    }
 }
 
 TEST_F(Compose, HalfOpacityBlendsWithWhatIsBeneath) {

@@ -215,7 +215,8 @@ TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
     auto quarter = [&](int qx, int qy) { return std::array<int, 4>{bx + qx * half + 3, by + qy * half + 3, bx + (qx + 1) * half - 3, by + (qy + 1) * half - 3}; };
     // (a mosaic on a quarter of a half-cropped picture changes it too little to tell from codec noise)
     for (const Case& c : {Case{90, 0, all, {1, 2, 3}}, Case{180, 0, all, {1}}, Case{270, 0, all, {1}},
-                          Case{0, 1, all, {1}}, Case{90, 2, all, {1}}, Case{90, 0, SLIDE_RECT{0, 0, 1, 0.5f}, {2, 3}}}) {
+                          Case{0, 1, all, {1}}, Case{90, 2, all, {1}}, Case{90, 0, SLIDE_RECT{0, 0, 1, 0.5f}, {2, 3}},
+                          Case{180, 1, SLIDE_RECT{0, 0.5f, 1, 1}, {2, 3}}}) {
         SCOPED_TRACE("angle " + std::to_string(c.angle) + " flip " + std::to_string(c.flip) + " crop " +
                      std::to_string(c.crop.bottom));
         auto render = [&](int region) {

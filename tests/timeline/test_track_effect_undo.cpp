@@ -87,35 +87,6 @@ protected:
     static inline zvtest::TempDir* dir = nullptr;
 };
 
-TEST(TrackRotatedRect, QuarterTurnsMapTheRectangle) {
-    const SLIDE_RECT r = makeSlideRect(0.1f, 0.2f, 0.5f, 0.9f);
-    struct Case {
-        qint64 degrees;
-        SLIDE_RECT want;
-    } cases[] = {
-        {0, r},
-        {90, makeSlideRect(0.1f, 0.1f, 0.8f, 0.5f)},
-        {180, makeSlideRect(0.5f, 0.1f, 0.9f, 0.8f)},
-        {270, makeSlideRect(0.2f, 0.5f, 0.9f, 0.9f)},
-        {45, r},
-        {-90, r},
-    };
-    for (const Case& c : cases) {
-        const SLIDE_RECT got = ZVTrackContent::rotatedRect(r, c.degrees);
-        EXPECT_FLOAT_EQ(got.left, c.want.left) << c.degrees;
-        EXPECT_FLOAT_EQ(got.top, c.want.top) << c.degrees;
-        EXPECT_FLOAT_EQ(got.right, c.want.right) << c.degrees;
-        EXPECT_FLOAT_EQ(got.bottom, c.want.bottom) << c.degrees;
-    }
-    // Four quarter turns give the rectangle back.
-    SLIDE_RECT t = r;
-    for (int i = 0; i < 4; ++i) {
-        t = ZVTrackContent::rotatedRect(t, 90);
-    }
-    EXPECT_FLOAT_EQ(t.left, r.left);
-    EXPECT_FLOAT_EQ(t.bottom, r.bottom);
-}
-
 TEST_F(TrackEffectUndo, SpeedUndoSendsMicrosecondsAndPostsTheSpeedNotifications) {
     add(media("green.png", MaterialTypePhoto, 0, 10));
     ZVTrackMaterialView* cell = add(media("tone.mp4", MaterialTypeVideo, 2, 8));
@@ -283,12 +254,12 @@ TEST_F(TrackEffectUndo, EachEffectRecordRoundTripsModelAndEngine) {
         after->setBackgroundType(1);
         r->setChangedMedia(after);
         roundTrip(r, modelOf);
-        // Rotated, the crop and the regions take the turned form of their unturned rectangles.
-        const SLIDE_RECT want = ZVTrackContent::rotatedRect(clip->media()->originClipRect(), 90);
-        EXPECT_FLOAT_EQ(clip->media()->clipRect().left, want.left);
-        EXPECT_FLOAT_EQ(clip->media()->clipRect().bottom, want.bottom);
+        // Turned, the crop and the regions go to the engine as drawn (it maps them through the turn).
+        const SLIDE_RECT crop = clip->media()->clipRect(), drawn = clip->media()->originClipRect();
+        EXPECT_FLOAT_EQ(crop.left, drawn.left);
+        EXPECT_FLOAT_EQ(crop.bottom, drawn.bottom);
         const auto& zoom = clip->media()->zoomModelArray()[0];
-        EXPECT_FLOAT_EQ(zoom->rtZoom().top, ZVTrackContent::rotatedRect(zoom->originRtZoom(), 90).top);
+        EXPECT_FLOAT_EQ(zoom->rtZoom().top, zoom->originRtZoom().top);
     }
     {
         SCOPED_TRACE("14: audio settings");

@@ -16,8 +16,6 @@
 
 namespace {
 
-using zv::engine::FRect;
-
 bool attach(Mlt::Producer& producer, const char* id, void (*setup)(Mlt::Filter&, const void*), const void* ctx) {
     Mlt::Filter f(producer.get_profile(), id);
     if (!f.is_valid())
@@ -67,18 +65,42 @@ int originOf(Mlt::Producer& producer, int32_t given) {
     return producer.get_in();
 }
 
-// Region boxes are drawn on the picture as shown: turned by a quarter turn and flipped. The
-// compositor crops, then flips, then turns; undo the turn and the flip so the box covers the
-// same part of the cropped picture in its own orientation. Other angles keep the box as given.
-FRect unturn(const FRect& r, int angle, int flip) {
-    const int q = ((angle % 360) + 360) % 360;
+// Zoom segments stay fractions of the cropped picture: only its orientation is undone.
+std::vector<zv::engine::ZoomRegion> zoomsToSource(std::vector<zv::engine::ZoomRegion> v,
+                                                  const zv::engine::MediaEffectSettings& s) {
+    for (auto& z : v)
+        z.rect = zv::engine::shownToSource(z.rect, s.angle, s.flip);
+    return v;
+}
+
+// The region filters see the whole uncropped source: a box goes into the crop as shown, then back
+// to the source's orientation.
+std::vector<zv::engine::BoxRegion> boxesToSource(std::vector<zv::engine::BoxRegion> v,
+                                                 const zv::engine::MediaEffectSettings& s) {
+    for (auto& r : v)
+        r.rect = zv::engine::shownToSource(zv::engine::within(s.clipRect, r.rect), s.angle, s.flip);
+    return v;
+}
+
+} // namespace
+
+namespace zv::engine {
+
+FRect shownToSource(const FRect& r, int angle, int flip) {
     FRect o = r;
-    if (q == 90) // shown (u, v) shows (v, 1 - u)
+    switch (((angle % 360) + 360) % 360) {
+    case 90: // the shown point (u, v) is the turned picture's (v, 1 - u)
         o = FRect{r.top, 1 - r.right, r.bottom, 1 - r.left};
-    else if (q == 180)
+        break;
+    case 180:
         o = FRect{1 - r.right, 1 - r.bottom, 1 - r.left, 1 - r.top};
-    else if (q == 270) // shown (u, v) shows (1 - v, u)
+        break;
+    case 270: // the shown point (u, v) is the turned picture's (1 - v, u)
         o = FRect{1 - r.bottom, r.left, 1 - r.top, r.right};
+        break;
+    default:
+        break;
+    }
     if (flip & 1)
         o = FRect{1 - o.right, o.top, 1 - o.left, o.bottom};
     if (flip & 2)
@@ -86,28 +108,15 @@ FRect unturn(const FRect& r, int angle, int flip) {
     return o;
 }
 
-std::vector<zv::engine::ZoomRegion> unturned(std::vector<zv::engine::ZoomRegion> v, const zv::engine::MediaEffectSettings& s) {
-    for (auto& z : v)
-        z.rect = unturn(z.rect, s.angle, s.flip);
-    return v;
+FRect within(const FRect& outer, const FRect& inner) {
+    const float w = outer.right - outer.left, h = outer.bottom - outer.top;
+    if (w <= 0 || h <= 0)
+        return inner; // no usable crop: the box stands for the whole picture
+    return FRect{outer.left + inner.left * w, outer.top + inner.top * h, outer.left + inner.right * w,
+                 outer.top + inner.bottom * h};
 }
 
-// Region boxes come as fractions of the cropped picture as shown; the filters see the whole source.
-std::vector<zv::engine::BoxRegion> toSource(const std::vector<zv::engine::BoxRegion>& v,
-                                            const zv::engine::MediaEffectSettings& s) {
-    std::vector<zv::engine::BoxRegion> out = v;
-    const FRect crop = unturn(s.clipRect, s.angle, 0); // drawn on the turned picture too
-    const float w = crop.right - crop.left, h = crop.bottom - crop.top;
-    for (auto& r : out) {
-        r.rect = unturn(r.rect, s.angle, s.flip);
-        if (w > 0 && h > 0)
-            r.rect = FRect{crop.left + r.rect.left * w, crop.top + r.rect.top * h, crop.left + r.rect.right * w,
-                           crop.top + r.rect.bottom * h};
-    }
-    return out;
-}
-
-} // namespace
+} // namespace zv::engine
 
 void zvAttachMediaEffects(Mlt::Producer& producer, const zv::engine::MediaEffectSettings& s) {
     const Ctx ctx{s, originOf(producer, s.originFrame)};
@@ -129,9 +138,9 @@ void zvAttachMediaEffects(Mlt::Producer& producer, const zv::engine::MediaEffect
             producer, "zv_regions",
             [](Mlt::Filter& f, const void* c) {
                 const auto* x = static_cast<const Ctx*>(c);
-                f.set("mosaic", boxList(toSource(x->s.mosaics, x->s)).c_str());
-                f.set("delogo", boxList(toSource(x->s.delogos, x->s)).c_str());
-                f.set("zoom", zoomList(unturned(x->s.zooms, x->s)).c_str());
+                f.set("mosaic", boxList(boxesToSource(x->s.mosaics, x->s)).c_str());
+                f.set("delogo", boxList(boxesToSource(x->s.delogos, x->s)).c_str());
+                f.set("zoom", zoomList(zoomsToSource(x->s.zooms, x->s)).c_str());
                 f.set("origin", x->origin);
             },
             &ctx);
