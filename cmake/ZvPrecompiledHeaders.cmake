@@ -2,9 +2,10 @@
 # costs to compile (more so in the sanitizer build, which compiles without optimisation), so each
 # kind of target parses them once: the libraries on QtWidgets share one header, a library on QtGui
 # or QtCore alone has its own (it may not see the views), and every suite shares one with
-# GoogleTest and QtTest. The JSON library comes in through our own headers nearly everywhere. A shared header is built beside a small host target whose compile flags match its users';
-# GCC refuses a header built with other flags (-Winvalid-pch says so), and then falls back to the
-# plain headers, so a mismatch costs time, never correctness.
+# GoogleTest. The JSON library comes in through our own headers nearly everywhere. A shared header
+# is built beside a small host target whose compile flags match its users'; GCC refuses a header
+# built with other flags or macros that it reads (-Winvalid-pch says so), and then falls back to
+# the plain headers, so a mismatch costs time, never correctness.
 option(ZV_PCH "Precompile the Qt, GoogleTest and standard library headers" ON)
 
 set(ZV_PCH_STD_HEADERS <algorithm> <atomic> <cmath> <cstdint> <functional> <map> <memory> <mutex>
