@@ -1,1 +1,0 @@
-// The translation unit that a shared precompiled header is built beside (cmake/ZvPrecompiledHeaders.cmake).
