@@ -41,10 +41,12 @@ test-locale: build
 	ZV_COMMA_LOCALE=1 bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '$(LOCALE_SUITES)'
 
 # The project reader's libFuzzer target, built with clang and run for FUZZ_SECONDS on its seeds.
+# Line tables are all a crash report needs, and cost a fraction of full debug information to build.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
 	  -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_project_reader fuzz_seed_writer
 	rm -rf $(BUILD_FUZZ)/corpus && mkdir -p $(BUILD_FUZZ)/corpus

@@ -24,9 +24,9 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
     # Leak checking is on with ZV_DETECT_LEAKS=1 (scripts/lsan.supp). It needs whole allocation
     # stacks: the fast unwinder stops inside MLT and FFmpeg, which have no frame pointers, so their
-    # lifetime allocations could only be told apart by suppressing FFmpeg everywhere. Still off by
-    # default: the preview suites report allocations made by an MLT plugin (the sound output) that is
-    # unloaded before the report, so no library rule can match them.
+    # lifetime allocations could only be told apart by suppressing FFmpeg everywhere. The engine keeps
+    # MLT's modules mapped to the end, so the plugins' allocations (the sound output's) match the
+    # library rules; off by default until a whole run is clean with it.
     leaks="${ZV_DETECT_LEAKS:-0}"
     unwind=""
     [ "$leaks" = 1 ] && unwind=":fast_unwind_on_malloc=0"

@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -87,6 +89,23 @@ bool cachedProbe(mlt_service_type type, const char* name) {
     return ok;
 }
 
+// MLT closes its repository at exit and unloads its modules while threads of ours may still be
+// inside one (a preview's sound output), and the allocations they keep for the process's life
+// lose their names before leak checking reads them. Modules stay mapped until the process ends:
+// RTLD_NOLOAD only touches what MLT loaded itself, and RTLD_NODELETE keeps each one in memory.
+void pinLoadedModules() {
+    const char* dir = mlt_factory_directory();
+    if (!dir)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".so")
+            continue;
+        if (void* h = dlopen(entry.path().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(h);
+    }
+}
+
 void doInit() {
     // Qt 5 modules must not load into a Qt 6 process.
     setenv("MLT_REPOSITORY_DENY", "libmltqt:libmltglaxnimate:libmltjackrack", 0);
@@ -103,6 +122,7 @@ void doInit() {
         fprintf(stderr, "zvengine: %s\n", g_error.c_str());
         return;
     }
+    pinLoadedModules();
     g_scratch = mlt_profile_init(nullptr);
     if (g_scratch) {
         g_scratch->width = 320;

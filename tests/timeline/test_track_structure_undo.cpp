@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace tltest;
@@ -355,8 +356,11 @@ TEST_F(TrackStructureUndo, RandomEditsWithUndoAndRedoStayConsistent) {
 
     std::vector<State> undoStates; // the state before each record on the undo stack
     std::vector<State> redoStates; // the state before each record on the redo stack was undone
+    // The sanitizer run takes a shorter walk of the same sequence: each step costs twenty times as
+    // much there, and the plain run keeps the whole one.
+    const int steps = std::getenv("ZV_SANITIZER_RUN") ? 150 : 500;
     int done = 0;
-    for (int step = 0; step < 500; ++step) {
+    for (int step = 0; step < steps; ++step) {
         int op = pick(10);
         if (op <= 2 && allCells().size() > 24) {
             op = 3; // a timeline of a couple of dozen clips shows every case; larger ones only cost time
@@ -442,7 +446,7 @@ TEST_F(TrackStructureUndo, RandomEditsWithUndoAndRedoStayConsistent) {
         ASSERT_EQ(static_cast<qsizetype>(undoStates.size()), undoCount());
         done += what.empty() ? 0 : 1;
     }
-    EXPECT_EQ(done, 500);
+    EXPECT_EQ(done, steps);
     // Undoing everything still on the stack gives back the timeline as it was before its first edit.
     const State last = state();
     const State furthest = redoStates.empty() ? last : redoStates.front();
