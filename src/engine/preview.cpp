@@ -67,7 +67,7 @@ ViewHooks& hooks() {
 class RgbaConverter {
 public:
     const uint8_t* convert(const uint8_t* yuv, int w, int h) {
-        rgba_.resize(size_t(w) * h * 4);
+        rgba_.resize(size_t(w) * h * 4 + 64);
         return convertInto(yuv, w, h, rgba_.data()) ? rgba_.data() : nullptr;
     }
 
@@ -701,7 +701,7 @@ private:
         if (err || !*image || *format != mlt_image_yuv420p)
             return err;
         const int size = *w * *h * 4;
-        auto* rgba = static_cast<uint8_t*>(mlt_pool_alloc(size));
+        auto* rgba = static_cast<uint8_t*>(mlt_pool_alloc(size + 64));
         if (!rgba)
             return 0;
         if (!self->renderRgba_.convertInto(*image, *w, *h, rgba)) {
