@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -431,10 +432,17 @@ void HomeViewController::closeMainWindow() {
 
 void HomeViewController::fileSaveProjectNotification() {
     const QString file = ZVProjectManager::sharedManager().projectFile();
-    if (!file.isEmpty()) {
-        titleView_->setTitleString(QFileInfo(file).fileName());
-        window()->setWindowTitle(QFileInfo(file).fileName());
+    if (file.isEmpty()) {
+        return;
     }
+    // Nothing else in the window writes on this command yet; the user hears of a failed write.
+    if (!bottomMainView_->trackMainView()->contentView()->saveProject()) {
+        warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
+             QDir::toNativeSeparators(file));
+        return;
+    }
+    titleView_->setTitleString(QFileInfo(file).fileName());
+    window()->setWindowTitle(QFileInfo(file).fileName());
 }
 
 void HomeViewController::ChangeLoanguage() {

@@ -144,13 +144,17 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
     welcome = app->welcomeView();
     ASSERT_FALSE(welcome->items().empty());
-    ASSERT_EQ(welcome->searchSourceArray().front().projectPath, projectFile);
+    // A new project's every save takes a fresh time-stamped name in the same folder (the previous
+    // one goes once the new one is written): the recent list names the last.
+    const QString reopened = welcome->searchSourceArray().front().projectPath;
+    EXPECT_EQ(QFileInfo(reopened).absolutePath(), QFileInfo(projectFile).absolutePath());
+    ASSERT_TRUE(QFileInfo::exists(reopened));
     WelcomeCollectionItem* recent = welcome->items().front();
     QTest::mouseClick(recent, Qt::LeftButton, {}, recent->rect().center());
     ASSERT_NE(app->homeVC(), nullptr);
     ASSERT_TRUE(waitFor([&] { return app->homeVC()->isOpenedFile(); }, 10000));
     home = app->homeVC();
-    EXPECT_EQ(ZVProjectManager::sharedManager().projectFile(), projectFile);
+    EXPECT_EQ(ZVProjectManager::sharedManager().projectFile(), reopened);
     const std::vector<ClipTimes> after = mainTrackTimes(home);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NEAR(after[0].origin, before[0].origin, 1e-6);
