@@ -4,7 +4,7 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-asan test-locale fuzz clean format
+.PHONY: all deps configure build run test test-asan test-locale fuzz clean format install
 
 all: build
 
@@ -22,6 +22,11 @@ build: configure
 
 run: build
 	$(BUILD)/src/app/zvedit
+
+# Installs the editor, its resources, the desktop launcher and the .zvp file type under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,0 +1,423 @@
+#include "shell/AppDelegate.h"
+
+#include "export/ZVExportViewController.h"
+#include "preview/EngineViewFactory.h"
+#include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackMaterialView.h"
+
+#include "data/VEVirualVideo.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVRecentlyManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "shell/HomeViewController.h"
+#include "shell/MainWindowController.h"
+#include "shell/WelcomeViewController.h"
+#include "shell/WelcomeWindowController.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+
+namespace N = zv::Notification;
+
+namespace {
+QPointer<AppDelegate>& sharedDelegate() {
+    static QPointer<AppDelegate> delegate;
+    return delegate;
+}
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+    sharedDelegate() = this;
+    buildMainMenu();
+}
+
+AppDelegate::~AppDelegate() {
+    if (mainWC_) {
+        delete mainWC_.data();
+    }
+}
+
+AppDelegate* AppDelegate::sharedAppDelegate() {
+    return sharedDelegate();
+}
+
+void AppDelegate::registerServices() {
+    zv::preview::registerEngineViewFactory();
+    ZVTrackContent::setExportDialogOpener([](const ZVTrackContent::ZVExportClips& clips, bool isPartExport,
+                                             QWidget* parent) {
+        return ZVExportViewController::showExportDialog(clips, isPartExport, parent);
+    });
+    ZVTrackContent::setPartExportHandler([](const ZVMaterialViewDic& cells, double, bool) {
+        ZVExportMaterialDic clips;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+            QList<ZVTrackMaterialModelPtr>& row = clips[it.key().toLongLong()];
+            for (const ZVTrackMaterialView* cell : it.value()) {
+                if (cell && cell->materialModel()) {
+                    row.append(cell->materialModel());
+                }
+            }
+        }
+        ZVExportViewController::showExportDialog(clips, true, QApplication::activeWindow());
+    });
+}
+
+WelcomeViewController* AppDelegate::welcomeView() const {
+    return welcomeWindow_ ? welcomeWindow_->contentViewController() : nullptr;
+}
+
+MainWindowController* AppDelegate::mainWC() const {
+    return mainWC_;
+}
+
+HomeViewController* AppDelegate::homeVC() const {
+    return mainWC_ ? mainWC_->contentViewController() : nullptr;
+}
+
+bool AppDelegate::isWelcomeWindowKey() const {
+    return welcomeWindow_ && QApplication::activeWindow() == welcomeWindow_.get();
+}
+
+QWidget* AppDelegate::dialogParent() const {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    if (mainWC_ && mainWC_->isVisible()) {
+        return mainWC_;
+    }
+    return welcomeWindow_.get();
+}
+
+void AppDelegate::warn(const QString& text) {
+    if (warningHandler_) {
+        warningHandler_(text);
+        return;
+    }
+    QMessageBox::warning(dialogParent(), QApplication::applicationDisplayName(), text);
+}
+
+// ---- Launch ----
+
+void AppDelegate::applicationWillFinishLaunching() {
+    ZVLanguageManager::sharedManager().initLanguage();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    voiceLanguages_ = orderVoiceLanguages(installedVoiceLanguages());
+    setupWelcomeWindowController();
+    // Creates the project save folder when it is missing.
+    ZVRecentlyManager::sharedManager().draftSaveDirectory();
+    retitleMainMenu();
+    if (!isFromOpen_) {
+        welcomeWindow_->showWindow();
+        welcomeWindow_->activateWindow();
+    }
+}
+
+QStringList AppDelegate::orderVoiceLanguages(const QStringList& voiceLanguages) {
+    QStringList codes;
+    for (const QString& language : voiceLanguages) {
+        const QString code = language.section(QLatin1Char('-'), 0, 0);
+        if (code.isEmpty() || codes.contains(code) || code == QLatin1String("id")) {
+            continue;
+        }
+        if (code == QLatin1String("zh") || code == QLatin1String("en")) {
+            codes.prepend(code);
+        } else {
+            codes.append(code);
+        }
+    }
+    return codes;
+}
+
+QStringList AppDelegate::installedVoiceLanguages() {
+    static const QStringList languages = [] {
+        QStringList out;
+        espeak_ng_InitializePath(nullptr);
+        const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+        for (int i = 0; voices && voices[i]; ++i) {
+            // A voice's languages: a priority byte, then a name, repeated; a zero byte ends the list.
+            // The first name that is a two-letter code (with its region) speaks for the voice.
+            QString chosen;
+            for (const char* p = voices[i]->languages; p && *p;) {
+                const QString name = QString::fromUtf8(p + 1);
+                if (chosen.isEmpty()) {
+                    chosen = name;
+                }
+                if (name.section(QLatin1Char('-'), 0, 0).size() == 2) {
+                    chosen = name;
+                    break;
+                }
+                p += 1 + qstrlen(p + 1) + 1;
+            }
+            if (!chosen.isEmpty()) {
+                out << chosen;
+            }
+        }
+        return out;
+    }();
+    return languages;
+}
+
+void AppDelegate::setupWelcomeWindowController() {
+    if (welcomeWindow_) {
+        return;
+    }
+    ZVProjectManager::sharedManager().setAspectRationType(AspectRationType16_9);
+    welcomeWindow_ = std::make_unique<WelcomeWindowController>();
+    for (QAction* top : mainMenu_->actions()) {
+        if (QMenu* menu = top->menu()) {
+            // Shortcuts work while the welcome window is key (the command decides whether to act).
+            for (QAction* item : menu->actions()) {
+                welcomeWindow_->addAction(item);
+            }
+        }
+    }
+    WelcomeViewController* content = welcomeWindow_->contentViewController();
+    content->setJumpToMainBlock([this, content](const QString& path) {
+        if (!path.isEmpty()) {
+            openProjectPath(path);
+            return;
+        }
+        ZVProjectManager::sharedManager().setIsNewFile(true);
+        newProject(content->mainMenuIndex());
+    });
+}
+
+void AppDelegate::setupMainWindowController(bool reuseKeyWindow) {
+    if (reuseKeyWindow && mainWC_ && QApplication::activeWindow() == mainWC_) {
+        return;
+    }
+    if (mainWC_) {
+        // The old window goes without its close flow: its project has been saved or replaced.
+        if (HomeViewController* old = homeVC()) {
+            old->closePopupWindows();
+            old->stopDraftTimer();
+        }
+        MainWindowController* old = mainWC_;
+        mainWC_ = nullptr;
+        old->hide();
+        delete old;
+    }
+    auto* home = new HomeViewController();
+    mainWC_ = new MainWindowController();
+    mainWC_->setAttribute(Qt::WA_DeleteOnClose, false);
+    installMenus(mainWC_->menuBar());
+    mainWC_->setContentViewController(home);
+    mainWC_->setWindowTitle(QApplication::applicationDisplayName());
+    if (mainWindowSetup_) {
+        mainWindowSetup_(home);
+    }
+    if (welcomeWindow_) {
+        home->setInitalWindow(welcomeWindow_.get());
+        welcomeWindow_->hide();
+    }
+    mainWC_->center();
+    mainWC_->show();
+    mainWC_->raise();
+    mainWC_->activateWindow();
+    home->setDefaultSplitRect();
+}
+
+void AppDelegate::newProject(int type) {
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    pm.setAspectRationType(type);
+    // A new project always starts in a fresh window.
+    setupMainWindowController(!pm.isNewFile());
+    if (!pm.isNewFile()) {
+        zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileOpenProjectNotification);
+    }
+}
+
+bool AppDelegate::checkProjectFile(const QString& path) {
+    ZVProjectManager scratch;
+    if (scratch.openFile(path, AspectRationTypeFromFile)) {
+        return true;
+    }
+    warn(scratch.lastOpenError());
+    return false;
+}
+
+bool AppDelegate::openFile(const QString& path) {
+    if (!openProjectPath(path)) {
+        return false;
+    }
+    isFromOpen_ = true;
+    return true;
+}
+
+bool AppDelegate::openFiles(const QStringList& paths) {
+    return !paths.isEmpty() && openFile(paths.first());
+}
+
+bool AppDelegate::openProjectPath(const QString& path) {
+    if (!checkProjectFile(path)) {
+        return false;
+    }
+    // The project on screen is written before another replaces it.
+    if (HomeViewController* home = homeVC(); home && mainWC_->isVisible() && !home->saveBeforeReplacing()) {
+        warn(localizedString(QStringLiteral("OpenSaveFailed")) + QStringLiteral("\n") +
+             ZVProjectManager::sharedManager().lastSaveError());
+        return false;
+    }
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    pm.setIsNewFile(false);
+    if (!pm.openFile(path, AspectRationTypeFromFile)) {
+        warn(pm.lastOpenError());
+        return false;
+    }
+    // An open main window takes the project (at once when key, else once it becomes key).
+    if (!mainWC_ || !mainWC_->isVisible()) {
+        setupMainWindowController(false);
+    }
+    VEMediaManager::shareVirualVideo().setDisplayRatio(0);
+    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileOpenProjectNotification);
+    return true;
+}
+
+// ---- Commands ----
+
+void AppDelegate::newProjectFromMenu(int type) {
+    if (HomeViewController* home = homeVC(); home && mainWC_->isVisible() && !isWelcomeWindowKey()) {
+        if (!home->saveBeforeReplacing()) {
+            warn(localizedString(QStringLiteral("OpenSaveFailed")) + QStringLiteral("\n") +
+                 ZVProjectManager::sharedManager().lastSaveError());
+            return;
+        }
+        home->stopDraftTimer();
+        home->setIsOpenedFile(false);
+        HomeViewController::destroyTimelineVideo();
+        ZVProjectManager::sharedManager().clearProjectData();
+    }
+    ZVProjectManager::sharedManager().setIsNewFile(true);
+    newProject(type);
+}
+
+void AppDelegate::openProject() {
+    const QString folder = ZVRecentlyManager::sharedManager().draftSaveDirectory();
+    const QString path = openPanel_ ? openPanel_(dialogParent(), folder)
+                                    : QFileDialog::getOpenFileName(dialogParent(), QString(), folder,
+                                                                   QStringLiteral("ZV Editor project (*.zvp)"));
+    if (path.isEmpty()) {
+        return; // cancelled: nothing changes
+    }
+    openProjectPath(path);
+}
+
+void AppDelegate::saveProject() {
+    if (isWelcomeWindowKey() || !homeVC()) {
+        return;
+    }
+    if (!ZVProjectManager::sharedManager().projectFile().isEmpty()) {
+        zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+    } else {
+        saveProjectAs();
+    }
+}
+
+namespace {
+QString withExtension(QString path, const QString& extension) {
+    if (!path.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive)) {
+        path += QLatin1Char('.') + extension;
+    }
+    return path;
+}
+} // namespace
+
+QString AppDelegate::askSavePath(const QString& nameKey, const QString& extension, const QString& filter) {
+    const QString name = localizedString(nameKey);
+    const QString path =
+        savePanel_ ? savePanel_(dialogParent(), name, extension)
+                   : QFileDialog::getSaveFileName(
+                         dialogParent(), QString(),
+                         ZVRecentlyManager::sharedManager().draftSaveDirectory() + QLatin1Char('/') + name, filter);
+    return path.isEmpty() ? path : withExtension(path, extension);
+}
+
+void AppDelegate::saveProjectAs() {
+    if (isWelcomeWindowKey() || !homeVC()) {
+        return;
+    }
+    const QString path = askSavePath(QStringLiteral("SavePanelName"), QStringLiteral("zvp"),
+                                     QStringLiteral("ZV Editor project (*.zvp)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    pm.setProjectFile(path);
+    pm.setIsNewFile(false);
+    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+}
+
+void AppDelegate::archiveProject() {
+    if (isWelcomeWindowKey() || !homeVC()) {
+        return;
+    }
+    const QString path = askSavePath(QStringLiteral("ArchiveSavePanelName"), QStringLiteral("zip"),
+                                     QStringLiteral("Zip archive (*.zip)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    ZVProjectManager::sharedManager().setArchiveZipFile(path);
+    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileArchiveProjectNotification);
+}
+
+void AppDelegate::quitApp() {
+    // Every window closes through its own close flow (the main window saves first).
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+void AppDelegate::postCommand(const QString& notification) {
+    // Commands act on the main window only; the welcome window and a missing main window take none.
+    if (isWelcomeWindowKey() || !homeVC() || !mainWC_->isVisible()) {
+        return;
+    }
+    zv::NotificationCenter::defaultCenter().postNotification(notification);
+}
+
+void AppDelegate::openUrlForKey(const QString& key) {
+    const QString url = localizedString(key);
+    if (urlAction_) {
+        urlAction_(url);
+    } else {
+        QDesktopServices::openUrl(QUrl(url));
+    }
+}
+
+void AppDelegate::showHelp(int tag) {
+    switch (tag) {
+    case 100:
+        openUrlForKey(QStringLiteral("TeachUrl"));
+        break;
+    case 200:
+        openUrlForKey(QStringLiteral("HomeUrl"));
+        break;
+    case 300:
+        openUrlForKey(QStringLiteral("QAUrl"));
+        break;
+    case 1001:
+        setLange(ZVLanguageTypeEnglish);
+        break;
+    case 1002:
+        setLange(ZVLanguageTypeChinese);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDelegate::setLange(unsigned int type) {
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(type);
+    zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
+    retitleMainMenu();
+}

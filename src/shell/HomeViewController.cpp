@@ -1,0 +1,547 @@
+#include "shell/HomeViewController.h"
+
+#include "data/VEVirualVideo.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "rdve.h"
+#include "kit/ZVLabel.h"
+#include "library/SourceMainView.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "preview/ZVVideoMainView.h"
+#include "shell/MainTitleView.h"
+#include "shell/ZVSplitView.h"
+#include "timeline/ZVTrackContent.h"
+#include "timelineviews/ZVBottomMainView.h"
+#include "timelineviews/ZVTrackMainView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QShowEvent>
+
+#include <utility>
+#include <QVBoxLayout>
+
+namespace N = zv::Notification;
+
+namespace {
+
+void post(const QString& name, const QVariantMap& info = {}) {
+    zv::NotificationCenter::defaultCenter().postNotification(name, nullptr, info);
+}
+
+void fill(QWidget* w, const QColor& color) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+HomeViewController::HomeViewController(QWidget* parent) : QWidget(parent) {
+    buildViews();
+    initNotification();
+    // The first tick comes at once, the next ones every ten seconds.
+    draftTimer_.setSingleShot(false);
+    connect(&draftTimer_, &QTimer::timeout, this, [this] {
+        if (draftTimer_.interval() != kDraftInterval) {
+            draftTimer_.setInterval(kDraftInterval);
+        }
+        autosaveDraft();
+    });
+}
+
+HomeViewController::~HomeViewController() {
+    draftTimer_.stop();
+    if (openProgressWindow_) {
+        // A reader still running reports to nobody.
+        if (auto* panel = openProgressWindow_->contentViewController()) {
+            panel->setMDelegate(nullptr);
+        }
+    }
+}
+
+void HomeViewController::buildViews() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    titleView_ = new MainTitleView(this);
+    layout->addWidget(titleView_);
+
+    verticalSplitView_ = new ZVSplitView(Qt::Vertical, this);
+    horizontalSplitView_ = new ZVSplitView(Qt::Horizontal, verticalSplitView_);
+    fill(horizontalSplitView_, Qt::black);
+    sourceMainView_ = new SourceMainView(horizontalSplitView_);
+    fill(sourceMainView_, QColor(0x21, 0x1E, 0x1E));
+    videoAreaView_ = new QWidget(horizontalSplitView_);
+    fill(videoAreaView_, QColor(0x21, 0x1E, 0x1E));
+    auto* videoLayout = new QVBoxLayout(videoAreaView_);
+    videoLayout->setContentsMargins(0, 0, 0, 0);
+    videoMainView_ = new ZVVideoMainView(videoAreaView_);
+    videoLayout->addWidget(videoMainView_);
+    horizontalSplitView_->addWidget(sourceMainView_);
+    horizontalSplitView_->addWidget(videoAreaView_);
+    horizontalSplitView_->setStretchFactor(0, 0);
+    horizontalSplitView_->setStretchFactor(1, 1);
+    bottomMainView_ = new ZVBottomMainView(verticalSplitView_);
+    verticalSplitView_->addWidget(horizontalSplitView_);
+    verticalSplitView_->addWidget(bottomMainView_);
+    verticalSplitView_->setStretchFactor(0, 1);
+    verticalSplitView_->setStretchFactor(1, 0);
+    layout->addWidget(verticalSplitView_, 1);
+
+    // Backstops of the divider limits while the window is resized (the panes beside a divider at
+    // its limit, less the divider itself).
+    sourceMainView_->setMinimumWidth(570);
+    videoAreaView_->setMinimumWidth(500 - horizontalSplitView_->handleWidth());
+    horizontalSplitView_->setMinimumHeight(316);
+    bottomMainView_->setMinimumHeight(316 - MainTitleView::kHeight - verticalSplitView_->handleWidth());
+    horizontalSplitView_->setLimits(
+        [this](int divider) { return splitLimits(Qt::Horizontal, divider, size()); });
+    verticalSplitView_->setLimits([this](int divider) { return splitLimits(Qt::Vertical, divider, size()); });
+    sourceMainView_->installEventFilter(this);
+}
+
+std::pair<int, int> HomeViewController::splitLimits(Qt::Orientation orientation, int divider, QSize size) {
+    const int w = size.width();
+    const int h = size.height();
+    if (orientation == Qt::Vertical) {
+        if (divider == 0) {
+            return {316, h - 316};
+        }
+        if (divider == 1) {
+            return {415, h - 316};
+        }
+    } else {
+        if (divider == 0) {
+            return {570, w - 500};
+        }
+        if (divider == 1) {
+            return {500, w - 500};
+        }
+    }
+    return {0, 0};
+}
+
+void HomeViewController::setDefaultSplitRect() {
+    const int total = horizontalSplitView_->width() - horizontalSplitView_->handleWidth();
+    const int library = std::min(sourceMainView_->width(), 980);
+    horizontalSplitView_->setSizes({library, std::max(0, total - library)});
+    // A new project's preview needs its laid-out size; an opened one is made when its load ends.
+    if (!isShowOpenProgress_) {
+        videoMainView_->contentView()->createTrackVirualVideo();
+    }
+}
+
+void HomeViewController::initNotification() {
+    auto& center = zv::NotificationCenter::defaultCenter();
+    auto on = [this, &center](const QString& name, std::function<void(const QVariantMap&)> fn) {
+        center.addObserver(this, name, [fn = std::move(fn)](const zv::NotificationEvent& e) { fn(e.userInfo); });
+    };
+    on(N::ChangeLanguageNotification, [this](const QVariantMap&) { ChangeLoanguage(); });
+    on(N::MenuFileOpenProjectNotification, [this](const QVariantMap&) { fileOpenProjectNotification(); });
+    on(N::MenuFileSaveProjectNotification, [this](const QVariantMap&) { fileSaveProjectNotification(); });
+    on(N::VideoAspectRationChangedNotification, [this](const QVariantMap& info) {
+        videoAspectRationChangedNotification(info.value(QStringLiteral("aspectRationType")).toInt());
+    });
+    on(N::RemoveVideoConfig, [this](const QVariantMap&) { removeVideoConfig(); });
+    const std::pair<QString, quint64> shows[] = {
+        {N::videoConfigView, EditViewShowTypeEdit},
+        {N::ShowTextSetsNotification, EditViewShowTypeText},
+        {N::AddSubtitleViewShowNotification, EditViewShowTypeAddSubtitle},
+        {N::TransViewShowNotification, EditViewShowTypeTransition},
+        {N::TailorViewShowNotification, EditViewShowTypeTailor},
+        {N::ZoomViewShowNotification, EditViewShowTypeZoom},
+        {N::MosaicViewShowNotification, EditViewShowTypeMosaic},
+        {N::RecordViewShowNotification, EditViewShowTypeRecord},
+    };
+    for (const auto& [name, type] : shows) {
+        on(name, [this, type = type](const QVariantMap& info) { showEditPanel(type, info); });
+    }
+}
+
+void HomeViewController::warn(const QString& text) {
+    if (warningHandler_) {
+        warningHandler_(text);
+        return;
+    }
+    QMessageBox::warning(window(), QApplication::applicationDisplayName(), text);
+}
+
+// ---- Autosave ----
+
+void HomeViewController::startDraftTimer() {
+    if (draftTimer_.isActive()) {
+        return;
+    }
+    draftTimer_.start(0);
+}
+
+void HomeViewController::stopDraftTimer() {
+    draftTimer_.stop();
+}
+
+bool HomeViewController::autosaveDraft() {
+    if (!isOpenedFile_) {
+        return false;
+    }
+    if (bottomMainView_->saveDocToDraft()) {
+        titleView_->updateSaveDraftTime();
+        return true;
+    }
+    // The last good file stays; the title bar says the work is not saved.
+    titleView_->showSaveDraftFailed(ZVProjectManager::sharedManager().lastSaveError());
+    return false;
+}
+
+// ---- Appearing ----
+
+void HomeViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchWindow();
+    if (event->spontaneous()) {
+        return;
+    }
+    appeared_ = true;
+    startDraftTimer();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    if (pm.projectFile().isEmpty()) {
+        isOpenedFile_ = true;
+        pm.setIsProjectChanged(false);
+    }
+}
+
+void HomeViewController::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        appeared_ = false;
+        stopDraftTimer();
+    }
+}
+
+void HomeViewController::watchWindow() {
+    QWidget* w = window();
+    if (w != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        watchedWindow_ = w;
+        w->installEventFilter(this);
+    }
+}
+
+bool HomeViewController::isKeyWindow() const {
+    return QApplication::activeWindow() && QApplication::activeWindow() == window();
+}
+
+bool HomeViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && isShowOpenProgress_) {
+        // A load waiting for this window runs once it is key, after the activation is handled.
+        zv::Dispatch::main(this, [this] { showOpenProgressWindow(); });
+    } else if (watched == sourceMainView_ && event->type() == QEvent::Resize) {
+        layoutPanels();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Project flows ----
+
+void HomeViewController::closePopupWindows() {
+    bottomMainView_->closePopupWindows();
+}
+
+void HomeViewController::destroyTimelineVideo() {
+    VEVirualVideo& vv = VEMediaManager::shareVirualVideo();
+    const RDVE_HANDLE h = vv.hVirualVideo();
+    rdVEClearScenes(h);
+    rdVEClearCaptions(h);
+    vv.virtualVideoDestory();
+    vv.setHVirualVideo(nullptr);
+    vv.setDisplayRatio(0);
+}
+
+void HomeViewController::fileOpenProjectNotification() {
+    // Nothing may autosave the timeline on screen into the file being opened.
+    stopDraftTimer();
+    isOpenedFile_ = false;
+    destroyTimelineVideo();
+    isShowOpenProgress_ = true;
+    if (isKeyWindow()) {
+        showOpenProgressWindow();
+    }
+}
+
+void HomeViewController::showOpenProgressWindow() {
+    if (!isShowOpenProgress_) {
+        return;
+    }
+    isShowOpenProgress_ = false;
+    isOpenedFile_ = false;
+    openCancelled_ = false;
+    stopDraftTimer();
+    if (openProgressWindow_) {
+        // The reader of a cancelled load still runs: it must not report into this one.
+        if (auto* old = openProgressWindow_->contentViewController()) {
+            old->setMDelegate(nullptr);
+        }
+        openProgressWindow_->deleteLater();
+    }
+    auto* wc = new ZVOpenProgressWindowController(window());
+    auto* panel = new ZVOpenProgressViewController(wc);
+    panel->setMDelegate(this);
+    wc->setContentViewController(panel);
+    openProgressWindow_ = wc;
+    wc->runModal();
+}
+
+void HomeViewController::openProgressCompleted(ZVOpenProgressViewController*) {
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    if (openProgressWindow_) {
+        openProgressWindow_->deleteLater();
+    }
+    const bool cancelled = std::exchange(openCancelled_, false);
+    if (cancelled) {
+        // What the reader built before it stopped is dropped whole: the window goes on with an
+        // empty new project, and no file is ever written from a partial load.
+        pm.clearProjectData();
+        pm.setIsNewFile(true);
+    }
+    const QString file = pm.projectFile();
+    titleView_->setTitleString(QFileInfo(file).fileName());
+    window()->setWindowTitle(file.isEmpty() ? QApplication::applicationDisplayName()
+                                            : QFileInfo(file).fileName());
+    videoMainView_->contentView()->createTrackVirualVideo();
+    videoMainView_->contentView()->hiddenCropBox();
+    videoMainView_->toolView()->setAspectRationString(pm.aspectRationString());
+    bottomMainView_->refreshBottomView();
+    isOpenedFile_ = true;
+    startDraftTimer();
+    // The progress dialog has gone: the window takes the keyboard and the menu commands again.
+    if (window()->isVisible()) {
+        window()->activateWindow();
+    }
+    if (!cancelled && !pm.missingMedia().isEmpty()) {
+        warn(localizedString(QStringLiteral("MissingMediaWarning")) + QStringLiteral("\n") +
+             pm.missingMedia().join(QLatin1Char('\n')));
+    }
+}
+
+void HomeViewController::openProgressCanceled(ZVOpenProgressViewController*) {
+    isShowOpenProgress_ = false;
+    openCancelled_ = true;
+    startDraftTimer();
+}
+
+bool HomeViewController::videoAspectRationChangedNotification(int type) {
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    stopDraftTimer();
+    flushPendingSaves();
+    // The project goes on in a new time-stamped file; the file it came from is left as it is.
+    const QString previousFile = pm.projectFile();
+    pm.setProjectFile(QString());
+    if (!bottomMainView_->saveDocToDraft()) {
+        pm.setProjectFile(previousFile);
+        warn(localizedString(QStringLiteral("AspectChangeSaveFailed")) + QStringLiteral("\n") + pm.lastSaveError());
+        startDraftTimer();
+        return false;
+    }
+    const QString newFile = pm.projectFile();
+    pm.clearProjectData();
+    post(N::MenuStopNotification);
+    closeEditView();
+    destroyTimelineVideo();
+    pm.setIsNewFile(false);
+    if (!pm.openFile(newFile, type)) {
+        warn(pm.lastOpenError());
+        return false;
+    }
+    isShowOpenProgress_ = true;
+    showOpenProgressWindow();
+    return true;
+}
+
+void HomeViewController::flushPendingSaves() {
+    // The timeline queues a save after each add; it must land in the project it was made for,
+    // before the project file changes.
+    if (bottomMainView_->trackMainView()->contentView()->isDraftSavePending()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+}
+
+bool HomeViewController::saveBeforeReplacing() {
+    if (!isOpenedFile_) {
+        return true;
+    }
+    flushPendingSaves();
+    ZVTrackContent* content = bottomMainView_->trackMainView()->contentView();
+    if (content->exportClips().empty()) {
+        return true; // a timeline without clips has nothing to keep
+    }
+    if (bottomMainView_->saveProjectAndConver()) {
+        titleView_->updateSaveDraftTime();
+        return true;
+    }
+    titleView_->showSaveDraftFailed(ZVProjectManager::sharedManager().lastSaveError());
+    return false;
+}
+
+bool HomeViewController::closeApplication() {
+    stopDraftTimer();
+    if (!saveBeforeReplacing()) {
+        const QString text = localizedString(QStringLiteral("CloseWithoutSaving")) + QStringLiteral("\n") +
+                             ZVProjectManager::sharedManager().lastSaveError();
+        const bool close = closeConfirm_ ? closeConfirm_(text)
+                                         : QMessageBox::question(window(), QApplication::applicationDisplayName(), text,
+                                                                 QMessageBox::Close | QMessageBox::Cancel,
+                                                                 QMessageBox::Cancel) == QMessageBox::Close;
+        if (!close) {
+            startDraftTimer();
+            return false;
+        }
+    }
+    closeMainWindow();
+    return true;
+}
+
+void HomeViewController::closeMainWindow() {
+    if (isOpenedFile_) {
+        flushPendingSaves();
+    }
+    ZVProjectManager::sharedManager().clearProjectData();
+    isOpenedFile_ = false;
+    closeEditView();
+    QWidget* w = window();
+    if (w && w != this) {
+        post(N::MenuStopNotification);
+        destroyTimelineVideo();
+        windowClosing_ = true;
+        w->close();
+        w->hide();
+    }
+    if (initalWindow_) {
+        initalWindow_->show();
+        initalWindow_->raise();
+        initalWindow_->activateWindow();
+    }
+}
+
+void HomeViewController::fileSaveProjectNotification() {
+    const QString file = ZVProjectManager::sharedManager().projectFile();
+    if (file.isEmpty()) {
+        return;
+    }
+    // Nothing else in the window writes on this command yet; the user hears of a failed write.
+    if (!bottomMainView_->trackMainView()->contentView()->saveProject()) {
+        warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
+             QDir::toNativeSeparators(file));
+        return;
+    }
+    titleView_->setTitleString(QFileInfo(file).fileName());
+    window()->setWindowTitle(QFileInfo(file).fileName());
+}
+
+void HomeViewController::ChangeLoanguage() {
+    titleView_->setNeedsLayout(true);
+    if (titleView_->saveDraftFailed()) {
+        titleView_->showSaveDraftFailed(titleView_->saveDraftLabel()->toolTip());
+    } else {
+        titleView_->updateSaveDraftTime();
+    }
+}
+
+// ---- Editing panels ----
+
+ZVEditPanel* HomeViewController::panelForSlot(ZVEditPanelSlot slot) {
+    QPointer<ZVEditPanel>& panel = panels_[size_t(slot)];
+    if (!panel) {
+        if (const ZVEditPanelRegistry::Factory make = ZVEditPanelRegistry::factory(slot)) {
+            panel = make(sourceMainView_);
+            if (panel) {
+                panel->setParent(sourceMainView_);
+                panel->setGeometry(sourceMainView_->rect());
+                panel->hide();
+            }
+        }
+    }
+    return panel;
+}
+
+void HomeViewController::layoutPanels() {
+    for (const QPointer<ZVEditPanel>& panel : panels_) {
+        if (panel && panel->parentWidget() == sourceMainView_) {
+            panel->setGeometry(sourceMainView_->rect());
+        }
+    }
+}
+
+void HomeViewController::showEditPanel(quint64 type, const QVariantMap& userInfo) {
+    ZVEditPanelSlot slot;
+    if (!ZVEditPanelRegistry::slotForType(type, &slot)) {
+        return;
+    }
+    ZVEditPanel* panel = panelForSlot(slot);
+    if (!panel) {
+        // No module has plugged this panel in: the request changes nothing.
+        return;
+    }
+    if (type >= EditViewShowTypeTailor && type <= EditViewShowTypeRecord) {
+        videoMainView_->contentView()->hiddenCropBox();
+    }
+    hiddenOtherEditView();
+    if (type == EditViewShowTypeTailor) {
+        videoMainView_->tailorViewShowNotification(userInfo);
+    } else if (type == EditViewShowTypeZoom) {
+        videoMainView_->zoomViewShowNotification(userInfo);
+    } else if (type == EditViewShowTypeMosaic) {
+        videoMainView_->mosaicViewShowNotification(userInfo);
+    }
+    // The transition panel takes its transition before it is shown; the others are filled once placed.
+    if (type == EditViewShowTypeTransition) {
+        panel->configure(type, userInfo);
+    }
+    panel->setParent(sourceMainView_);
+    panel->setGeometry(sourceMainView_->rect());
+    panel->show();
+    panel->raise();
+    if (type != EditViewShowTypeTransition) {
+        panel->configure(type, userInfo);
+    }
+    ZVEditViewManager::sharedManager().setEditViewShowType(type);
+    if (type == EditViewShowTypeAddSubtitle) {
+        post(N::AddSubtitleViewShowedNotification,
+             {{QStringLiteral("subtitleIndex"), userInfo.value(QStringLiteral("subtitleIndex"))},
+              {QStringLiteral("materialViewArray"), userInfo.value(QStringLiteral("materialViewArray"))}});
+        startDraftTimer();
+    }
+}
+
+void HomeViewController::hiddenOtherEditView() {
+    ZVEditPanelSlot slot;
+    if (!ZVEditPanelRegistry::slotForType(ZVEditViewManager::sharedManager().editViewShowType(), &slot)) {
+        return;
+    }
+    if (ZVEditPanel* panel = panels_[size_t(slot)]) {
+        panel->removePanel();
+    }
+}
+
+void HomeViewController::removeVideoConfig() {
+    if (ZVEditPanel* editor = panels_[size_t(ZVEditPanelSlot::Editor)]) {
+        editor->removePanel();
+    }
+}
+
+void HomeViewController::closeEditView() {
+    hiddenOtherEditView();
+    for (ZVEditPanelSlot slot : {ZVEditPanelSlot::Editor, ZVEditPanelSlot::Transition, ZVEditPanelSlot::Tailor,
+                                 ZVEditPanelSlot::Zoom, ZVEditPanelSlot::Mosaic, ZVEditPanelSlot::Record}) {
+        if (ZVEditPanel* panel = panels_[size_t(slot)]) {
+            panel->removePanel();
+        }
+    }
+}

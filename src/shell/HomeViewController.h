@@ -1,0 +1,143 @@
+#pragma once
+
+#include "kit/ZVOpenProgressWindowController.h"
+#include "shell/ZVEditPanel.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class MainTitleView;
+class SourceMainView;
+class ZVBottomMainView;
+class ZVSplitView;
+class ZVVideoMainView;
+
+// The content of the main editing window: the title bar over two split views (library and preview
+// side by side above the timeline), one editing panel at a time over the library, the flows that
+// replace the whole project (open, aspect-ratio change, close) and the 10-second draft autosave.
+// It owns no project data: that is the project manager's.
+class HomeViewController : public QWidget, public ZVOpenProgressVCDelegate {
+    Q_OBJECT
+public:
+    // Shows a warning to the user (a message box unless replaced).
+    using WarningHandler = std::function<void(const QString& text)>;
+
+    explicit HomeViewController(QWidget* parent = nullptr);
+    ~HomeViewController() override;
+
+    static constexpr int kDraftInterval = 10000; // ms
+
+    MainTitleView* titleView() const { return titleView_; }
+    SourceMainView* sourceMainView() const { return sourceMainView_; }
+    ZVSplitView* verticalSplitView() const { return verticalSplitView_; }
+    ZVSplitView* horizontalSplitView() const { return horizontalSplitView_; }
+    QWidget* videoAreaView() const { return videoAreaView_; }
+    ZVVideoMainView* videoMainView() const { return videoMainView_; }
+    ZVBottomMainView* bottomMainView() const { return bottomMainView_; }
+    // The panel of a place when it has been made, else null.
+    ZVEditPanel* editPanel(ZVEditPanelSlot slot) const { return panels_[size_t(slot)]; }
+
+    // The window shown again when this one closes (the welcome window).
+    QWidget* initalWindow() const { return initalWindow_; }
+    void setInitalWindow(QWidget* window) { initalWindow_ = window; }
+
+    bool isShowOpenProgress() const { return isShowOpenProgress_; }
+    bool isOpenedFile() const { return isOpenedFile_; }
+    void setIsOpenedFile(bool opened) { isOpenedFile_ = opened; }
+    // The open-progress window while a load runs (also after a cancel, until the reader stops).
+    ZVOpenProgressWindowController* openProgressWindow() const { return openProgressWindow_; }
+
+    void setWarningHandler(WarningHandler handler) { warningHandler_ = std::move(handler); }
+    void warn(const QString& text);
+
+    // ---- Split views ----
+    void setDefaultSplitRect();
+    // The divider limits of the two split views, for a content view of `size`: the allowed divider
+    // positions from the split view's top (vertical) or left (horizontal) edge.
+    static std::pair<int, int> splitLimits(Qt::Orientation orientation, int divider, QSize size);
+
+    // ---- Autosave ----
+    void startDraftTimer();
+    void stopDraftTimer();
+    bool isDraftTimerRunning() const { return draftTimer_.isActive(); }
+    // One autosave attempt; true when it wrote the project.
+    bool autosaveDraft();
+
+    // ---- Project flows ----
+    void closePopupWindows();
+    // The project manager holds a freshly read project: clears the engine's timeline and loads it
+    // (now when this window is key, else once it becomes key).
+    void fileOpenProjectNotification();
+    void showOpenProgressWindow();
+    void openProgressCompleted(ZVOpenProgressViewController* controller) override;
+    void openProgressCanceled(ZVOpenProgressViewController* controller) override;
+    // Continues the project in a new time-stamped file under another ratio; false (and nothing
+    // changed) when the project could not be written first.
+    bool videoAspectRationChangedNotification(int type);
+    // Writes the open project before it is replaced by another (true when there was nothing to write).
+    bool saveBeforeReplacing();
+    // Runs the timeline's queued save now, while the project file is still its own.
+    void flushPendingSaves();
+    // The window's close button: writes the project and returns to the welcome window. When the
+    // project cannot be written the user chooses between closing anyway and staying; false when
+    // the window stays.
+    bool closeApplication();
+    // Asked before closing over a failed save; true closes.
+    void setCloseConfirm(std::function<bool(const QString& text)> confirm) { closeConfirm_ = std::move(confirm); }
+    // True once the close flow has closed the window itself.
+    bool isWindowClosing() const { return windowClosing_; }
+    void closeMainWindow();
+    void fileSaveProjectNotification();
+    void ChangeLoanguage();
+
+    // ---- Editing panels ----
+    // The show request of a panel type with its notification's user info.
+    void showEditPanel(quint64 type, const QVariantMap& userInfo);
+    // Removes the open panel by its type.
+    void hiddenOtherEditView();
+    // Closes the clip editor only.
+    void removeVideoConfig();
+    // Removes the open panel, then every panel made so far (not the subtitle panel).
+    void closeEditView();
+
+    // The engine's timeline cleared and destroyed; the next preview set-up makes a new one.
+    static void destroyTimelineVideo();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildViews();
+    void initNotification();
+    ZVEditPanel* panelForSlot(ZVEditPanelSlot slot);
+    void layoutPanels();
+    bool isKeyWindow() const;
+    void watchWindow();
+
+    MainTitleView* titleView_ = nullptr;
+    SourceMainView* sourceMainView_ = nullptr;
+    ZVSplitView* verticalSplitView_ = nullptr;
+    ZVSplitView* horizontalSplitView_ = nullptr;
+    QWidget* videoAreaView_ = nullptr;
+    ZVVideoMainView* videoMainView_ = nullptr;
+    ZVBottomMainView* bottomMainView_ = nullptr;
+    std::array<QPointer<ZVEditPanel>, size_t(ZVEditPanelSlot::Count)> panels_;
+    QPointer<QWidget> initalWindow_;
+    QPointer<QWidget> watchedWindow_;
+    QTimer draftTimer_;
+    bool isShowOpenProgress_ = false;
+    bool isOpenedFile_ = false;
+    // The load under way was cancelled: its late completion clears instead of showing.
+    bool openCancelled_ = false;
+    bool appeared_ = false;
+    bool windowClosing_ = false;
+    std::function<bool(const QString&)> closeConfirm_;
+    QPointer<ZVOpenProgressWindowController> openProgressWindow_;
+    WarningHandler warningHandler_;
+};

@@ -1,0 +1,183 @@
+// One user's journey through the real windows: start, create a 16:9 project from the welcome
+// window, add a generated clip to the timeline, play a second, let the autosave write, quit to the
+// welcome window, start again and open the project from the recent list: the clip is there, at the
+// same times.
+#include "data/project_test_support.h"
+#include "fixtures/media_fixtures.h"
+
+#include "data/VEMediaHelper.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "kit/ZVGraphicButton.h"
+#include "kit/ZVLabel.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "preview/ZVEnginePreviewView.h"
+#include "preview/ZVVideoMainView.h"
+#include "shell/AppDelegate.h"
+#include "shell/HomeViewController.h"
+#include "shell/MainTitleView.h"
+#include "shell/MainWindowController.h"
+#include "shell/WelcomeViewController.h"
+#include "shell/WelcomeWindowController.h"
+#include "support/test_paths.h"
+#include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackMaterialView.h"
+#include "timelineviews/ZVBottomMainView.h"
+#include "timelineviews/ZVTrackMainView.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace N = zv::Notification;
+
+namespace {
+
+auto* const kTree = ::testing::AddGlobalTestEnvironment(new projtest::PrivateTree);
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    return zv::Dispatch::runMainLoopUntil(done, timeoutMs);
+}
+
+struct ClipTimes {
+    double origin, left, right;
+};
+
+std::vector<ClipTimes> mainTrackTimes(HomeViewController* home) {
+    std::vector<ClipTimes> out;
+    ZVTrackContent* track = home->bottomMainView()->trackMainView()->contentView();
+    for (const ZVTrackMaterialView* cell : track->materialViewDic()->value(QStringLiteral("0"))) {
+        const auto m = cell->materialModel();
+        out.push_back({m->mediaOriginTime(), m->mediaLeftTime(), m->mediaRightTime()});
+    }
+    return out;
+}
+
+ZVEnginePreviewView* timelinePreview(HomeViewController* home) {
+    for (ZVEnginePreviewView* view : home->videoMainView()->findChildren<ZVEnginePreviewView*>()) {
+        if (view->isVisible()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+void grab(QWidget* w, const char* name) {
+    w->grab().save(zvtest::screenshotPath(QLatin1String(name)));
+}
+
+TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
+    const std::string clipPath = projtest::PrivateTree::root().file("journey.mp4");
+    zvtest::VideoSpec spec;
+    spec.color = "0x30A050";
+    spec.seconds = 3;
+    spec.toneHz = 330;
+    ASSERT_TRUE(zvtest::makeColorVideo(clipPath, spec));
+
+    AppDelegate::registerServices();
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+    auto app = std::make_unique<AppDelegate>();
+
+    // Start: the welcome window comes up key.
+    app->applicationWillFinishLaunching();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
+
+    // Create a 16:9 project with the welcome window's own button.
+    WelcomeViewController* welcome = app->welcomeView();
+    ASSERT_EQ(welcome->mainMenuIndex(), int(AspectRationType16_9));
+    QTest::mouseClick(welcome->createButton(), Qt::LeftButton, {}, welcome->createButton()->rect().center());
+    ASSERT_NE(app->mainWC(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWC()));
+    HomeViewController* home = app->homeVC();
+    EXPECT_FALSE(app->welcomeWindow()->isVisible());
+    EXPECT_EQ(ZVProjectManager::sharedManager().aspectRationString(), QStringLiteral("16:9"));
+
+    // Add the clip the way the library hands a local file to the timeline.
+    zv::NotificationCenter::defaultCenter().postNotification(
+        N::sourceLocalItemAdd, nullptr,
+        {{QStringLiteral("trackMaterialModel"),
+          QVariant::fromValue(VEMediaHelper::getLocalMediaInfo(QString::fromStdString(clipPath)))}});
+    std::vector<ClipTimes> before = mainTrackTimes(home);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_NEAR(before[0].right - before[0].left, 3.0, 0.1);
+
+    // Play one second from the menu: pictures reach the preview and the clock moves.
+    ZVEnginePreviewView* preview = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preview = timelinePreview(home)) != nullptr; }, 5000));
+    const int framesBefore = preview->frameCount();
+    ZVVideoToolView* bar = home->videoMainView()->toolView();
+    app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    QElapsedTimer played;
+    played.start();
+    waitFor([] { return false; }, 1000);
+    app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    EXPECT_GT(preview->frameCount() - framesBefore, 10);
+    EXPECT_GT(bar->seekTime(), 0.5);
+    EXPECT_LT(bar->seekTime(), played.elapsed() / 1000.0 + 0.5);
+    grab(app->mainWC(), "shell-e2e-main.png");
+
+    // The autosave's next tick writes the project and says so in the title bar.
+    ZVLabel* saved = home->titleView()->saveDraftLabel();
+    saved->setStringValue(QStringLiteral("  "));
+    ASSERT_TRUE(waitFor([&] { return saved->stringValue().startsWith(QStringLiteral("Autosaved")); },
+                        HomeViewController::kDraftInterval + 2000));
+    const QString projectFile = ZVProjectManager::sharedManager().projectFile();
+    ASSERT_FALSE(projectFile.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(projectFile));
+    grab(home->titleView(), "shell-e2e-title.png");
+
+    // Quit the main window: back to the welcome window.
+    app->mainWC()->close();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
+
+    // Start again and open the project from the recent list.
+    app.reset();
+    app = std::make_unique<AppDelegate>();
+    app->applicationWillFinishLaunching();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
+    welcome = app->welcomeView();
+    ASSERT_FALSE(welcome->items().empty());
+    // A new project's every save takes a fresh time-stamped name in the same folder (the previous
+    // one goes once the new one is written): the recent list names the last.
+    const QString reopened = welcome->searchSourceArray().front().projectPath;
+    EXPECT_EQ(QFileInfo(reopened).absolutePath(), QFileInfo(projectFile).absolutePath());
+    ASSERT_TRUE(QFileInfo::exists(reopened));
+    WelcomeCollectionItem* recent = welcome->items().front();
+    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->rect().center());
+    ASSERT_NE(app->homeVC(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return app->homeVC()->isOpenedFile(); }, 10000));
+    home = app->homeVC();
+    EXPECT_EQ(ZVProjectManager::sharedManager().projectFile(), reopened);
+    const std::vector<ClipTimes> after = mainTrackTimes(home);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR(after[0].origin, before[0].origin, 1e-6);
+    EXPECT_NEAR(after[0].left, before[0].left, 1e-6);
+    EXPECT_NEAR(after[0].right, before[0].right, 1e-6);
+
+    // Switch the language from the Help menu: the menu bar and the title bar follow.
+    app->menuItem(QStringLiteral("Menu_Chinese"))->trigger();
+    QMenu* file = app->menuItem(QStringLiteral("Menu_File"))->menu();
+    EXPECT_EQ(app->mainWC()->menuBar()->actions().first()->text(), QStringLiteral("文件"));
+    EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("已自动保存")));
+    waitFor([] { return false; }, 200); // the menu bar lays its new titles out
+    grab(app->mainWC(), "shell-e2e-main-zh.png");
+    file->popup(app->mainWC()->mapToGlobal(QPoint(0, 30)));
+    grab(file, "shell-e2e-menu-file-zh.png");
+    file->hide();
+    app->menuItem(QStringLiteral("Menu_English"))->trigger();
+    EXPECT_EQ(file->title(), QStringLiteral("File"));
+    file->popup(app->mainWC()->mapToGlobal(QPoint(0, 30)));
+    grab(file, "shell-e2e-menu-file-en.png");
+    file->hide();
+    app->mainWC()->close();
+    app.reset();
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The application delegate: voice languages, the menu and its commands, language switching, and
+// opening projects handed over (a file that is not a project changes nothing).
+#include "shell_test_support.h"
+
+#include "platform/Notifications.h"
+#include "shell/HomeViewController.h"
+#include "shell/MainWindowController.h"
+#include "shell/WelcomeWindowController.h"
+#include "shell/ZVSingleInstance.h"
+#include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackMaterialView.h"
+#include "timelineviews/ZVBottomMainView.h"
+#include "timelineviews/ZVTrackMainView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace N = zv::Notification;
+
+namespace {
+
+auto* const kTree = ::testing::AddGlobalTestEnvironment(new projtest::PrivateTree);
+auto* const kServices = ::testing::AddGlobalTestEnvironment(new shelltest::Services);
+
+TEST(VoiceLanguages, ZhAndEnLeadIdIsLeftOutEachCodeOnce) {
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{"en-US", "zh-CN", "id-ID", "fr-FR", "en-GB"}, {"zh", "en", "fr"}},
+        {{"zh-CN", "en-US"}, {"en", "zh"}},
+        {{"de", "de-AT", "pt-BR", "zh-TW", "ja"}, {"zh", "de", "pt", "ja"}},
+        {{"id-ID", "id"}, {}},
+        {{}, {}},
+    };
+    for (const auto& [voices, expected] : cases) {
+        EXPECT_EQ(AppDelegate::orderVoiceLanguages(voices), expected) << voices.join(',').toStdString();
+    }
+}
+
+TEST(SingleInstance, ASecondStartHandsItsFilesToTheRunningEditor) {
+    ZVSingleInstance running(QStringLiteral("handover"));
+    QStringList received;
+    bool called = false;
+    ASSERT_TRUE(running.listen([&](const QStringList& files) {
+        received = files;
+        called = true;
+    }));
+    std::atomic<int> handed{-1};
+    std::thread second([&handed] {
+        ZVSingleInstance later(QStringLiteral("handover"));
+        handed = later.handOver({QStringLiteral("/tmp/a b.zvp"), QStringLiteral("relative.zvp")}) ? 1 : 0;
+    });
+    shelltest::waitFor([&] { return called && handed >= 0; }, 10000);
+    second.join();
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(received, (QStringList{"/tmp/a b.zvp", QDir::current().absoluteFilePath("relative.zvp")}));
+    // Nobody runs for another configuration: the start goes on as the editor.
+    EXPECT_FALSE(ZVSingleInstance(QStringLiteral("nobody")).handOver({}, 300));
+}
+
+class Delegate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+        ZVProjectManager& pm = ZVProjectManager::sharedManager();
+        pm.clearProjectData();
+        app = std::make_unique<AppDelegate>();
+        app->setWarningHandler([this](const QString& text) { warnings << text; });
+        app->setSavePanel([this](QWidget*, const QString& name, const QString& ext) {
+            panels << name + QLatin1Char('.') + ext;
+            return savePanelAnswer;
+        });
+        app->setOpenPanel([this](QWidget*, const QString&) { return openPanelAnswer; });
+        app->applicationWillFinishLaunching();
+        app->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
+    }
+    void TearDown() override {
+        app.reset();
+        HomeViewController::destroyTimelineVideo();
+    }
+
+    // A new 16:9 project from the welcome window, in the main window.
+    void newProject() {
+        ZVProjectManager::sharedManager().setIsNewFile(true);
+        app->newProject(AspectRationType16_9);
+        ASSERT_NE(app->mainWC(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWC()));
+    }
+
+    std::unique_ptr<AppDelegate> app;
+    QStringList warnings;
+    QStringList panels;
+    QString savePanelAnswer;
+    QString openPanelAnswer;
+    zvtest::TempDir dir;
+};
+
+TEST_F(Delegate, EveryPostingCommandPostsItsNotificationOnlyFromTheMainWindow) {
+    for (const auto& [id, name] : AppDelegate::postingCommands()) {
+        shelltest::Counter posted(name);
+        QAction* item = app->menuItem(id);
+        ASSERT_NE(item, nullptr) << id.toStdString();
+        item->trigger();
+        EXPECT_EQ(posted.count, 0) << "welcome window key: " << id.toStdString();
+    }
+    newProject();
+    // Commands that open a dialog (import) find it closed again.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
+    });
+    closer.start(50);
+    // The menu bar of the main window carries the menus.
+    EXPECT_EQ(app->mainWC()->menuBar()->actions().size(), app->mainMenu()->actions().size());
+    for (const auto& [id, name] : AppDelegate::postingCommands()) {
+        shelltest::Counter posted(name);
+        app->menuItem(id)->trigger();
+        EXPECT_EQ(posted.count, 1) << id.toStdString();
+    }
+}
+
+TEST_F(Delegate, SaveWithoutAFileAsksForOneSaveAsAndArchiveDoNothingFromTheWelcomeWindow) {
+    shelltest::Counter saved(N::MenuFileSaveProjectNotification);
+    shelltest::Counter archived(N::MenuFileArchiveProjectNotification);
+    app->saveProjectAs();
+    app->archiveProject();
+    app->saveProject();
+    EXPECT_TRUE(panels.isEmpty());
+    EXPECT_EQ(saved.count + archived.count, 0);
+
+    newProject();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    app->homeVC()->stopDraftTimer();
+    pm.setProjectFile(QString());
+    // Cancelled: nothing changes.
+    app->saveProject();
+    EXPECT_EQ(panels, QStringList{"My project.zvp"});
+    EXPECT_EQ(saved.count, 0);
+    EXPECT_TRUE(pm.projectFile().isEmpty());
+
+    savePanelAnswer = QString::fromStdString(dir.file("chosen"));
+    app->saveProject();
+    EXPECT_EQ(pm.projectFile(), savePanelAnswer + QStringLiteral(".zvp"));
+    EXPECT_FALSE(pm.isNewFile());
+    EXPECT_EQ(saved.count, 1);
+    EXPECT_TRUE(QFileInfo::exists(pm.projectFile()));
+
+    // With a file, Save writes there without a panel.
+    panels.clear();
+    app->saveProject();
+    EXPECT_TRUE(panels.isEmpty());
+    EXPECT_EQ(saved.count, 2);
+
+    savePanelAnswer = QString::fromStdString(dir.file("backup.zip"));
+    app->archiveProject();
+    EXPECT_EQ(panels, QStringList{"Project archive.zip"});
+    EXPECT_EQ(pm.archiveZipFile(), savePanelAnswer);
+    EXPECT_EQ(archived.count, 1);
+}
+
+TEST_F(Delegate, ALanguageSwitchRetitlesTheMenuAndTellsEveryView) {
+    // An item without a key keeps its title.
+    QAction* plain = app->menuItem(QStringLiteral("Menu_File"))->menu()->addAction(QStringLiteral("Plain"));
+    shelltest::Counter changed(N::ChangeLanguageNotification);
+    app->showHelp(1002);
+    EXPECT_EQ(changed.count, 1);
+    EXPECT_EQ(app->menuItem(QStringLiteral("Menu_File"))->text(), QStringLiteral("文件"));
+    EXPECT_EQ(app->menuItem(QStringLiteral("Menu_File"))->menu()->title(), QStringLiteral("文件"));
+    EXPECT_EQ(app->menuItem(QStringLiteral("Menu_SaveProject"))->text(), QStringLiteral("保存项目"));
+    EXPECT_EQ(app->menuItem(QStringLiteral("Menu_New16_9"))->text(), QStringLiteral("16:9 宽屏"));
+    EXPECT_EQ(app->menuItem(QStringLiteral("Menu_English"))->text(), QStringLiteral("English"));
+    EXPECT_EQ(plain->text(), QStringLiteral("Plain"));
+    EXPECT_EQ(ZVLanguageManager::sharedManager().currentLanguageType(), unsigned(ZVLanguageTypeChinese));
+
+    app->showHelp(1001);
+    app->showHelp(1001);
+    EXPECT_EQ(changed.count, 3);
+    EXPECT_EQ(app->menuItem(QStringLiteral("Menu_File"))->text(), QStringLiteral("File"));
+    EXPECT_EQ(app->mainMenu()->title(), QStringLiteral("ZV Editor"));
+
+    QStringList opened;
+    app->setUrlAction([&opened](const QString& url) { opened << url; });
+    app->showHelp(100);
+    app->showHelp(300);
+    app->showHelp(7);
+    EXPECT_EQ(opened, (QStringList{"https://zveditor.org/tutorials", "https://zveditor.org/faq"}));
+}
+
+TEST_F(Delegate, AFileThatIsNotAProjectIsRefusedAndChangesNothing) {
+    newProject();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }, 3000));
+    const QString current = pm.projectFile();
+    MainWindowController* window = app->mainWC();
+    const QString bad = QString::fromStdString(dir.file("broken.zvp"));
+    ASSERT_TRUE(projtest::writeText(bad, "{\"not\": \"a project\"}"));
+    shelltest::Counter opened(N::MenuFileOpenProjectNotification);
+
+    EXPECT_FALSE(app->openFile(bad));
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_EQ(opened.count, 0);
+    EXPECT_EQ(pm.projectFile(), current);
+    EXPECT_EQ(app->mainWC(), window);
+    EXPECT_TRUE(app->homeVC()->isOpenedFile());
+    EXPECT_EQ(projtest::readAll(bad), QByteArray("{\"not\": \"a project\"}"));
+}
+
+TEST_F(Delegate, OpeningAnotherProjectSavesTheOpenOneFirstAndReusesTheKeyWindow) {
+    const QString first = QString::fromStdString(dir.file("first.zvp"));
+    const QString second = QString::fromStdString(dir.file("second.zvp"));
+    ASSERT_TRUE(shelltest::writeProject(first, 1));
+    ASSERT_TRUE(shelltest::writeProject(second, 2));
+    ASSERT_TRUE(app->openFile(first));
+    ASSERT_TRUE(shelltest::waitFor([this] { return app->homeVC() && app->homeVC()->isOpenedFile(); }));
+    MainWindowController* window = app->mainWC();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ZVTrackContent* track = app->homeVC()->bottomMainView()->trackMainView()->contentView();
+    app->homeVC()->stopDraftTimer();
+
+    // An edit made since the last autosave.
+    ASSERT_EQ(track->materialViewDic()->value(QStringLiteral("0")).size(), 1);
+    track->materialViewDic()->value(QStringLiteral("0")).first()->materialModel()->setMediaRightTime(0.5);
+
+    openPanelAnswer = second;
+    app->openProject();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(shelltest::waitFor([this] { return app->homeVC()->isOpenedFile(); }));
+    EXPECT_EQ(app->mainWC(), window);
+    EXPECT_EQ(ZVProjectManager::sharedManager().projectFile(), second);
+    EXPECT_EQ(track->materialViewDic()->value(QStringLiteral("0")).size(), 2);
+    ZVProjectManager reread;
+    ASSERT_TRUE(reread.openFile(first, AspectRationTypeFromFile));
+    reread.initProjectData({});
+    ASSERT_EQ(reread.materialArrayDic().value(QStringLiteral("0")).size(), 1u);
+    EXPECT_DOUBLE_EQ(reread.materialArrayDic().value(QStringLiteral("0")).front()->mediaRightTime(), 0.5);
+}
+
+TEST_F(Delegate, ClosingTheMainWindowSavesAndBringsTheWelcomeWindowBack) {
+    newProject();
+    zv::NotificationCenter::defaultCenter().postNotification(
+        N::sourceLocalItemAdd, nullptr,
+        {{QStringLiteral("trackMaterialModel"),
+          QVariant::fromValue(VEMediaHelper::getLocalMediaInfo(shelltest::sampleVideo()))}});
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }, 3000));
+    const QString file = pm.projectFile();
+    app->mainWC()->close();
+    EXPECT_FALSE(app->mainWC()->isVisible());
+    EXPECT_TRUE(app->welcomeWindow()->isVisible());
+    EXPECT_TRUE(pm.projectFile().isEmpty());
+    ZVProjectManager reread;
+    ASSERT_TRUE(reread.openFile(file, AspectRationTypeFromFile));
+    reread.initProjectData({});
+    EXPECT_EQ(reread.materialArrayDic().value(QStringLiteral("0")).size(), 1u);
+    EXPECT_TRUE(ZVRecentlyManager::sharedManager().catchWelcomeData().size() >= 1);
+}
+
+} // namespace
