@@ -54,6 +54,7 @@ void ZVTrackMainView::initNotification() {
     observe(N::sourceItemAdd, &ZVTrackMainView::addTrackData);
     observe(N::sourceLocalItemAdd, &ZVTrackMainView::addTrackLocalData);
     observe(N::SourceRandomTransitionNotification, [c] { c->randomTransition(); });
+    observe(N::MenuFileArchiveProjectNotification, [c] { c->archiveProject(); });
     observe(N::VideoCropBoxMouseUpNotification, &ZVTrackMainView::videoCropBoxMouseUpNotification);
     observe(N::VideoClickOnMediaNotification, &ZVTrackMainView::videoClickOnMediaNotification);
     observe(N::VideoSliderSeekChangedNotification, &ZVTrackMainView::videoSliderSeekChanged);

@@ -160,6 +160,17 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     EXPECT_NEAR(after[0].origin, before[0].origin, 1e-6);
     EXPECT_NEAR(after[0].left, before[0].left, 1e-6);
     EXPECT_NEAR(after[0].right, before[0].right, 1e-6);
+    // The reopened project shows its picture without being played.
+    const auto showsClip = [&] {
+        ZVEnginePreviewView* view = timelinePreview(home);
+        if (!view || view->currentFrame().isNull()) {
+            return false;
+        }
+        const QImage frame = view->currentFrame();
+        const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        return c.green() > 120 && c.red() < 90 && c.blue() < 120;
+    };
+    EXPECT_TRUE(waitFor(showsClip, 5000));
 
     // Switch the language from the Help menu: the menu bar and the title bar follow.
     app->menuItem(QStringLiteral("Menu_Chinese"))->trigger();

@@ -7,12 +7,16 @@
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
 #include "shell/ZVSingleInstance.h"
+#include "kit/ZVArchiveProgressWindowController.h"
+#include "kit/ZVButton.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -158,10 +162,25 @@ TEST_F(Delegate, SaveWithoutAFileAsksForOneSaveAsAndArchiveDoNothingFromTheWelco
     EXPECT_EQ(saved.count, 2);
 
     savePanelAnswer = QString::fromStdString(dir.file("backup.zip"));
+    // The archive window runs modally until the user dismisses its finished state.
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* sheet = qobject_cast<ZVArchiveProgressViewController*>(w);
+            if (sheet && sheet->isArchived()) {
+                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton, {}, sheet->cancelButton()->rect().center());
+                return;
+            }
+        }
+    });
+    dismiss.start(50);
     app->archiveProject();
+    dismiss.stop();
     EXPECT_EQ(panels, QStringList{"Project archive.zip"});
     EXPECT_EQ(pm.archiveZipFile(), savePanelAnswer);
     EXPECT_EQ(archived.count, 1);
+    // The timeline ran the archive window to its end: the zip is there.
+    EXPECT_GT(QFileInfo(savePanelAnswer).size(), 0);
 }
 
 TEST_F(Delegate, ALanguageSwitchRetitlesTheMenuAndTellsEveryView) {
