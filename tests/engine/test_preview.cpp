@@ -209,7 +209,7 @@ TEST_F(Preview, OddPictureSizesShowTheirPixels) {
     zvtest::Rgb wantA, wantB;
     ASSERT_TRUE(zvtest::frameAt(a, 0.4, wantA));
     ASSERT_TRUE(zvtest::frameAt(b, 0.4, wantB));
-    for (auto [w, h] : {std::pair{664, 373}, std::pair{995, 561}, std::pair{333, 187}}) {
+    for (auto [w, h] : {std::pair{664, 373}, std::pair{995, 561}, std::pair{333, 187}, std::pair{610, 343}}) {
         TestView* view;
         RDVE_HANDLE vv = newVV(&view);
         ASSERT_GT(rdVESetFrameSize(vv, w, h), 0);
@@ -248,6 +248,11 @@ TEST_F(Preview, OddPictureSizesShowTheirPixels) {
         s = view->shot();
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(s.at(s.w / 2, s.h / 2)[c], wantA.at(W / 2, H / 2)[c], 6) << w << "x" << h << " fitted c" << c;
+        // the 4:3 picture is pillarboxed: the bars stay black out to the frame's last column
+        for (int x : {0, 1, s.w - 3, s.w - 2, s.w - 1})
+            for (int y : {s.h / 8, s.h / 2, s.h * 7 / 8})
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LT(s.at(x, y)[c], 24) << w << "x" << h << " bar at " << x << "," << y << " c" << c;
     }
 }
 
