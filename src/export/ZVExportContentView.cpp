@@ -35,19 +35,12 @@ QString storedDirectory() {
 
 // The folder button's picture when the images hold none.
 QPixmap folderImage() {
-    QPixmap pm = ZVKitImages::named(QStringLiteral("btnSmallBrowser_On"));
-    if (!pm.isNull()) {
-        return pm;
-    }
-    pm = QPixmap(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xCC, 0xCC, 0xCC));
-    p.drawRoundedRect(QRectF(6, 10, 16, 8), 2, 2);
-    p.drawRoundedRect(QRectF(6, 14, 36, 24), 3, 3);
-    return pm;
+    return ZVKitImages::namedOrDrawn(QStringLiteral("btnSmallBrowser_On"), QSize(48, 48), [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xCC, 0xCC, 0xCC));
+        p.drawRoundedRect(QRectF(6, 10, 16, 8), 2, 2);
+        p.drawRoundedRect(QRectF(6, 14, 36, 24), 3, 3);
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <QPainter>
 #include <QPixmapCache>
 
 namespace ZVKitImages {
@@ -19,6 +20,19 @@ QPixmap named(const QString& name) {
     if (!pm.isNull()) {
         QPixmapCache::insert(key, pm);
     }
+    return pm;
+}
+
+QPixmap namedOrDrawn(const QString& name, QSize size, const std::function<void(QPainter&)>& draw) {
+    QPixmap pm = named(name);
+    if (!pm.isNull()) {
+        return pm;
+    }
+    pm = QPixmap(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
     return pm;
 }
 

@@ -18,20 +18,13 @@ namespace {
 
 // The more icon's pictures; drawn here when the resources have none.
 QPixmap moreImage(const QString& name, const QColor& dots) {
-    QPixmap pm = ZVKitImages::named(name);
-    if (!pm.isNull()) {
-        return pm;
-    }
-    pm = QPixmap(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(dots);
-    for (int i = 0; i < 3; ++i) {
-        p.drawEllipse(QPointF(5 + i * 9, 14), 2.6, 2.6);
-    }
-    return pm;
+    return ZVKitImages::namedOrDrawn(name, QSize(28, 28), [&dots](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(dots);
+        for (int i = 0; i < 3; ++i) {
+            p.drawEllipse(QPointF(5 + i * 9, 14), 2.6, 2.6);
+        }
+    });
 }
 
 struct MoreItem {
