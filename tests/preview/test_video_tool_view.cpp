@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace N = zv::Notification;
 using zv::NotificationCenter;
 
@@ -275,7 +277,9 @@ TEST_F(ToolView, UserInputNeedsTheKeyWindowButCodeAlwaysStops) {
 TEST_F(ToolView, TheClockStopsWhenItsVideoGoes) {
     zv::preview::registerEngineViewFactory();
     VEVirualVideo item;
-    ASSERT_TRUE(item.createPreviewWithDisplayRatio(16.0 / 9, QSizeF(64, 36)));
+    // The view is the caller's (here nobody places it in a window).
+    std::unique_ptr<QWidget> view(static_cast<QWidget*>(item.createPreviewWithDisplayRatio(16.0 / 9, QSizeF(64, 36))));
+    ASSERT_TRUE(view);
     bar->setPreviewVirualVideo(&item, 0, 4.0);
     bar->playPauseAction();
     ASSERT_TRUE(bar->isClockRunning());
