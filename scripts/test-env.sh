@@ -22,12 +22,12 @@ export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
-    # Leak checking is on with ZV_DETECT_LEAKS=1 (scripts/lsan.supp). It needs whole allocation
-    # stacks: the fast unwinder stops inside MLT and FFmpeg, which have no frame pointers, so their
-    # lifetime allocations could only be told apart by suppressing FFmpeg everywhere. The engine keeps
-    # MLT's modules mapped to the end, so the plugins' allocations (the sound output's) match the
-    # library rules; off by default until a whole run is clean with it.
-    leaks="${ZV_DETECT_LEAKS:-0}"
+    # Leak checking is on (ZV_DETECT_LEAKS=0 turns it off; suppressions for MLT and FFmpeg in
+    # scripts/lsan.supp). It needs whole allocation stacks: the fast unwinder stops inside MLT and
+    # FFmpeg, which have no frame pointers, so their lifetime allocations could only be told apart by
+    # suppressing FFmpeg everywhere. The engine keeps MLT's modules mapped to the end, so the plugins'
+    # allocations (the sound output's) match the library rules.
+    leaks="${ZV_DETECT_LEAKS:-1}"
     unwind=""
     [ "$leaks" = 1 ] && unwind=":fast_unwind_on_malloc=0"
     export ASAN_OPTIONS="detect_leaks=${leaks}${unwind}:abort_on_error=1:strict_string_checks=1"

@@ -146,8 +146,9 @@ TEST(ProjectFuzz, MutatedFilesOpenSafely) {
     qint64 slowest = 0;
     int runs = 0;
     int opened = 0;
-    // Bounded by count and by time, so CI stays quick on slow machines.
-    while (runs < 1500 && total.elapsed() < 15000) {
+    // At least 200 mutants however slow the machine (a sanitizer run with leak checking is); then
+    // bounded by count and by time, so CI stays quick.
+    while (runs < 200 || (runs < 1500 && total.elapsed() < 15000)) {
         const QByteArray& seed = seeds[random.bounded(quint32(seeds.size()))];
         const QByteArray bytes = random.bounded(2) ? mutate(seed, random) : mutateValues(seed, random);
         QElapsedTimer one;
@@ -156,7 +157,6 @@ TEST(ProjectFuzz, MutatedFilesOpenSafely) {
         slowest = std::max(slowest, one.elapsed());
         ++runs;
     }
-    EXPECT_GE(runs, 200);
     // Enough mutants still open to drive the row and clip rebuilding, not just the parser (the
     // reader refuses every value out of its field's range, so most value mutants are refused).
     EXPECT_GE(opened, runs / 8) << opened << " of " << runs;

@@ -115,10 +115,10 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     QElapsedTimer played;
     played.start();
-    waitFor([] { return false; }, 1000);
+    // A second of playing (a loaded or sanitized machine may take a while to start).
+    EXPECT_TRUE(waitFor([&] { return bar->seekTime() >= 1.0 && preview->frameCount() - framesBefore > 10; }, 15000))
+        << bar->seekTime() << " s, " << preview->frameCount() - framesBefore << " frames";
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
-    EXPECT_GT(preview->frameCount() - framesBefore, 10);
-    EXPECT_GT(bar->seekTime(), 0.5);
     EXPECT_LT(bar->seekTime(), played.elapsed() / 1000.0 + 0.5);
     grab(app->mainWC(), "shell-e2e-main.png");
 
