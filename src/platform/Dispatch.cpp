@@ -121,6 +121,9 @@ void SerialQueue::sync(std::function<void()> fn) {
 
 Timer::Timer(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     connect(timer_, &QTimer::timeout, this, [this] {
+        if (timer_->interval() != interval_) {
+            timer_->setInterval(interval_); // after an immediate first tick
+        }
         if (handler_) {
             handler_();
         }
@@ -129,11 +132,18 @@ Timer::Timer(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
 
 Timer::~Timer() = default;
 
-void Timer::setInterval(int ms) { timer_->setInterval(ms); }
-int Timer::interval() const { return timer_->interval(); }
+void Timer::setInterval(int ms) {
+    interval_ = ms;
+    timer_->setInterval(ms);
+}
+int Timer::interval() const { return interval_; }
 void Timer::setHandler(std::function<void()> fn) { handler_ = std::move(fn); }
-void Timer::start() { timer_->start(); }
-void Timer::start(int ms) { timer_->start(ms); }
+void Timer::start() { timer_->start(interval_); }
+void Timer::start(int ms) {
+    interval_ = ms;
+    timer_->start(ms);
+}
+void Timer::startNow() { timer_->start(0); }
 void Timer::stop() { timer_->stop(); }
 bool Timer::isActive() const { return timer_->isActive(); }
 

@@ -68,12 +68,16 @@ public:
     void setHandler(std::function<void()> fn);
     void start();
     void start(int ms);
+    // The first tick on the next turn of the main loop, then one every interval (a dispatch timer
+    // whose start time is now).
+    void startNow();
     void stop();
     bool isActive() const;
 
 private:
     QTimer* timer_;
     std::function<void()> handler_;
+    int interval_ = 0; // what the ticks after an immediate first one keep to
 };
 
 // A counting semaphore with an optional time-out.

@@ -105,6 +105,11 @@ void AppDelegate::warn(const QString& text) {
     QMessageBox::warning(dialogParent(), QApplication::applicationDisplayName(), text);
 }
 
+void AppDelegate::warnOpenSaveFailed() {
+    warn(localizedString(QStringLiteral("OpenSaveFailed")) + QStringLiteral("\n") +
+         ZVProjectManager::sharedManager().lastSaveError());
+}
+
 // ---- Launch ----
 
 void AppDelegate::applicationWillFinishLaunching() {
@@ -265,8 +270,7 @@ bool AppDelegate::openProjectPath(const QString& path) {
     }
     // The project on screen is written before another replaces it.
     if (HomeViewController* home = homeVC(); home && mainWC_->isVisible() && !home->saveBeforeReplacing()) {
-        warn(localizedString(QStringLiteral("OpenSaveFailed")) + QStringLiteral("\n") +
-             ZVProjectManager::sharedManager().lastSaveError());
+        warnOpenSaveFailed();
         return false;
     }
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
@@ -289,8 +293,7 @@ bool AppDelegate::openProjectPath(const QString& path) {
 void AppDelegate::newProjectFromMenu(int type) {
     if (HomeViewController* home = homeVC(); home && mainWC_->isVisible() && !isWelcomeWindowKey()) {
         if (!home->saveBeforeReplacing()) {
-            warn(localizedString(QStringLiteral("OpenSaveFailed")) + QStringLiteral("\n") +
-                 ZVProjectManager::sharedManager().lastSaveError());
+            warnOpenSaveFailed();
             return;
         }
         home->stopDraftTimer();

@@ -111,6 +111,8 @@ private:
     void buildMainMenu();
     void openUrlForKey(const QString& key);
     void warn(const QString& text);
+    // The open project could not be written before another replaced it.
+    void warnOpenSaveFailed();
     // Opens a project into the main window; false (nothing changed) when it cannot.
     bool openProjectPath(const QString& path);
     // Reads the file into a scratch state first: a file that is not a project changes nothing.

@@ -5,6 +5,7 @@
 #include "data/ZVProjectManager.h"
 #include "rdve.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVViewFrame.h"
 #include "library/SourceMainView.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -34,26 +35,13 @@ void post(const QString& name, const QVariantMap& info = {}) {
     zv::NotificationCenter::defaultCenter().postNotification(name, nullptr, info);
 }
 
-void fill(QWidget* w, const QColor& color) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
-}
-
 } // namespace
 
 HomeViewController::HomeViewController(QWidget* parent) : QWidget(parent) {
     buildViews();
     initNotification();
-    // The first tick comes at once, the next ones every ten seconds.
-    draftTimer_.setSingleShot(false);
-    connect(&draftTimer_, &QTimer::timeout, this, [this] {
-        if (draftTimer_.interval() != kDraftInterval) {
-            draftTimer_.setInterval(kDraftInterval);
-        }
-        autosaveDraft();
-    });
+    draftTimer_.setInterval(kDraftInterval);
+    draftTimer_.setHandler([this] { autosaveDraft(); });
 }
 
 HomeViewController::~HomeViewController() {
@@ -75,11 +63,11 @@ void HomeViewController::buildViews() {
 
     verticalSplitView_ = new ZVSplitView(Qt::Vertical, this);
     horizontalSplitView_ = new ZVSplitView(Qt::Horizontal, verticalSplitView_);
-    fill(horizontalSplitView_, Qt::black);
+    ZVViewFrame::setBackgroundColor(horizontalSplitView_, Qt::black);
     sourceMainView_ = new SourceMainView(horizontalSplitView_);
-    fill(sourceMainView_, QColor(0x21, 0x1E, 0x1E));
+    ZVViewFrame::setBackgroundColor(sourceMainView_, QColor(0x21, 0x1E, 0x1E));
     videoAreaView_ = new QWidget(horizontalSplitView_);
-    fill(videoAreaView_, QColor(0x21, 0x1E, 0x1E));
+    ZVViewFrame::setBackgroundColor(videoAreaView_, QColor(0x21, 0x1E, 0x1E));
     auto* videoLayout = new QVBoxLayout(videoAreaView_);
     videoLayout->setContentsMargins(0, 0, 0, 0);
     videoMainView_ = new ZVVideoMainView(videoAreaView_);
@@ -179,7 +167,8 @@ void HomeViewController::startDraftTimer() {
     if (draftTimer_.isActive()) {
         return;
     }
-    draftTimer_.start(0);
+    // The first tick comes at once, the next ones every ten seconds.
+    draftTimer_.startNow();
 }
 
 void HomeViewController::stopDraftTimer() {

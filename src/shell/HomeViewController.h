@@ -4,7 +4,7 @@
 #include "shell/ZVEditPanel.h"
 
 #include <QPointer>
-#include <QTimer>
+#include "platform/Dispatch.h"
 #include <QWidget>
 
 #include <array>
@@ -130,7 +130,7 @@ private:
     std::array<QPointer<ZVEditPanel>, size_t(ZVEditPanelSlot::Count)> panels_;
     QPointer<QWidget> initalWindow_;
     QPointer<QWidget> watchedWindow_;
-    QTimer draftTimer_;
+    zv::Timer draftTimer_;
     bool isShowOpenProgress_ = false;
     bool isOpenedFile_ = false;
     // The load under way was cancelled: its late completion clears instead of showing.

@@ -4,6 +4,7 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "kit/ZVEventFilterView.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -36,11 +37,10 @@ ZVBottomMainView::ZVBottomMainView(QWidget* parent) : QWidget(parent) {
     stack->addWidget(filterView(), 0, 0);
     filterView()->raise();
 
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(31, 31, 31));
-    setPalette(pal);
+    ZVViewFrame::setBackgroundColor(this, QColor(31, 31, 31));
 
+    delayTimer_.setInterval(kDelayTick);
+    delayTimer_.setHandler([this] { redrawPictures(); });
     secondWidthScale_ = kStartScale;
     currentTime_ = 0;
     toolView_->setMDelegate(this);
@@ -206,32 +206,18 @@ void ZVBottomMainView::bottomToolViewScaleUpAction(BottomToolView*, QObject*) {
 }
 
 bool ZVBottomMainView::isDelayTimerRunning() const {
-    return delayTimer_ != nullptr;
+    return delayTimer_.isActive();
 }
 
 void ZVBottomMainView::startTimer() {
-    if (delayTimer_)
+    if (delayTimer_.isActive())
         return;
-    auto* timer = new zv::Timer(this);
-    timer->setInterval(kDelayTick);
-    timer->setHandler([this] { redrawPictures(); });
-    delayTimer_ = timer;
-    timer->start();
     // The first tick comes at once (on the next turn of the main loop), the others every 200 ms.
-    QPointer<zv::Timer> started(timer);
-    zv::Dispatch::main(this, [this, started] {
-        if (started && started == delayTimer_)
-            redrawPictures();
-    });
+    delayTimer_.startNow();
 }
 
 void ZVBottomMainView::stopTimer() {
-    if (!delayTimer_)
-        return;
-    zv::Timer* timer = delayTimer_;
-    delayTimer_ = nullptr;
-    timer->stop();
-    timer->deleteLater();
+    delayTimer_.stop();
 }
 
 void ZVBottomMainView::redrawPictures() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/VideoSlider.h"
+#include "platform/Dispatch.h"
 #include "timelineviews/BottomToolView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
@@ -11,9 +12,6 @@
 #include <optional>
 
 class ZVEventFilterView;
-namespace zv {
-class Timer;
-}
 
 // The lower half of the main window: the editing toolbar above the timeline panel, and a dimming
 // cover over both while a voice-over records. It owns the timeline's zoom factor, turns toolbar
@@ -121,6 +119,6 @@ private:
     QPointer<ZVEventFilterView> filterView_;
     double secondWidthScale_ = kStartScale;
     qint64 currentTime_ = 0;
-    QPointer<zv::Timer> delayTimer_;
+    zv::Timer delayTimer_;
     bool isRecording_ = false;
 };

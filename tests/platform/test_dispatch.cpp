@@ -96,6 +96,24 @@ TEST(Timer, RepeatsUntilStoppedAndDiesWithItsOwner) {
     EXPECT_EQ(ownedTicks, 0);
 }
 
+TEST(Timer, StartingNowTicksAtOnceThenKeepsItsInterval) {
+    int ticks = 0;
+    Timer t;
+    t.setInterval(60'000);
+    t.setHandler([&] { ++ticks; });
+    t.startNow();
+    Dispatch::runMainLoopUntil([&] { return ticks >= 1; }, 5000);
+    Dispatch::runMainLoopUntil([] { return false; }, 30);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(t.isActive());
+    EXPECT_EQ(t.interval(), 60'000);
+    // A plain start after a stop waits its whole interval.
+    t.stop();
+    t.start();
+    Dispatch::runMainLoopUntil([] { return false; }, 30);
+    EXPECT_EQ(ticks, 1);
+}
+
 TEST(Semaphore, SignalsAcrossThreadsAndTimesOut) {
     Semaphore s;
     EXPECT_FALSE(s.wait(20));

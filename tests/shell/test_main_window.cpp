@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
