@@ -25,6 +25,7 @@
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timelineviews/ZVBottomMainView.h"
+#include "timelineviews/BottomToolView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
 #include <QAction>
@@ -106,6 +107,23 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     std::vector<ClipTimes> before = mainTrackTimes(home);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_NEAR(before[0].right - before[0].left, 3.0, 0.1);
+
+    // Split the clip with the toolbar at a click on it, then take the split back with undo.
+    {
+        ZVTrackMainView* track = home->bottomMainView()->trackMainView();
+        ZVTrackMaterialView* cell = track->contentView()->materialViewDic()->value(QStringLiteral("0")).front();
+        BottomToolView* tools = home->bottomMainView()->toolView();
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, cell->height() / 2));
+        track->setSeekTime(1.5);
+        QTest::mouseClick(tools->segmentationButton(), Qt::LeftButton);
+        EXPECT_EQ(mainTrackTimes(home).size(), 2u);
+        QTest::mouseClick(tools->undoButton(), Qt::LeftButton);
+        const std::vector<ClipTimes> undone = mainTrackTimes(home);
+        ASSERT_EQ(undone.size(), 1u);
+        EXPECT_NEAR(undone[0].right, before[0].right, 1e-6);
+        // Stop brings the playhead back to the start for the play below.
+        zv::NotificationCenter::defaultCenter().postNotification(N::MenuStopNotification);
+    }
 
     // Play one second from the menu: pictures reach the preview and the clock moves.
     ZVEnginePreviewView* preview = nullptr;
