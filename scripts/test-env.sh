@@ -15,6 +15,7 @@ export XDG_DATA_HOME="$root/data"
 export XDG_RUNTIME_DIR="$root/runtime"
 export XDG_VIDEOS_DIR="$root/videos"
 export XDG_DOCUMENTS_DIR="$root/documents"
+export ZV_TEST_ROOT="$root" # each suite makes its own home and settings under it
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 export LANGUAGE=en

@@ -73,8 +73,8 @@ public:
 
     // Into a caller's buffer of w * h * 4 bytes.
     bool convertInto(const uint8_t* yuv, int w, int h, uint8_t* rgba) {
-        ctx_.reset(sws_getCachedContext(ctx_.release(), w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+        ctx_.reset(sws_getCachedContext(ctx_.release(), w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
+                                        nullptr, nullptr, nullptr));
         if (!ctx_)
             return false;
         if (w != w_ || h != h_) { // a new context: its matrix
@@ -249,6 +249,7 @@ private:
         bool seek = false;
         int64_t seekUs = 0;
         bool refresh = false;
+        int64_t posUs = 0; // where the preview stood when the wish was taken
     };
 
 public:
@@ -487,6 +488,9 @@ private:
             // a check alone renders nothing: it only brings the graph up to date
             const bool work = dirty_ || endSession_ != 0;
             Wish w = wish_;
+            // a seek that comes while this wish is applied is the next wish: this one must not
+            // draw at its position with a graph that may predate the seek's edits
+            w.posUs = posUs_.load();
             dirty_ = false;
             wish_.seek = false;
             wish_.refresh = false;
@@ -522,6 +526,7 @@ private:
         bool rebuilt = updateGraph(w.refresh && !consumer_);
         if (!tractor_)
             return;
+        int64_t at = w.seek ? w.seekUs : w.posUs;
         if (!w.play) {
             bool wasPlaying = consumer_ != nullptr;
             if (wasPlaying) {
@@ -531,9 +536,10 @@ private:
                     // halt on the picture last shown
                     posUs_.store(lastShownUs_);
                     reported_.store(lastShownUs_);
+                    at = lastShownUs_;
                 }
             }
-            int f = frameOf(w.seek ? w.seekUs : posUs_.load());
+            int f = frameOf(at);
             // a seek to the picture already shown (refresh then seek, frame steps at the ends) draws nothing new
             if (w.refresh || rebuilt || f != lastStill_)
                 renderStill(f);
@@ -542,6 +548,7 @@ private:
         if (consumer_ && !w.seek && !rebuilt)
             return; // already playing from where it is
         stopConsumer();
+        // playing on from where its pictures had got to (a seek meanwhile is the next wish)
         startConsumer(frameOf(w.seek ? w.seekUs : posUs_.load()));
     }
 
@@ -691,8 +698,7 @@ private:
         return f;
     }
 
-    static int rgbaGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* w, int* h,
-                            int writable) {
+    static int rgbaGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* w, int* h, int writable) {
         auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
         auto* self =
             static_cast<Preview*>(mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "zv.preview", nullptr));
@@ -906,7 +912,7 @@ private:
     uint64_t session_ = 0;
     // RGBA pictures for the view: paused ones (worker) and playing ones (the consumer's thread)
     RgbaConverter stillRgba_, playRgba_;
-    RgbaConverter renderRgba_; // used by the playing consumer's render thread only
+    RgbaConverter renderRgba_;    // used by the playing consumer's render thread only
     mlt_filter toRgba_ = nullptr; // between the tractor and the playing consumer
     // written by the consumer's video thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;

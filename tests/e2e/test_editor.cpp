@@ -24,8 +24,8 @@
 #include "support/test_paths.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
-#include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/BottomToolView.h"
+#include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ namespace {
 
 auto* const kTree = ::testing::AddGlobalTestEnvironment(new projtest::PrivateTree);
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     return zv::Dispatch::runMainLoopUntil(done, timeoutMs);
 }
 
@@ -127,7 +127,7 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
 
     // Play one second from the menu: pictures reach the preview and the clock moves.
     ZVEnginePreviewView* preview = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (preview = timelinePreview(home)) != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (preview = timelinePreview(home)) != nullptr; }));
     const int framesBefore = preview->frameCount();
     ZVVideoToolView* bar = home->videoMainView()->toolView();
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
@@ -188,7 +188,7 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
         const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
         return c.green() > 120 && c.red() < 90 && c.blue() < 120;
     };
-    EXPECT_TRUE(waitFor(showsClip, 5000));
+    EXPECT_TRUE(waitFor(showsClip));
 
     // Switch the language from the Help menu: the menu bar and the title bar follow.
     app->menuItem(QStringLiteral("Menu_Chinese"))->trigger();

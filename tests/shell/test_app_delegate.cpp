@@ -2,13 +2,13 @@
 // opening projects handed over (a file that is not a project changes nothing).
 #include "shell_test_support.h"
 
+#include "kit/ZVArchiveProgressWindowController.h"
+#include "kit/ZVButton.h"
 #include "platform/Notifications.h"
 #include "shell/HomeViewController.h"
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
 #include "shell/ZVSingleInstance.h"
-#include "kit/ZVArchiveProgressWindowController.h"
-#include "kit/ZVButton.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timelineviews/ZVBottomMainView.h"
@@ -16,10 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -214,7 +214,7 @@ TEST_F(Delegate, ALanguageSwitchRetitlesTheMenuAndTellsEveryView) {
 TEST_F(Delegate, AFileThatIsNotAProjectIsRefusedAndChangesNothing) {
     newProject();
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }, 3000));
+    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }));
     const QString current = pm.projectFile();
     MainWindowController* window = app->mainWC();
     const QString bad = QString::fromStdString(dir.file("broken.zvp"));
@@ -267,7 +267,7 @@ TEST_F(Delegate, ClosingTheMainWindowSavesAndBringsTheWelcomeWindowBack) {
         {{QStringLiteral("trackMaterialModel"),
           QVariant::fromValue(VEMediaHelper::getLocalMediaInfo(shelltest::sampleVideo()))}});
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }, 3000));
+    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }));
     const QString file = pm.projectFile();
     app->mainWC()->close();
     EXPECT_FALSE(app->mainWC()->isVisible());

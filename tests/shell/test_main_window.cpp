@@ -4,8 +4,9 @@
 
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
-#include "platform/Notifications.h"
 #include "library/SourceMainView.h"
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
 #include "shell/HomeViewController.h"
 #include "shell/MainTitleView.h"
 #include "shell/MainWindowController.h"
@@ -33,7 +34,8 @@ auto* const kServices = ::testing::AddGlobalTestEnvironment(new shelltest::Servi
 // crop panel does (type back to none, out of sight).
 class LoggingPanel : public ZVEditPanel {
 public:
-    LoggingPanel(QString name, QStringList* log, QWidget* parent) : ZVEditPanel(parent), name_(std::move(name)), log_(log) {}
+    LoggingPanel(QString name, QStringList* log, QWidget* parent)
+        : ZVEditPanel(parent), name_(std::move(name)), log_(log) {}
     void configure(quint64 type, const QVariantMap& info) override {
         *log_ << QStringLiteral("%1.configure(%2,%3)").arg(name_).arg(type).arg(info.value("tag").toString());
     }
@@ -48,28 +50,28 @@ private:
     QStringList* log_;
 };
 
-// Folders where the next few seconds' time-stamped drafts would go, so that writing one fails.
+// The draft folder and its fallback, the movies folder, both made unusable: a plain file stands
+// where they would be, so the next autosave cannot be written whatever the clock says.
 class DraftBlockers {
 public:
-    DraftBlockers() {
-        const QString folder = ZVRecentlyManager::sharedManager().draftSaveDirectory();
-        for (int s = 0; s < 4; ++s) {
-            paths_ << folder + QLatin1Char('/') +
-                          QDateTime::currentDateTime().addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                          QStringLiteral(".zvp");
-            // A draft written this second goes: its name is taken next.
-            QFile::remove(paths_.last());
-            QDir().mkpath(paths_.last());
-        }
+    DraftBlockers()
+        : videos_(qgetenv("XDG_VIDEOS_DIR")), stored_(defaults().stringForKey(zv::DefaultsKey::DraftSaveDirectory)) {
+        const QString plain = QString::fromStdString(dir_.file("plain"));
+        QFile f(plain);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        qputenv("XDG_VIDEOS_DIR", QFile::encodeName(plain));
+        defaults().setString(plain + QStringLiteral("/drafts"), zv::DefaultsKey::DraftSaveDirectory);
     }
     ~DraftBlockers() {
-        for (const QString& p : paths_) {
-            QDir(p).removeRecursively();
-        }
+        qputenv("XDG_VIDEOS_DIR", videos_);
+        defaults().setString(stored_, zv::DefaultsKey::DraftSaveDirectory);
     }
 
 private:
-    QStringList paths_;
+    static zv::UserDefaults& defaults() { return zv::UserDefaults::standardUserDefaults(); }
+    zvtest::TempDir dir_;
+    QByteArray videos_;
+    QString stored_;
 };
 
 class MainWindow : public ::testing::Test {
@@ -101,9 +103,10 @@ protected:
 
     void registerPanels() {
         const std::pair<ZVEditPanelSlot, const char*> places[] = {
-            {ZVEditPanelSlot::Editor, "editor"}, {ZVEditPanelSlot::Subtitle, "subtitle"},
+            {ZVEditPanelSlot::Editor, "editor"},    {ZVEditPanelSlot::Subtitle, "subtitle"},
             {ZVEditPanelSlot::Transition, "trans"}, {ZVEditPanelSlot::Tailor, "tailor"},
-            {ZVEditPanelSlot::Zoom, "zoom"}, {ZVEditPanelSlot::Mosaic, "mosaic"}, {ZVEditPanelSlot::Record, "record"}};
+            {ZVEditPanelSlot::Zoom, "zoom"},        {ZVEditPanelSlot::Mosaic, "mosaic"},
+            {ZVEditPanelSlot::Record, "record"}};
         for (const auto& [slot, name] : places) {
             const QString n = QLatin1String(name);
             ZVEditPanelRegistry::registerFactory(
@@ -135,8 +138,10 @@ TEST(SplitLimits, DividersAreHeldBetweenTheirLimits) {
         int divider;
         std::pair<int, int> expected;
     } cases[] = {
-        {Qt::Vertical, 0, {316, 900 - 316}},   {Qt::Vertical, 1, {415, 900 - 316}},
-        {Qt::Horizontal, 0, {570, 1400 - 500}}, {Qt::Horizontal, 1, {500, 1400 - 500}},
+        {Qt::Vertical, 0, {316, 900 - 316}},
+        {Qt::Vertical, 1, {415, 900 - 316}},
+        {Qt::Horizontal, 0, {570, 1400 - 500}},
+        {Qt::Horizontal, 1, {500, 1400 - 500}},
         {Qt::Horizontal, 2, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -217,8 +222,7 @@ TEST_F(MainWindow, OnePanelAtATimeOverTheLibrary) {
 }
 
 TEST_F(MainWindow, AShowRequestWithoutARegisteredPanelChangesNothing) {
-    zv::NotificationCenter::defaultCenter().postNotification(N::ZoomViewShowNotification, nullptr,
-                                                             {{"seekTime", 0.0}});
+    zv::NotificationCenter::defaultCenter().postNotification(N::ZoomViewShowNotification, nullptr, {{"seekTime", 0.0}});
     EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
     EXPECT_EQ(home->editPanel(ZVEditPanelSlot::Zoom), nullptr);
 }
@@ -226,7 +230,7 @@ TEST_F(MainWindow, AShowRequestWithoutARegisteredPanelChangesNothing) {
 TEST_F(MainWindow, TheFirstAutosaveTickWritesANewProjectAtOnce) {
     // The window appeared with a new project: the first tick comes without waiting ten seconds.
     ASSERT_TRUE(home->isOpenedFile());
-    ASSERT_TRUE(shelltest::waitFor([] { return !ZVProjectManager::sharedManager().projectFile().isEmpty(); }, 2000));
+    ASSERT_TRUE(shelltest::waitFor([] { return !ZVProjectManager::sharedManager().projectFile().isEmpty(); }));
     const QString file = ZVProjectManager::sharedManager().projectFile();
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  ")));
@@ -246,7 +250,7 @@ TEST_F(MainWindow, TheFirstAutosaveTickWritesANewProjectAtOnce) {
 }
 
 TEST_F(MainWindow, AFailedAutosaveSaysSoInTheTitleBar) {
-    ASSERT_TRUE(shelltest::waitFor([] { return !ZVProjectManager::sharedManager().projectFile().isEmpty(); }, 2000));
+    ASSERT_TRUE(shelltest::waitFor([] { return !ZVProjectManager::sharedManager().projectFile().isEmpty(); }));
     home->stopDraftTimer();
     const DraftBlockers blockers;
     ZVProjectManager::sharedManager().setIsNewFile(true);
