@@ -18,6 +18,7 @@
 #include "kit/ZVTitleMoreView.h"
 #include "support/test_paths.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -250,10 +251,12 @@ TEST(KitGallery, RendersEveryControlInEachState) {
     tall->reloadMenuItems();
     tall->showMenuInView(host, QPointF(700, 20));
 
-    // A real pointer move for the explanation; the menu row shows its hover look by state.
+    // A real pointer move for the explanation (on a real display the enter event comes back from
+    // the server a moment later); the menu row shows its hover look by state.
+    QCursor::setPos(yz->mapToGlobal(QPoint(10, 10)));
     QTest::mouseMove(yz, QPoint(10, 10));
     qobject_cast<ZVGraphicButton*>(menu->itemViews()[3])->setButtonState(ButtonStateHover);
-    ASSERT_TRUE(yz->isExplanationShown());
+    ASSERT_TRUE(QTest::qWaitFor([yz] { return yz->isExplanationShown(); }, 3000));
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
