@@ -104,6 +104,35 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
     return root.has_value();
 }
 
+bool ZVProjectManager::adoptOpenedFile(ZVProjectManager& read) {
+    if (&read == this) {
+        return !projectFile().isEmpty();
+    }
+    QString file = read.projectFile();
+    if (file.isEmpty()) {
+        return false;
+    }
+    std::lock_guard openLock(openMutex_);
+    lastOpenError_.clear();
+    isCancelOpen_.store(false);
+    {
+        std::lock_guard lock(fileMutex_);
+        autosaveOwnedFile_.clear();
+        projectFile_ = std::move(file);
+    }
+    projectModel_ = std::move(read.projectModel_);
+    read.projectModel_ = ZVProjectModel{};
+    {
+        // only the reader's own fields: clearing its project data would clear the shared timeline
+        std::lock_guard lock(read.fileMutex_);
+        read.projectFile_.clear();
+    }
+    categoryArray_.clear();
+    materialArrayDic_.clear();
+    setAspectRationType(read.aspectRationType());
+    return true;
+}
+
 void ZVProjectManager::clearProjectData() {
     {
         std::lock_guard lock(fileMutex_);

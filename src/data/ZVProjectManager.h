@@ -108,6 +108,10 @@ public:
     // no rows. A missing, unreadable or corrupt file answers false with a message for the user
     // (lastOpenError) and leaves no project file named, so nothing is ever saved over it.
     bool openFile(const QString& path, int rationType);
+    // Takes over what `read` opened (its file, model and aspect kind) as openFile would have read
+    // it, so a file checked before it replaces the project on screen is read only once. False,
+    // and nothing changed, when `read` holds no opened file.
+    bool adoptOpenedFile(ZVProjectManager& read);
     const QString& lastOpenError() const { return lastOpenError_; }
     // The media the last initProjectData could not find (their clips are kept offline), to tell the user.
     const QStringList& missingMedia() const { return missingMedia_; }

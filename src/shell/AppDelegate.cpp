@@ -53,10 +53,10 @@ AppDelegate* AppDelegate::sharedAppDelegate() {
 
 void AppDelegate::registerServices() {
     zv::preview::registerEngineViewFactory();
-    ZVTrackContent::setExportDialogOpener([](const ZVTrackContent::ZVExportClips& clips, bool isPartExport,
-                                             QWidget* parent) {
-        return ZVExportViewController::showExportDialog(clips, isPartExport, parent);
-    });
+    ZVTrackContent::setExportDialogOpener(
+        [](const ZVTrackContent::ZVExportClips& clips, bool isPartExport, QWidget* parent) {
+            return ZVExportViewController::showExportDialog(clips, isPartExport, parent);
+        });
     ZVTrackContent::setPartExportHandler([](const ZVMaterialViewDic& cells, double, bool) {
         ZVExportMaterialDic clips;
         for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
@@ -243,8 +243,7 @@ void AppDelegate::newProject(int type) {
     }
 }
 
-bool AppDelegate::checkProjectFile(const QString& path) {
-    ZVProjectManager scratch;
+bool AppDelegate::checkProjectFile(const QString& path, ZVProjectManager& scratch) {
     if (scratch.openFile(path, AspectRationTypeFromFile)) {
         return true;
     }
@@ -265,7 +264,9 @@ bool AppDelegate::openFiles(const QStringList& paths) {
 }
 
 bool AppDelegate::openProjectPath(const QString& path) {
-    if (!checkProjectFile(path)) {
+    // Read once, aside: a file that is not a project changes nothing on screen.
+    ZVProjectManager read;
+    if (!checkProjectFile(path, read)) {
         return false;
     }
     // The project on screen is written before another replaces it.
@@ -275,7 +276,7 @@ bool AppDelegate::openProjectPath(const QString& path) {
     }
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     pm.setIsNewFile(false);
-    if (!pm.openFile(path, AspectRationTypeFromFile)) {
+    if (!pm.adoptOpenedFile(read)) {
         warn(pm.lastOpenError());
         return false;
     }

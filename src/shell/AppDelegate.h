@@ -9,6 +9,7 @@
 #include <vector>
 
 class HomeViewController;
+class ZVProjectManager;
 class MainWindowController;
 class QAction;
 class QMenu;
@@ -116,7 +117,7 @@ private:
     // Opens a project into the main window; false (nothing changed) when it cannot.
     bool openProjectPath(const QString& path);
     // Reads the file into a scratch state first: a file that is not a project changes nothing.
-    bool checkProjectFile(const QString& path);
+    bool checkProjectFile(const QString& path, ZVProjectManager& scratch);
     QWidget* dialogParent() const;
     // The save panel's answer with the extension added; "" when cancelled.
     QString askSavePath(const QString& nameKey, const QString& extension, const QString& filter);

@@ -130,6 +130,28 @@ TEST(ProjectOpen, RootRecordKindAndTrackNumbering) {
     }
 }
 
+TEST(ProjectOpen, AFileReadAsideIsTakenOverAsOpenedOnce) {
+    const QString path = folder("adopt") + QStringLiteral("/kind.zvp");
+    writeText(path, R"({"AspectRation": 3, "TimeLine": [{"LineType": 9}, {"LineType": 0}]})");
+    ZVProjectManager pm;
+    pm.setAspectRationType(AspectRationType16_9);
+    ZVProjectManager empty;
+    EXPECT_FALSE(pm.adoptOpenedFile(empty)); // nothing read: nothing changes
+    EXPECT_TRUE(pm.projectFile().isEmpty());
+    EXPECT_EQ(pm.aspectRationString(), QStringLiteral("16:9"));
+
+    ZVProjectManager read, direct;
+    ASSERT_TRUE(read.openFile(path, AspectRationTypeFromFile));
+    ASSERT_TRUE(direct.openFile(path, AspectRationTypeFromFile));
+    writeText(path, "not a project any more"); // taking over must not read the file again
+    ASSERT_TRUE(pm.adoptOpenedFile(read));
+    EXPECT_EQ(pm.projectFile(), path);
+    EXPECT_EQ(pm.aspectRationString(), direct.aspectRationString());
+    EXPECT_EQ(pm.projectModel().toJsonText(), direct.projectModel().toJsonText());
+    EXPECT_TRUE(pm.lastOpenError().isEmpty());
+    EXPECT_TRUE(read.projectFile().isEmpty()); // the reader holds nothing that could be saved
+}
+
 TEST(ProjectOpen, SpareRowsAndTrackOrder) {
     const QString pic = picture();
     struct Case {
@@ -255,7 +277,7 @@ TEST(ProjectOpen, MediaPathsResolveInsideTheirRootAndNamesKeepTheirBackslashes) 
     const QString dir = folder("rooted");
     const QString sub = dir + QStringLiteral("/Material");
     QDir().mkpath(sub);
-    QFile::copy(pic, sub + QStringLiteral("/a?b.png"));    // a "?" inside the name is no marker
+    QFile::copy(pic, sub + QStringLiteral("/a?b.png"));         // a "?" inside the name is no marker
     QFile::copy(pic, sub + QStringLiteral("/back\\slash.png")); // a Linux name holding a backslash
     QFile::copy(pic, dir + QStringLiteral("/beside.png"));
     QFile::copy(pic, rootPath() + QStringLiteral("/secret.png")); // outside the project's folder
@@ -293,8 +315,7 @@ TEST(ProjectOpen, MediaPathsResolveInsideTheirRootAndNamesKeepTheirBackslashes) 
     Opened again = open(saved);
     const auto& reopened = again.pm->materialArrayDic().value(QStringLiteral("0"));
     ASSERT_EQ(reopened.size(), cases.size());
-    EXPECT_EQ(reopened[4]->filePath(), sub + QStringLiteral("/back\\slash.png"))
-        << readAll(saved).toStdString();
+    EXPECT_EQ(reopened[4]->filePath(), sub + QStringLiteral("/back\\slash.png")) << readAll(saved).toStdString();
     EXPECT_EQ(reopened[1]->offlinePath(), QStringLiteral("?..\\secret.png"));
 }
 
@@ -305,8 +326,10 @@ TEST(ProjectOpen, AReversedCopyOutsideTheReverseFolderIsNeverUsed) {
     ASSERT_TRUE(zvtest::makeColorVideo(video.toStdString(), spec));
     const QString elsewhere = folder("elsewhere") + QStringLiteral("/planted.mp4");
     ASSERT_TRUE(QFile::copy(video, elsewhere));
-    Opened o = open(project("planted.zvp", {track(0, 0, {material(video, "r", R"(, "ReversePlay": 1, "ReverseFile": ")" +
-                                                                                  elsewhere.toStdString() + R"(")")})}));
+    Opened o = open(project(
+        "planted.zvp",
+        {track(0, 0,
+               {material(video, "r", R"(, "ReversePlay": 1, "ReverseFile": ")" + elsewhere.toStdString() + R"(")")})}));
     const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
     ASSERT_EQ(main.size(), 1u);
     const QString made = ZVFileManager::sharedManager().runBackwardVideoPath() + QStringLiteral("/planted.mp4");
