@@ -19,8 +19,8 @@ PACKAGES=(
     libespeak-ng-dev espeak-ng
     libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx-testdata
     libpulse-dev pulseaudio pulseaudio-utils
-    # beauty
-    libdlib-dev libdlib-data libopenblas-dev liblapack-dev
+    # beauty (dlib's CMake package links libjpeg.so by path, which libdlib-dev does not pull in)
+    libdlib-dev libdlib-data libopenblas-dev liblapack-dev libjpeg-dev
     # files
     libzip-dev zipcmp zipmerge ziptool libplist-dev nlohmann-json3-dev
     # material server
