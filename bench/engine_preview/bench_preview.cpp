@@ -89,7 +89,13 @@ void playBench(const std::string& d, double seconds) {
     auto t0 = Clock::now();
     double c0 = cpuSeconds();
     rdVEPreviewConintue(vv);
-    std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
+    double startMs = -1; // from the call to the first picture played
+    {
+        std::unique_lock<std::mutex> lk(g_sink.m);
+        if (g_sink.cv.wait_for(lk, std::chrono::seconds(10), [&] { return g_sink.frames > f0; }))
+            startMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(int(seconds * 1000)));
     int64_t pos = rdVEGetCurrentPlaybackTime(vv);
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     double cpu = cpuSeconds() - c0;
@@ -102,9 +108,9 @@ void playBench(const std::string& d, double seconds) {
         f1 = g_sink.frames;
     }
     printf("play 1280x720: %.2f s wall, %.2f s played, %lld pictures shown (%.1f fps), %lld skipped, sink %lld, "
-           "%.2f CPU-s (%.2f cores busy)\n",
+           "%.2f CPU-s (%.2f cores busy), first picture after %.0f ms\n",
            wall, (pos - from) / 1e6, (long long)shown, shown / wall, (long long)dropped, (long long)(f1 - f0), cpu,
-           cpu / wall);
+           cpu / wall, startMs);
     rdVEVirtualVideoDestory(vv);
 }
 

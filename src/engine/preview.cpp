@@ -776,7 +776,10 @@ private:
         // while they ramped up.
         c->set("real_time", -1);
         c->set("buffer", 10);
-        c->set("prefill", 2);
+        // Playing starts with the first picture rendered. MLT's first rt_frame waits for
+        // `prefill` pictures in its queue while the read-ahead may hold back before the second
+        // (a full queue by its own count); with one both can never wait for each other.
+        c->set("prefill", 1);
         c->set("frequency", 48000);
         c->set("channels", 2);
         c->set("rescale", "bilinear");
@@ -817,16 +820,51 @@ private:
             return;
         accept_.store(false);
         frameWallNs_.store(0);
-        consumer_->stop(); // joins its threads; pictures it flushes now are ignored
-        delete consumer_;
+        Mlt::Consumer* c = consumer_;
         consumer_ = nullptr;
-        if (toRgba_) {
-            mlt_filter_close(toRgba_);
-            toRgba_ = nullptr;
+        if (stopWithin(c, kStopLimit)) { // joins its threads; pictures it flushes now are ignored
+            delete c;
+            if (toRgba_)
+                mlt_filter_close(toRgba_);
+        } else {
+            // its threads still wait: leave them the consumer, the filter and the graph they use
+            fprintf(stderr, "zvengine: preview: the playing consumer did not stop; left behind\n");
+            if (tractor_)
+                mlt_properties_inc_ref(tractor_->get_properties());
         }
+        toRgba_ = nullptr;
         if (tractor_)
             tractor_->set_speed(0);
         releaseDevice();
+    }
+
+    // MLT stops sdl2_audio's sound thread before its read-ahead thread, so a sound thread waiting
+    // for a picture that the read-ahead never queues would hold the stop forever. The stop runs on
+    // a helper thread and gets a bounded time; false when it did not return in time (the helper
+    // then stays with the consumer).
+    static bool stopWithin(Mlt::Consumer* c, std::chrono::milliseconds limit) {
+        struct State {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto st = std::make_shared<State>();
+        std::thread helper([c, st] {
+            c->stop();
+            std::lock_guard<std::mutex> lk(st->m);
+            st->done = true;
+            st->cv.notify_all();
+        });
+        bool stopped;
+        {
+            std::unique_lock<std::mutex> lk(st->m);
+            stopped = st->cv.wait_for(lk, limit, [&] { return st->done; });
+        }
+        if (stopped)
+            helper.join();
+        else
+            helper.detach();
+        return stopped;
     }
 
     // Playback reached the last frame: the consumer stops (sdl2_audio would hold the last picture
@@ -914,6 +952,7 @@ private:
     RgbaConverter stillRgba_, playRgba_;
     RgbaConverter renderRgba_;    // used by the playing consumer's render thread only
     mlt_filter toRgba_ = nullptr; // between the tractor and the playing consumer
+    static constexpr std::chrono::milliseconds kStopLimit{5000};
     // written by the consumer's video thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
     int64_t lastShownUs_ = 0;

@@ -96,6 +96,14 @@ protected:
         return p;
     }
 
+    // A vv with a 2.5-s red clip whose finishes are counted in `finished`.
+    RDVE_HANDLE redVV(TestView** view, std::atomic<int>* finished) {
+        RDVE_HANDLE vv = newVV(view);
+        addClip(vv, colourClip("red.mp4", "red", 2.5), 0, 2'500'000);
+        rdVESetPreviewPlayFinishCallback(vv, &onFinish, finished);
+        return vv;
+    }
+
     // Position readings until it has moved by `us` (or the time-out); returns false on time-out.
     static bool waitPosition(RDVE_HANDLE vv, int64_t atLeast, std::chrono::milliseconds limit = 5000ms) {
         auto end = Clock::now() + limit;
@@ -282,12 +290,9 @@ TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
 }
 
 TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
-    std::string red = colourClip("red.mp4", "red", 2.5);
     TestView* view;
-    RDVE_HANDLE vv = newVV(&view);
-    addClip(vv, red, 0, 2'500'000);
     std::atomic<int> finished{0};
-    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+    RDVE_HANDLE vv = redVV(&view, &finished);
 
     rdVEPreviewPause(vv);
     rdVEPreviewSeek(vv, 0);
@@ -329,6 +334,53 @@ TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), stoppedAt);
     EXPECT_EQ(finished.load(), 1);
+}
+
+// Threads of this process that keep cores busy for as long as they live.
+struct CpuHogs {
+    std::atomic<bool> on{true};
+    std::vector<std::thread> threads;
+    explicit CpuHogs(int n) {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([this] {
+                volatile uint64_t spin = 0;
+                while (on.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~CpuHogs() {
+        on = false;
+        for (auto& t : threads)
+            t.join();
+    }
+};
+
+// Other work on the cores: every start plays within a bound however the render and sound threads
+// are scheduled (a start used to wait for itself now and then), pauses and stops in between
+// return, and a play to the end shows nearly every picture and ends once.
+TEST_F(Preview, StartsAndPlaysWhileOtherWorkKeepsTheCoresBusy) {
+    TestView* view;
+    std::atomic<int> finished{0};
+    RDVE_HANDLE vv = redVV(&view, &finished);
+    CpuHogs hogs(2);
+    for (int round = 0; round < 12; ++round) {
+        rdVEPreview(vv); // from the start
+        ASSERT_TRUE(waitPosition(vv, 60'000, 10s)) << "start " << round << " played nothing";
+        if (round % 2)
+            rdVEPreviewPause(vv);
+        else
+            rdVEPreviewStop(vv);
+    }
+    rdVEPreview(vv);
+    auto end = Clock::now() + 10s;
+    while (finished.load() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(finished.load(), 1) << "played to the end";
+    int64_t shown = 0, skipped = -1;
+    ASSERT_EQ(rdVEPreviewStats(vv, &shown, &skipped), 1);
+    // 62 pictures at 25 fps; a skip only when a picture is truly late with the next one ready
+    EXPECT_GE(shown, 50);
+    EXPECT_LE(skipped * 10, shown) << skipped << " skipped, " << shown << " shown";
 }
 
 TEST_F(Preview, SeekWhilePlayingAndPauseHoldThePicture) {
