@@ -9,7 +9,7 @@
 //          each side extended by half the transition so that the timeline keeps its length;
 //   1..    extra main lanes for overlapping main scenes (later-added on top), full frame;
 //   ..     PIP media (scenes in add order, media bottom to top), composited onto track 0 by
-//          zv_composite over their own frames only;
+//          one zv_composite per track, each item placed by what its frames carry (zv_place);
 //   ..     overlays (full frame, looped);
 //   filters act on everything so far (the tractor so far is nested and the filter attached);
 //   ..     captions by level, then add order;
