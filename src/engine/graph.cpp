@@ -659,10 +659,16 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     bool audible = m.src.hasAudio && m.factor > 0;
     if (!visible && !audible)
         return;
-    // an item's source is its own (named by its handle, so that its key does not depend on what
+    // An item's source is its own (named by its handle, so that its key does not depend on what
     // was built before it): MLT's avformat producer crashes when the export's parallel render
-    // threads take frames of two items of one track from it at once
-    const std::string srcLane = itemAt >= 0 ? lane + "." + tagOf(m.self) : lane + "." + std::to_string(layers.size());
+    // threads take frames of two items of one track from it at once. A silent picture through our
+    // own decoder (which serialises its callers) is shared by the items of its file on the track:
+    // they follow one another, and each would otherwise open a decoder for a few pictures.
+    const bool ownDecoder = visible && !audible && c.opt.withVideo && m.src.hasVideo && !m.src.isPicture &&
+                            std::fabs(m.speed - 1.0) <= 1e-9;
+    const std::string srcLane = itemAt < 0   ? lane + "." + std::to_string(layers.size())
+                                : ownDecoder ? lane + ".shared"
+                                             : lane + "." + tagOf(m.self);
     auto make = [&]() -> Mlt::Producer* {
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
