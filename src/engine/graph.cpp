@@ -9,7 +9,7 @@
 //          each side extended by half the transition so that the timeline keeps its length;
 //   1..    extra main lanes for overlapping main scenes (later-added on top), full frame;
 //   ..     PIP media (scenes in add order, media bottom to top), composited onto track 0 by
-//          zv_composite over their own frames only;
+//          one zv_composite per track, each item placed by what its frames carry (zv_place);
 //   ..     overlays (full frame, looped);
 //   filters act on everything so far (the tractor so far is nested and the filter attached);
 //   ..     captions by level, then add order;
@@ -27,6 +27,7 @@
 // the picture or the sound; a muted medium's source gives no sound (its playlist may be the main
 // track itself).
 #include "media_ff.h"
+#include "services.h"
 #include "vv_model.h"
 
 #include <algorithm>
@@ -658,10 +659,16 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     bool audible = m.src.hasAudio && m.factor > 0;
     if (!visible && !audible)
         return;
-    // an item's source is its own (named by its handle, so that its key does not depend on what
+    // An item's source is its own (named by its handle, so that its key does not depend on what
     // was built before it): MLT's avformat producer crashes when the export's parallel render
-    // threads take frames of two items of one track from it at once
-    const std::string srcLane = itemAt >= 0 ? lane + "." + tagOf(m.self) : lane + "." + std::to_string(layers.size());
+    // threads take frames of two items of one track from it at once. A silent picture through our
+    // own decoder (which serialises its callers) is shared by the items of its file on the track:
+    // they follow one another, and each would otherwise open a decoder for a few pictures.
+    const bool ownDecoder = visible && !audible && c.opt.withVideo && m.src.hasVideo && !m.src.isPicture &&
+                            std::fabs(m.speed - 1.0) <= 1e-9;
+    const std::string srcLane = itemAt < 0   ? lane + "." + std::to_string(layers.size())
+                                : ownDecoder ? lane + ".shared"
+                                             : lane + "." + tagOf(m.self);
     auto make = [&]() -> Mlt::Producer* {
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
@@ -739,10 +746,42 @@ std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
     return track;
 }
 
+// Gives an item's frames its placement (the settings of `settings`, or "draw nothing" when null)
+// through its "zv_place" filter, made once per item producer and brought up to date on every
+// build: the producer may be kept from an earlier build.
+void placeItem(Ctx& c, Mlt::Producer& item, Mlt::Transition* settings) {
+    Mlt::Filter* place = nullptr;
+    for (int i = 0; i < item.filter_count() && !place; ++i) {
+        Mlt::Filter* f = item.filter(i);
+        const char* name = f ? f->get("mlt_service") : nullptr;
+        if (name && std::string(name) == "zv_place")
+            place = f;
+        else
+            delete f;
+    }
+    if (!place) {
+        place = new Mlt::Filter(c.profile, "zv_place");
+        if (!place->is_valid()) {
+            delete place;
+            return;
+        }
+        item.attach(*place);
+    }
+    // every key written, a missing one as its default: a kept item must not keep a stale value
+    for (const PlacementKey& k : kPlacementKeys) {
+        const char* v = settings ? settings->get(k.name) : nullptr;
+        place->set(k.name, v ? v : k.fallback);
+    }
+    place->set("zv.skip", settings ? 0 : 1);
+    delete place;
+}
+
 // Plants a group of items (in drawing order) on as few tracks as it can: an item goes on the
 // lowest track above every earlier item it overlaps in time, so items that overlap keep their
-// order and items that never overlap share a track. Each item keeps its own compositor, active
-// over the item's frames only, so a blank stretch of a track costs nothing.
+// order and items that never overlap share a track. A track has one compositor, always active:
+// each item's frames carry their own placement (placeItem), and the track's blank frames are
+// passed over by MLT, so a frame pays for the items visible at it, not for every item the track
+// holds (a compositor per item was visited on every frame, at its frames or not).
 void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextTrack, const std::string& role) {
     std::vector<std::pair<int, int>> spans;
     for (const Layer& l : items)
@@ -758,8 +797,13 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
         std::vector<TrackGroup> groups;
         int pos = 0;
         bool video = false, audio = false;
+        bool anyVideo = false;
+        for (size_t i : on)
+            anyVideo = anyVideo || items[i].video;
         for (size_t i : on) {
             Layer& l = items[i];
+            if (anyVideo)
+                placeItem(c, *l.producer, l.video);
             TrackGroup g;
             g.key = std::to_string(l.at - pos) + "+" + l.key + "@" + std::to_string(l.len);
             if (l.at > pos)
@@ -779,13 +823,12 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
         delete pl;
         if (audio) // sound first, as in plantLayers
             addAudioMix(c, tr, idx);
-        for (size_t i : on) {
-            Layer& l = items[i];
-            if (!l.video)
-                continue;
-            l.video->set("always_active", 0);
-            l.video->set_in_and_out(l.at, l.at + l.len - 1);
-            tr.plant_transition(*l.video, 0, idx);
+        if (video) {
+            Mlt::Transition composite(c.profile, "zv_composite");
+            if (composite.is_valid()) {
+                composite.set("always_active", 1);
+                tr.plant_transition(composite, 0, idx);
+            }
         }
     }
     for (Layer& l : items) {

@@ -315,6 +315,30 @@ bool isAttachedPic(const AVStream* st) {
     return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
+bool headerIsEnough(const AVFormatContext* ic, bool picture) {
+    if (picture)
+        return false; // image demuxers learn the size only by decoding the header
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
+        return false;
+    bool any = false;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (par->codec_id == AV_CODEC_ID_NONE || par->width <= 0 || par->height <= 0)
+                return false;
+            if (!isAttachedPic(st) && st->avg_frame_rate.num <= 0 && st->r_frame_rate.num <= 0)
+                return false;
+            any = true;
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (par->codec_id == AV_CODEC_ID_NONE || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
 int pickVideoStream(const AVFormatContext* ic, bool coverArt) {
     int best = -1;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {

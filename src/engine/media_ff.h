@@ -139,6 +139,10 @@ bool isPictureFormat(const AVInputFormat* f);
 bool isAnimatedPicture(const AVFormatContext* ic, const AVStream* st);
 
 bool isAttachedPic(const AVStream* st);
+// Whether the container header alone answers what probing asks (sizes, rates, sound format,
+// duration): then avformat_find_stream_info, which opens decoders and reads packets, can be
+// skipped. Never for still-picture demuxers, which learn the size only by decoding.
+bool headerIsEnough(const AVFormatContext* ic, bool picture);
 // The picture stream: a real video stream first; cover art only when `coverArt` and there is no
 // other. Text and unknown codecs never count. -1 when there is none.
 int pickVideoStream(const AVFormatContext* ic, bool coverArt);

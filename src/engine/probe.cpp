@@ -10,32 +10,6 @@ namespace zv::engine {
 
 namespace {
 
-// Whether the container header alone answers everything: then find_stream_info, which opens
-// decoders and reads packets, is skipped. That is what makes probing cheap for MP4, MOV, MKV.
-bool headerIsEnough(const AVFormatContext* ic, bool picture) {
-    if (picture)
-        return false; // image demuxers learn the size only by decoding the header
-    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
-        return false;
-    bool any = false;
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const AVStream* st = ic->streams[i];
-        const AVCodecParameters* par = st->codecpar;
-        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-            if (par->codec_id == AV_CODEC_ID_NONE || par->width <= 0 || par->height <= 0)
-                return false;
-            if (!ff::isAttachedPic(st) && st->avg_frame_rate.num <= 0 && st->r_frame_rate.num <= 0)
-                return false;
-            any = true;
-        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            if (par->codec_id == AV_CODEC_ID_NONE || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
-                return false;
-            any = true;
-        }
-    }
-    return any;
-}
-
 double rationalOr0(AVRational r) {
     return (r.num > 0 && r.den > 0) ? av_q2d(r) : 0.0;
 }
@@ -52,7 +26,7 @@ int probeMedia(const char* path, ProbeInfo& out) {
     bool picture = ff::isPictureFormat(ic->iformat);
     if (!std::strcmp(ic->iformat->name, "tty"))
         return RDVE_E_IO;
-    if (!headerIsEnough(ic.get(), picture)) {
+    if (!ff::headerIsEnough(ic.get(), picture)) {
         if (avformat_find_stream_info(ic.get(), nullptr) < 0)
             return RDVE_E_IO;
     }

@@ -15,6 +15,9 @@
 //   zv.crop.left/top/right/bottom  the part of B shown, fractions of B (default all)
 //   blend_mode    0 normal; other codes are drawn by zvCompositeBlendHook
 //   zv.fill       "#rrggbb": A is that plain colour (A's own picture is not rendered)
+// A B frame marked "zv.placed" (by a "zv_place" filter on its item) carries the box, turn, flip,
+// opacity, crop, source size and blend mode itself ("zv.blend_mode"): one compositor then serves a
+// whole track of items, each placed its own way; "zv.skip" on it leaves A as it is.
 // Frame properties of the B frame, set by effect filters in their process() (before any
 // get_image): zv.zoom.left/top/right/bottom (the part of the cropped picture shown, for zoom
 // segments), zv.anim.opacity (x), zv.anim.scale (x, about the box centre), zv.anim.dx/dy
@@ -388,6 +391,12 @@ int zvcGetImage(mlt_frame aFrame, uint8_t** image, mlt_image_format* format, int
         mlt_properties_set_int(MLT_FRAME_PROPERTIES(aFrame), "colorspace", colorspace);
     if (wf != mlt_image_yuv420p && wf != mlt_image_yuv422 && wf != mlt_image_rgba)
         return 0; // unexpected background format: leave it untouched
+    const bool placed = mlt_properties_get_int(bp, "zv.placed") != 0;
+    if (placed) {
+        if (mlt_properties_get_int(bp, "zv.skip"))
+            return 0;
+        tp = bp; // the item's own placement
+    }
 
     double l = mlt_properties_get(tp, "zv.left") ? mlt_properties_get_double(tp, "zv.left") : 0.0;
     double t = mlt_properties_get(tp, "zv.top") ? mlt_properties_get_double(tp, "zv.top") : 0.0;
@@ -396,7 +405,7 @@ int zvcGetImage(mlt_frame aFrame, uint8_t** image, mlt_image_format* format, int
     double angle = mlt_properties_get_double(tp, "zv.angle");
     int flip = mlt_properties_get_int(tp, "zv.flip");
     double opacity = mlt_properties_get(tp, "zv.opacity") ? mlt_properties_get_double(tp, "zv.opacity") : 1.0;
-    int blendMode = mlt_properties_get_int(tp, "blend_mode");
+    int blendMode = mlt_properties_get_int(tp, placed ? "zv.blend_mode" : "blend_mode");
     // animation (frame properties of B)
     if (mlt_properties_get(bp, "zv.anim.opacity"))
         opacity *= mlt_properties_get_double(bp, "zv.anim.opacity");
@@ -583,6 +592,23 @@ mlt_frame zvcProcess(mlt_transition tr, mlt_frame a, mlt_frame b) {
     return a;
 }
 
+// "zv_place": puts its item's placement on each of the item's frames for the track's compositor.
+mlt_frame zvpProcess(mlt_filter f, mlt_frame frame) {
+    mlt_properties fp = MLT_FILTER_PROPERTIES(f), bp = MLT_FRAME_PROPERTIES(frame);
+    for (const PlacementKey& k : kPlacementKeys)
+        if (const char* v = mlt_properties_get(fp, k.name))
+            mlt_properties_set(bp, std::strcmp(k.name, "blend_mode") ? k.name : "zv.blend_mode", v);
+    mlt_properties_set_int(bp, "zv.placed", 1);
+    return frame;
+}
+
+void* zvpInit(mlt_profile, mlt_service_type, const char*, const void*) {
+    mlt_filter f = mlt_filter_new();
+    if (f)
+        f->process = zvpProcess;
+    return f;
+}
+
 void* zvcInit(mlt_profile, mlt_service_type, const char*, const void*) {
     mlt_transition tr = mlt_transition_new();
     if (!tr)
@@ -599,6 +625,7 @@ BlendHook zvCompositeBlendHook = nullptr;
 
 void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_composite", (mlt_register_callback)zvcInit);
+    mlt_repository_register(repo, mlt_service_filter_type, "zv_place", (mlt_register_callback)zvpInit);
     registerVideoProducer(repo);
 }
 

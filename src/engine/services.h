@@ -32,6 +32,18 @@ struct BlendRequest {
 using BlendHook = bool (*)(const BlendRequest&);
 extern BlendHook zvCompositeBlendHook;
 
+// zv_composite's placement settings with their defaults. A "zv_place" filter holding them puts
+// them on each frame of its item ("blend_mode" as "zv.blend_mode"), so that one compositor per
+// track places every item of the track its own way.
+struct PlacementKey {
+    const char* name;
+    const char* fallback;
+};
+inline constexpr PlacementKey kPlacementKeys[] = {
+    {"zv.left", "0"},      {"zv.top", "0"},        {"zv.right", "1"},       {"zv.bottom", "1"},   {"zv.angle", "0"},
+    {"zv.flip", "0"},      {"zv.opacity", "1"},    {"zv.crop.left", "0"},   {"zv.crop.top", "0"}, {"zv.crop.right", "1"},
+    {"zv.crop.bottom", "1"}, {"zv.srcw", "0"},     {"zv.srch", "0"},        {"blend_mode", "0"},  {"zv.skip", "0"}};
+
 void registerEngineServices(mlt_repository repo);
 
 // "zv_video" (producer, video_producer.cpp): decodes a file's pictures itself.

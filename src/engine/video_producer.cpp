@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,6 +59,10 @@ struct StreamInfo {
     double duration = 0;
     int rotation = 0;
     bool hasAudio = false;
+    // what reading the stream info found, for later opens of the file to skip that reading
+    int stream = -1;
+    double start = 0;
+    std::shared_ptr<const AVCodecParameters> par;
 };
 
 class Decoder;
@@ -182,6 +187,14 @@ public:
         info_.rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
         info_.fieldOrder = par->field_order;
         info_.duration = duration_;
+        info_.stream = stream_;
+        info_.start = start_;
+        if (AVCodecParameters* par = avcodec_parameters_alloc()) {
+            if (avcodec_parameters_copy(par, s->codecpar) >= 0)
+                info_.par.reset(par, [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+            else
+                avcodec_parameters_free(&par);
+        }
         info_.rotation = ff::streamRotation(s);
         for (unsigned i = 0; i < ic_->nb_streams; ++i)
             info_.hasAudio = info_.hasAudio || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
@@ -299,6 +312,29 @@ private:
         return true;
     }
 
+    // Opens the file again as the first open of it found it (stream, start, codec parameters),
+    // without reading its stream info once more: that decodes pictures, and a timeline of many
+    // items of one file opens it once per item that is shown. False when it cannot.
+    bool reopenKnown() {
+        if (!info_.par || ff::openInput(name_.c_str(), ic_) < 0) {
+            ic_.reset();
+            return false;
+        }
+        if (info_.stream < 0 || unsigned(info_.stream) >= ic_->nb_streams ||
+            ic_->streams[info_.stream]->codecpar->codec_id != info_.par->codec_id ||
+            avcodec_parameters_copy(ic_->streams[info_.stream]->codecpar, info_.par.get()) < 0) {
+            ic_.reset();
+            return false;
+        }
+        stream_ = info_.stream;
+        for (unsigned i = 0; i < ic_->nb_streams; ++i)
+            if (int(i) != stream_)
+                ic_->streams[i]->discard = AVDISCARD_ALL;
+        start_ = info_.start;
+        duration_ = info_.duration;
+        return true;
+    }
+
     bool openLocked() {
         if (failed_)
             return false; // a file that once failed stays black rather than retrying per picture
@@ -310,7 +346,7 @@ private:
                 return true;
             }
         }
-        if (!ic_ && !openInput()) {
+        if (!ic_ && !reopenKnown() && !openInput()) {
             failed_ = true;
             ic_.reset();
             return false;

@@ -169,13 +169,47 @@ bool keyframeSeekExact(const SourceInfo& src, const std::string& readPath) {
 }
 
 namespace {
+// Codecs whose pictures never carry alpha in what FFmpeg decodes (VP8/VP9 say so in the
+// container): their pixel format, unknown until a picture is decoded, is not needed.
+bool neverAlpha(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_MPEG2VIDEO:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_H263:
+    case AV_CODEC_ID_AV1:
+    case AV_CODEC_ID_VP8:
+    case AV_CODEC_ID_VP9:
+    case AV_CODEC_ID_THEORA:
+        return true;
+    default: return false;
+    }
+}
+
+// Whether the header tells everything readSource asks: a new file then costs what a probe does
+// (find_stream_info opens decoders and decodes pictures, several times a probe's time).
+bool headerAnswers(const AVFormatContext* fc) {
+    if (!ff::headerIsEnough(fc, ff::isPictureFormat(fc->iformat)))
+        return false;
+    for (unsigned i = 0; i < fc->nb_streams; ++i) {
+        const AVCodecParameters* cp = fc->streams[i]->codecpar;
+        if (cp->codec_type != AVMEDIA_TYPE_VIDEO || ff::isAttachedPic(fc->streams[i]))
+            continue;
+        if (isStillCodec(cp->codec_id) || (cp->format < 0 && !neverAlpha(cp->codec_id)))
+            return false;
+    }
+    return true;
+}
+
 bool readSource(const std::string& path, SourceInfo& info) {
     ff::InputPtr input; // the readers' own verdict on the file (cut-short files refused)
     if (ff::openInput(path.c_str(), input) < 0)
         return false;
     AVFormatContext* fc = input.get();
     bool ok = false;
-    if (avformat_find_stream_info(fc, nullptr) >= 0) {
+    if (headerAnswers(fc) || avformat_find_stream_info(fc, nullptr) >= 0) {
         int vi = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         int ai = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         const char* fmtName = fc->iformat ? fc->iformat->name : "";

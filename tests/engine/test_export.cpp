@@ -511,6 +511,56 @@ TEST_F(Export, ManyShortCutsOfOneFileOnParallelThreads) {
     EXPECT_GT(zvtest::rmsBetween(out, 0.5, 6.5), 0.2) << "the clips' sound plays";
 }
 
+// Items that never overlap share a track and one compositor: each is drawn in its own box, and a
+// hidden one that still sounds draws nothing over the main track.
+TEST_F(Export, ItemsSharingATrackKeepTheirOwnBoxes) {
+    std::string blue = clip("blue.mp4", 2, 1000, "blue");
+    std::string src = indexedWithTone("indexed.mp4", 50, 5);
+    scene(blue, 0, 2'000'000);
+    struct Item {
+        int64_t start;
+        int cutFrame;
+        SLIDE_RECT box;
+        bool shown;
+    };
+    const Item items[] = {{0, 10, {0.5f, 0.5f, 1, 1}, true},
+                          {600'000, 30, {0, 0, 0.5f, 0.5f}, true},
+                          {1'200'000, 20, {0.5f, 0.5f, 1, 1}, false}};
+    for (const Item& it : items) {
+        RDVE_SCENE sc = rdVECreatePIPScene(it.start, it.start + 400'000);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, src.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaShowRect(m, it.box);
+        rdVESetMediaCutTime(m, it.cutFrame * 40'000, it.cutFrame * 40'000 + 400'000);
+        if (!it.shown)
+            ASSERT_GE(rdVESetSceneStatus(sc, 0), 0);
+        ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    }
+    std::string out = dir.file("boxes.mp4");
+    encode(out, true, true);
+    auto isBlue = [&](double t, double fx, double fy) {
+        zvtest::Rgb got;
+        EXPECT_TRUE(zvtest::frameAt(out, t, got));
+        if (got.w <= 0)
+            return false;
+        const uint8_t* p = got.at(int(got.w * fx), int(got.h * fy));
+        return p[2] > p[0] + 80 && p[2] > p[1] + 80;
+    };
+    const double lowerRight[2] = {0.75, 0.75}, upperLeft[2] = {0.25, 0.25};
+    for (size_t i = 0; i < std::size(items); ++i) {
+        const Item& it = items[i];
+        const double t = it.start / 1e6 + 0.22; // frame 5.5 of the item
+        const bool inUpperLeft = it.box.left == 0;
+        const double* own = inUpperLeft ? upperLeft : lowerRight;
+        const double* other = inUpperLeft ? lowerRight : upperLeft;
+        EXPECT_TRUE(isBlue(t, other[0], other[1])) << "item " << i << " stays out of the other box";
+        if (it.shown)
+            expectSourceFrame(out, t, own[0], own[1], src, (it.cutFrame + 5.5) / 25);
+        else
+            EXPECT_TRUE(isBlue(t, own[0], own[1])) << "a hidden item draws nothing";
+    }
+}
+
 TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
     // long enough to be stopped mid-way
     scene(clip("long.mp4", 20, 0), 0, 20000000);

@@ -8,6 +8,7 @@
 #include "support/test_paths.h"
 
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -287,6 +288,52 @@ TEST(Diagnostics, DescribeListsScenesMediaSettingsCaptionsAudioAndTransitions) {
     rdVEDiagSetTrace(0);
     EXPECT_EQ(rdVEDiagDescribe(nullptr), nullptr);
     rdVEVirtualVideoDestory(vv);
+}
+
+// What adding a medium reads of its file, whether the header alone answers (H.264 in MP4) or the
+// pictures must be looked at (a codec that may carry alpha): the same as a probe says, and alpha
+// only where the pictures have it.
+TEST(Diagnostics, AddedMediaReadTheirSourceAsTheProbeDoes) {
+    zvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> encode;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}, false},
+        {"alpha.mov", {"-c:v", "qtrle", "-pix_fmt", "argb", "-an"}, true},
+        {"opaque.mov", {"-c:v", "qtrle", "-pix_fmt", "rgb24", "-an"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(c.name);
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=96x64:r=25:d=1.2,format=rgba",
+                                         "-f", "lavfi", "-i", "sine=f=440:d=1.2"};
+        args.insert(args.end(), c.encode.begin(), c.encode.end());
+        args.push_back("-shortest");
+        args.push_back(path);
+        ASSERT_TRUE(zvtest::runFfmpeg(args)) << c.name;
+        int64_t dur = 0;
+        RDVE_VIDEO_INFO vi{};
+        ASSERT_EQ(rdVEGetMediaInfoLite(path.c_str(), &dur, nullptr, &vi), RDVE_OK) << c.name;
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        RDVE_SCENE sc = rdVECreateScene(0, 1000000);
+        ASSERT_NE(rdVESceneAddMedia(sc, path.c_str()), nullptr) << c.name;
+        ASSERT_GE(rdVEAddScene(vv, sc), 0);
+        char* text = rdVEDiagDescribe(vv);
+        ASSERT_NE(text, nullptr);
+        auto src = nlohmann::json::parse(text)["scenes"][0]["media"][0]["source"];
+        rdVEDiagFree(text);
+        EXPECT_EQ(src["hasVideo"], true) << c.name;
+        EXPECT_EQ(src["width"], 96) << c.name;
+        EXPECT_EQ(src["height"], 64) << c.name;
+        EXPECT_EQ(src["width"], vi.width) << c.name;
+        EXPECT_NEAR(src["fps"].get<double>(), 25.0, 0.01) << c.name;
+        EXPECT_EQ(src["durationUs"].get<int64_t>(), dur) << c.name;
+        EXPECT_NEAR(src["durationUs"].get<int64_t>(), 1200000, 100000) << c.name;
+        EXPECT_EQ(src["hasAlpha"], c.alpha) << c.name;
+        rdVEVirtualVideoDestory(vv);
+    }
 }
 
 } // namespace
