@@ -78,6 +78,17 @@ ZVEnginePreviewView* timelinePreview(HomeViewController* home) {
     return nullptr;
 }
 
+// The preview shows the generated clip's green picture.
+bool showsClip(HomeViewController* home) {
+    ZVEnginePreviewView* view = timelinePreview(home);
+    if (!view || view->currentFrame().isNull()) {
+        return false;
+    }
+    const QImage frame = view->currentFrame();
+    const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    return c.green() > 120 && c.red() < 90 && c.blue() < 120;
+}
+
 void grab(QWidget* w, const char* name) {
     w->grab().save(zvtest::screenshotPath(QLatin1String(name)));
 }
@@ -164,19 +175,7 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     EXPECT_EQ(content->materialViewsOfTrack(rowOfType(TrackTypeMain)).front()->materialModel()->filePath(), clipFile);
 
     // The preview shows the clip's picture at the playhead.
-    {
-        const auto showsClip = [&] {
-            ZVEnginePreviewView* view = timelinePreview(home);
-            if (!view || view->currentFrame().isNull()) {
-                return false;
-            }
-            const QImage frame = view->currentFrame();
-            // Away from the sticker, which sits in the middle.
-            const QColor c = frame.pixelColor(frame.width() / 8, frame.height() / 8);
-            return c.green() > 120 && c.red() < 90 && c.blue() < 120;
-        };
-        EXPECT_TRUE(waitFor(showsClip));
-    }
+    EXPECT_TRUE(waitFor([&] { return showsClip(home); }));
 
     // Split the clip with the toolbar at a click on it, then take the split back with undo.
     {
@@ -249,16 +248,7 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     EXPECT_NEAR(after[0].left, before[0].left, 1e-6);
     EXPECT_NEAR(after[0].right, before[0].right, 1e-6);
     // The reopened project shows its picture without being played.
-    const auto showsClip = [&] {
-        ZVEnginePreviewView* view = timelinePreview(home);
-        if (!view || view->currentFrame().isNull()) {
-            return false;
-        }
-        const QImage frame = view->currentFrame();
-        const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
-        return c.green() > 120 && c.red() < 90 && c.blue() < 120;
-    };
-    EXPECT_TRUE(waitFor(showsClip));
+    EXPECT_TRUE(waitFor([&] { return showsClip(home); }));
 
     // A sticker of the built-in catalogue and a song of the material server (a local process
     // over a generated song) through their tiles: each lands on its own row.
