@@ -3,14 +3,16 @@
 //   local media panel as the user does it (the import window, the real probe with its thumbnails,
 //   the index, the grid): the total time and the longest time the main loop did not turn, with the
 //   slowest event deliveries of the main thread named (receiver class and event type);
-// - the library panel with every catalogue: the time to build it and until its first paint, after
-//   a stand-in main window has shown.
+// - the library panel with every catalogue: the time to build it, until its first paint and until
+//   the music catalogue (from the material server, started by the first round) has its items,
+//   after a stand-in main window has shown.
 // Usage: library_import_bench <media folder with clip.mp4, photo.png, tone.wav> [files=500] [panel|import]
 // Run pinned to two cores with private caches: bench/library_import/run.sh <build folder>.
 
 #include "data/ZVFileManager.h"
 #include "library/SourceLocalView.h"
 #include "library/SourceMainView.h"
+#include "library/SourceMusicView.h"
 #include "library/ZVMultiSelectCollectionView.h"
 #include "platform/Dispatch.h"
 
@@ -284,12 +286,18 @@ void benchMainView(TimingApplication& app, int rounds) {
         library->show();
         zv::Dispatch::runMainLoopUntil([&] { return libraryPaint.at != 0; }, 5000);
         const qint64 painted = gClock.nsecsElapsed();
+        // The music catalogue comes from the material server, which the first round starts.
+        SourceMusicView* music = library->tabView()->musicTabView()->musicView();
+        const bool filled = zv::Dispatch::runMainLoopUntil(
+            [&] { return !music->musicCategoryArray().empty() && !music->allLoadedItems().empty(); }, 15000);
+        const qint64 musicFilled = gClock.nsecsElapsed();
         zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
         meter.stop();
         app.recording = false;
         std::printf("library panel (round %d): built in %.0f ms, first painted %.0f ms after the main window "
-                    "showed\n",
-                    round + 1, ms(built - t0), ms(painted - shown));
+                    "showed, music catalogue %s %.0f ms after it\n",
+                    round + 1, ms(built - t0), ms(painted - shown), filled ? "filled" : "NOT filled",
+                    ms(musicFilled - shown));
         if (round == 0) {
             reportStalls(meter, app);
         }

@@ -92,6 +92,10 @@ QString MaterialServerLauncher::ensureStarted() {
         return address_;
     }
     address_ = startServer(serverBinary(), serverRoot(), process_);
+    // Started off the main thread, the process still belongs with the application's other objects.
+    if (process_ && QCoreApplication::instance()) {
+        process_->moveToThread(QCoreApplication::instance()->thread());
+    }
     if (!address_.isEmpty() && QCoreApplication::instance()) {
         static bool wired = false;
         if (!wired) {
@@ -102,6 +106,15 @@ QString MaterialServerLauncher::ensureStarted() {
         }
     }
     return address_;
+}
+
+bool MaterialServerLauncher::isRunning() {
+    if (!mutex_.tryLock()) {
+        return false;
+    }
+    const bool running = process_ && process_->state() == QProcess::Running && !address_.isEmpty();
+    mutex_.unlock();
+    return running;
 }
 
 void MaterialServerLauncher::stop() {

@@ -16,6 +16,9 @@ public:
     // "http://127.0.0.1:<port>" of the running server, started now when needed; "" when it
     // cannot be started.
     QString ensureStarted();
+    // Whether the server runs and answers at a known address, without waiting: false while
+    // another thread is starting it.
+    bool isRunning();
     void stop();
 
     // Starts a server process over `root` on a free loopback port; the address it answers on,

@@ -2,6 +2,7 @@
 
 #include "data/ZVLanguageManager.h"
 #include "library/MaterialServerLauncher.h"
+#include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -236,18 +237,38 @@ void postTo(const QString& base, const char* path, const QVariantMap& parameters
     NetManager::httpWithMethod(NetManager::POST, base + QLatin1String(path), parameters, success, failure);
 }
 
+// Posts to the server `address` names. When that is the shipped server and it is not up yet, it
+// is started on a background thread first: starting waits until the server listens, which on a
+// busy machine took longer than the whole library panel's first showing.
+void postToServer(QString (*address)(), const QString& configuredKey, const char* path, const QVariantMap& parameters,
+                  const NetManager::Success& success, const NetManager::Failure& failure) {
+    const zv::UserDefaults& defaults = zv::UserDefaults::standardUserDefaults();
+    const bool configured = !defaults.stringForKey(configuredKey).trimmed().isEmpty() ||
+                            !defaults.stringForKey(MainAPI::MaterialServerAddressKey).trimmed().isEmpty();
+    if (configured || MaterialServerLauncher::shared().isRunning()) {
+        postTo(address(), path, parameters, success, failure);
+        return;
+    }
+    zv::Dispatch::global([address, path, parameters, success, failure] {
+        MaterialServerLauncher::shared().ensureStarted();
+        onMain([address, path, parameters, success, failure] { postTo(address(), path, parameters, success, failure); });
+    });
+}
+
 } // namespace
 
 void MainAPI::musicClassifyRequest(const QVariantMap& parameters, const Success& success, const Failure& failure) {
-    postTo(materialServerAddress(), "/api/v1/typedata", parameters, success, failure);
+    postToServer(&MainAPI::materialServerAddress, MaterialServerAddressKey, "/api/v1/typedata", parameters, success,
+                 failure);
 }
 
 void MainAPI::musicContentRequest(const QVariantMap& parameters, const Success& success, const Failure& failure) {
-    postTo(materialServerAddress(), "/api/v1/appdata", parameters, success, failure);
+    postToServer(&MainAPI::materialServerAddress, MaterialServerAddressKey, "/api/v1/appdata", parameters, success,
+                 failure);
 }
 
 void MainAPI::ttsBackgroundMusic(const QVariantMap& parameters, const Success& success, const Failure& failure) {
-    postTo(musicServerAddress(), "/v1/voice/bgmusic", parameters, success, failure);
+    postToServer(&MainAPI::musicServerAddress, MusicServerAddressKey, "/v1/voice/bgmusic", parameters, success, failure);
 }
 
 QString MainAPI::deviceId() {

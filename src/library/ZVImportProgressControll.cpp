@@ -16,6 +16,26 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// One worker per core the process may run on, at least two (a probe also waits on the disk) and
+// at most four (more only fight the panel's own thumbnail decoding).
+int importWorkerCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    return std::clamp(cores, 2, 4);
+}
+
+} // namespace
+
 zv::json::Json localIndexElement(const ZVTrackMaterialModel& record) {
     zv::json::Json j = ZVTrackMaterialModel::jsonMapper().toJson(record);
     j.erase("thumImage");
@@ -155,6 +175,46 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
     const Probe probe = probe_;
     const int total = static_cast<int>(paths.size());
     zv::Dispatch::global([self, state, probe, paths, total] {
+        // Probing and making the thumbnail of one file is mostly decoding on one core, so the
+        // files are read by a few workers at once. Each worker takes the next path only while the
+        // run is not cancelled, and every path taken is finished, so the files read always form a
+        // prefix of the list; this thread takes their results in list order, which keeps the
+        // batch, the mirror and the progress in the order the user chose.
+        struct Slot {
+            ZVTrackMaterialModelPtr record;
+            bool ready = false;
+        };
+        std::vector<Slot> results(static_cast<size_t>(total));
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::atomic<int> next{0};
+        int running = 0; // workers not yet finished (under `lock`)
+        auto work = [&] {
+            for (;;) {
+                if (state->isCancel) {
+                    break;
+                }
+                const int i = next.fetch_add(1);
+                if (i >= total) {
+                    break;
+                }
+                ZVTrackMaterialModelPtr record = probe(paths[i]);
+                record->setThumImage(QImage());
+                std::lock_guard<std::mutex> g(lock);
+                results[static_cast<size_t>(i)] = {std::move(record), true};
+                arrived.notify_all();
+            }
+            std::lock_guard<std::mutex> g(lock);
+            --running;
+            arrived.notify_all();
+        };
+        const int workers = std::min(importWorkerCount(), total);
+        std::vector<std::thread> threads;
+        running = workers;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back(work);
+        }
+
         QStringList done;
         std::vector<ZVTrackMaterialModelPtr> batch;
         std::vector<LocalIndexElementPtr> elements;
@@ -162,11 +222,16 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
         QElapsedTimer sinceWrite;
         sinceWrite.start();
         for (int i = 0; i < total; ++i) {
-            if (state->isCancel) {
-                break;
+            ZVTrackMaterialModelPtr record;
+            {
+                std::unique_lock<std::mutex> g(lock);
+                // Once every worker has stopped, a path not read was never taken (the run was cancelled).
+                arrived.wait(g, [&] { return results[static_cast<size_t>(i)].ready || running == 0; });
+                if (!results[static_cast<size_t>(i)].ready) {
+                    break; // cancelled before this path was taken
+                }
+                record = std::move(results[static_cast<size_t>(i)].record);
             }
-            ZVTrackMaterialModelPtr record = probe(paths[i]);
-            record->setThumImage(QImage());
             done.push_back(paths[i]);
             batch.push_back(record);
             elements.push_back(std::make_shared<const zv::json::Json>(localIndexElement(*record)));
@@ -174,7 +239,7 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
             // The mirror only matters after a crash: rewriting it for every one of hundreds of
             // files would cost more than the probes, so it is written at most four times a second
             // and after the last file.
-            if (i + 1 == total || state->isCancel || sinceWrite.elapsed() >= 250) {
+            if (i + 1 == total || sinceWrite.elapsed() >= 250) {
                 ZVFileManager::sharedManager().saveTempLocalMaterial(mirror);
                 sinceWrite.restart();
             }
@@ -184,6 +249,13 @@ void ZVImportProgressControll::loadLocalData(const QStringList& paths) {
                     self->showProgress(path, i, total);
                 }
             });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        // A cancelled run ends with the mirror holding its whole (shorter) batch.
+        if (done.size() < total) {
+            ZVFileManager::sharedManager().saveTempLocalMaterial(mirror);
         }
         zv::Dispatch::main([self, done, batch, elements] {
             if (!self) {

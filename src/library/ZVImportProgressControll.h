@@ -29,8 +29,9 @@ public:
                                 const std::vector<LocalIndexElementPtr>& elements) {}
 };
 
-// The import window: probes the chosen files one after another on a background queue, shows the
-// file being read and a percentage, and can be cancelled before the next file. The batch is
+// The import window: probes the chosen files on a few background workers at once, shows the
+// files in the order chosen as they are read and a percentage, and can be cancelled: the files
+// already being read are finished, no other is started. The batch is
 // handed to the delegate in memory; the temporary index mirrors it for a crash (at most four
 // writes a second, and after the last file) and is emptied at the start of every run, so a run
 // that ends early never hands back an older batch.

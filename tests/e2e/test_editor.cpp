@@ -1,5 +1,6 @@
 // One user's journey through the real windows: start, create a 16:9 project from the welcome
-// window, add a generated clip to the timeline, play a second, let the autosave write, quit to the
+// window, import a generated clip and a folder through the local media panel, drag the clip onto
+// the timeline, add a sticker and a song from the catalogues, play a second, let the autosave write, quit to the
 // welcome window, start again and open the project from the recent list: the clip is there, at the
 // same times.
 #include "data/project_test_support.h"
@@ -10,6 +11,11 @@
 #include "data/ZVProjectManager.h"
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVLabel.h"
+#include "library/MaterialServerLauncher.h"
+#include "library/SourceLocalView.h"
+#include "library/SourceMainView.h"
+#include "library/SourceMaterialEnum.h"
+#include "library/SourceMaterialItem.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -29,6 +35,10 @@
 #include "timelineviews/ZVTrackMainView.h"
 
 #include <QAction>
+#include <QDir>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,6 +78,17 @@ ZVEnginePreviewView* timelinePreview(HomeViewController* home) {
     return nullptr;
 }
 
+// The preview shows the generated clip's green picture.
+bool showsClip(HomeViewController* home) {
+    ZVEnginePreviewView* view = timelinePreview(home);
+    if (!view || view->currentFrame().isNull()) {
+        return false;
+    }
+    const QImage frame = view->currentFrame();
+    const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    return c.green() > 120 && c.red() < 90 && c.blue() < 120;
+}
+
 void grab(QWidget* w, const char* name) {
     w->grab().save(zvtest::screenshotPath(QLatin1String(name)));
 }
@@ -99,14 +120,62 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     EXPECT_FALSE(app->welcomeWindow()->isVisible());
     EXPECT_EQ(ZVProjectManager::sharedManager().aspectRationString(), QStringLiteral("16:9"));
 
-    // Add the clip the way the library hands a local file to the timeline.
-    zv::NotificationCenter::defaultCenter().postNotification(
-        N::sourceLocalItemAdd, nullptr,
-        {{QStringLiteral("trackMaterialModel"),
-          QVariant::fromValue(VEMediaHelper::getLocalMediaInfo(QString::fromStdString(clipPath)))}});
+    // Import the clip and a folder (a picture and a tone) through the local media panel's drop
+    // target, as a drop from the file manager does: the import window runs and closes.
+    SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
+    const QString clipFile = QString::fromStdString(clipPath);
+    const QString folder = QString::fromStdString(projtest::PrivateTree::root().file("imports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(zvtest::makeColorImage((folder + "/still.png").toStdString(), "red", 320, 180));
+    ASSERT_TRUE(zvtest::makeTone((folder + "/hum.wav").toStdString(), 220, 1.0));
+    local->dragDropView(nullptr, {clipFile, folder});
+    // A window system hands the focus back to the main window when the import window closes; the
+    // offscreen platform does not, and the toolbar acts only in the key window.
+    app->mainWC()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWC()));
+    QStringList imported;
+    ZVTrackMaterialModelPtr clipEntry;
+    for (const ZVTrackMaterialModelPtr& r : local->allLocalDataArray()) {
+        imported.push_back(r->name());
+        if (r->filePath() == clipFile) {
+            clipEntry = r;
+        }
+    }
+    imported.sort();
+    EXPECT_EQ(imported, (QStringList{"hum.wav", "journey.mp4", "still.png"}));
+    ASSERT_NE(clipEntry, nullptr);
+    EXPECT_NEAR(clipEntry->mediaTotalTime(), 3.0, 0.1);
+
+    // Drag the clip's tile onto the main track: the payload the tile puts on the drag, over the
+    // main row of the timeline.
+    ZVTrackContent* content = home->bottomMainView()->trackMainView()->contentView();
+    const auto rowOfType = [&content](quint64 type) -> qint64 {
+        for (qint64 i = 0; i < content->dataSourceArray().size(); ++i) {
+            if (content->dataSourceArray()[i].trackType() == type) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    {
+        QMimeData drag;
+        drag.setData(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType), SourceMaterialItem::dragPayload(*clipEntry));
+        const qint64 mainRow = rowOfType(TrackTypeMain);
+        ASSERT_GE(mainRow, 0);
+        const QRectF row = content->contentItemArray()[mainRow]->frame();
+        const QPointF at(10, row.y() + row.height() / 2);
+        ASSERT_TRUE(content->dropDestinationViewDraggingEntered(nullptr, &drag, at));
+        content->dropDestinationViewDraggingUpdated(nullptr, at);
+        ASSERT_TRUE(content->dropDestinationViewPerformDragOperation(nullptr, at));
+        content->dropDestinationViewDraggingEnded(nullptr, at);
+    }
     std::vector<ClipTimes> before = mainTrackTimes(home);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_NEAR(before[0].right - before[0].left, 3.0, 0.1);
+    EXPECT_EQ(content->materialViewsOfTrack(rowOfType(TrackTypeMain)).front()->materialModel()->filePath(), clipFile);
+
+    // The preview shows the clip's picture at the playhead.
+    EXPECT_TRUE(waitFor([&] { return showsClip(home); }));
 
     // Split the clip with the toolbar at a click on it, then take the split back with undo.
     {
@@ -179,16 +248,62 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     EXPECT_NEAR(after[0].left, before[0].left, 1e-6);
     EXPECT_NEAR(after[0].right, before[0].right, 1e-6);
     // The reopened project shows its picture without being played.
-    const auto showsClip = [&] {
-        ZVEnginePreviewView* view = timelinePreview(home);
-        if (!view || view->currentFrame().isNull()) {
-            return false;
-        }
-        const QImage frame = view->currentFrame();
-        const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
-        return c.green() > 120 && c.red() < 90 && c.blue() < 120;
-    };
-    EXPECT_TRUE(waitFor(showsClip));
+    EXPECT_TRUE(waitFor([&] { return showsClip(home); }));
+
+    // A sticker of the built-in catalogue and a song of the material server (a local process
+    // over a generated song) through their tiles: each lands on its own row.
+    content = home->bottomMainView()->trackMainView()->contentView();
+    {
+        zvtest::TempDir serverRoot;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(serverRoot.file("files"))));
+        ASSERT_TRUE(zvtest::makeTone(serverRoot.file("files/lullaby.mp3"), 440, 2.0));
+        std::unique_ptr<QProcess> server;
+        const QString address =
+            MaterialServerLauncher::startServer(ZV_TEST_SERVER_BINARY, QString::fromStdString(serverRoot.path()), server);
+        ASSERT_FALSE(address.isEmpty());
+        SourceMaterialItem tile;
+        auto sticker = std::make_shared<MaterialItemModel>();
+        sticker->materialType = LibraryMaterialSticker;
+        sticker->categoryName = QStringLiteral("sticker");
+        sticker->name = QStringLiteral("star_spin");
+        sticker->update_time = QStringLiteral("1");
+        tile.setItemModel(sticker);
+        ASSERT_TRUE(tile.isDowned());
+        tile.addImageInPIP();
+        auto song = std::make_shared<MaterialItemModel>();
+        song->materialType = LibraryMaterialMusic;
+        song->categoryName = QStringLiteral("cloud_music");
+        song->name = QStringLiteral("lullaby");
+        song->update_time = QStringLiteral("1");
+        song->file_package = address + QStringLiteral("/files/lullaby.mp3");
+        tile.setItemModel(song);
+        QSignalSpy downloaded(&tile, &SourceMaterialItem::downloadFinished);
+        tile.downPackage(song);
+        ASSERT_TRUE(downloaded.wait(15000));
+        ASSERT_TRUE(downloaded.at(0).at(0).toBool());
+        tile.setItemModel(song);
+        ASSERT_TRUE(tile.isDowned());
+        tile.addImageViewAction();
+
+        const auto onlyCellOf = [&](quint64 trackType) -> ZVTrackMaterialModelPtr {
+            const qint64 row = rowOfType(trackType);
+            if (row < 0 || content->materialViewsOfTrack(row).size() != 1) {
+                return nullptr;
+            }
+            return content->materialViewsOfTrack(row).front()->materialModel();
+        };
+        const ZVTrackMaterialModelPtr pip = onlyCellOf(TrackTypePIP);
+        ASSERT_NE(pip, nullptr);
+        EXPECT_EQ(pip->materialType(), quint64(MaterialTypePIPSticker));
+        EXPECT_TRUE(pip->filePath().contains(QStringLiteral("star_spin")));
+        const ZVTrackMaterialModelPtr music = onlyCellOf(TrackTypeAudio);
+        ASSERT_NE(music, nullptr);
+        EXPECT_EQ(music->materialType(), quint64(MaterialTypeMusic));
+        EXPECT_TRUE(music->filePath().endsWith(QStringLiteral("lullaby.mp3")));
+        EXPECT_NEAR(music->mediaTotalTime(), 2.0, 0.2);
+        EXPECT_EQ(mainTrackTimes(home).size(), 1u) << "neither landed on the main track";
+        server.reset();
+    }
 
     // Switch the language from the Help menu: the menu bar and the title bar follow.
     app->menuItem(QStringLiteral("Menu_Chinese"))->trigger();

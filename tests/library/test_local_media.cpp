@@ -148,6 +148,12 @@ TEST_F(LocalMedia, ImportWindowShowsPercentagesAndHandsOverTheBatch) {
     ZVImportProgressControll c;
     c.setFileArray(paths);
     c.setMDelegate(&d);
+    // Files are read by several workers at once; the earlier files finishing last must still be
+    // shown and handed over in the order chosen.
+    c.setProbe([&paths](const QString& path) {
+        QThread::msleep(static_cast<unsigned long>(60 * (paths.size() - 1 - paths.indexOf(path))));
+        return VEMediaHelper::getLocalMediaInfo(path);
+    });
     QStringList shown;
     QObject::connect(&c, &ZVImportProgressControll::progressShown, [&](const QString& t) { shown.push_back(t); });
     c.exec();
@@ -165,7 +171,7 @@ TEST_F(LocalMedia, ImportWindowShowsPercentagesAndHandsOverTheBatch) {
     EXPECT_EQ(none.calls, 0);
 }
 
-TEST_F(LocalMedia, CancelDuringTheFirstFileAddsOnlyItAndNoOlderBatch) {
+TEST_F(LocalMedia, CancelFinishesTheFilesBeingReadAndAddsOnlyThemAndNoOlderBatch) {
     // An earlier run left three records in the temporary index.
     std::vector<ZVTrackMaterialModelPtr> old{VEMediaHelper::getLocalMediaInfo(picture("old1.png")),
                                              VEMediaHelper::getLocalMediaInfo(picture("old2.png")),
@@ -173,17 +179,17 @@ TEST_F(LocalMedia, CancelDuringTheFirstFileAddsOnlyItAndNoOlderBatch) {
     ASSERT_TRUE(ZVFileManager::sharedManager().saveTempLocalMaterial(localIndexOf(old)));
 
     QStringList paths;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 8; ++i) {
         paths.push_back(picture("p" + std::to_string(i) + ".png"));
     }
     auto v = panel();
     std::atomic<int> probes{0};
     std::atomic<int> tempAtStart{-1};
+    std::atomic<bool> pressed{false};
     v->setImportProbe([&](const QString& path) {
         if (probes++ == 0) {
             tempAtStart = static_cast<int>(recordsOfLocalIndex(ZVFileManager::sharedManager().readTempLocalMaterial()).size());
-            // The user presses cancel while the first file is read.
-            std::atomic<bool> pressed{false};
+            // The user presses cancel while the first files are read.
             zv::Dispatch::main([&pressed] {
                 auto* window = qobject_cast<ZVImportProgressControll*>(QApplication::activeModalWidget());
                 if (window) {
@@ -191,16 +197,25 @@ TEST_F(LocalMedia, CancelDuringTheFirstFileAddsOnlyItAndNoOlderBatch) {
                 }
                 pressed = true;
             });
-            while (!pressed) {
-                QThread::msleep(2);
-            }
+        }
+        // Every file being read when cancel is pressed is finished; none is started after it.
+        while (!pressed) {
+            QThread::msleep(2);
         }
         return VEMediaHelper::getLocalMediaInfo(path);
     });
     v->openFiles(paths);
-    EXPECT_EQ(probes.load(), 1);
+    const int read = probes.load();
+    EXPECT_GE(read, 1);
+    EXPECT_LE(read, 4); // at most one file per worker
     EXPECT_EQ(tempAtStart.load(), 0);
-    EXPECT_EQ(names(v->allLocalDataArray()), QStringList{"p0.png"});
+    // The files read are the first ones, kept in order, and the mirror holds the same batch.
+    EXPECT_EQ(names(v->allLocalDataArray()), names(recordsOfLocalIndex(ZVFileManager::sharedManager().readTempLocalMaterial())));
+    QStringList expected;
+    for (int i = 0; i < read; ++i) {
+        expected.push_back("p" + QString::number(i) + ".png");
+    }
+    EXPECT_EQ(names(v->allLocalDataArray()), expected);
 }
 
 TEST_F(LocalMedia, FiltersByKindAndKnowsHiddenEntries) {

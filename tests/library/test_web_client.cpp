@@ -222,6 +222,16 @@ TEST(WebClientServer, StartsTheShippedServerWhenNoAddressIsSet) {
                                afterStop.success(), afterStop.failure());
     ASSERT_TRUE(afterStop.waitForOne());
     EXPECT_EQ(afterStop.failures, 1) << "the server stopped with its owner";
+
+    // A catalogue request while the server is down starts it on a background thread: the call
+    // returns before the server runs, and the answer comes once it listens.
+    Outcome restarted;
+    MainAPI::musicClassifyRequest({{"type", "audio"}}, restarted.success(), restarted.failure());
+    EXPECT_FALSE(MaterialServerLauncher::shared().isRunning());
+    ASSERT_TRUE(restarted.waitForOne());
+    EXPECT_EQ(restarted.successes, 1);
+    EXPECT_TRUE(MaterialServerLauncher::shared().isRunning());
+    MaterialServerLauncher::shared().stop();
 }
 
 TEST(WebClientServer, DeviceIdIsRandomPerInstallationInHardwareAddressForm) {
