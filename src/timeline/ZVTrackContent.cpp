@@ -3,10 +3,10 @@
 #include "data/UnpackUtil.h"
 #include "data/VEMediaHelper.h"
 #include "data/VEVirualVideo.h"
-#include "data/ZVDownload.h"
-#include "data/ZVFileManager.h"
 #include "data/ZVClipLimits.h"
+#include "data/ZVDownload.h"
 #include "data/ZVEditViewManager.h"
+#include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
 #include "kit/ZVFlippedView.h"
 #include "kit/ZVScroller.h"
@@ -28,12 +28,12 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
-#include <QUrl>
-#include <QUuid>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
+#include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +128,7 @@ ZVTrackContent::~ZVTrackContent() {
 // Set-up and views
 
 void ZVTrackContent::initView() {
+    setAcceptDrops(true);
     auto& center = zv::NotificationCenter::defaultCenter();
     center.addObserver(this, zv::Notification::ChangeLanguageNotification, [this](const auto&) { ChangeLoanguage(); });
     center.addObserver(this, zv::Notification::MaterialSelectedDeleteNotification,
@@ -1077,8 +1078,8 @@ void ZVTrackContent::transitionMouseDragged(double x) {
         return;
     }
     const ZVTrackMaterialModelPtr transition = cell->materialModel()->transitionModel();
-    const QRectF frame = transitionResized(originFrameValue_, static_cast<int>(clickedPostion_), originPointValue_.x(), x,
-                                           secondWidth_, transition->mediaTotalTime());
+    const QRectF frame = transitionResized(originFrameValue_, static_cast<int>(clickedPostion_), originPointValue_.x(),
+                                           x, secondWidth_, transition->mediaTotalTime());
     marker->setFrame(frame);
     transition->setMediaRightTime(frame.width() / secondWidth_);
 }
@@ -1219,7 +1220,8 @@ void ZVTrackContent::analysisDownePackage(const QString& downloadedPath, Materia
 
 void ZVTrackContent::downPackage(MaterialItemModel& item) {
     const ZVFileManager& files = ZVFileManager::sharedManager();
-    const QString folder = files.netMaterialPath() + QLatin1Char('/') + item.categoryName + QLatin1Char('/') + item.name;
+    const QString folder =
+        files.netMaterialPath() + QLatin1Char('/') + item.categoryName + QLatin1Char('/') + item.name;
     // A name from the catalogue must not lead the package out of the cache.
     if (!safeItemName(item.name)) {
         item.materialItemPath.clear();
@@ -1250,9 +1252,9 @@ ZVTrackMaterialModelPtr ZVTrackContent::getTransitionMaterial(MaterialItemModel&
         if (QImage(files.readMaterialItemImage(item.name, item.categoryName)).isNull() && !item.file_thumb.isEmpty()) {
             // A failed fetch stores nothing: the item goes on without a thumbnail.
             bool ok = false;
-            const QString fetched = fetchBounded(item.file_thumb, QDir::tempPath(),
-                                                 QStringLiteral("zv-thumb-%1").arg(QUuid::createUuid().toString(QUuid::Id128)),
-                                                 &ok);
+            const QString fetched =
+                fetchBounded(item.file_thumb, QDir::tempPath(),
+                             QStringLiteral("zv-thumb-%1").arg(QUuid::createUuid().toString(QUuid::Id128)), &ok);
             if (ok && !fetched.isEmpty()) {
                 QFile f(fetched);
                 if (f.open(QIODevice::ReadOnly)) {

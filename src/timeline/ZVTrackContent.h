@@ -379,6 +379,7 @@ private:
     qint64 dropRowIndexAtContentY(double y) const;
     void takeDropShadowAway();
     ZVTrackMaterialModelPtr dragDropModel_;
+    QPointF lastDragAt_; // where the last drag step was, for the leave that carries no place
     qint64 dropInsertIndex_ = 0;
     qint64 dragDropTrackIndex_ = 0;
     std::vector<VEZoomModelPtr> originZoomModelArray_;
@@ -468,6 +469,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A drag from the library over the rows and clips (none of which takes drops) reaches the
+    // timeline itself: a widget laid over the rows to take drops would take their clicks too.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Right button: the context menu, only while no editing panel is open.
     virtual void rightMouseDown(QMouseEvent* event);
     // Left button: the mouse editing above.

@@ -6,6 +6,10 @@
 #include "data/ZVClipLimitValues.h"
 #include "platform/Json.h"
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
 
@@ -404,5 +408,46 @@ void ZVTrackContent::dropDestinationViewDraggingEnded(QWidget* dropView, const Q
     const QPointF p = dropPointInContent(dropView, location);
     if (p.x() < 0 || p.y() < 0) {
         takeDropShadowAway();
+    }
+}
+
+// ---- Drags from the library, as the window system delivers them ----
+
+void ZVTrackContent::dragEnterEvent(QDragEnterEvent* event) {
+    lastDragAt_ = event->position();
+    if (!dropDestinationViewDraggingEntered(nullptr, event->mimeData(), lastDragAt_)) {
+        event->ignore();
+        return;
+    }
+    dropDestinationViewDraggingUpdated(nullptr, lastDragAt_);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ZVTrackContent::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragDropModel_) {
+        event->ignore();
+        return;
+    }
+    lastDragAt_ = event->position();
+    dropDestinationViewDraggingUpdated(nullptr, lastDragAt_);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ZVTrackContent::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropDestinationViewDraggingExited(nullptr, lastDragAt_);
+    event->accept();
+}
+
+void ZVTrackContent::dropEvent(QDropEvent* event) {
+    lastDragAt_ = event->position();
+    const bool took = dropDestinationViewPerformDragOperation(nullptr, lastDragAt_);
+    dropDestinationViewDraggingEnded(nullptr, lastDragAt_);
+    if (took) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
     }
 }

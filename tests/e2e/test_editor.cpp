@@ -36,12 +36,15 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMimeData>
-#include <QProcess>
-#include <QSignalSpy>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -159,15 +162,26 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
     };
     {
         QMimeData drag;
-        drag.setData(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType), SourceMaterialItem::dragPayload(*clipEntry));
+        drag.setData(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType),
+                     SourceMaterialItem::dragPayload(*clipEntry));
         const qint64 mainRow = rowOfType(TrackTypeMain);
         ASSERT_GE(mainRow, 0);
         const QRectF row = content->contentItemArray()[mainRow]->frame();
         const QPointF at(10, row.y() + row.height() / 2);
-        ASSERT_TRUE(content->dropDestinationViewDraggingEntered(nullptr, &drag, at));
-        content->dropDestinationViewDraggingUpdated(nullptr, at);
-        ASSERT_TRUE(content->dropDestinationViewPerformDragOperation(nullptr, at));
-        content->dropDestinationViewDraggingEnded(nullptr, at);
+        // The drag's steps go where the window system would send them: to the widget under the
+        // pointer, from which they travel up to the first one that takes drops.
+        QWidget* under = content->childAt(at.toPoint());
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFrom(content, at.toPoint());
+        QDragEnterEvent enter(local, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(local, Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(local), Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &drop);
+        ASSERT_TRUE(drop.isAccepted());
     }
     std::vector<ClipTimes> before = mainTrackTimes(home);
     ASSERT_EQ(before.size(), 1u);
@@ -258,8 +272,8 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(serverRoot.file("files"))));
         ASSERT_TRUE(zvtest::makeTone(serverRoot.file("files/lullaby.mp3"), 440, 2.0));
         std::unique_ptr<QProcess> server;
-        const QString address =
-            MaterialServerLauncher::startServer(ZV_TEST_SERVER_BINARY, QString::fromStdString(serverRoot.path()), server);
+        const QString address = MaterialServerLauncher::startServer(ZV_TEST_SERVER_BINARY,
+                                                                    QString::fromStdString(serverRoot.path()), server);
         ASSERT_FALSE(address.isEmpty());
         SourceMaterialItem tile;
         auto sticker = std::make_shared<MaterialItemModel>();
