@@ -96,7 +96,7 @@ zv::json::Json ZVFileManager::readArrayFromJsonFile(const QString& path) const {
     return readJsonOfKind(path, false);
 }
 
-bool ZVFileManager::saveJsonData(const zv::json::Json& json, const QString& filePath) const {
+bool ZVFileManager::saveJsonData(const zv::json::Json& json, const QString& filePath, bool waitForDisk) const {
     if (filePath.isEmpty() || json.is_null() || json.is_discarded()) {
         return false;
     }
@@ -104,14 +104,15 @@ bool ZVFileManager::saveJsonData(const zv::json::Json& json, const QString& file
     if (!QFileInfo(QFileInfo(filePath).absolutePath()).isDir() || QFileInfo(filePath).isDir()) {
         return false;
     }
-    return zv::json::writeFile(filePath, json, 4);
+    return zv::json::writeFile(filePath, json, 4, waitForDisk);
 }
 
-bool ZVFileManager::saveJsonData(const zv::json::Json& json, const QString& fileName, const QString& directory) const {
+bool ZVFileManager::saveJsonData(const zv::json::Json& json, const QString& fileName, const QString& directory,
+                                 bool waitForDisk) const {
     if (!isSafeFileName(fileName) || !createDirectoryAtPath(directory)) {
         return false;
     }
-    return saveJsonData(json, directory + QLatin1Char('/') + fileName);
+    return saveJsonData(json, directory + QLatin1Char('/') + fileName, waitForDisk);
 }
 
 bool ZVFileManager::removeFileWithType(const QString& type, const QString& directory) const {
@@ -188,7 +189,7 @@ QByteArray ZVFileManager::imageToJpegData(const QImage& image, int quality) {
 }
 
 QString ZVFileManager::saveThumbImage(const QImage& image, const QString& directory, const QString& fileName,
-                                     int quality) const {
+                                      int quality) const {
     const QByteArray jpeg = imageToJpegData(image, quality);
     createDirectoryAtPath(directory);
     const QString path = directory + QLatin1Char('/') + fileName + QStringLiteral(".jpg");

@@ -52,9 +52,10 @@ public:
     zv::json::Json readArrayFromJsonFile(const QString& path) const;
     // Pretty-printed, through a temporary file and a rename. False for an empty path, a null value
     // or a missing folder.
-    bool saveJsonData(const zv::json::Json& json, const QString& filePath) const;
+    bool saveJsonData(const zv::json::Json& json, const QString& filePath, bool waitForDisk = true) const;
     // Creates the folder first; the name must be a plain file name.
-    bool saveJsonData(const zv::json::Json& json, const QString& fileName, const QString& directory) const;
+    bool saveJsonData(const zv::json::Json& json, const QString& fileName, const QString& directory,
+                      bool waitForDisk = true) const;
     // Removes the plain files directly in the folder whose extension is `type` (dots ignored, any case).
     // False when the folder is missing.
     bool removeFileWithType(const QString& type, const QString& directory) const;

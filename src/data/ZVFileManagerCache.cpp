@@ -14,11 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -115,25 +113,6 @@ QStringList plainFilesIn(const QString& folder) {
     return files;
 }
 
-// Replaces a cache file whole through a temporary beside it, without waiting for the disk: a
-// first start writes dozens of catalogue lists on the main thread, and each wait for the disk
-// took up to tens of milliseconds on a busy machine. A cache lost to a power cut is read again
-// from its source.
-bool writeCacheFile(const QString& path, const QByteArray& data) {
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                             QStringLiteral(".XXXXXX"));
-    if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush()) {
-        return false;
-    }
-    temporary.close();
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        return false; // the temporary file removes itself
-    }
-    temporary.setAutoRemove(false);
-    return true;
-}
-
 } // namespace
 
 // ---- Catalogue cache ----
@@ -150,11 +129,10 @@ QString ZVFileManager::itemFolder(const QString& item, const QString& category) 
 bool ZVFileManager::saveMaterialCategory(const QString& category, const zv::json::Json& json,
                                          const QString& fileName) const {
     const QString folder = categoryFolder(category);
-    if (folder.isEmpty() || !isSafeFileName(fileName) || json.is_null() || json.is_discarded() ||
-        !createDirectoryAtPath(folder)) {
-        return false;
-    }
-    return writeCacheFile(folder + QLatin1Char('/') + fileName, QByteArray::fromStdString(zv::json::dump(json, 4)));
+    // Not synced: a first start writes dozens of catalogue lists on the main thread, and each
+    // wait for the disk took up to tens of milliseconds on a busy machine. A cache lost to a
+    // power cut is read again from its source.
+    return !folder.isEmpty() && saveJsonData(json, fileName, folder, false);
 }
 
 zv::json::Json ZVFileManager::readCategoryItems(const QString& category, const QString& fileName) const {

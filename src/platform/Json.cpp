@@ -36,9 +36,9 @@ std::string dump(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-bool writeFile(const QString& path, const Json& value, int indent) {
+bool writeFile(const QString& path, const Json& value, int indent, bool waitForDisk) {
     const std::string text = dump(value, indent);
-    return writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())));
+    return writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), waitForDisk);
 }
 
 static const Json* find(const Json& object, std::string_view key) {
@@ -130,6 +130,8 @@ QString toQString(const Json& value) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-Json fromQString(const QString& s) { return Json(s.toStdString()); }
+Json fromQString(const QString& s) {
+    return Json(s.toStdString());
+}
 
 } // namespace zv::json

@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 std::optional<Json> parse(std::string_view text, std::string* error = nullptr);
 std::optional<Json> readFile(const QString& path, std::string* error = nullptr);
 // Serialises (indent < 0: compact) and writes through a temporary file and a rename.
-bool writeFile(const QString& path, const Json& value, int indent = -1);
+bool writeFile(const QString& path, const Json& value, int indent = -1, bool waitForDisk = true);
 std::string dump(const Json& value, int indent = -1);
 
 // Lenient readers: a missing key or a value of another kind reads as the zero value.
@@ -37,14 +37,12 @@ Json fromQString(const QString& s);
 
 // Per-class key table. Reading: missing keys read as zero values, unknown keys are
 // ignored. Writing: flags as 0/1; empty text, absent records and empty lists omitted.
-template <typename T>
-class Mapper {
+template <typename T> class Mapper {
 public:
     using Write = std::function<void(const T&, Json&)>;
     using Read = std::function<void(T&, const Json&)>;
 
-    template <typename V>
-    Mapper& number(const char* key, V T::*member) {
+    template <typename V> Mapper& number(const char* key, V T::*member) {
         static_assert(std::is_arithmetic_v<V> && !std::is_same_v<V, bool>);
         fields_.push_back({key, [key, member](const T& o, Json& j) { j[key] = o.*member; },
                            [key, member](T& o, const Json& j) {
@@ -74,8 +72,7 @@ public:
         return *this;
     }
 
-    template <typename R>
-    Mapper& record(const char* key, std::shared_ptr<R> T::*member, const Mapper<R>& sub) {
+    template <typename R> Mapper& record(const char* key, std::shared_ptr<R> T::*member, const Mapper<R>& sub) {
         fields_.push_back({key,
                            [key, member, sub](const T& o, Json& j) {
                                if (o.*member) {
@@ -89,8 +86,7 @@ public:
         return *this;
     }
 
-    template <typename R>
-    Mapper& list(const char* key, std::vector<R> T::*member, const Mapper<R>& sub) {
+    template <typename R> Mapper& list(const char* key, std::vector<R> T::*member, const Mapper<R>& sub) {
         fields_.push_back({key,
                            [key, member, sub](const T& o, Json& j) {
                                if (!(o.*member).empty()) {

@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace zv {
 
@@ -59,7 +62,9 @@ QString userDir(const char* envName, const QString& key, const QString& fallback
 
 namespace Paths {
 
-QString homeDirectory() { return envDir("HOME", QDir::homePath()); }
+QString homeDirectory() {
+    return envDir("HOME", QDir::homePath());
+}
 
 QString cachesRoot() {
     return ensured(envDir("XDG_CACHE_HOME", homeDirectory() + "/.cache") + "/" + kAppIdentifier);
@@ -69,13 +74,17 @@ QString configRoot() {
     return ensured(envDir("XDG_CONFIG_HOME", homeDirectory() + "/.config") + "/" + kAppIdentifier);
 }
 
-QString moviesDirectory() { return userDir("XDG_VIDEOS_DIR", QStringLiteral("XDG_VIDEOS_DIR"), "Videos"); }
+QString moviesDirectory() {
+    return userDir("XDG_VIDEOS_DIR", QStringLiteral("XDG_VIDEOS_DIR"), "Videos");
+}
 
 QString documentsDirectory() {
     return userDir("XDG_DOCUMENTS_DIR", QStringLiteral("XDG_DOCUMENTS_DIR"), "Documents");
 }
 
-QString temporaryDirectory() { return QDir::tempPath(); }
+QString temporaryDirectory() {
+    return QDir::tempPath();
+}
 
 QString resourcesRoot() {
     const QString env = qEnvironmentVariable("ZV_RESOURCES_DIR");
@@ -84,8 +93,8 @@ QString resourcesRoot() {
     }
     if (QCoreApplication::instance()) {
         const QString exeDir = QCoreApplication::applicationDirPath();
-        for (const QString& candidate : {exeDir + "/resources", exeDir + "/../resources",
-                                         exeDir + "/../../resources", exeDir + "/../share/zvedit/resources"}) {
+        for (const QString& candidate : {exeDir + "/resources", exeDir + "/../resources", exeDir + "/../../resources",
+                                         exeDir + "/../share/zvedit/resources"}) {
             if (QFileInfo(candidate + "/strings").isDir()) {
                 return QDir(candidate).canonicalPath();
             }
@@ -98,7 +107,9 @@ QString resourcesRoot() {
 #endif
 }
 
-QString resourcePath(const QString& relative) { return resourcesRoot() + "/" + relative; }
+QString resourcePath(const QString& relative) {
+    return resourcesRoot() + "/" + relative;
+}
 
 } // namespace Paths
 
@@ -121,12 +132,29 @@ QString pathBelow(const QString& root, const QString& relative) {
     return full != r && isPathAtOrBelow(r, full) ? full : QString();
 }
 
-QString stablePathDigest(const QString& path) { return md5Hex(path.toUtf8()); }
+QString stablePathDigest(const QString& path) {
+    return md5Hex(path.toUtf8());
+}
 
-bool writeFileAtomically(const QString& path, const QByteArray& data) {
+bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         return false;
+    }
+    if (!waitForDisk) {
+        // QSaveFile always syncs before its rename: the same steps without the sync.
+        QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                 QStringLiteral(".XXXXXX"));
+        if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush()) {
+            return false;
+        }
+        temporary.close();
+        if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) !=
+            0) {
+            return false; // the temporary file removes itself
+        }
+        temporary.setAutoRemove(false);
+        return true;
     }
     // QSaveFile writes a temporary file beside the target and renames it on commit.
     QSaveFile f(path);

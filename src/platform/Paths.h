@@ -11,11 +11,11 @@ inline const QString kAppIdentifier = QStringLiteral("zvedit");
 
 namespace Paths {
 
-QString cachesRoot();          // $XDG_CACHE_HOME/zvedit (created on use)
-QString configRoot();          // $XDG_CONFIG_HOME/zvedit (created on use)
-QString moviesDirectory();     // the user's videos folder (XDG_VIDEOS_DIR, user-dirs.dirs, else ~/Videos)
-QString documentsDirectory();  // the user's documents folder (likewise, else ~/Documents)
-QString temporaryDirectory();  // the system's temporary folder
+QString cachesRoot();         // $XDG_CACHE_HOME/zvedit (created on use)
+QString configRoot();         // $XDG_CONFIG_HOME/zvedit (created on use)
+QString moviesDirectory();    // the user's videos folder (XDG_VIDEOS_DIR, user-dirs.dirs, else ~/Videos)
+QString documentsDirectory(); // the user's documents folder (likewise, else ~/Documents)
+QString temporaryDirectory(); // the system's temporary folder
 QString homeDirectory();
 
 // The resources folder: $ZV_RESOURCES_DIR, else found relative to the executable
@@ -36,7 +36,9 @@ QString stablePathDigest(const QString& path);
 QString md5Hex(const QByteArray& data);
 
 // Writes the whole file through a temporary file in the same folder and a rename,
-// so the old content survives any failure. Creates missing parent folders.
-bool writeFileAtomically(const QString& path, const QByteArray& data);
+// so the old content survives any failure. Creates missing parent folders. With
+// `waitForDisk` false the data is not synced first: for caches that can be made again,
+// where waiting for the disk on every write costs more than a copy lost to a power cut.
+bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk = true);
 
 } // namespace zv

@@ -5,19 +5,21 @@
 #include "support/test_paths.h"
 
 #include <QDateTime>
-#include <clocale>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace zv;
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
 }
+} // namespace
 
 TEST(UserDefaults, TypedValuesPersistAcrossInstances) {
     zvtest::TempDir dir;
@@ -262,13 +264,16 @@ TEST(Paths, DigestIsStableAndFoldersFollowTheEnvironment) {
 }
 
 TEST(Paths, AtomicWriteReplacesWholeFileAndCreatesFolders) {
-    zvtest::TempDir dir;
-    const QString path = q(dir.file("x/y/z.txt"));
-    ASSERT_TRUE(writeFileAtomically(path, "first"));
-    ASSERT_TRUE(writeFileAtomically(path, "2"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "2");
-    EXPECT_EQ(QDir(q(dir.file("x/y"))).entryList(QDir::Files).size(), 1);
-    EXPECT_FALSE(writeFileAtomically("/proc/forbidden/file", "x"));
+    for (const bool waitForDisk : {true, false}) {
+        zvtest::TempDir dir;
+        const QString path = q(dir.file("x/y/z.txt"));
+        ASSERT_TRUE(writeFileAtomically(path, "first", waitForDisk));
+        ASSERT_TRUE(writeFileAtomically(path, "2", waitForDisk));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "2");
+        // no temporary left beside it (they are hidden files)
+        EXPECT_EQ(QDir(q(dir.file("x/y"))).entryList(QDir::Files | QDir::Hidden).size(), 1) << waitForDisk;
+        EXPECT_FALSE(writeFileAtomically("/proc/forbidden/file", "x", waitForDisk));
+    }
 }
