@@ -212,6 +212,12 @@ int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket*
     }
 }
 
+void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target) {
+    const bool before = target != AV_NOPTS_VALUE && target != INT64_MAX && p->pts != AV_NOPTS_VALUE &&
+                        p->duration > 0 && p->pts + p->duration <= target;
+    dec->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 int streamRotation(const AVStream* st) {
     size_t size = 0;
     const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);

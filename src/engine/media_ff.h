@@ -115,6 +115,11 @@ int openDecoder(const AVStream* st, CodecPtr& out, int threads);
 int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket* pkt, AVFrame* out, bool& eof,
                  const std::function<bool(const AVPacket*)>& onPacket = {});
 
+// Lets the decoder skip the picture of packet `p` when it ends at or before `target` (in the
+// stream's time base; AV_NOPTS_VALUE or INT64_MAX for none) and nothing refers to it: such a
+// picture can never be the one asked for. Set per packet, so pictures near the target decode.
+void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target);
+
 // The stream's clockwise display rotation from its display matrix: 0, 90, 180 or 270
 // (other angles are rounded to the nearest quarter turn).
 int streamRotation(const AVStream* st);

@@ -536,8 +536,7 @@ int ReverseEncoder::run(Job& j, const std::string& in, const std::string& outPat
                     int64_t firstPts = AV_NOPTS_VALUE;
                     // Pictures before the piece are decoded only when others refer to them.
                     auto skipBefore = [&](const AVPacket* p) {
-                        bool before = p->pts != AV_NOPTS_VALUE && p->duration > 0 && p->pts + p->duration <= startPts;
-                        j.vdec->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                        ff::skipIfEndsBefore(j.vdec.get(), p, startPts);
                         return true;
                     };
                     for (;;) {

@@ -121,11 +121,7 @@ int SnapshotReader::seekTo(int64_t ts) {
 int SnapshotReader::nextFrame(AVFrame* out, int64_t target) {
     AVCodecContext* dec = dec_.get();
     int err = ff::receiveFrame(fmt_.get(), dec, streamIndex_, pkt_.get(), out, eof_, [&](const AVPacket* p) {
-        // A frame that ends before the target can never be the answer: when nothing refers to it,
-        // the decoder may skip it entirely. Applied per packet, so frames near the target decode.
-        bool before =
-            p->pts != AV_NOPTS_VALUE && p->duration > 0 && target != INT64_MAX && p->pts + p->duration <= target;
-        dec->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        ff::skipIfEndsBefore(dec, p, target);
         if (p->dts != AV_NOPTS_VALUE)
             lastPktDts_ = p->dts;
         return true;

@@ -41,6 +41,7 @@ namespace {
 constexpr double kEps = 1e-4;      // seconds: rational time conversions land within this
 constexpr double kSeekAhead = 2.0; // decode forward up to this far instead of seeking
 constexpr size_t kKeep = 8;        // decoded pictures kept: parallel render threads ask out of order
+constexpr int kNearby = 4;        // frames before a seek's target decoded even when unreferenced
 constexpr size_t kKeepIdle = 2;    // kept once a source rests: the picture shown and the one after
 constexpr int64_t kRestMs = 250;   // a source not asked for this long rests
 constexpr size_t kMaxOpen = 12;    // open decoders beyond this close, least recently used first
@@ -214,7 +215,7 @@ public:
             return nullptr;
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         if (recent_.empty() || (t > recent_.back().t + kSeekAhead && !eof_) ||
-            (t + kEps < recent_.front().t && recent_.front().t > first_ + kEps))
+            (t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) || t + kEps < holeUntil_)
             seek(t);
         for (int attempt = 0;; ++attempt) {
             while (!eof_ && (recent_.empty() || recent_.back().t <= t + kEps))
@@ -376,6 +377,8 @@ private:
         pkt_ = std::move(d.pkt_);
         recent_ = std::move(d.recent_);
         d.recent_.clear();
+        skipBefore_ = d.skipBefore_;
+        holeUntil_ = d.holeUntil_;
         stream_ = d.stream_;
         eof_ = d.eof_;
         readAll_ = d.readAll_;
@@ -422,11 +425,24 @@ private:
         eof_ = readAll_ = false;
         atStart_ = t <= 0;
         nextT_ = -1;
+        // Pictures that end well before `t` are not shown now: those nothing refers to are not
+        // decoded (B-frames, often half of a GOP). That leaves holes, which a later ask fills by
+        // seeking again; the last few pictures before `t` still decode, as parallel render threads
+        // ask for neighbouring frames out of order.
+        const double rate = info_.rate.num > 0 && info_.rate.den > 0 ? av_q2d(info_.rate) : 30.0;
+        const double skipUntil = t - kNearby / rate;
+        skipBefore_ = skipUntil > 0 ? int64_t(std::floor((skipUntil + start_) / av_q2d(st->time_base)))
+                                    : AV_NOPTS_VALUE;
+        holeUntil_ = skipUntil > 0 ? skipUntil : -1;
     }
 
     bool decodeNext() {
         ff::FramePtr f = ff::makeFrame();
-        if (!f || ff::receiveFrame(ic_.get(), dec_.get(), stream_, pkt_.get(), f.get(), readAll_) < 0) {
+        auto skip = [this](const AVPacket* p) {
+            ff::skipIfEndsBefore(dec_.get(), p, skipBefore_);
+            return true;
+        };
+        if (!f || ff::receiveFrame(ic_.get(), dec_.get(), stream_, pkt_.get(), f.get(), readAll_, skip) < 0) {
             eof_ = true; // drained (or failed): the last picture stays shown
             return false;
         }
@@ -443,6 +459,9 @@ private:
                             : st->avg_frame_rate.num > 0 ? 1.0 / av_q2d(st->avg_frame_rate)
                                                          : 0.04;
         nextT_ = t + step;
+        if (skipBefore_ != AV_NOPTS_VALUE && f->best_effort_timestamp != AV_NOPTS_VALUE &&
+            f->best_effort_timestamp >= skipBefore_)
+            skipBefore_ = AV_NOPTS_VALUE; // past the target: every picture from here on is wanted
         // pictures arrive in presentation order; a damaged stream may not keep it
         if (!recent_.empty() && t < recent_.back().t)
             t = recent_.back().t;
@@ -466,6 +485,8 @@ private:
     bool atStart_ = false;
     bool failed_ = false; // the file would not open or decode
     double start_ = 0, duration_ = 0, first_ = 0, nextT_ = -1;
+    int64_t skipBefore_ = AV_NOPTS_VALUE; // stream time: unreferenced pictures ending by then are skipped
+    double holeUntil_ = -1;               // pictures before this may be missing (skipped)
     std::deque<Shown> recent_;
     int fd_ = -1;
     FileKey key_;

@@ -143,6 +143,39 @@ TEST_F(Producer, KeepsDecodingAFileRemovedAfterItOpened) {
     }
 }
 
+// A seek does not decode the unreferenced pictures that end well before its target; asks that
+// land in such a hole afterwards (earlier frames, frames just before the target, other GOPs) must
+// still get their own picture.
+TEST_F(Producer, SeeksGiveTheirOwnPictureWhereBFramesWereSkipped) {
+    for (bool openGop : {false, true}) {
+        SCOPED_TRACE(openGop ? "open GOPs" : "closed GOPs");
+        const std::string clip = dir.file(openGop ? "open.mp4" : "closed.mp4");
+        zvtest::IndexedSpec spec;
+        spec.frames = 120;
+        spec.step = 2;
+        spec.gop = 100;
+        spec.bframes = 3;
+        spec.openGop = openGop;
+        ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+        auto p = open(clip);
+        ASSERT_NE(p, nullptr);
+        // back to the start, a jump far ahead (a seek), then a frame a little before it
+        std::vector<int> asks;
+        for (int before = 1; before <= 10; ++before)
+            asks.insert(asks.end(), {2, 95, 95 - before});
+        asks.insert(asks.end(), {40, 30, 101, 100, 99, 119, 1});
+        for (int pos : asks) {
+            std::unique_ptr<Mlt::Frame> f;
+            mlt_image_format fmt = mlt_image_yuv420p;
+            int w = 0, h = 0;
+            const uint8_t* img = image(*p, pos, fmt, w, h, f);
+            ASSERT_NE(img, nullptr) << "picture " << pos;
+            ASSERT_EQ(fmt, mlt_image_yuv420p);
+            EXPECT_NEAR(img[(h / 2) * w + w / 2], 2 * pos, 1) << "picture " << pos;
+        }
+    }
+}
+
 TEST_F(Producer, HandsTheDecodersPlanesThroughAndConvertsOncePerFormat) {
     const std::string clip = dir.file("indexed.mp4");
     ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 30, 25, 64, 48, 8));
