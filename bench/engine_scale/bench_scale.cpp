@@ -88,8 +88,9 @@ Project build(const std::string& d, int n, int64_t clipLen, int captions, int pi
     p.vv = rdVEVirtualVideoCreate();
     for (int i = 0; i < n; ++i) {
         auto t0 = Clock::now();
+        // clips repeat every 10 (source and in-point), so that seeks at any N can be paired
         p.clips.push_back(addClip(p.vv, d + "/s" + std::to_string(i % 5) + ".mp4", i * clipLen, clipLen,
-                                  (int64_t(i) * 370000) % (15 * kSec)));
+                                  (int64_t(i % 10) * 1370000) % (15 * kSec)));
         if (i == n - 1)
             p.addLastMs = msSince(t0);
     }
@@ -100,7 +101,7 @@ Project build(const std::string& d, int n, int64_t clipLen, int captions, int pi
         rdVEAddCaption(p.vv, 0, c);
     }
     for (int k = 0; k < pips; ++k) {
-        int64_t slot = total / pips, s = k * slot + slot / 8, e = s + slot / 2;
+        int64_t slot = 4 * clipLen, s = k * slot + slot / 8, e = s + slot / 2;
         RDVE_SCENE sc = rdVECreatePIPScene(s, e);
         RDVE_MEDIA m = rdVESceneAddMedia(sc, (d + "/s" + std::to_string((k + 2) % 5) + ".mp4").c_str());
         rdVESetMediaShowRect(m, SLIDE_RECT{0.55f, 0.05f, 0.95f, 0.45f});
@@ -169,11 +170,15 @@ void scale(const std::string& d, int n) {
         rdVEPreviewRefresh(vv);
         waitFrameAfter(b2, 120000);
     }
-    // paused seeks
-    std::mt19937 rng(7);
+    // Paused seeks, paired across N: what is shown repeats every 20 s (clip sources and in-points
+    // every 10 clips, a PIP scene every 4 s from one of five sources, a caption every 2 s), so a
+    // seek lands in the first 8 s and then in a random 20-s stretch of the timeline: every N
+    // decodes the same pictures, and only where they lie differs.
+    std::mt19937 rng(7), where(11);
     std::vector<double> seeks;
-    for (int i = 0; i < 20; ++i) {
-        int64_t t = int64_t(std::uniform_int_distribution<int>(0, n * 30 - 1)(rng)) * kSec / 30;
+    for (int i = 0; i < 40; ++i) {
+        int64_t in8 = int64_t(std::uniform_int_distribution<int>(0, 8 * 30 - 1)(rng)) * kSec / 30;
+        int64_t t = in8 + int64_t(std::uniform_int_distribution<int>(0, std::max(0, n / 20 - 1))(where)) * 20 * kSec;
         int64_t before = framesShown();
         auto s0 = Clock::now();
         rdVEPreviewSeek(vv, t);

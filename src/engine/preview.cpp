@@ -5,9 +5,9 @@
 // graph and brings it to that state. Quick call sequences (play then pause, slider drags)
 // therefore collapse into the last wish and the main thread never waits for decoding.
 //
-// Playing runs an sdl2_audio consumer: its read-ahead thread renders pictures, its audio clock
-// paces them and it fires "consumer-frame-show" when a picture is due, which hands it to the
-// view. Paused pictures are rendered by the worker straight from the graph at an exact frame.
+// Playing runs a Player: its render thread renders pictures and sound ahead, its showing thread
+// hands each picture to the view when it is due on the steady clock and its sound to the audio
+// device. Paused pictures are rendered by the worker straight from the graph at an exact frame.
 // Only one preview at a time holds the audio device; starting another pauses it.
 //
 // Pictures are composed in planar 4:2:0, the decoders' own format, and turned into RGBA once, at
@@ -16,6 +16,7 @@
 #include "preview.h"
 
 #include "media_ff.h"
+#include "player.h"
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
@@ -280,7 +281,7 @@ private:
     void runChecks(std::vector<std::shared_ptr<CheckJob>> jobs) {
         if (jobs.empty())
             return;
-        if (!consumer_)
+        if (!player_)
             updateGraph(false);
         std::string r = compareGraph();
         for (auto& j : jobs) {
@@ -464,7 +465,7 @@ private:
         cv_.notify_all();
     }
     void setPositionLocked(int64_t us) {
-        accept_.store(false); // pictures of a running consumer no longer say where we are
+        accept_.store(false); // pictures of a running player no longer say where we are
         frameWallNs_.store(0);
         posUs_.store(us);
         reported_.store(us);
@@ -501,7 +502,7 @@ private:
             lk.unlock();
             if (!work)
                 ;
-            else if (ended && consumer_ && w.play && !w.seek && !w.stopped)
+            else if (ended && player_ && w.play && !w.seek && !w.stopped)
                 reachedEnd(w.refresh);
             else
                 apply(w);
@@ -509,7 +510,7 @@ private:
             lk.lock();
         }
         lk.unlock();
-        stopConsumer();
+        stopPlaying();
         delete tractor_;
         tractor_ = nullptr;
         sources_.reset();
@@ -520,17 +521,17 @@ private:
 
     void apply(const Wish& w) {
         if (w.stopped) {
-            stopConsumer();
+            stopPlaying();
             return;
         }
-        bool rebuilt = updateGraph(w.refresh && !consumer_);
+        bool rebuilt = updateGraph(w.refresh && !player_);
         if (!tractor_)
             return;
         int64_t at = w.seek ? w.seekUs : w.posUs;
         if (!w.play) {
-            bool wasPlaying = consumer_ != nullptr;
+            bool wasPlaying = player_ != nullptr;
             if (wasPlaying) {
-                stopConsumer();
+                stopPlaying();
                 lastStill_ = lastShownFrame_; // the view holds that picture
                 if (!w.seek) {
                     // halt on the picture last shown
@@ -545,11 +546,11 @@ private:
                 renderStill(f);
             return;
         }
-        if (consumer_ && !w.seek && !rebuilt)
+        if (player_ && !w.seek && !rebuilt)
             return; // already playing from where it is
-        stopConsumer();
+        stopPlaying();
         // playing on from where its pictures had got to (a seek meanwhile is the next wish)
-        startConsumer(frameOf(w.seek ? w.seekUs : posUs_.load()));
+        startPlaying(frameOf(w.seek ? w.seekUs : posUs_.load()));
     }
 
     // Rebuilds the graph when the vv changed since the last build (or when forced); true when
@@ -566,9 +567,9 @@ private:
                 return false;
             snap = takeSnapshot(*vv);
         }
-        // the consumer's threads use the old graph: stop them before it goes (the caller restarts
+        // the player's threads use the old graph: stop them before it goes (the caller restarts
         // playback from the position kept)
-        stopConsumer();
+        stopPlaying();
         delete tractor_;
         tractor_ = nullptr;
         const ModelSnapshot& vv = *snap;
@@ -683,7 +684,7 @@ private:
     }
 
     // ---- playing
-    // The last stage before the playing consumer: the composed 4:2:0 picture is also converted
+    // The last stage before the player: the composed 4:2:0 picture is also converted
     // to RGBA on the render thread and kept on the frame ("zv.rgba") for the showing thread.
     mlt_filter makeRgbaFilter() {
         mlt_filter f = mlt_filter_new();
@@ -694,14 +695,11 @@ private:
             mlt_frame_push_get_image(frame, rgbaGetImage);
             return frame;
         };
-        mlt_properties_set_data(MLT_FILTER_PROPERTIES(f), "zv.preview", this, 0, nullptr, nullptr);
         return f;
     }
 
     static int rgbaGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* w, int* h, int writable) {
-        auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
-        auto* self =
-            static_cast<Preview*>(mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "zv.preview", nullptr));
+        mlt_frame_pop_service(frame);
         *format = mlt_image_yuv420p;
         int err = mlt_frame_get_image(frame, image, format, w, h, writable);
         if (err || !*image || *format != mlt_image_yuv420p)
@@ -710,7 +708,8 @@ private:
         auto* rgba = static_cast<uint8_t*>(mlt_pool_alloc(size));
         if (!rgba)
             return 0;
-        if (!self->renderRgba_.convertInto(*image, *w, *h, rgba)) {
+        thread_local RgbaConverter conv; // render threads run side by side
+        if (!conv.convertInto(*image, *w, *h, rgba)) {
             mlt_pool_release(rgba);
             return 0;
         }
@@ -719,10 +718,6 @@ private:
         mlt_properties_set_int(fp, "zv.rgba.width", *w);
         mlt_properties_set_int(fp, "zv.rgba.height", *h);
         return 0;
-    }
-
-    static void onFrameShow(mlt_properties, void* self, mlt_event_data data) {
-        static_cast<Preview*>(self)->frameShown(mlt_event_data_to_frame(data));
     }
 
     void frameShown(mlt_frame frame) {
@@ -754,45 +749,13 @@ private:
         }
     }
 
-    void startConsumer(int f) {
+    void startPlaying(int f) {
         if (!tractor_)
             return;
         takeDevice();
-        auto* c = new Mlt::Consumer(*profile_, "sdl2_audio");
-        if (!c->is_valid()) {
-            delete c;
-            releaseDevice();
-            renderStill(f);
-            return;
-        }
-        c->set("mlt_image_format", "yuv420p");
-        // One read-ahead thread renders every picture in order, a third of a second ahead, and
-        // turns it into RGBA there, so the thread that shows pictures only hands them over. MLT's
-        // frame dropping is off (-1): it judged by the wall time between pictures, waits
-        // included, and dropped pictures whenever a busy machine delayed it. The showing thread
-        // still skips a picture that is past its time by 10 ms with the next one ready. (Skipping
-        // the composition of pictures when behind saved little: the decoders still decode every
-        // frame, and under heavy load it skipped far more.) MLT's parallel workers dropped frames
-        // while they ramped up.
-        c->set("real_time", -1);
-        c->set("buffer", 10);
-        // Playing starts with the first picture rendered. MLT's first rt_frame waits for
-        // `prefill` pictures in its queue while the read-ahead may hold back before the second
-        // (a full queue by its own count); with one both can never wait for each other.
-        c->set("prefill", 1);
-        c->set("frequency", 48000);
-        c->set("channels", 2);
-        c->set("rescale", "bilinear");
-        c->set("terminate_on_pause", 0);
-        mlt_events_listen(MLT_CONSUMER_PROPERTIES(c->get_consumer()), this, "consumer-frame-show",
-                          (mlt_listener)onFrameShow);
         toRgba_ = makeRgbaFilter();
-        if (toRgba_) {
+        if (toRgba_)
             mlt_filter_connect(toRgba_, tractor_->get_service(), 0);
-            mlt_consumer_connect(c->get_consumer(), MLT_FILTER_SERVICE(toRgba_));
-        } else {
-            c->connect(*tractor_);
-        }
         tractor_->seek(f);
         tractor_->set_speed(1);
         ++session_;
@@ -803,32 +766,42 @@ private:
         dropped_ = 0;
         frameWallNs_.store(0);
         accept_.store(true);
-        consumer_ = c;
-        if (c->start() != 0) {
-            // no sound device even through SDL's dummy driver: play silently rather than not at all
-            c->set("audio_off", 1);
-            c->set("audio_driver", "dummy");
-            if (c->start() != 0) {
-                stopConsumer();
-                renderStill(f);
-            }
-        }
+        // Every picture is rendered ahead and turned into RGBA on a render thread, so the showing
+        // thread only hands pictures over. It skips a picture only when it is a frame late with
+        // the next one due too.
+        Player::Setup setup;
+        setup.source = toRgba_ ? MLT_FILTER_SERVICE(toRgba_) : tractor_->get_service();
+        setup.fps = fps_;
+        setup.firstFrame = f;
+        setup.lastFrame = lastFrame_;
+        setup.width = profile_->width();
+        setup.height = profile_->height();
+        // a second of pictures where memory allows: a clip that comes in (its decoder opened,
+        // decoding from its key frame) takes a few hundred milliseconds on a busy machine
+        const double frameBytes = double(setup.width) * setup.height * (4 + 1.5);
+        setup.ahead = std::clamp(int(kPlayAheadBytes / std::max(1.0, frameBytes)), 10, 30);
+        setup.renderThreads = ff::decoderThreads(2);
+        setup.prepare = [this](mlt_frame frame) { prepareFrame(frame); };
+        setup.show = [this](mlt_frame frame) { frameShown(frame); };
+        player_ = new Player(std::move(setup));
+        player_->start();
     }
 
-    void stopConsumer() {
-        if (!consumer_)
+    void stopPlaying() {
+        if (!player_)
             return;
         accept_.store(false);
         frameWallNs_.store(0);
-        Mlt::Consumer* c = consumer_;
-        consumer_ = nullptr;
-        if (stopWithin(c, kStopLimit)) { // joins its threads; pictures it flushes now are ignored
-            delete c;
+        Player* p = player_;
+        player_ = nullptr;
+        if (p->stop(kStopLimit)) { // joins its threads; a picture it still shows now is ignored
+            delete p;
             if (toRgba_)
                 mlt_filter_close(toRgba_);
         } else {
-            // its threads still wait: leave them the consumer, the filter and the graph they use
-            fprintf(stderr, "zvengine: preview: the playing consumer did not stop; left behind\n");
+            // its render thread is still inside the graph: leave it the filter and the graph
+            fprintf(stderr, "zvengine: preview: playback did not stop in time; left behind\n");
+            delete p; // its threads keep what they use
             if (tractor_)
                 mlt_properties_inc_ref(tractor_->get_properties());
         }
@@ -838,44 +811,15 @@ private:
         releaseDevice();
     }
 
-    // MLT stops sdl2_audio's sound thread before its read-ahead thread, so a sound thread waiting
-    // for a picture that the read-ahead never queues would hold the stop forever. The stop runs on
-    // a helper thread and gets a bounded time; false when it did not return in time (the helper
-    // then stays with the consumer).
-    static bool stopWithin(Mlt::Consumer* c, std::chrono::milliseconds limit) {
-        struct State {
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false;
-        };
-        auto st = std::make_shared<State>();
-        std::thread helper([c, st] {
-            c->stop();
-            std::lock_guard<std::mutex> lk(st->m);
-            st->done = true;
-            st->cv.notify_all();
-        });
-        bool stopped;
-        {
-            std::unique_lock<std::mutex> lk(st->m);
-            stopped = st->cv.wait_for(lk, limit, [&] { return st->done; });
-        }
-        if (stopped)
-            helper.join();
-        else
-            helper.detach();
-        return stopped;
-    }
-
-    // Playback reached the last frame: the consumer stops (sdl2_audio would hold the last picture
-    // forever), the position is the length and the finish function hears of it once.
+    // Playback reached the last frame: the player stops, the position is the length and the
+    // finish function hears of it once.
     void reachedEnd(bool refresh) {
         uint64_t epoch;
         {
             std::lock_guard<std::recursive_mutex> fl(finishMutex_);
             epoch = finishEpoch_;
         }
-        stopConsumer();
+        stopPlaying();
         int64_t len = lengthUs_.load();
         bool report = false;
         {
@@ -930,7 +874,7 @@ private:
     bool quit_ = false;
     uint64_t endSession_ = 0;
 
-    // position, read on the main thread, written by the API, the worker and the consumer
+    // position, read on the main thread, written by the API, the worker and the player
     std::atomic<int64_t> posUs_{0};
     std::atomic<int64_t> reported_{0};
     std::atomic<int64_t> frameWallNs_{0};
@@ -938,22 +882,22 @@ private:
     std::atomic<int64_t> lengthUs_{0};
     std::atomic<bool> accept_{false};
 
-    // graph: the worker's own (the consumer's threads use it only while it runs)
+    // graph: the worker's own (the player's threads use it only while it runs)
     Mlt::Profile* profile_ = nullptr;
     Mlt::Tractor* tractor_ = nullptr;
-    Mlt::Consumer* consumer_ = nullptr;
+    Player* player_ = nullptr;
     std::shared_ptr<SourceCache> sources_; // sources opened for the graph, kept across rebuilds
     uint64_t builtVersion_ = 0;            // the vv's version the graph was built from
     double fps_ = 30;
     int lastFrame_ = 0;
     int lastStill_ = -1;
     uint64_t session_ = 0;
-    // RGBA pictures for the view: paused ones (worker) and playing ones (the consumer's thread)
+    // RGBA pictures for the view: paused ones (worker) and playing ones (the player's thread)
     RgbaConverter stillRgba_, playRgba_;
-    RgbaConverter renderRgba_;    // used by the playing consumer's render thread only
-    mlt_filter toRgba_ = nullptr; // between the tractor and the playing consumer
+    mlt_filter toRgba_ = nullptr; // between the tractor and the player
     static constexpr std::chrono::milliseconds kStopLimit{5000};
-    // written by the consumer's video thread while it runs, read by the worker after it stopped
+    static constexpr double kPlayAheadBytes = 160.0 * 1024 * 1024; // pictures rendered ahead, at most
+    // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
     int64_t lastShownUs_ = 0;
     std::atomic<int64_t> shown_{0}, dropped_{0};

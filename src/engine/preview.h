@@ -1,5 +1,5 @@
 #pragma once
-// The preview of a virtual video (preview.cpp): one MLT sdl2_audio consumer per vv while it plays,
+// The preview of a virtual video (preview.cpp): one Player (player.h) per vv while it plays,
 // a worker thread that owns the graph, and still frames rendered directly while paused.
 
 namespace zv::engine {

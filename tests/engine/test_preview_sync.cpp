@@ -155,4 +155,60 @@ TEST(PreviewSync, TheToneIsHeardWhenTheFlashIsSeen) {
     delete view;
 }
 
+// A sound device that takes its sound slower than real time (SDL's disk driver made to wait 100 ms
+// between writes) must not slow the pictures down: they keep the clock, and the device gets less
+// sound instead.
+TEST(PreviewSync, PicturesKeepTheClockWhenTheSoundDeviceLags) {
+    zvtest::TempDir dir;
+    std::string played = dir.file("slow.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "100", 1); // slower than real time for any buffer up to 4096 samples
+    rdVESetViewFactory(&makeView, &sink, nullptr);
+
+    zvtest::IndexedSpec spec;
+    spec.frames = 75; // 3 s at 25 fps, with a tone
+    spec.audio = "sin(2*PI*440*t):s=48000:c=stereo:d=3";
+    std::string clip = dir.file("clip.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+
+    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    ASSERT_NE(vv, nullptr);
+    rdVESetFrameSize(vv, W, H);
+    rdVESetDisplayRatio(vv, float(W) / H);
+    RDVE_SCENE sc = rdVECreateScene(0, 3'000'000);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaTimeLine(m, 0, 3'000'000);
+    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    ASSERT_GE(rdVEPreviewInit(vv), 0);
+    auto* view = static_cast<FlashView*>(rdVEGetPreview(vv));
+    ASSERT_NE(view, nullptr);
+    std::atomic<bool> finished{false};
+    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+
+    auto t0 = Clock::now();
+    rdVEPreview(vv);
+    while (!finished.load() && Clock::now() < t0 + 10s)
+        std::this_thread::sleep_for(5ms);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    int64_t shown = 0, dropped = 0;
+    rdVEPreviewStats(vv, &shown, &dropped);
+    rdVEPreviewStop(vv);
+    ASSERT_TRUE(finished.load()) << "played to the end";
+    // paced by this device, 3 s would take several times as long
+    EXPECT_LT(wall, 4.0) << "3 s of timeline took " << wall << " s";
+    EXPECT_GE(shown, 70) << dropped << " skipped";
+    struct stat st {};
+    ASSERT_EQ(stat(played.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0) << "the sound still went to the device";
+    std::printf("sound written: %.2f s in %.2f s\n", double(st.st_size) / (Rate * 4), wall);
+
+    unsetenv("SDL_DISKAUDIODELAY");
+    rdVEVirtualVideoDestory(vv);
+    rdVEViewDetach(view);
+    delete view;
+}
+
 } // namespace
