@@ -4,7 +4,8 @@
 // preview rebuilds, paused seeks and resident memory. "export" instead times 500 frames at 320x240
 // with 1 caption, 200 captions, 1 picture-in-picture scene and 200 of them.
 // Usage: bench_engine_scale <media dir> <N | export>
-// Media (made by run.sh): s0.mp4 .. s4.mp4 (720p30, 20 s, with sound), new.mp4, caption.png.
+// Media (made by run.sh): s0.mp4 .. s4.mp4 (720p30, 20 s, with sound), copies of them under new
+// names (new0..4.mp4, probe0..4.mp4), caption.png.
 #include "../common/bench_timeline.h"
 #include "rdve.h"
 #include "rdve_view.h"
@@ -116,27 +117,31 @@ void scale(const std::string& d, int n) {
     RDVE_HANDLE vv = p.vv;
     rdVESetFrameSize(vv, 1280, 720);
     rdVESetDisplayRatio(vv, 16.f / 9);
-    // a medium of a file not used before
-    auto t0 = Clock::now();
-    RDVE_SCENE ns = rdVECreateScene(0, kSec);
-    RDVE_MEDIA nm = rdVESceneAddMedia(ns, (d + "/new.mp4").c_str());
-    double newSourceMs = msSince(t0);
-    t0 = Clock::now();
-    RDVE_MEDIA again = rdVESceneAddMedia(ns, (d + "/new.mp4").c_str());
-    double sameAgainMs = msSince(t0);
-    rdVESceneDeleteMedia(again);
-    rdVESceneDeleteMedia(nm);
-    rdVEDeleteScene(ns);
-    t0 = Clock::now();
-    int64_t dur = 0;
-    rdVEGetMediaInfoLite((d + "/s1.mp4").c_str(), &dur, nullptr, nullptr);
-    double probeMs = msSince(t0);
-
+    // Media of files not used before, against probes of other files not read before (copies of
+    // the sources under new names): medians of five of each, taken in turn.
+    std::vector<double> newSource, probes, sameAgain;
+    for (int k = 0; k < 5; ++k) {
+        auto t0 = Clock::now();
+        RDVE_SCENE ns = rdVECreateScene(0, kSec);
+        RDVE_MEDIA nm = rdVESceneAddMedia(ns, (d + "/new" + std::to_string(k) + ".mp4").c_str());
+        newSource.push_back(msSince(t0));
+        t0 = Clock::now();
+        RDVE_MEDIA again = rdVESceneAddMedia(ns, (d + "/new" + std::to_string(k) + ".mp4").c_str());
+        sameAgain.push_back(msSince(t0));
+        rdVESceneDeleteMedia(again);
+        rdVESceneDeleteMedia(nm);
+        rdVEDeleteScene(ns);
+        t0 = Clock::now();
+        int64_t dur = 0;
+        rdVEGetMediaInfoLite((d + "/probe" + std::to_string(k) + ".mp4").c_str(), &dur, nullptr, nullptr);
+        probes.push_back(msSince(t0));
+    }
+    const double newSourceMs = median(newSource), sameAgainMs = median(sameAgain), probeMs = median(probes);
     rdVEPreviewInit(vv);
     rdVEGetPreview(vv);
     int64_t mid = (n / 2) * kSec + kSec / 2;
     int64_t c0 = framesShown();
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     rdVEPreviewSeek(vv, mid);
     waitFrameAfter(c0, 120000);
     double firstMs = msSince(t0);

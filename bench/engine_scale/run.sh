@@ -19,7 +19,10 @@ for src in testsrc2 mandelbrot smptehdbars rgbtestsrc testsrc; do
      -c:v libx264 -preset ultrafast -g 30 "${tag[@]}" -c:a aac -shortest "$work/s$i.mp4"
   i=$((i + 1))
 done
-cp "$work/s0.mp4" "$work/new.mp4" # a source the engine has not seen yet (another path)
+for k in 0 1 2 3 4; do # sources the engine has not seen yet (other paths)
+  cp "$work/s$k.mp4" "$work/new$k.mp4"
+  cp "$work/s$k.mp4" "$work/probe$k.mp4"
+done
 ff -f lavfi -i "color=c=yellow:s=480x80,format=rgba" -frames:v 1 "$work/caption.png"
 for cpus in 0,1 all; do
   echo "== cores: $cpus"
