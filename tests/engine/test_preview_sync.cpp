@@ -57,6 +57,24 @@ int32_t onFinish(void* ctx, void*) {
     return 1;
 }
 
+// A 3-s timeline of `clip` with its preview, reporting the end of playback in `finished`.
+void previewOf(const std::string& clip, std::atomic<bool>& finished, RDVE_HANDLE& vv, FlashView*& view) {
+    vv = rdVEVirtualVideoCreate();
+    ASSERT_NE(vv, nullptr);
+    rdVESetFrameSize(vv, W, H);
+    rdVESetDisplayRatio(vv, float(W) / H);
+    RDVE_SCENE sc = rdVECreateScene(0, 3'000'000);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaTimeLine(m, 0, 3'000'000);
+    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    ASSERT_GE(rdVEPreviewInit(vv), 0);
+    view = static_cast<FlashView*>(rdVEGetPreview(vv));
+    ASSERT_NE(view, nullptr);
+    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+}
+
 TEST(PreviewSync, TheToneIsHeardWhenTheFlashIsSeen) {
     zvtest::TempDir dir;
     std::string played = dir.file("played.raw");
@@ -82,21 +100,10 @@ TEST(PreviewSync, TheToneIsHeardWhenTheFlashIsSeen) {
     ASSERT_TRUE(zv::engine::openSource(clip, info));
     ASSERT_TRUE(zv::engine::keyframeSeekExact(info));
 
-    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-    ASSERT_NE(vv, nullptr);
-    rdVESetFrameSize(vv, W, H);
-    rdVESetDisplayRatio(vv, float(W) / H);
-    RDVE_SCENE sc = rdVECreateScene(0, 3'000'000);
-    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
-    ASSERT_NE(m, nullptr);
-    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
-    rdVESetMediaTimeLine(m, 0, 3'000'000);
-    ASSERT_GE(rdVEAddScene(vv, sc), 0);
-    ASSERT_GE(rdVEPreviewInit(vv), 0);
-    auto* view = static_cast<FlashView*>(rdVEGetPreview(vv));
-    ASSERT_NE(view, nullptr);
     std::atomic<bool> finished{false};
-    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+    RDVE_HANDLE vv = nullptr;
+    FlashView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(previewOf(clip, finished, vv, view));
 
     // when each stretch of sound was played: the file's size over time
     std::vector<std::pair<Clock::time_point, off_t>> growth;
@@ -172,21 +179,10 @@ TEST(PreviewSync, PicturesKeepTheClockWhenTheSoundDeviceLags) {
     std::string clip = dir.file("clip.mp4");
     ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
 
-    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-    ASSERT_NE(vv, nullptr);
-    rdVESetFrameSize(vv, W, H);
-    rdVESetDisplayRatio(vv, float(W) / H);
-    RDVE_SCENE sc = rdVECreateScene(0, 3'000'000);
-    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
-    ASSERT_NE(m, nullptr);
-    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
-    rdVESetMediaTimeLine(m, 0, 3'000'000);
-    ASSERT_GE(rdVEAddScene(vv, sc), 0);
-    ASSERT_GE(rdVEPreviewInit(vv), 0);
-    auto* view = static_cast<FlashView*>(rdVEGetPreview(vv));
-    ASSERT_NE(view, nullptr);
     std::atomic<bool> finished{false};
-    rdVESetPreviewPlayFinishCallback(vv, &onFinish, &finished);
+    RDVE_HANDLE vv = nullptr;
+    FlashView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(previewOf(clip, finished, vv, view));
 
     auto t0 = Clock::now();
     rdVEPreview(vv);
