@@ -267,7 +267,12 @@ TEST_F(Delegate, ClosingTheMainWindowSavesAndBringsTheWelcomeWindowBack) {
         {{QStringLiteral("trackMaterialModel"),
           QVariant::fromValue(VEMediaHelper::getLocalMediaInfo(shelltest::sampleVideo()))}});
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    ASSERT_TRUE(shelltest::waitFor([&pm] { return !pm.projectFile().isEmpty(); }));
+    // the clip lands on the timeline after its media is read, which a loaded machine delays past
+    // the first autosave (which names the file)
+    ZVTrackContent* track = app->homeVC()->bottomMainView()->trackMainView()->contentView();
+    ASSERT_TRUE(shelltest::waitFor([&pm, track] {
+        return !pm.projectFile().isEmpty() && track->materialViewDic()->value(QStringLiteral("0")).size() == 1;
+    }));
     const QString file = pm.projectFile();
     app->mainWC()->close();
     EXPECT_FALSE(app->mainWC()->isVisible());
