@@ -181,7 +181,7 @@ void scale(const std::string& d, int n) {
     // decodes the same pictures, and only where they lie differs.
     std::mt19937 rng(7), where(11);
     std::vector<double> seeks;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 120; ++i) {
         int64_t in8 = int64_t(std::uniform_int_distribution<int>(0, 8 * 30 - 1)(rng)) * kSec / 30;
         int64_t t = in8 + int64_t(std::uniform_int_distribution<int>(0, std::max(0, n / 20 - 1))(where)) * 20 * kSec;
         int64_t before = framesShown();
