@@ -90,14 +90,18 @@ void playBench(const std::string& d, double seconds) {
     double c0 = cpuSeconds();
     rdVEPreviewConintue(vv);
     double startMs = -1; // from the call to the first picture played
+    Clock::time_point first = t0;
     {
         std::unique_lock<std::mutex> lk(g_sink.m);
-        if (g_sink.cv.wait_for(lk, std::chrono::seconds(10), [&] { return g_sink.frames > f0; }))
-            startMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (g_sink.cv.wait_for(lk, std::chrono::seconds(10), [&] { return g_sink.frames > f0; })) {
+            first = Clock::now();
+            startMs = std::chrono::duration<double, std::milli>(first - t0).count();
+        }
     }
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(int(seconds * 1000)));
     int64_t pos = rdVEGetCurrentPlaybackTime(vv);
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    double sinceFirst = std::chrono::duration<double>(Clock::now() - first).count();
     double cpu = cpuSeconds() - c0;
     int64_t shown = 0, dropped = 0;
     rdVEPreviewStats(vv, &shown, &dropped);
@@ -107,10 +111,10 @@ void playBench(const std::string& d, double seconds) {
         std::lock_guard<std::mutex> lk(g_sink.m);
         f1 = g_sink.frames;
     }
-    printf("play 1280x720: %.2f s wall, %.2f s played, %lld pictures shown (%.1f fps), %lld skipped, sink %lld, "
-           "%.2f CPU-s (%.2f cores busy), first picture after %.0f ms\n",
-           wall, (pos - from) / 1e6, (long long)shown, shown / wall, (long long)dropped, (long long)(f1 - f0), cpu,
-           cpu / wall, startMs);
+    printf("play 1280x720: %.2f s wall, %.2f s played, %lld pictures shown (%.1f fps; %.1f from the first), %lld "
+           "skipped, sink %lld, %.2f CPU-s (%.2f cores busy), first picture after %.0f ms\n",
+           wall, (pos - from) / 1e6, (long long)shown, shown / wall, (shown - 1) / sinceFirst, (long long)dropped,
+           (long long)(f1 - f0), cpu, cpu / wall, startMs);
     rdVEVirtualVideoDestory(vv);
 }
 

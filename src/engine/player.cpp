@@ -24,6 +24,7 @@ std::mutex& sdlMutex() {
 }
 
 constexpr double kMostBehind = 0.1; // seconds of sound the device may lag before sound is left out
+constexpr std::chrono::milliseconds kStartWait{150}; // for the second picture before the first shows
 
 } // namespace
 
@@ -167,6 +168,15 @@ struct Player::State {
             }
             if (stopping || queue.empty())
                 return;
+            if (!started) {
+                // the first two pictures render side by side: starting the clock on the first
+                // alone would make the second late
+                cv.wait_for(lk, kStartWait, [&] {
+                    return stopping || (queue.size() >= 2 && queue[1]->ready) || (fetchDone && queue.size() < 2);
+                });
+                if (stopping)
+                    return;
+            }
             std::unique_ptr<Item> item = std::move(queue.front());
             queue.pop_front();
             cv.notify_all(); // room to render
