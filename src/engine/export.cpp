@@ -1,6 +1,7 @@
 // Export encoding: the avformat consumer
 // on the vv's tractor, run on the caller's thread; progress and stop from the main thread.
 #include "export_writer.h"
+#include "media_ff.h"
 #include "rdve.h"
 #include "vv_model.h"
 
@@ -11,7 +12,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
-#include <sched.h>
 #include <unistd.h>
 
 #include <mlt++/Mlt.h>
@@ -106,15 +106,6 @@ void removeFile(const std::string& p) {
         ::unlink(p.c_str());
 }
 
-// CPUs this process may run on (taskset / cgroup affinity), not the machine's.
-int cpuCount() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    unsigned n = std::thread::hardware_concurrency();
-    return n ? int(n) : 2;
-}
-
 // Builds the job from a snapshot of the vv (without the model lock: building takes time).
 std::shared_ptr<EncodeJob> prepare(const ModelSnapshot& vv, int32_t& err) {
     err = RDVE_OK;
@@ -198,7 +189,7 @@ int32_t encodeJob(EncodeJob& job) {
         return RDVE_E_IO;
     mlt_properties rp = MLT_CONSUMER_PROPERTIES(reader);
     // frame threads beside the encoder's own: more than half the CPUs only adds contention
-    mlt_properties_set_int(rp, "real_time", -std::max(1, std::min(4, cpuCount() / 2)));
+    mlt_properties_set_int(rp, "real_time", -std::max(1, std::min(4, ff::usableCores() / 2)));
     mlt_properties_set(rp, "mlt_image_format", "yuv420p");
     mlt_properties_set(rp, "rescale", "bilinear");
     mlt_properties_set_int(rp, "buffer", 8);

@@ -288,16 +288,18 @@ int64_t nowUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int decoderThreads(int most) {
-    // the cores this process may run on (taskset, cgroups' cpusets), not all the machine's
+int usableCores() {
+    // taskset and cgroups' cpusets, not all the machine's
     cpu_set_t set;
     CPU_ZERO(&set);
     int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
     if (n <= 0)
         n = int(std::thread::hardware_concurrency());
-    if (n <= 0)
-        n = 2;
-    return std::min(n, std::max(1, most));
+    return n > 0 ? n : 2;
+}
+
+int decoderThreads(int most) {
+    return std::min(usableCores(), std::max(1, most));
 }
 
 bool isPictureFormat(const AVInputFormat* f) {

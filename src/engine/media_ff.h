@@ -134,6 +134,8 @@ AVPixelFormat unJ(AVPixelFormat fmt);
 // Microseconds since the epoch of a steady clock (for timings in tests and logs).
 int64_t nowUs();
 
+// The cores this process may run on (taskset, cgroups' cpusets), not all the machine's.
+int usableCores();
 // Threads for one media job: the cores this process may use, at most `most`.
 int decoderThreads(int most);
 

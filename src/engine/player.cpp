@@ -310,8 +310,4 @@ bool Player::stop(std::chrono::milliseconds limit) {
     return stopped;
 }
 
-bool Player::hasSound() const {
-    return s_->device != 0;
-}
-
 } // namespace zv::engine

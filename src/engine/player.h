@@ -42,8 +42,6 @@ public:
     // Stops the threads and closes the device, waiting at most `limit`. False when a thread is
     // still inside the graph by then: the player must be left alive with its graph.
     bool stop(std::chrono::milliseconds limit);
-    // Whether the sound goes to a device.
-    bool hasSound() const;
 
 private:
     struct State;

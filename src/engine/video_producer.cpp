@@ -294,6 +294,14 @@ private:
         v.emplace_back(key, info);
     }
 
+    // Picks the picture stream to decode; the demuxer drops the packets of every other.
+    void readOnly(int stream) {
+        stream_ = stream;
+        for (unsigned i = 0; i < ic_->nb_streams; ++i)
+            if (int(i) != stream_)
+                ic_->streams[i]->discard = AVDISCARD_ALL;
+    }
+
     bool openInput() {
         if (ff::openInput(name_.c_str(), ic_) < 0)
             return false;
@@ -303,9 +311,7 @@ private:
         if (stream_ < 0)
             return false;
         AVStream* st = ic_->streams[stream_];
-        for (unsigned i = 0; i < ic_->nb_streams; ++i)
-            if (int(i) != stream_)
-                ic_->streams[i]->discard = AVDISCARD_ALL;
+        readOnly(stream_);
         start_ = ic_->start_time != AV_NOPTS_VALUE ? double(ic_->start_time) / AV_TIME_BASE : 0.0;
         duration_ = ic_->duration > 0  ? double(ic_->duration) / AV_TIME_BASE
                     : st->duration > 0 ? double(st->duration) * av_q2d(st->time_base)
@@ -327,10 +333,7 @@ private:
             ic_.reset();
             return false;
         }
-        stream_ = info_.stream;
-        for (unsigned i = 0; i < ic_->nb_streams; ++i)
-            if (int(i) != stream_)
-                ic_->streams[i]->discard = AVDISCARD_ALL;
+        readOnly(info_.stream);
         start_ = info_.start;
         duration_ = info_.duration;
         return true;
