@@ -6,6 +6,7 @@
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_view.h"
+#include "support/engine_clips.h"
 #include "support/test_paths.h"
 #include "vv_model.h"
 
@@ -75,13 +76,7 @@ protected:
     }
 
     RDVE_MEDIA addClip(RDVE_HANDLE vv, const std::string& path, int64_t s, int64_t e) {
-        RDVE_SCENE sc = rdVECreateScene(s, e);
-        RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
-        EXPECT_NE(m, nullptr);
-        rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
-        rdVESetMediaTimeLine(m, 0, e - s);
-        EXPECT_GE(rdVEAddScene(vv, sc), 0);
-        return m;
+        return zvtest::addFullFrameClip(vv, path, s, e);
     }
 
     std::string colourClip(const std::string& name, const std::string& colour, double seconds) {

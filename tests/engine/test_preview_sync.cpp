@@ -6,6 +6,7 @@
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_view.h"
+#include "support/engine_clips.h"
 #include "support/test_paths.h"
 #include "vv_model.h"
 
@@ -63,12 +64,7 @@ void previewOf(const std::string& clip, std::atomic<bool>& finished, RDVE_HANDLE
     ASSERT_NE(vv, nullptr);
     rdVESetFrameSize(vv, W, H);
     rdVESetDisplayRatio(vv, float(W) / H);
-    RDVE_SCENE sc = rdVECreateScene(0, 3'000'000);
-    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
-    ASSERT_NE(m, nullptr);
-    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
-    rdVESetMediaTimeLine(m, 0, 3'000'000);
-    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    ASSERT_NE(zvtest::addFullFrameClip(vv, clip, 0, 3'000'000), nullptr);
     ASSERT_GE(rdVEPreviewInit(vv), 0);
     view = static_cast<FlashView*>(rdVEGetPreview(vv));
     ASSERT_NE(view, nullptr);

@@ -1,6 +1,7 @@
 // The engine's preview view: pictures from other threads, letter-boxing, resizes, and the whole
 // road from the engine through the registered factory.
 #include "fixtures/media_fixtures.h"
+#include "support/engine_clips.h"
 #include "platform/Dispatch.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVEnginePreviewView.h"
@@ -99,12 +100,7 @@ TEST(EnginePreviewView, ShowsTheEnginesPictureThroughTheFactory) {
     w->setParent(host);
     w->setGeometry(host->rect());
 
-    RDVE_SCENE sc = rdVECreateScene(0, 2'000'000);
-    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
-    ASSERT_NE(m, nullptr);
-    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
-    rdVESetMediaTimeLine(m, 0, 2'000'000);
-    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    ASSERT_NE(zvtest::addFullFrameClip(vv, clip, 0, 2'000'000), nullptr);
     rdVEPreview(vv);
     rdVEPreviewPause(vv);
     rdVEPreviewSeek(vv, 1'000'000);
