@@ -32,9 +32,12 @@ test: build
 	bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The test suites built with AddressSanitizer and UndefinedBehaviorSanitizer (no app, no benchmarks).
+# Line tables are all a sanitizer report needs; full debug information in a hundred statically
+# linked test programs takes tens of gigabytes.
 test-asan: deps
 	@start=$$(date +%s); \
-	 cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF && \
+	 cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	   -DZV_SANITIZE=ON -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF && \
 	 cmake --build $(BUILD_ASAN) -j $(JOBS); rc=$$?; echo "sanitizer build time: $$(( $$(date +%s) - start )) s"; \
 	 [ $$rc -eq 0 ] || exit $$rc; \
 	 ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
