@@ -89,6 +89,11 @@ struct SourceCache {
     }
 };
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
+void setSourcesStill(SourceCache& sources, bool still) {
+    for (auto& [key, e] : sources.entries)
+        if (e.producer)
+            e.producer->set("zv.still", still ? 1 : 0);
+}
 
 namespace {
 

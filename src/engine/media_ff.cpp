@@ -8,8 +8,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 extern "C" {
@@ -300,6 +302,70 @@ int usableCores() {
 
 int decoderThreads(int most) {
     return std::min(usableCores(), std::max(1, most));
+}
+
+double spareCores() {
+    struct State {
+        std::mutex m;
+        int64_t lastUs = 0;
+        double lastOwn = 0, spare = -1;
+        std::vector<std::pair<long long, long long>> lastTicks; // per CPU of the set: busy, all
+    };
+    static auto* state = new State; // never destroyed: decoders may seek while the process exits
+    std::lock_guard<std::mutex> lock(state->m);
+    int64_t& lastUs = state->lastUs;
+    double &lastOwn = state->lastOwn, &spare = state->spare;
+    auto& lastTicks = state->lastTicks;
+    const int64_t now = nowUs();
+    if (spare >= 0 && now - lastUs < 250000)
+        return spare; // too short a time for the kernel's 10-ms ticks to tell
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = usableCores();
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cores;
+    std::vector<std::pair<long long, long long>> ticks;
+    if (FILE* f = std::fopen("/proc/stat", "re")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            int cpu = -1;
+            long long v[8] = {};
+            if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6], &v[7]) < 5 ||
+                cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &set))
+                continue;
+            long long all = 0;
+            for (long long x : v)
+                all += x;
+            ticks.emplace_back(all - v[3] - v[4], all); // idle and I/O wait are spare
+        }
+        std::fclose(f);
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    const double own = double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    if (ticks.empty())
+        return cores; // no /proc: nothing known of other work
+    if (lastTicks.size() == ticks.size() && spare >= 0) {
+        long long busy = 0, all = 0;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            busy += ticks[i].first - lastTicks[i].first;
+            all += ticks[i].second - lastTicks[i].second;
+        }
+        if (all > 0) {
+            // the share of the set's time others took: its busy time less this process's own
+            const double wall = double(all) / double(ticks.size()); // ticks per CPU
+            const double ownTicks = (own - lastOwn) * double(sysconf(_SC_CLK_TCK));
+            const double others = std::max(0.0, double(busy) - ownTicks) / wall;
+            spare = std::clamp(double(ticks.size()) - others, 0.0, double(ticks.size()));
+        }
+    } else {
+        spare = double(ticks.size()); // the first call: a baseline
+    }
+    lastTicks = std::move(ticks);
+    lastOwn = own;
+    lastUs = now;
+    return spare;
 }
 
 bool isPictureFormat(const AVInputFormat* f) {

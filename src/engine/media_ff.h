@@ -138,6 +138,10 @@ int64_t nowUs();
 int usableCores();
 // Threads for one media job: the cores this process may use, at most `most`.
 int decoderThreads(int most);
+// The cores of this process's set that other processes left idle lately (over the time since
+// the figure was last made, a quarter of a second at least); all of them on the first call or
+// where the kernel does not tell.
+double spareCores();
 
 // Still-picture demuxers (image2 and the *_pipe family, GIF, APNG): no timeline of their own.
 bool isPictureFormat(const AVInputFormat* f);

@@ -542,8 +542,11 @@ private:
             }
             int f = frameOf(at);
             // a seek to the picture already shown (refresh then seek, frame steps at the ends) draws nothing new
-            if (w.refresh || rebuilt || f != lastStill_)
+            if (w.refresh || rebuilt || f != lastStill_) {
+                if (sources_)
+                    setSourcesStill(*sources_, true);
                 renderStill(f);
+            }
             return;
         }
         if (player_ && !w.seek && !rebuilt)
@@ -758,6 +761,8 @@ private:
             mlt_filter_connect(toRgba_, tractor_->get_service(), 0);
         tractor_->seek(f);
         tractor_->set_speed(1);
+        if (sources_)
+            setSourcesStill(*sources_, false);
         ++session_;
         lastStill_ = -1;
         lastShownFrame_ = -1;

@@ -96,13 +96,17 @@ public:
 
     // Threads for a decoder about to open (at least one), taken from the budget.
     int takeThreads() {
-        const int each = ff::decoderThreads(4);
+        const int each = threadsWanted();
         const int total = std::max(8, 2 * ff::decoderThreads(1 << 16));
         std::lock_guard<std::mutex> lock(mutex_);
         const int n = std::max(1, std::min(each, total - threads_));
         threads_ += n;
         return n;
     }
+    // A decoder's share of the cores: frame threads wait on one another, so where other work
+    // keeps a core busy they lose more to that wait than they gain (a paused seek on two cores,
+    // one of them busy, takes a sixth longer with two threads than with one).
+    static int threadsWanted() { return std::clamp(int(ff::spareCores() + 0.25), 1, ff::decoderThreads(4)); }
     void opened(Decoder* self);
     // An open decoder of the same file that rests and is not busy, locked, for `taker` to take
     // over instead of opening another: items cut from one file follow one another on a
@@ -208,23 +212,44 @@ public:
 
     // A new reference to the picture shown at `t` seconds from the file's start (its first picture
     // before that); null when nothing can be decoded.
-    ff::FramePtr frameAt(double t) {
+    // `still`: asked for a picture shown on its own (a paused preview), not one of a run of
+    // pictures that render threads ask for side by side.
+    ff::FramePtr frameAt(double t, bool still) {
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!dec_ && !openLocked())
             return nullptr;
         lastUse_.store(nowMs(), std::memory_order_relaxed);
-        if (recent_.empty() || (t > recent_.back().t + kSeekAhead && !eof_) ||
-            (t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) || t + kEps < holeUntil_)
-            seek(t);
+        const bool back = !recent_.empty() && ((t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) ||
+                                               t + kEps < holeUntil_);
+        // Before a seek's target only the pictures that others refer to are decoded; render
+        // threads playing ask for a few just before it, and a paused preview stepping back asks
+        // for the ones before, so those decode in full. A paused seek elsewhere needs its own
+        // picture only.
+        const bool stepBack = back && t > recent_.front().t - 1.0;
+        const int nearby = !still ? kNearby : stepBack ? int(kKeep) : 0;
+        if (recent_.empty() || (t > recent_.back().t + kSeekAhead && !eof_) || back) {
+            seek(t, nearby);
+        } else if (!eof_ && t > recent_.back().t + (nearby + 1) / frameRate()) {
+            // ahead within reach (scrubbing forward): from a key frame on the way where there is
+            // one, else on from here; either way skipping as a seek does
+            if (keyFrameAfter(recent_.back().t, t))
+                seek(t, nearby);
+            else
+                skipUntil(t, nearby);
+        }
         for (int attempt = 0;; ++attempt) {
-            while (!eof_ && (recent_.empty() || recent_.back().t <= t + kEps))
+            // Up to the first picture after `t`, as pictures of a variable-rate file can share a
+            // time; a paused preview stops at the picture at `t` where no two have shared one.
+            const bool exact = still && !sharedTimes_;
+            while (!eof_ && (recent_.empty() ||
+                             (recent_.back().t <= t + kEps && !(exact && recent_.back().t >= t - kEps))))
                 if (!decodeNext())
                     break;
             // a seek that landed after its target (an inexact index) goes further back
             if (!recent_.empty() && t + kEps < recent_.front().t && recent_.front().t > first_ + kEps && attempt < 3 &&
                 t > 0) {
-                seek(t - 2.0 * (attempt + 1));
+                seek(t - 2.0 * (attempt + 1), kNearby);
                 continue;
             }
             break;
@@ -382,6 +407,7 @@ private:
         d.recent_.clear();
         skipBefore_ = d.skipBefore_;
         holeUntil_ = d.holeUntil_;
+        sharedTimes_ = d.sharedTimes_;
         stream_ = d.stream_;
         eof_ = d.eof_;
         readAll_ = d.readAll_;
@@ -415,7 +441,25 @@ private:
         return n;
     }
 
-    void seek(double t) {
+    // Opens the codec again when the share of threads it should have changed (a seek drops what
+    // it holds anyway). Keeps the one it has when the new one does not open.
+    void retune() {
+        if (DecoderPool::threadsWanted() == threads_)
+            return;
+        DecoderPool& pool = DecoderPool::instance();
+        const int n = pool.takeThreads();
+        ff::CodecPtr d;
+        if (n == threads_ || ff::openDecoder(ic_->streams[stream_], d, n) < 0) {
+            pool.giveBack(n);
+            return;
+        }
+        pool.giveBack(threads_);
+        dec_ = std::move(d);
+        threads_ = n;
+    }
+
+    void seek(double t, int nearby) {
+        retune();
         const AVStream* st = ic_->streams[stream_];
         const double target = std::max(0.0, t) + start_;
         int64_t ts = int64_t(std::floor(target / av_q2d(st->time_base)));
@@ -428,15 +472,33 @@ private:
         eof_ = readAll_ = false;
         atStart_ = t <= 0;
         nextT_ = -1;
-        // Pictures that end well before `t` are not shown now: those nothing refers to are not
-        // decoded (B-frames, often half of a GOP). That leaves holes, which a later ask fills by
-        // seeking again; the last few pictures before `t` still decode, as parallel render threads
-        // ask for neighbouring frames out of order.
-        const double rate = info_.rate.num > 0 && info_.rate.den > 0 ? av_q2d(info_.rate) : 30.0;
-        const double skipUntil = t - kNearby / rate;
-        skipBefore_ = skipUntil > 0 ? int64_t(std::floor((skipUntil + start_) / av_q2d(st->time_base)))
-                                    : AV_NOPTS_VALUE;
-        holeUntil_ = skipUntil > 0 ? skipUntil : -1;
+        skipBefore_ = AV_NOPTS_VALUE;
+        holeUntil_ = -1;
+        skipUntil(t, nearby);
+    }
+
+    // Pictures that end more than `nearby` frames before `t` are not shown now: those nothing
+    // refers to are not decoded (B-frames, often half of a GOP). That leaves holes, which a
+    // later ask fills by seeking again.
+    void skipUntil(double t, int nearby) {
+        const double until = t - nearby / frameRate();
+        if (until <= 0)
+            return;
+        skipBefore_ = int64_t(std::floor((until + start_) / av_q2d(ic_->streams[stream_]->time_base)));
+        holeUntil_ = std::max(holeUntil_, until);
+    }
+
+    double frameRate() const { return info_.rate.num > 0 && info_.rate.den > 0 ? av_q2d(info_.rate) : 30.0; }
+
+    // Whether the file's index has a key frame after `from` and at or before `to` (seconds from
+    // the file's start).
+    bool keyFrameAfter(double from, double to) const {
+        const AVStream* st = ic_->streams[stream_];
+        const double tb = av_q2d(st->time_base);
+        const int i = av_index_search_timestamp(const_cast<AVStream*>(st), int64_t(std::floor((to + start_) / tb)),
+                                                AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* e = i >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(st), i) : nullptr;
+        return e && double(e->timestamp) * tb - start_ > from + kEps;
     }
 
     bool decodeNext() {
@@ -466,8 +528,10 @@ private:
             f->best_effort_timestamp >= skipBefore_)
             skipBefore_ = AV_NOPTS_VALUE; // past the target: every picture from here on is wanted
         // pictures arrive in presentation order; a damaged stream may not keep it
-        if (!recent_.empty() && t < recent_.back().t)
-            t = recent_.back().t;
+        if (!recent_.empty() && t < recent_.back().t + kEps) {
+            t = std::max(t, recent_.back().t);
+            sharedTimes_ = true;
+        }
         if (atStart_) {
             first_ = t;
             atStart_ = false;
@@ -490,6 +554,7 @@ private:
     double start_ = 0, duration_ = 0, first_ = 0, nextT_ = -1;
     int64_t skipBefore_ = AV_NOPTS_VALUE; // stream time: unreferenced pictures ending by then are skipped
     double holeUntil_ = -1;               // pictures before this may be missing (skipped)
+    bool sharedTimes_ = false;            // two pictures were seen at one time
     std::deque<Shown> recent_;
     int fd_ = -1;
     FileKey key_;
@@ -645,7 +710,7 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     // the size the consumer's scaler would make of it: made here, in one pass from the decoder's
     // planes, so that MLT's own scaler (a new context per picture) has nothing left to do
     const int askedW = *width, askedH = *height;
-    ff::FramePtr f = self->decoder.frameAt(t);
+    ff::FramePtr f = self->decoder.frameAt(t, mlt_properties_get_int(fp, "zv_video.still") != 0);
     const AVPixelFormat want = *format == mlt_image_yuv420p || *format == mlt_image_yuv422 ||
                                        *format == mlt_image_rgb || *format == mlt_image_rgba
                                    ? avFormatOf(*format)
@@ -799,6 +864,7 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int index) {
     if (mlt_properties_get_int(pp, "video_index") != -1) {
         const double fps = mlt_producer_get_fps(producer);
         mlt_properties_set_double(fp, "zv_video.time", fps > 0 ? double(pos) / fps : 0.0);
+        mlt_properties_set_int(fp, "zv_video.still", mlt_properties_get_int(pp, "zv.still"));
         mlt_properties_set_int(fp, "test_image", 0);
         mlt_properties_set_int(fp, "progressive", mlt_properties_get_int(pp, "meta.media.progressive"));
         mlt_properties_set_int(fp, "top_field_first", mlt_properties_get_int(pp, "meta.media.top_field_first"));

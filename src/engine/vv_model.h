@@ -245,6 +245,9 @@ struct GraphOptions {
 // every clip a cut of it; entries no build used since the previous one are dropped.
 struct SourceCache;
 std::shared_ptr<SourceCache> makeSourceCache();
+// Tells the sources whether their pictures are asked for one at a time (a paused preview) or in
+// runs by parallel render threads; set while no thread renders.
+void setSourcesStill(SourceCache& sources, bool still);
 Mlt::Tractor* buildTractor(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
                            SourceCache* sources = nullptr);
 

@@ -147,8 +147,9 @@ TEST_F(Producer, KeepsDecodingAFileRemovedAfterItOpened) {
 // land in such a hole afterwards (earlier frames, frames just before the target, other GOPs) must
 // still get their own picture.
 TEST_F(Producer, SeeksGiveTheirOwnPictureWhereBFramesWereSkipped) {
-    for (bool openGop : {false, true}) {
-        SCOPED_TRACE(openGop ? "open GOPs" : "closed GOPs");
+    for (int run = 0; run < 4; ++run) {
+        const bool openGop = run & 1, still = run & 2;
+        SCOPED_TRACE(std::string(openGop ? "open GOPs" : "closed GOPs") + (still ? ", paused" : ", playing"));
         const std::string clip = dir.file(openGop ? "open.mp4" : "closed.mp4");
         zvtest::IndexedSpec spec;
         spec.frames = 120;
@@ -159,11 +160,16 @@ TEST_F(Producer, SeeksGiveTheirOwnPictureWhereBFramesWereSkipped) {
         ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
         auto p = open(clip);
         ASSERT_NE(p, nullptr);
+        p->set("zv.still", still ? 1 : 0); // a paused preview's seeks decode only what they show
         // back to the start, a jump far ahead (a seek), then a frame a little before it
         std::vector<int> asks;
         for (int before = 1; before <= 10; ++before)
             asks.insert(asks.end(), {2, 95, 95 - before});
         asks.insert(asks.end(), {40, 30, 101, 100, 99, 119, 1});
+        // short jumps ahead (decoding on, or from the key frame at 100), then stepping back
+        asks.insert(asks.end(), {60, 70, 90, 105});
+        for (int pos = 104; pos >= 85; --pos)
+            asks.push_back(pos);
         for (int pos : asks) {
             std::unique_ptr<Mlt::Frame> f;
             mlt_image_format fmt = mlt_image_yuv420p;
