@@ -52,17 +52,35 @@ QUrlQuery formOf(const QVariantMap& parameters) {
 
 } // namespace
 
+namespace {
+QMutex sessionMutex;
+QNetworkAccessManager* sessionManager = nullptr;
+} // namespace
+
 QNetworkAccessManager& NetManager::session() {
-    static QNetworkAccessManager* manager = [] {
-        auto* m = new QNetworkAccessManager;
-        if (QCoreApplication::instance() && m->thread() != QCoreApplication::instance()->thread()) {
-            m->moveToThread(QCoreApplication::instance()->thread());
+    QMutexLocker lock(&sessionMutex);
+    if (!sessionManager) {
+        sessionManager = new QNetworkAccessManager;
+        if (QCoreApplication::instance()) {
+            if (sessionManager->thread() != QCoreApplication::instance()->thread()) {
+                sessionManager->moveToThread(QCoreApplication::instance()->thread());
+            }
+            // Its HTTP thread still delivers events while the application object is destroyed
+            // unless it goes first.
+            qAddPostRoutine([] {
+                QMutexLocker l(&sessionMutex);
+                delete sessionManager;
+                sessionManager = nullptr;
+            });
         }
-        // The header follows the language at creation, for the rest of the process.
-        fixedAcceptLanguage() = ZVLanguageManager::isEnglishLanguage() ? "en-US" : "zh_CN";
-        return m;
-    }();
-    return *manager;
+        // The header follows the language at the first creation, for the rest of the process.
+        static const bool languageFixed = [] {
+            fixedAcceptLanguage() = ZVLanguageManager::isEnglishLanguage() ? "en-US" : "zh_CN";
+            return true;
+        }();
+        (void)languageFixed;
+    }
+    return *sessionManager;
 }
 
 QByteArray NetManager::acceptLanguage() {

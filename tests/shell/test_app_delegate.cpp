@@ -273,16 +273,18 @@ TEST_F(Delegate, ClosingTheMainWindowSavesAndBringsTheWelcomeWindowBack) {
     ASSERT_TRUE(shelltest::waitFor([&pm, track] {
         return !pm.projectFile().isEmpty() && track->materialViewDic()->value(QStringLiteral("0")).size() == 1;
     }));
-    const QString file = pm.projectFile();
     app->mainWC()->close();
     EXPECT_FALSE(app->mainWC()->isVisible());
     EXPECT_TRUE(app->welcomeWindow()->isVisible());
     EXPECT_TRUE(pm.projectFile().isEmpty());
+    // a new project's every save takes a fresh time-stamped name: the newest recent entry is the
+    // file the close wrote
+    const auto recent = ZVRecentlyManager::sharedManager().catchWelcomeData();
+    ASSERT_FALSE(recent.empty());
     ZVProjectManager reread;
-    ASSERT_TRUE(reread.openFile(file, AspectRationTypeFromFile));
+    ASSERT_TRUE(reread.openFile(recent.front().projectPath, AspectRationTypeFromFile)) << reread.lastOpenError().toStdString();
     reread.initProjectData({});
     EXPECT_EQ(reread.materialArrayDic().value(QStringLiteral("0")).size(), 1u);
-    EXPECT_TRUE(ZVRecentlyManager::sharedManager().catchWelcomeData().size() >= 1);
 }
 
 } // namespace
