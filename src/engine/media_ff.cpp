@@ -134,6 +134,12 @@ bool indexBeyondFile(AVFormatContext* ic) {
     return false;
 }
 
+int64_t indexedKeyFrameAtOrBefore(AVStream* st, int64_t ts) {
+    const int i = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* e = i >= 0 ? avformat_index_get_entry(st, i) : nullptr;
+    return e ? e->timestamp : AV_NOPTS_VALUE;
+}
+
 int openInput(const char* path, InputPtr& out, InterruptFlag* interrupt) {
     quietLogs();
     if (!path || !*path)
@@ -312,18 +318,15 @@ double spareCores() {
         std::vector<std::pair<long long, long long>> lastTicks; // per CPU of the set: busy, all
     };
     static auto* state = new State; // never destroyed: decoders may seek while the process exits
-    std::lock_guard<std::mutex> lock(state->m);
-    int64_t& lastUs = state->lastUs;
-    double &lastOwn = state->lastOwn, &spare = state->spare;
-    auto& lastTicks = state->lastTicks;
+    State& s = *state;
+    std::lock_guard<std::mutex> lock(s.m);
     const int64_t now = nowUs();
-    if (spare >= 0 && now - lastUs < 250000)
-        return spare; // too short a time for the kernel's 10-ms ticks to tell
+    if (s.spare >= 0 && now - s.lastUs < 250000)
+        return s.spare; // too short a time for the kernel's 10-ms ticks to tell
     cpu_set_t set;
     CPU_ZERO(&set);
-    const int cores = usableCores();
     if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return cores;
+        return usableCores();
     std::vector<std::pair<long long, long long>> ticks;
     if (FILE* f = std::fopen("/proc/stat", "re")) {
         char line[512];
@@ -345,27 +348,27 @@ double spareCores() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     const double own = double(ts.tv_sec) + ts.tv_nsec / 1e9;
     if (ticks.empty())
-        return cores; // no /proc: nothing known of other work
-    if (lastTicks.size() == ticks.size() && spare >= 0) {
+        return CPU_COUNT(&set); // no /proc: nothing known of other work
+    if (s.lastTicks.size() == ticks.size() && s.spare >= 0) {
         long long busy = 0, all = 0;
         for (size_t i = 0; i < ticks.size(); ++i) {
-            busy += ticks[i].first - lastTicks[i].first;
-            all += ticks[i].second - lastTicks[i].second;
+            busy += ticks[i].first - s.lastTicks[i].first;
+            all += ticks[i].second - s.lastTicks[i].second;
         }
         if (all > 0) {
             // the share of the set's time others took: its busy time less this process's own
             const double wall = double(all) / double(ticks.size()); // ticks per CPU
-            const double ownTicks = (own - lastOwn) * double(sysconf(_SC_CLK_TCK));
+            const double ownTicks = (own - s.lastOwn) * double(sysconf(_SC_CLK_TCK));
             const double others = std::max(0.0, double(busy) - ownTicks) / wall;
-            spare = std::clamp(double(ticks.size()) - others, 0.0, double(ticks.size()));
+            s.spare = std::clamp(double(ticks.size()) - others, 0.0, double(ticks.size()));
         }
     } else {
-        spare = double(ticks.size()); // the first call: a baseline
+        s.spare = double(ticks.size()); // the first call: a baseline
     }
-    lastTicks = std::move(ticks);
-    lastOwn = own;
-    lastUs = now;
-    return spare;
+    s.lastTicks = std::move(ticks);
+    s.lastOwn = own;
+    s.lastUs = now;
+    return s.spare;
 }
 
 bool isPictureFormat(const AVInputFormat* f) {

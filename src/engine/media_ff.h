@@ -103,6 +103,9 @@ int openInput(const char* path, InputPtr& out, InterruptFlag* interrupt = nullpt
 
 // Whether the last sample the index points at lies beyond the end of the file (a cut-short file).
 bool indexBeyondFile(AVFormatContext* ic);
+// The time of the last key frame at or before `ts` (stream time base) in the stream's index;
+// AV_NOPTS_VALUE when the index has none.
+int64_t indexedKeyFrameAtOrBefore(AVStream* st, int64_t ts);
 
 // Opens a decoder for stream `st` with `threads` threads (0 = automatic, 1 = none).
 int openDecoder(const AVStream* st, CodecPtr& out, int threads);

@@ -150,11 +150,10 @@ int SnapshotReader::frameAt(int64_t target, bool exact) {
     // Go on decoding from where we are when no key frame lies between here and the target.
     bool forward = false;
     if (exact && positioned_ && haveCur_ && curPts_ != AV_NOPTS_VALUE && target > curPts_) {
-        int idx = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
-        const AVIndexEntry* e = idx >= 0 ? avformat_index_get_entry(st, idx) : nullptr;
-        if (e) {
+        const int64_t key = ff::indexedKeyFrameAtOrBefore(st, target);
+        if (key != AV_NOPTS_VALUE) {
             int64_t here = lastPktDts_ != AV_NOPTS_VALUE ? lastPktDts_ : curPts_;
-            forward = e->timestamp <= here;
+            forward = key <= here;
         } else {
             forward = av_rescale_q(target - curPts_, tb_, AVRational{1, 1000}) < 2000;
         }

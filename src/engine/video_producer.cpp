@@ -493,12 +493,10 @@ private:
     // Whether the file's index has a key frame after `from` and at or before `to` (seconds from
     // the file's start).
     bool keyFrameAfter(double from, double to) const {
-        const AVStream* st = ic_->streams[stream_];
+        AVStream* st = ic_->streams[stream_];
         const double tb = av_q2d(st->time_base);
-        const int i = av_index_search_timestamp(const_cast<AVStream*>(st), int64_t(std::floor((to + start_) / tb)),
-                                                AVSEEK_FLAG_BACKWARD);
-        const AVIndexEntry* e = i >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(st), i) : nullptr;
-        return e && double(e->timestamp) * tb - start_ > from + kEps;
+        const int64_t key = ff::indexedKeyFrameAtOrBefore(st, int64_t(std::floor((to + start_) / tb)));
+        return key != AV_NOPTS_VALUE && double(key) * tb - start_ > from + kEps;
     }
 
     bool decodeNext() {
