@@ -18,6 +18,7 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -50,11 +51,9 @@ QUrlQuery formOf(const QVariantMap& parameters) {
     return query;
 }
 
-} // namespace
-
-namespace {
 QMutex sessionMutex;
 QNetworkAccessManager* sessionManager = nullptr;
+
 } // namespace
 
 QNetworkAccessManager& NetManager::session() {
@@ -68,17 +67,16 @@ QNetworkAccessManager& NetManager::session() {
             // Its HTTP thread still delivers events while the application object is destroyed
             // unless it goes first.
             qAddPostRoutine([] {
-                QMutexLocker l(&sessionMutex);
-                delete sessionManager;
-                sessionManager = nullptr;
+                QNetworkAccessManager* gone = nullptr;
+                {
+                    QMutexLocker l(&sessionMutex);
+                    std::swap(gone, sessionManager);
+                }
+                delete gone; // outside the lock: what its replies notify may ask for the session
             });
         }
-        // The header follows the language at the first creation, for the rest of the process.
-        static const bool languageFixed = [] {
-            fixedAcceptLanguage() = ZVLanguageManager::isEnglishLanguage() ? "en-US" : "zh_CN";
-            return true;
-        }();
-        (void)languageFixed;
+        // The header follows the language at creation, for the rest of the process.
+        fixedAcceptLanguage() = ZVLanguageManager::isEnglishLanguage() ? "en-US" : "zh_CN";
     }
     return *sessionManager;
 }
