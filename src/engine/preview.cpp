@@ -7,7 +7,8 @@
 //
 // Playing runs a Player: it takes frames with their sound in order, render threads render their
 // pictures ahead, and its showing thread hands each picture to the view when it is due on the
-// steady clock and its sound to the audio device. Paused pictures are rendered by the worker straight from the graph at an exact frame.
+// steady clock and its sound to the audio device. Paused pictures are rendered by the worker
+// straight from the graph at an exact frame.
 // Only one preview at a time holds the audio device; starting another pauses it.
 //
 // Pictures are composed in planar 4:2:0, the decoders' own format, and turned into RGBA once, at
