@@ -21,6 +21,7 @@
 #include "platform/Notifications.h"
 #include "preview/ZVEnginePreviewView.h"
 #include "preview/ZVVideoMainView.h"
+#include "preview/ZVVideoToolView.h"
 #include "shell/AppDelegate.h"
 #include "shell/HomeViewController.h"
 #include "shell/MainTitleView.h"
@@ -47,6 +48,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace N = zv::Notification;
 
@@ -221,6 +224,18 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
         << bar->seekTime() << " s, " << preview->frameCount() - framesBefore << " frames";
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     EXPECT_LT(bar->seekTime(), played.elapsed() / 1000.0 + 0.5);
+    // Paused, each frame step (back, back, on) shows the picture at its new time.
+    for (YZButton* step : {bar->previousFrameButton(), bar->previousFrameButton(), bar->nextFrameButton()}) {
+        const double from = bar->seekTime();
+        QTest::mouseClick(step, Qt::LeftButton);
+        ASSERT_NE(bar->seekTime(), from);
+        const int64_t at = std::llround(bar->seekTime() * 1e6);
+        auto showsStep = [&] {
+            const int64_t pts = preview->currentPts();
+            return pts <= at && at - pts < 40000 && showsClip(home);
+        };
+        EXPECT_TRUE(waitFor(showsStep)) << "at " << at << " us, shown " << preview->currentPts();
+    }
     grab(app->mainWC(), "shell-e2e-main.png");
 
     // The autosave's next tick writes the project and says so in the title bar.
