@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <sched.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>

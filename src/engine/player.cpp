@@ -23,7 +23,7 @@ std::mutex& sdlMutex() {
     return *m;
 }
 
-constexpr double kMostBehind = 0.1; // seconds of sound the device may lag before sound is left out
+constexpr double kMostBehind = 0.1;                  // seconds of sound the device may lag before sound is left out
 constexpr std::chrono::milliseconds kStartWait{150}; // for the second picture before the first shows
 
 } // namespace

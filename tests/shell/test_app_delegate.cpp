@@ -282,7 +282,8 @@ TEST_F(Delegate, ClosingTheMainWindowSavesAndBringsTheWelcomeWindowBack) {
     const auto recent = ZVRecentlyManager::sharedManager().catchWelcomeData();
     ASSERT_FALSE(recent.empty());
     ZVProjectManager reread;
-    ASSERT_TRUE(reread.openFile(recent.front().projectPath, AspectRationTypeFromFile)) << reread.lastOpenError().toStdString();
+    ASSERT_TRUE(reread.openFile(recent.front().projectPath, AspectRationTypeFromFile))
+        << reread.lastOpenError().toStdString();
     reread.initProjectData({});
     EXPECT_EQ(reread.materialArrayDic().value(QStringLiteral("0")).size(), 1u);
 }
