@@ -5,6 +5,7 @@
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
 #include "shell/ZVSingleInstance.h"
+#include "shell/ZVTestProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     ZVProjectManager::cleanStaleDrafts();
     AppDelegate::registerServices();
 
+    ZVTestProbe::startIfRequested(&app);
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
     if (!files.isEmpty()) {

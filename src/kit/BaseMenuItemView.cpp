@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+
 BaseMenuItemContextView::BaseMenuItemContextView(QWidget* parent) : QWidget(parent) {
     setFixedSize(160, 24);
     backView_ = new QWidget(this);
@@ -45,10 +48,16 @@ void BaseMenuItemContextView::leaveEvent(QEvent* event) {
 }
 
 void BaseMenuItemContextView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
     event->accept();
 }
 
 void BaseMenuItemContextView::mouseReleaseEvent(QMouseEvent*) {
+    // A menu opened by a press under the pointer receives that press's release: only a press made
+    // in the open menu chooses an item.
+    if (!std::exchange(pressed_, false)) {
+        return;
+    }
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* menu = qobject_cast<QMenu*>(w)) {
             menu->hide();
@@ -65,6 +74,8 @@ BaseMenuItemView::BaseMenuItemView(const QString& title, long indexPath, QObject
     contextView_ = new BaseMenuItemContextView;
     contextView_->paramIndex = currentIndex_ + 1;
     contextView_->itemLabel()->setText(title_);
+    // As wide as its text needs: the menu takes the width of its widest row.
+    contextView_->setFixedWidth(std::max(contextView_->width(), contextView_->sizeHint().width()));
     contextView_->setDelegate(this);
     setDefaultWidget(contextView_);
     setText(title_);

@@ -49,6 +49,7 @@ private:
     QWidget* backView_ = nullptr;
     BaseMenuItemContextViewDelegate* delegate_ = nullptr;
     bool inside_ = false;
+    bool pressed_ = false;
 };
 
 // A menu item whose view is a BaseMenuItemContextView; a click on the row closes the menu and reports the item.

@@ -52,6 +52,7 @@ SourceLocalView::SourceLocalView(QWidget* parent) : QWidget(parent) {
                                                  QColor(0x42, 0x42, 0x42), QColor(0x42, 0x42, 0x42),
                                                  QColor(0x42, 0x42, 0x42), 0};
     importButton_ = ZVModal::makeButton(this, QString(), kImportLook, 14);
+    importButton_->setObjectName(QStringLiteral("importButton"));
     importButton_->setNormalImage(ZVKitImages::named(QStringLiteral("ico_daoru")));
     connect(importButton_, &QAbstractButton::clicked, this, [this] { importButtonHandle(); });
 

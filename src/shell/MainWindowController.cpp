@@ -8,6 +8,8 @@
 namespace {
 // The smallest size at which every divider limit of the content can be met.
 const QSize kMinimumSize(1100, 720);
+// A window manager's usual title bar and borders, until the real frame is known.
+const QMargins kFrameGuess(2, 32, 2, 2);
 } // namespace
 
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent) {
@@ -22,8 +24,20 @@ void MainWindowController::setContentViewController(HomeViewController* content)
 
 void MainWindowController::zoom() {
     QScreen* s = screen();
-    QSize size = s ? s->availableGeometry().size() : QSize();
-    resize(size.expandedTo(QSize(1280, 800)));
+    if (!s) {
+        return;
+    }
+    // The window manager's frame comes on top of the window's size, and is known only once the
+    // window is shown: the normal size leaves room for a title bar, and the window opens maximised,
+    // which a window manager fits to the usable area frame included.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame = outer != inner ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                     outer.right() - inner.right(), outer.bottom() - inner.bottom())
+                                          : kFrameGuess;
+    const QSize room = s->availableGeometry().size().shrunkBy(frame);
+    resize(room.expandedTo(minimumSize()));
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindowController::center() {

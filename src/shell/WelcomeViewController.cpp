@@ -147,6 +147,7 @@ void WelcomeViewController::buildContentView() {
     auto* combo = new ZVFlippedImageView(aspeRatioButton_);
     combo->setGeometry(160 - 26, 0, 26, 26);
     combo->setImage(ZVKitImages::named(QStringLiteral("btnCombobox_Normal")));
+    aspeRatioButton_->setObjectName(QStringLiteral("aspectButton"));
     aspeRatioButton_->setAction([this](ZVGraphicButton* b) { aspeRatioButtonAction(b); });
 
     // New and Load Project: project cards with their pictures fill-resized to the card.
@@ -176,9 +177,11 @@ void WelcomeViewController::buildContentView() {
         return b;
     };
     createButton_ = makeCard(25, QStringLiteral("btnNewProject"), QStringLiteral("New"));
+    createButton_->setObjectName(QStringLiteral("createButton"));
     createButton_->setAction([this](ZVGraphicButton* b) { createButtonAction(b); });
     loadProjectButton_ = makeCard(createButton_->geometry().right() + 1 + 20, QStringLiteral("btnOpenProject"),
                                   QStringLiteral("Load Project"));
+    loadProjectButton_->setObjectName(QStringLiteral("loadProjectButton"));
     loadProjectButton_->setAction([this](ZVGraphicButton* b) { openFileButtonAction(b); });
 
     const int historyX = loadProjectButton_->geometry().right() + 1 + 40;
@@ -192,6 +195,7 @@ void WelcomeViewController::buildContentView() {
     searchBtnView_->setStyleSheet(QStringLiteral("#searchBox { background: #161616; border-radius: 5px; }"));
     searchField_ = new QLineEdit(searchBtnView_);
     searchField_->setGeometry(5, 5, 90, 16);
+    searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setFrame(false);
     searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     searchField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));

@@ -43,6 +43,11 @@ namespace {
 
 using namespace ZVTrackGeometry;
 
+// Rows are named by kind ("row6" is an audio row) so that tools driving the window can find them.
+QString rowObjectName(const ZVTrackCategoryModel& row) {
+    return QStringLiteral("row%1").arg(row.trackType());
+}
+
 const QColor kBackground(35, 35, 35);
 const QColor kGuideLine(20, 132, 180);
 const QColor kPlayhead(39, 135, 255);
@@ -406,6 +411,7 @@ void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows)
     for (const ZVTrackCategoryModel& row : rows) {
         const double h = rowHeight(row.isWide());
         auto* item = new ZVTrackContentItem(materialContentView_);
+        item->setObjectName(rowObjectName(row));
         item->setFrame(QRectF(0, y, w, h));
         item->show();
         contentItemArray_.append(item);
@@ -504,6 +510,7 @@ void ZVTrackContent::addContent(const ZVTrackCategoryModel& row, qint64 index) {
         }
     }
     auto* item = new ZVTrackContentItem(materialContentView_);
+    item->setObjectName(rowObjectName(row));
     item->setFrame(QRectF(0, y, w, h));
 
     double next = y + h + kRowGap;

@@ -172,7 +172,7 @@ void ZVTrackContent::rightMenuRightMouseDown(const QPointF& point) {
     // The menu hangs from the pointer inside the window's content (every Qt view is flipped).
     QWidget* host = window();
     menu->setMenuType(menu->menuType());
-    menu->showMenuInView(host, host->mapFrom(this, point));
+    menu->showMenuInView(host, mapTo(host, point));
 }
 
 void ZVTrackContent::graphicMenuClickedAtIndex(ZVGraphicMenu* menu, int index) {

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QShortcut>
 
 namespace N = zv::Notification;
 
@@ -34,6 +35,7 @@ BottomToolView::~BottomToolView() {
 YZButton* BottomToolView::makeButton(const QString& icon, const QString& explainKey,
                                      void (BottomToolView::*action)(QObject*)) {
     auto* button = new YZButton(this);
+    button->setObjectName(icon);
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setDefaultImage(ZVTrackIcons::toolIcon(icon, kIconInk));
     button->setSelectedImage(ZVTrackIcons::toolIcon(icon, kIconHoverInk));
@@ -63,12 +65,25 @@ void BottomToolView::initView() {
     minishButton_ = makeButton("tool_minus", "MinishButton.ex", &BottomToolView::scaleDownAction);
     amplificationButton_ = makeButton("tool_plus", "AmplificationButton.ex", &BottomToolView::scaleUpAction);
     exportButton_ = new ZVGraphicButton(this);
+    exportButton_->setObjectName(QStringLiteral("tool_export"));
     // The slider comes from the toolbar's own layout, so it takes the pointer from the start.
     sliderSize_ = new VideoSlider(this, true);
     sliderSize_->setMinValue(0);
     sliderSize_->setMaxValue(100);
     sliderSize_->setHighlighted(true);
     sliderSize_->setFixedWidth(110);
+
+    // The desktop's undo and redo keys press the buttons, so they pass the same guards. Text fields
+    // keep these keys for their own undo (they claim them before a window shortcut fires).
+    const std::pair<const char*, YZButton*> keys[] = {
+        {"Ctrl+Z", undoButton_}, {"Ctrl+Shift+Z", redoButton_}, {"Ctrl+Y", redoButton_}};
+    for (const auto& [sequence, button] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(QLatin1String(sequence)), this);
+        connect(shortcut, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
 
     // Nothing is selected yet: every tool looks disabled, and there is nothing to undo or redo.
     undoButton_->setEnabled(false);

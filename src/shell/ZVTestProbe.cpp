@@ -1,0 +1,215 @@
+#include "shell/ZVTestProbe.h"
+
+#include "kit/ZVGraphicButton.h"
+#include "kit/ZVTextFieldBase.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace {
+
+QString shownText(const QWidget* w) {
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        return b->text();
+    }
+    if (const auto* l = qobject_cast<const QLabel*>(w)) {
+        return l->text();
+    }
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+        return e->text();
+    }
+    if (const auto* g = dynamic_cast<const ZVGraphicButton*>(w)) {
+        return g->titleString();
+    }
+    if (const auto* t = dynamic_cast<const ZVTextFieldBase*>(w)) {
+        return t->stringValue();
+    }
+    if (w->isWindow()) {
+        return w->windowTitle();
+    }
+    return {};
+}
+
+void putRect(QJsonObject& o, const QRect& r, const char* prefix = "") {
+    const QString p = QLatin1String(prefix);
+    o[p + QStringLiteral("x")] = r.x();
+    o[p + QStringLiteral("y")] = r.y();
+    o[p + QStringLiteral("w")] = r.width();
+    o[p + QStringLiteral("h")] = r.height();
+}
+
+QJsonObject describe(const QWidget* w) {
+    QJsonObject o;
+    o[QStringLiteral("class")] = QString::fromLatin1(w->metaObject()->className());
+    o[QStringLiteral("name")] = w->objectName();
+    o[QStringLiteral("text")] = shownText(w);
+    // Whether a plain label's whole text fits (a cut text loses its end).
+    if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->textFormat() != Qt::RichText) {
+        o[QStringLiteral("textWidth")] = l->fontMetrics().horizontalAdvance(l->text());
+        o[QStringLiteral("textRoom")] = l->contentsRect().width() - 2 * l->margin();
+    }
+    o[QStringLiteral("tip")] = w->toolTip();
+    o[QStringLiteral("visible")] = w->isVisible();
+    o[QStringLiteral("enabled")] = w->isEnabled();
+    o[QStringLiteral("window")] = w->isWindow();
+    o[QStringLiteral("active")] = w->window()->isActiveWindow();
+    putRect(o, QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    // The part a user can see: clipped by every parent (scroll areas show a part of their content).
+    QRect seen = w->isVisible() ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect();
+    for (const QWidget* c = w; !c->isWindow() && c->parentWidget() && !seen.isEmpty(); c = c->parentWidget()) {
+        seen &= QRect(c->parentWidget()->mapToGlobal(QPoint(0, 0)), c->parentWidget()->size());
+    }
+    putRect(o, seen, "v");
+    return o;
+}
+
+QJsonArray menuItems(const QWidget* menuOrBar) {
+    QJsonArray items;
+    const auto* menu = qobject_cast<const QMenu*>(menuOrBar);
+    const auto* bar = qobject_cast<const QMenuBar*>(menuOrBar);
+    for (QAction* a : menuOrBar->actions()) {
+        if (a->isSeparator() || !a->isVisible()) {
+            continue;
+        }
+        QJsonObject o;
+        o[QStringLiteral("id")] = a->property("identifier").toString();
+        o[QStringLiteral("text")] = a->text();
+        o[QStringLiteral("enabled")] = a->isEnabled();
+        o[QStringLiteral("submenu")] = a->menu() != nullptr;
+        o[QStringLiteral("shortcut")] = a->shortcut().toString();
+        const QRect r = menu ? menu->actionGeometry(a) : bar ? bar->actionGeometry(a) : QRect();
+        putRect(o, QRect(menuOrBar->mapToGlobal(r.topLeft()), r.size()));
+        // Whether the whole item text fits its row (a cut text shows an ellipsis or nothing).
+        const QFontMetrics fm(menuOrBar->font());
+        o[QStringLiteral("textWidth")] = fm.horizontalAdvance(QString(a->text()).remove(QLatin1Char('&')));
+        items.append(o);
+    }
+    return items;
+}
+
+bool matches(const QWidget* w, const QString& selector) {
+    if (w->objectName() == selector) {
+        return true;
+    }
+    for (const QMetaObject* m = w->metaObject(); m; m = m->superClass()) {
+        if (QLatin1String(m->className()) == selector) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonValue widgets(const QString& selector) {
+    QJsonArray out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QWidget*> all = top->findChildren<QWidget*>();
+        all.prepend(top);
+        for (QWidget* w : all) {
+            if (matches(w, selector)) {
+                out.append(describe(w));
+            }
+        }
+    }
+    return out;
+}
+
+QJsonValue windows() {
+    QJsonArray out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        QJsonObject o = describe(top);
+        putRect(o, top->frameGeometry(), "frame");
+        if (qobject_cast<QMenu*>(top)) {
+            o[QStringLiteral("items")] = menuItems(top);
+        }
+        if (auto* bar = top->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            o[QStringLiteral("menubar")] = menuItems(bar);
+        }
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonValue screen() {
+    QJsonObject o;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    putRect(o, s->geometry());
+    putRect(o, s->availableGeometry(), "avail");
+    return o;
+}
+
+} // namespace
+
+ZVTestProbe::ZVTestProbe(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = server_->nextPendingConnection()) {
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QLocalSocket::readyRead, s, [s] {
+                while (s->canReadLine()) {
+                    s->write(answer(s->readLine().trimmed()) + '\n');
+                }
+                s->flush();
+            });
+        }
+    });
+}
+
+ZVTestProbe* ZVTestProbe::startIfRequested(QObject* parent) {
+    const QString name = qEnvironmentVariable("ZV_TEST_PROBE");
+    if (name.isEmpty()) {
+        return nullptr;
+    }
+    auto* probe = new ZVTestProbe(parent);
+    QLocalServer::removeServer(name);
+    if (!probe->server_->listen(name)) {
+        qWarning("zvedit: the test probe cannot listen on %s", qPrintable(name));
+        delete probe;
+        return nullptr;
+    }
+    return probe;
+}
+
+QByteArray ZVTestProbe::answer(const QByteArray& request) {
+    const QString line = QString::fromUtf8(request);
+    const QString verb = line.section(QLatin1Char(' '), 0, 0);
+    const QString arg = line.section(QLatin1Char(' '), 1);
+    QJsonObject reply;
+    if (verb == QLatin1String("widgets")) {
+        reply[QStringLiteral("widgets")] = widgets(arg);
+    } else if (verb == QLatin1String("windows")) {
+        reply[QStringLiteral("windows")] = windows();
+    } else if (verb == QLatin1String("screen")) {
+        reply[QStringLiteral("screen")] = screen();
+    } else if (verb == QLatin1String("focus")) {
+        QWidget* f = QApplication::focusWidget();
+        QWidget* a = QApplication::activeWindow();
+        reply[QStringLiteral("focus")] = f ? QJsonValue(describe(f)) : QJsonValue();
+        reply[QStringLiteral("activeWindow")] = a ? QJsonValue(describe(a)) : QJsonValue();
+        QWidget* p = QApplication::activePopupWidget();
+        reply[QStringLiteral("popup")] = p ? QJsonValue(describe(p)) : QJsonValue();
+    } else if (verb == QLatin1String("at")) {
+        const QWidget* w = QApplication::widgetAt(arg.section(QLatin1Char(' '), 0, 0).toInt(),
+                                                  arg.section(QLatin1Char(' '), 1, 1).toInt());
+        QJsonArray chain;
+        for (; w; w = w->parentWidget()) {
+            chain.append(describe(w));
+        }
+        reply[QStringLiteral("at")] = chain;
+    } else {
+        reply[QStringLiteral("error")] = QStringLiteral("unknown request");
+    }
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}

@@ -1,0 +1,247 @@
+// The editor as a user meets it: its own process on an X server with a window manager, driven by
+// pointer and keys, judged by the screen and the files it writes. The chapters run in order and
+// share one editor; a chapter that finds it gone starts it again.
+#include "journey/journey_driver.h"
+
+#include "fixtures/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using journey::Found;
+using journey::Pick;
+using journey::Session;
+
+namespace {
+
+Session* gSession = nullptr;
+
+class JourneyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const QSize size = journey::screenSize();
+        gSession = new Session(size.width(), size.height());
+    }
+    void TearDown() override {
+        delete gSession;
+        gSession = nullptr;
+    }
+};
+
+auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new JourneyEnvironment);
+
+// Every chapter ends with the editor alive and silent on stderr, whatever it did.
+class Journey : public ::testing::Test {
+protected:
+    Session& s = *gSession;
+
+    void TearDown() override {
+        EXPECT_EQ(s.deathReason().toStdString(), "");
+        const QStringList noise = s.unexpectedStderr();
+        EXPECT_TRUE(noise.isEmpty()) << "unexpected stderr:\n" << noise.join('\n').toStdString();
+        if (HasFailure() && qEnvironmentVariableIsSet("ZV_JOURNEY_DUMP")) {
+            dump();
+        }
+    }
+
+    // For people adding steps: every visible window and widget, with names and places.
+    void dump() {
+        std::cerr << QJsonDocument(s.windows()).toJson().toStdString();
+        for (const Found& w : s.widgets(QStringLiteral("QWidget"))) {
+            const QRect r = w.seen();
+            std::cerr << w.json.value("class").toString().toStdString() << " '" << w.name().toStdString() << "' '"
+                      << w.text().toStdString() << "' " << r.x() << "," << r.y() << " " << r.width() << "x"
+                      << r.height() << "\n";
+        }
+    }
+
+    void ensureEditor() {
+        if (!s.editorRunning()) {
+            s.startEditor();
+        }
+    }
+
+    // The frame the window manager gives a window, inside what the screen offers.
+    void expectInsideAvailable(const Found& window, const char* what) {
+        const QJsonObject& o = window.json;
+        const QRect frame(o.value("framex").toInt(), o.value("framey").toInt(), o.value("framew").toInt(),
+                          o.value("frameh").toInt());
+        const QRect avail = s.availableGeometry();
+        EXPECT_TRUE(avail.contains(frame))
+            << what << " frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " outside " << avail.x() << "," << avail.y() << " " << avail.width() << "x" << avail.height();
+    }
+};
+
+TEST_F(Journey, WelcomeWindowCreatesA16by9Project) {
+    ensureEditor();
+    const std::optional<Found> create = s.waitWidget(QStringLiteral("createButton"), {}, 30000);
+    ASSERT_TRUE(create) << "the welcome window never showed its New card";
+    s.screenshot(QStringLiteral("welcome"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("createButton")));
+    std::optional<Found> main;
+    ASSERT_TRUE(s.waitFor([&] { return (main = s.window(QStringLiteral("MainWindowController"))).has_value(); }))
+        << "no main window after New";
+    s.pause(500);
+    main = s.window(QStringLiteral("MainWindowController"));
+    expectInsideAvailable(*main, "the main window");
+    s.screenshot(QStringLiteral("main-new"));
+}
+
+// The media a user brings: a green clip with a tone, made once per run.
+QString greenClip() {
+    static const QString path = [] {
+        const QString p = QDir::home().filePath(QStringLiteral("media/green.mp4"));
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        zvtest::VideoSpec spec;
+        spec.color = "0x30A050";
+        spec.seconds = 4;
+        spec.toneHz = 330;
+        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
+    }();
+    return path;
+}
+
+// Clip cells on the row with this object name ("row0" the main track).
+QList<Found> cellsOn(Session& s, const QString& row) {
+    QList<Found> out;
+    const std::optional<Found> r = s.widget(row);
+    if (!r) {
+        return out;
+    }
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        if (r->rect().contains(QPoint(r->rect().center().x(), c.seen().center().y())) &&
+            c.seen().center().y() >= r->rect().top() && c.seen().center().y() <= r->rect().bottom()) {
+            out << c;
+        }
+    }
+    return out;
+}
+
+bool isGreen(const QColor& c) {
+    return c.green() > 120 && c.red() < 90 && c.blue() < 120;
+}
+
+// The preview's picture, as the screen shows it.
+QImage previewPixels(Session& s) {
+    const std::optional<Found> p = s.widget(QStringLiteral("ZVEnginePreviewView"));
+    return p ? s.grab(p->seen()) : QImage();
+}
+
+TEST_F(Journey, ImportThroughTheDialogAndDragOntoTheMainTrack) {
+    ensureEditor();
+    const QString clip = greenClip();
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("importButton")));
+    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
+    ASSERT_TRUE(name) << "the import button opened no file dialog"
+                      << QJsonDocument(s.ask(QStringLiteral("widgets fileNameEdit"))).toJson().toStdString();
+    s.screenshot(QStringLiteral("import-dialog"));
+    s.click(name->center());
+    s.type(clip);
+    s.key(QStringLiteral("Return"));
+    std::optional<Found> tile;
+    ASSERT_TRUE(s.waitFor([&] { return (tile = s.widget(QStringLiteral("SourceMaterialItem"))).has_value(); }, 20000))
+        << "no tile for the imported clip";
+    s.pause(300);
+    tile = s.widget(QStringLiteral("SourceMaterialItem"));
+    const std::optional<Found> row = s.widget(QStringLiteral("row0"));
+    ASSERT_TRUE(row) << "no main-track row";
+    s.drag(tile->center(), QPoint(row->seen().left() + 30, row->seen().center().y()));
+    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 1; }))
+        << "the dropped clip is not on the main track";
+    // The preview shows the clip's picture at the playhead.
+    EXPECT_TRUE(s.waitFor([&] {
+        const QImage p = previewPixels(s);
+        return !p.isNull() && isGreen(p.pixelColor(p.width() / 2, p.height() / 2));
+    }));
+    s.screenshot(QStringLiteral("clip-on-main-track"));
+}
+
+// Right-clicks on a clip and on the empty timeline open their menus; the editor lives on.
+TEST_F(Journey, TimelineRightClickMenus) {
+    ensureEditor();
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 1) << "needs the clip of the import chapter";
+    s.click(cells[0].center(), 3);
+    s.pause(300);
+    s.screenshot(QStringLiteral("clip-right-click"));
+    std::optional<Found> menu;
+    ASSERT_TRUE(s.waitFor([&] { return (menu = s.widget(QStringLiteral("ZVTrackContentMenu"))).has_value(); }))
+        << "no menu on a right-click on a clip. " << s.deathReason().toStdString()
+        << QJsonDocument(s.ask(QStringLiteral("widgets ZVGraphicMenu"))).toJson().toStdString();
+    s.screenshot(QStringLiteral("clip-menu"), menu->rect());
+    s.key(QStringLiteral("Escape"));
+    s.click(menu->rect().bottomRight() + QPoint(40, 40)); // a click outside closes it
+    EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("ZVTrackContentMenu")); }));
+
+    const std::optional<Found> pipRow = s.widget(QStringLiteral("row1"));
+    ASSERT_TRUE(pipRow);
+    s.click(QPoint(pipRow->seen().right() - 60, pipRow->seen().center().y()), 3);
+    EXPECT_TRUE(s.waitFor([&] { return (menu = s.widget(QStringLiteral("ZVTrackContentMenu"))).has_value(); }))
+        << "no menu on a right-click on the empty timeline. " << s.deathReason().toStdString();
+    s.click(QPoint(pipRow->seen().left() + 10, pipRow->seen().top() - 4));
+}
+
+// Undo and redo from the keyboard follow the toolbar's buttons.
+TEST_F(Journey, UndoAndRedoKeys) {
+    ensureEditor();
+    QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 1) << "needs the clip of the import chapter";
+    // Seek into the clip with the ruler, select the clip, split it with the toolbar.
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    s.click(QPoint(cells[0].center().x(), ruler->seen().center().y()));
+    s.click(cells[0].center());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_split")));
+    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; })) << "the split did nothing";
+    const std::pair<const char*, int> steps[] = {
+        {"ctrl+z", 1}, {"ctrl+shift+z", 2}, {"ctrl+z", 1}, {"ctrl+y", 2}, {"ctrl+z", 1}};
+    for (const auto& [combo, count] : steps) {
+        s.key(QLatin1String(combo));
+        EXPECT_TRUE(s.waitFor([&, count = count] { return cellsOn(s, QStringLiteral("row0")).size() == count; }, 3000))
+            << combo << " left " << cellsOn(s, QStringLiteral("row0")).size() << " clips, not " << count;
+    }
+}
+
+// A right-click on a library tile opens its menu and nothing else: the release of that press picks
+// no item, and every item's text shows whole. Two right-clicks add nothing to the timeline.
+TEST_F(Journey, LibraryTileRightClickMenu) {
+    ensureEditor();
+    const int before = cellsOn(s, QStringLiteral("row0")).size();
+    const std::optional<Found> tile = s.widget(QStringLiteral("SourceMaterialItem"));
+    ASSERT_TRUE(tile) << "needs the tile of the import chapter";
+    for (int round = 0; round < 2; ++round) {
+        s.click(tile->center(), 3);
+        std::optional<Found> menu;
+        ASSERT_TRUE(s.waitFor([&] { return (menu = s.window(QStringLiteral("BaseMenuView"))).has_value(); }))
+            << "no menu on a right-click on a tile";
+        s.pause(300);
+        if (round == 0) {
+            s.screenshot(QStringLiteral("tile-menu"), menu->rect().adjusted(-10, -10, 10, 10));
+            const QList<Found> labels = s.widgets(QStringLiteral("QLabel"));
+            int rows = 0;
+            for (const Found& l : labels) {
+                if (!menu->rect().contains(l.seen()) || l.text().isEmpty()) {
+                    continue;
+                }
+                ++rows;
+                EXPECT_GE(l.json.value("textRoom").toInt(), l.json.value("textWidth").toInt())
+                    << "the item \"" << l.text().toStdString() << "\" is cut";
+            }
+            EXPECT_GE(rows, 2) << "the tile's menu lists its items";
+        }
+        s.key(QStringLiteral("Escape"));
+        s.waitFor([&] { return !s.window(QStringLiteral("BaseMenuView")); }, 3000);
+    }
+    s.pause(500);
+    EXPECT_EQ(cellsOn(s, QStringLiteral("row0")).size(), before) << "a right-click on a tile added a clip";
+}
+
+} // namespace
