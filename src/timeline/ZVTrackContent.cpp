@@ -289,6 +289,7 @@ ZVTrackLayerView* ZVTrackContent::materialShadowView() {
 ZVTrackLayerView* ZVTrackContent::dragDropShadowView() {
     if (!dragDropShadowView_) {
         dragDropShadowView_ = makeShadowView(materialContentView(), false);
+        dragDropShadowView_->setObjectName(QStringLiteral("dropShadow"));
     }
     return dragDropShadowView_;
 }
@@ -919,9 +920,9 @@ void ZVTrackContent::setCurrentDragView(ZVTrackMaterialView* view) {
 // ---------------------------------------------------------------------------------------------------
 // Transitions at main-track junctions
 
-void ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& transition) {
+bool ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& transition) {
     if (mainTrackMaterialArray_.size() < 2) {
-        return;
+        return false;
     }
     std::vector<JunctionClip> clips;
     clips.reserve(mainTrackMaterialArray_.size());
@@ -931,7 +932,7 @@ void ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& tr
     }
     const int found = transitionJunctionIndex(clips, toMicroseconds(seekTime_));
     if (found < 0) {
-        return;
+        return false;
     }
     if (addTransitionModel(transition, found)) {
         setCurrentDragView(mainTrackMaterialArray_[found]);
@@ -953,6 +954,7 @@ void ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& tr
     }
     clickedOnTransition(currentDragView_);
     scrollContentView(seekTime_);
+    return true;
 }
 
 bool ZVTrackContent::addTransitionModel(const ZVTrackMaterialModelPtr& transition, qint64 index) {

@@ -82,7 +82,8 @@ public:
     ZVTrackMaterialView* addMaterialViewWithSeekTime(const ZVTrackMaterialModelPtr& model, double seekTime);
     ZVTrackMaterialView* addMaterialViewWithTrackType(const ZVTrackMaterialModelPtr& model, quint64 trackType);
     ZVTrackMaterialView* addMaterialViewToTrackWithIndex(const ZVTrackMaterialModelPtr& model, qint64 index);
-    void addTransitionMaterialView(const ZVTrackMaterialModelPtr& transition);
+    // False when no junction takes it (fewer than two clips, or the point is on the last clip).
+    bool addTransitionMaterialView(const ZVTrackMaterialModelPtr& transition);
 
     // ---- Scale, playhead and end ----
     double secondWidth() const { return secondWidth_; }

@@ -4,6 +4,8 @@
 #include "timeline/ZVTrackContent.h"
 
 #include "data/ZVClipLimitValues.h"
+#include "data/ZVLanguageManager.h"
+#include "kit/ZVHintView.h"
 #include "platform/Json.h"
 
 #include <QDragEnterEvent>
@@ -176,6 +178,8 @@ void ZVTrackContent::dropDestinationViewDraggingUpdated(QWidget* dropView, const
     }
     updateDragDropShadowViewWithPoint(dropPointInContent(dropView, location));
     dragDropShadowView()->setVisible(true);
+    // Above the cells: a transition's shadow lies over the clip it will join.
+    dragDropShadowView()->raise();
     updateTransitionViewFrame();
 }
 
@@ -373,7 +377,12 @@ bool ZVTrackContent::dropDestinationViewPerformDragOperation(QWidget* dropView, 
                 cell->setSelected(0);
             }
         }
-        addTransitionMaterialView(model);
+        if (!addTransitionMaterialView(model)) {
+            // Said where the user looks, so that a drop that lands nowhere is not taken for a fault.
+            ZVHintView::showHint(localizedString(QStringLiteral("TransitionNeedsJunction")), window());
+            resetMainTrackMaterialView();
+            return false;
+        }
     } else {
         // A row that does not take the material's kind (rows changed, or a kind the table sends to
         // the main track) is never given it: the material goes to the first row of its own type.

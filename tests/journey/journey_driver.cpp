@@ -97,12 +97,10 @@ Session::~Session() {
 }
 
 void Session::startX() {
-    bool fixed = false;
-    int first = qEnvironmentVariableIntValue("ZV_JOURNEY_DISPLAY", &fixed);
-    if (!fixed) {
-        first = 100;
-    }
-    const int last = fixed ? first : first + 100;
+    // $ZV_JOURNEY_DISPLAYS ("10-29") keeps the servers to a range shared machines hand out.
+    const QString range = qEnvironmentVariable("ZV_JOURNEY_DISPLAYS", QStringLiteral("100-199"));
+    const int first = range.section(QLatin1Char('-'), 0, 0).toInt();
+    const int last = std::max(first, range.section(QLatin1Char('-'), 1, 1).toInt());
     for (int n = first; n <= last && display_ < 0; ++n) {
         if (!displayFree(n)) {
             continue;
@@ -399,22 +397,37 @@ void Session::doubleClick(QPoint p) {
     spin(60);
 }
 
-void Session::drag(QPoint from, QPoint to, int steps) {
+void Session::beginDrag(QPoint from) {
     moveTo(from);
     press(1);
     // A few small moves first: toolkits start a drag only past a threshold.
     for (int i = 1; i <= 3; ++i) {
         moveTo(from + QPoint(4 * i, 2 * i));
     }
+    dragAt_ = from + QPoint(12, 6);
+}
+
+void Session::dragTo(QPoint to, int steps) {
+    const QPoint from = dragAt_;
     for (int i = 1; i <= steps; ++i) {
         const QPoint p = from + (to - from) * i / steps;
         XTestFakeMotionEvent(x_, 0, p.x(), p.y(), CurrentTime);
         sync();
         spin(40);
     }
+    dragAt_ = to;
     spin(150);
+}
+
+void Session::endDrag() {
     release(1);
     spin(150);
+}
+
+void Session::drag(QPoint from, QPoint to, int steps) {
+    beginDrag(from);
+    dragTo(to, steps);
+    endDrag();
 }
 
 void Session::wheel(QPoint at, int button, int clicks) {

@@ -40,7 +40,7 @@ struct Pick {
 
 class Session {
 public:
-    // Starts Xvfb at the size (display from $ZV_JOURNEY_DISPLAY, else the first free one from 100)
+    // Starts Xvfb at the size (on the first free display of $ZV_JOURNEY_DISPLAYS, 100-199 by default)
     // and openbox on it.
     Session(int width, int height);
     ~Session();
@@ -82,6 +82,10 @@ public:
     void press(int button);
     void release(int button);
     void drag(QPoint from, QPoint to, int steps = 12);
+    // A drag in parts, to look at the screen while it is under way.
+    void beginDrag(QPoint from);
+    void dragTo(QPoint to, int steps = 12);
+    void endDrag();
     void wheel(QPoint at, int button, int clicks = 1); // 4 up, 5 down, 6 left, 7 right
     // A key combination such as "ctrl+z", "ctrl+shift+z", "Return", "space", "Left".
     void key(const QString& combo);
@@ -111,6 +115,7 @@ private:
     _XDisplay* x_ = nullptr;
     QString home_, stderrPath_, probeName_;
     qint64 stderrRead_ = 0;
+    QPoint dragAt_;
     QStringList expected_;
 };
 

@@ -244,4 +244,54 @@ TEST_F(Journey, LibraryTileRightClickMenu) {
     EXPECT_EQ(cellsOn(s, QStringLiteral("row0")).size(), before) << "a right-click on a tile added a clip";
 }
 
+// A transition dragged over the main track shows where it lands: a one-second shadow ending just
+// before the right edge of the clip under the pointer; dropped there, it joins that clip to the next.
+TEST_F(Journey, TransitionDragShowsItsShadowAndLandsOnTheJunction) {
+    ensureEditor();
+    // A second clip after the first, so that there is a junction.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
+    std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"));
+    ASSERT_TRUE(tile);
+    QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 1) << "needs the clip of the import chapter";
+    s.drag(tile->center(), cells[0].seen().topRight() + QPoint(60, cells[0].seen().height() / 2));
+    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
+    cells = cellsOn(s, QStringLiteral("row0"));
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Transition")}));
+    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
+    ASSERT_TRUE(library);
+    tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
+    ASSERT_TRUE(tile) << "no transition tiles";
+    s.beginDrag(tile->center());
+    // Over the clip's left part, so that the drag's picture under the pointer hides nothing.
+    s.dragTo(QPoint(cells[0].seen().left() + 6, cells[0].seen().center().y()));
+    s.pause(200);
+    s.screenshot(QStringLiteral("transition-drag"), cells[0].seen().adjusted(-20, -20, 80, 20));
+    const std::optional<Found> shadow = s.widget(QStringLiteral("dropShadow"));
+    ASSERT_TRUE(shadow) << "no shadow while a transition is dragged over a clip";
+    EXPECT_NEAR(shadow->seen().right(), cells[0].seen().right() - 2, 3);
+    EXPECT_GT(shadow->seen().width(), 4);
+    // On screen: the shadow's middle shows the shadow, not the clip's green picture under it.
+    const QImage seen = s.grab(shadow->seen());
+    EXPECT_FALSE(isGreen(seen.pixelColor(seen.width() / 2, seen.height() / 2)))
+        << "the shadow is hidden behind the clip";
+    s.endDrag();
+    EXPECT_TRUE(s.waitWidget(QStringLiteral("ZVTrackTransitionView"))) << "the dropped transition is not on the track";
+    s.screenshot(QStringLiteral("transition-dropped"));
+
+    // On the last clip there is no junction: the drop says so and adds nothing.
+    s.key(QStringLiteral("Escape"));
+    tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
+    ASSERT_TRUE(tile) << "the transition tiles went away";
+    const int markers = s.widgets(QStringLiteral("ZVTrackTransitionView")).size();
+    cells = cellsOn(s, QStringLiteral("row0"));
+    s.drag(tile->center(), QPoint(cells.last().seen().left() + 6, cells.last().seen().center().y()));
+    std::optional<Found> hint;
+    EXPECT_TRUE(s.waitFor([&] { return (hint = s.widget(QStringLiteral("ZVHintView"))).has_value(); }, 3000))
+        << "a transition dropped on the last clip vanished without a word";
+    s.screenshot(QStringLiteral("transition-refused"));
+    EXPECT_EQ(s.widgets(QStringLiteral("ZVTrackTransitionView")).size(), markers);
+}
+
 } // namespace
