@@ -11,7 +11,11 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -63,9 +67,11 @@ ZVExportSuccessView::ZVExportSuccessView(ZVExportSuccessController* run, QWidget
     quitBgView_->hide();
 
     playButton_ = makeButton(this, kBlue, kBlue);
+    playButton_->setObjectName(QStringLiteral("exportPlay"));
     playButton_->setGeometry(w / 2 - 130, 180, 120, 35);
     connect(playButton_, &QAbstractButton::clicked, this, [this] { playButtonClicked(); });
     openFileButton_ = makeButton(this, QColor(53, 53, 53), kBlue);
+    openFileButton_->setObjectName(QStringLiteral("exportOpenFolder"));
     openFileButton_->setGeometry(w / 2 + 10, 180, 120, 35);
     connect(openFileButton_, &QAbstractButton::clicked, this, [this] { openFileButtonClicked(); });
     cancelButton_ = makeButton(this, Qt::transparent, kBlue);
@@ -76,7 +82,13 @@ ZVExportSuccessView::ZVExportSuccessView(ZVExportSuccessController* run, QWidget
     cancelButton_->hide();
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
-    openFileAction_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    openFileAction_ = [](const QString& path) {
+        // With no launcher Qt only writes a warning on stderr: the user must hear of it from us.
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+            return false;
+        }
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
@@ -170,9 +182,19 @@ void ZVExportSuccessView::playButtonClicked() {
         closeWindow();
         return;
     }
-    // The written file opens in the desktop's default application for it.
-    if (openFileAction_) {
-        openFileAction_(run_->filePath());
+    // The written file opens in the desktop's default application for it; without one, the user
+    // learns where the file is and may open its folder.
+    if (openFileAction_ && !openFileAction_(run_->filePath())) {
+        QMessageBox box(QMessageBox::Warning, text("PlayBtn"),
+                        text("PlayNoHandler").arg(QFileInfo(run_->filePath()).fileName(), run_->directoryPath()),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("playFailed"));
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QPushButton* folder = box.addButton(text("OpenDir"), QMessageBox::ActionRole);
+        box.exec();
+        if (box.clickedButton() == folder && revealAction_) {
+            revealAction_(run_->filePath());
+        }
     }
     closeWindow();
 }

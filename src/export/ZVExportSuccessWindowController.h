@@ -38,7 +38,8 @@ public:
     void ChangeLoanguage();
 
     // What Play and Open do (the desktop's default application and file manager by default).
-    void setOpenFileAction(std::function<void(const QString&)> fn) { openFileAction_ = std::move(fn); }
+    // Opens the written file; false when nothing on this desktop could.
+    void setOpenFileAction(std::function<bool(const QString&)> fn) { openFileAction_ = std::move(fn); }
     void setRevealAction(std::function<void(const QString&)> fn) { revealAction_ = std::move(fn); }
 
     ZVLabel* titleLabel() const { return titleLabel_; }
@@ -64,7 +65,7 @@ private:
     ZVExportSuccessController* run_;
     bool isCancelStatus_ = false;
     bool closed_ = false;
-    std::function<void(const QString&)> openFileAction_;
+    std::function<bool(const QString&)> openFileAction_;
     std::function<void(const QString&)> revealAction_;
     ZVLabel* titleLabel_ = nullptr;
     QProgressBar* exportProgress_ = nullptr;

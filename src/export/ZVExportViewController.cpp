@@ -47,6 +47,7 @@ void ZVExportViewController::viewDidLoad() {
         }
     });
     exportButton_ = ZVModal::makeButton(this, QString(), ZVModal::kDoneButtonLook);
+    exportButton_->setObjectName(QStringLiteral("exportStart"));
     exportButton_->setTitleKey(QStringLiteral("ExportTitleLabel"));
     connect(exportButton_, &QAbstractButton::clicked, this, [this] { exportButtonAction(); });
     resizeEvent(nullptr);

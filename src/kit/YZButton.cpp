@@ -54,6 +54,7 @@ void YZButton::setCustomEnabel(bool enabled) {
 ZVLabel* YZButton::warningLabel() {
     if (!warningLabel_) {
         warningLabel_ = new ZVLabel();
+        warningLabel_->setObjectName(QStringLiteral("explanation"));
         warningLabel_->setAlignment(ZVTextFieldBase::AlignCenter);
         warningLabel_->setFont(ZVTextMeasure::systemFont(12));
         warningLabel_->setTextColor(QColor(223, 223, 223));

@@ -503,7 +503,10 @@ TEST_F(ExportDialog, ExportFromTheDialogWritesThePlayableFile) {
             }
             user.stop();
             end = view->run()->state();
-            view->setOpenFileAction([&](const QString& p) { played << p; });
+            view->setOpenFileAction([&](const QString& p) {
+                played << p;
+                return true;
+            });
             QTest::mouseClick(view->playButton(), Qt::LeftButton);
         }
     });

@@ -5,10 +5,13 @@
 
 #include "fixtures/media_fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,95 @@ TEST_F(Journey, TransitionDragShowsItsShadowAndLandsOnTheJunction) {
         << "a transition dropped on the last clip vanished without a word";
     s.screenshot(QStringLiteral("transition-refused"));
     EXPECT_EQ(s.widgets(QStringLiteral("ZVTrackTransitionView")).size(), markers);
+}
+
+// Explanations under the pointer come one at a time and go when the pointer leaves, also when a
+// click switches the library's tabs under it.
+TEST_F(Journey, ExplanationsDoNotPileUp) {
+    ensureEditor();
+    const QStringList tabs = {QStringLiteral("Media"), QStringLiteral("Text"), QStringLiteral("Effect"),
+                              QStringLiteral("Transition"), QStringLiteral("Media")};
+    const QStringList tools = {QStringLiteral("tool_undo"),  QStringLiteral("tool_delete"), QStringLiteral("tool_edit"),
+                               QStringLiteral("tool_split"), QStringLiteral("tool_record"), QStringLiteral("tool_fit")};
+    for (int i = 0; i < tabs.size(); ++i) {
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = tabs[i]}));
+        const std::optional<Found> tool = s.widget(tools[i % tools.size()]);
+        ASSERT_TRUE(tool);
+        s.moveTo(tool->center());
+        s.pause(400);
+        EXPECT_LE(s.widgets(QStringLiteral("explanation")).size(), 1) << "explanations pile up";
+    }
+    for (const QString& name : tools) {
+        s.moveTo(s.widget(name)->center());
+        s.pause(150);
+    }
+    EXPECT_LE(s.widgets(QStringLiteral("explanation")).size(), 1) << "explanations pile up";
+    const std::optional<Found> preview = s.widget(QStringLiteral("ZVEnginePreviewView"));
+    ASSERT_TRUE(preview);
+    s.moveTo(preview->seen().topLeft() + QPoint(5, 5));
+    s.pause(300);
+    s.screenshot(QStringLiteral("explanations-gone"));
+    EXPECT_EQ(s.widgets(QStringLiteral("explanation")).size(), 0) << "an explanation stays after the pointer left";
+}
+
+// The newest file with this suffix that the editor wrote under the private home tree.
+QString newestWritten(const QString& suffix, const QDateTime& since) {
+    QString best;
+    QDateTime bestTime = since;
+    const QString base = QFileInfo(QDir::homePath()).absolutePath();
+    for (QDirIterator it(base, {QStringLiteral("*.") + suffix}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QFileInfo f(it.next());
+        if (f.lastModified() > bestTime) {
+            best = f.absoluteFilePath();
+            bestTime = f.lastModified();
+        }
+    }
+    return best;
+}
+
+// What ffprobe reads of a file: "codec_type=video" lines and the duration.
+QString probe(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
+                                        QStringLiteral("default=nw=1"), path});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Export with the toolbar's button and the dialog's defaults: the file has the timeline's picture and
+// sound for its length. Play with no application for the file says so and offers the folder.
+TEST_F(Journey, ExportAndPlayWithoutAHandler) {
+    ensureEditor();
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_export")));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("exportStart")));
+    s.screenshot(QStringLiteral("export-dialog"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("exportStart")));
+    const std::optional<Found> play = s.waitWidget(QStringLiteral("exportPlay"), {}, 90000);
+    ASSERT_TRUE(play) << "the export never finished";
+    s.waitFor([&] { return s.widget(QStringLiteral("exportOpenFolder")).has_value(); }, 90000);
+    s.screenshot(QStringLiteral("export-done"));
+    const QString file = newestWritten(QStringLiteral("mp4"), started);
+    ASSERT_FALSE(file.isEmpty()) << "no exported file";
+    const QString streams = probe(file);
+    EXPECT_TRUE(streams.contains(QStringLiteral("codec_type=video"))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("codec_type=audio"))) << streams.toStdString();
+    const double seconds = streams.section(QStringLiteral("duration="), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
+    EXPECT_NEAR(seconds, 8.0, 1.2) << streams.toStdString();
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("exportPlay")));
+    std::optional<Found> told;
+    EXPECT_TRUE(s.waitFor([&] { return (told = s.window(QStringLiteral("playFailed"))).has_value(); }, 5000))
+        << "Play failed without a word to the user";
+    if (told) {
+        s.screenshot(QStringLiteral("play-failed"), told->rect());
+        const std::optional<Found> message = s.widget(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->text().contains(QFileInfo(file).absolutePath())) << message->text().toStdString();
+        s.key(QStringLiteral("Return"));
+    }
 }
 
 } // namespace
