@@ -378,7 +378,8 @@ struct ParseStopped {
 // levels are clamped to the range their controls offer.
 class RangeCheck {
 public:
-    explicit RangeCheck(std::string& error) : error_(error) {}
+    // With `clamp` false nothing is changed: only what the reader would refuse is reported.
+    explicit RangeCheck(std::string& error, bool clamp = true) : error_(error), clamp_(clamp) {}
 
     void project(ZVProjectModel& root) {
         for (size_t t = 0; t < root.TimeLine.size(); ++t) {
@@ -409,6 +410,9 @@ private:
         if (r.Speed != 0 && !(r.Speed >= ZVProjectModel::kMinSpeed && r.Speed <= ZVProjectModel::kMaxSpeed)) {
             refuse(at + "Speed");
         }
+        if (!clamp_) {
+            return;
+        }
         r.Volume = std::clamp(r.Volume, 0.0f, ZVProjectModel::kMaxVolume);
         r.VideoTransparency = std::clamp(r.VideoTransparency, 0.0f, 1.0f);
         r.MA_StartTime = std::clamp(r.MA_StartTime, 0.0, double(ZVProjectModel::kMaxTimeUs));
@@ -435,9 +439,25 @@ private:
         }
     }
     std::string& error_;
+    bool clamp_;
 };
 
 } // namespace
+
+std::string ZVProjectModel::writeRefusal(const ZVProjectModel& root, std::size_t textBytes) {
+    if (textBytes > std::size_t(kMaxFileBytes)) {
+        return "the project would take " + std::to_string(textBytes / (1024 * 1024)) + " MB, more than the " +
+               std::to_string(kMaxFileBytes / (1024 * 1024)) +
+               " MB a project file may hold, and could not be opened again";
+    }
+    std::string problem;
+    // Reports only: no value is changed when clamping is off.
+    RangeCheck(problem, false).project(const_cast<ZVProjectModel&>(root));
+    if (!problem.empty()) {
+        return problem + ", and the file could not be opened again";
+    }
+    return {};
+}
 
 std::string ZVProjectModel::toJsonText() const {
     std::string out;
