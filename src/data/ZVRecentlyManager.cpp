@@ -86,6 +86,12 @@ QStringList ZVRecentlyManager::readList() const {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         return list;
     }
+    if (!QFileInfo(path).isReadable()) {
+        // Not damaged, only closed to us: left as it is, and not written over (writeList).
+        lastListError_ =
+            QStringLiteral("The recent projects list %1 cannot be read.").arg(QDir::toNativeSeparators(path));
+        return list;
+    }
     const std::optional<QVariant> value = zv::plist::readFile(path);
     bool damaged = !value || value->typeId() != QMetaType::QVariantList;
     if (!damaged) {
@@ -217,6 +223,12 @@ void ZVRecentlyManager::deleteCurrentFileFromRecently(const QStringList& paths) 
 }
 
 bool ZVRecentlyManager::writeList(const QVariantList& list) const {
+    const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
+    if (QFileInfo::exists(path) && !QFileInfo(path).isReadable()) {
+        lastListError_ = QStringLiteral("The recent projects list %1 cannot be read, so it is not replaced.")
+                             .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     QString why;
     if (!zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list, &why)) {
         lastListError_ = why;

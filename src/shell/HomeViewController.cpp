@@ -443,8 +443,11 @@ void HomeViewController::fileSaveProjectNotification() {
     }
     // Nothing else in the window writes on this command yet; the user hears of a failed write.
     if (!bottomMainView_->trackMainView()->contentView()->saveProject()) {
+        // The file and why (a full disk, a read-only folder); the last good file stays.
+        const QString why = ZVProjectManager::sharedManager().lastSaveError();
         warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
-             QDir::toNativeSeparators(file));
+             QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
+        titleView_->showSaveDraftFailed(why);
         return;
     }
     titleView_->setTitleString(QFileInfo(file).fileName());

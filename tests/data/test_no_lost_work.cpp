@@ -470,3 +470,43 @@ TEST(KilledWrites, KillsDuringSavesSettingsRecentListsAndArchivesLoseNothing) {
     EXPECT_GT(zipsSeen, 0) << "no run got as far as an archive";
     std::printf("kill rounds: %d, archives found whole: %d\n", rounds, zipsSeen);
 }
+
+// ---- Numbers out of range -----------------------------------------------------------------------
+
+// Numbers the engine takes as 32-bit codes or multiplies by frame sizes are brought into range at
+// read, as the other fields are, so that nothing is cut there or written back as read.
+TEST(ReadRanges, OutOfRangeNumbersAreBroughtIntoRangeAtRead) {
+    const QByteArray text = R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "LineIndex": 0, "MaterialList": [
+        {"FilePath": "/m/a.mp4", "EndCutTime": 1000000, "Angle": 1000000000000000090, "AudioEffect": 4611686018427387904,
+         "AudioNsLevel": 99, "MediaBlend": 999999, "rcMediaPos": {"Left": -1e30, "Top": 0.25, "Right": 1e30, "Bottom": 1},
+         "MosaicList": [{"Left": 3e20, "Top": 0, "Right": 1, "Bottom": 1}],
+         "TextParam": [{"FontSize": 1000000000000000, "TextAngle": 7200.5, "rcTextPos": {"Top": -2e30}}]},
+        {"FilePath": "/m/b.mp4", "EndCutTime": 1000000, "Angle": -90, "AudioEffect": 16, "AudioNsLevel": 3,
+         "MediaBlend": 13, "rcMediaPos": {"Left": -0.5, "Top": 0, "Right": 1.5, "Bottom": 1},
+         "TextParam": [{"FontSize": 72, "TextAngle": -45.5}]}]}]})";
+    std::string problem;
+    const auto root = ZVProjectModel::fromJsonText(text, &problem);
+    ASSERT_TRUE(root.has_value()) << problem;
+    const ZVDocMaterialModel& wild = root->TimeLine[0].MaterialList[0];
+    EXPECT_EQ(wild.Angle, 1000000000000000090LL % 360);
+    EXPECT_EQ(wild.AudioEffect, 0);
+    EXPECT_EQ(wild.AudioNsLevel, 4);
+    EXPECT_EQ(wild.MediaBlend, -1);
+    EXPECT_EQ(wild.rcMediaPos.Left, -10000.0f);
+    EXPECT_EQ(wild.rcMediaPos.Right, 10000.0f);
+    EXPECT_EQ(wild.rcMediaPos.Top, 0.25f);
+    EXPECT_EQ(wild.MosaicList[0].Left, 10000.0f);
+    EXPECT_EQ((*wild.TextParam)[0].FontSize, 1000);
+    EXPECT_DOUBLE_EQ((*wild.TextParam)[0].TextAngle, 0.5);
+    EXPECT_EQ((*wild.TextParam)[0].rcTextPos.Top, -10000.0f);
+    // Values in range stay as they are.
+    const ZVDocMaterialModel& tame = root->TimeLine[0].MaterialList[1];
+    EXPECT_EQ(tame.Angle, -90);
+    EXPECT_EQ(tame.AudioEffect, 16);
+    EXPECT_EQ(tame.AudioNsLevel, 3);
+    EXPECT_EQ(tame.MediaBlend, 13);
+    EXPECT_EQ(tame.rcMediaPos.Left, -0.5f);
+    EXPECT_EQ(tame.rcMediaPos.Right, 1.5f);
+    EXPECT_EQ((*tame.TextParam)[0].FontSize, 72);
+    EXPECT_DOUBLE_EQ((*tame.TextParam)[0].TextAngle, -45.5);
+}

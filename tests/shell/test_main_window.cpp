@@ -295,6 +295,25 @@ TEST_F(MainWindow, AnOpenedProjectIsNotRewrittenUntilItIsEdited) {
     EXPECT_FALSE(ZVProjectManager::sharedManager().isProjectChanged());
 }
 
+// Save on a disk that takes only part of the project: the user is told which file and why, the
+// title bar shows the failure, and the file keeps its last good content.
+TEST_F(MainWindow, ASaveThatDoesNotFitSaysWhyAndKeepsTheFile) {
+    const QString file = QString::fromStdString(dir.file("full.zvp"));
+    ASSERT_TRUE(shelltest::writeProject(file, 3));
+    openProject(file);
+    home->stopDraftTimer();
+    const QByteArray before = projtest::readAll(file);
+    {
+        const projtest::FileSizeLimit full(rlim_t(before.size() / 2));
+        zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("File too large"))) << warnings.front().toStdString();
+    EXPECT_TRUE(warnings.front().contains(file)) << warnings.front().toStdString();
+    EXPECT_TRUE(home->titleView()->saveDraftFailed());
+    EXPECT_EQ(projtest::readAll(file), before);
+}
+
 TEST_F(MainWindow, ACancelledOpenNeverWritesThePartialLoadOverItsFile) {
     const QString file = QString::fromStdString(dir.file("big.zvp"));
     ASSERT_TRUE(shelltest::writeProject(file, 60));
