@@ -48,19 +48,30 @@ LOCALE_SUITES ?= platform_test_storage|data_test_project_file|data_test_project_
 test-locale: build
 	ZV_COMMA_LOCALE=1 bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '$(LOCALE_SUITES)'
 
-# The project reader's libFuzzer target, built with clang and run for FUZZ_SECONDS on its seeds.
+# The libFuzzer targets (project reader, settings, recent list, catalogue replies, local-media
+# index), built with clang, every library instrumented for coverage and checked with ASan and
+# UBSan, and run on their seeds for FUZZ_SECONDS in all (the project reader gets a third, the
+# others share the rest). Corpus and working files stay in the build tree.
 # Line tables are all a crash report needs, and cost a fraction of full debug information to build.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_INPUTS  := settings recentList catalogueReply localIndex
+FUZZ_FLAGS   := -O2 -g1 -DNDEBUG -fsanitize=fuzzer-no-link,address,undefined
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
 	  -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_project_reader fuzz_seed_writer
-	rm -rf $(BUILD_FUZZ)/corpus && mkdir -p $(BUILD_FUZZ)/corpus
-	bash scripts/test-env.sh sh -c '$(BUILD_FUZZ)/tests/fuzz/fuzz_seed_writer $(BUILD_FUZZ)/corpus && \
-	  $(BUILD_FUZZ)/tests/fuzz/fuzz_project_reader -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-	    -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus'
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_project_reader fuzz_seed_writer $(addprefix fuzz_,$(FUZZ_INPUTS))
+	rm -rf $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/work && mkdir -p $(BUILD_FUZZ)/corpus/project $(BUILD_FUZZ)/work
+	ZV_FUZZ_ROOT=$(abspath $(BUILD_FUZZ))/work ASAN_OPTIONS=detect_leaks=0 bash scripts/test-env.sh \
+	  $(BUILD_FUZZ)/tests/fuzz/fuzz_seed_writer $(BUILD_FUZZ)/corpus/project
+	ZV_FUZZ_ROOT=$(abspath $(BUILD_FUZZ))/work bash scripts/test-env.sh sh -c ' \
+	  $(BUILD_FUZZ)/tests/fuzz/fuzz_project_reader -max_total_time=$$(( $(FUZZ_SECONDS) / 3 )) -timeout=10 \
+	    -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus/project && \
+	  for input in $(FUZZ_INPUTS); do \
+	    $(BUILD_FUZZ)/tests/fuzz/fuzz_$$input -max_total_time=$$(( $(FUZZ_SECONDS) * 2 / 3 / 4 )) -timeout=10 \
+	      -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus/$$input || exit 1; \
+	  done'
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

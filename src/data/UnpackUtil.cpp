@@ -91,6 +91,9 @@ bool UnpackUtil::unzipFileAtPath(const QString& zipPath, const QString& destinat
     }
     const QString root = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || count > kMaxEntries) {
+        return false; // checking and writing each of a flood of entries would take minutes
+    }
     // Every name and size is checked before anything is written, so a hostile package leaves nothing behind.
     quint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -110,8 +113,7 @@ bool UnpackUtil::unzipFileAtPath(const QString& zipPath, const QString& destinat
             return false;
         }
         const quint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        if (st.size > kMaxUnpackedBytes - declared ||
-            (st.size > kRatioFreeBytes && st.size / std::max<quint64>(packed, 1) > kMaxRatio)) {
+        if (st.size > kMaxUnpackedBytes - declared || st.size / std::max<quint64>(packed, 1) > kMaxRatio) {
             return false;
         }
         declared += st.size;

@@ -10,10 +10,11 @@
 // whole package. Entries are streamed to disk; the total size and each entry's packing ratio are capped.
 class UnpackUtil {
 public:
-    // Material packages unpack to at most this much, and an entry above kRatioFreeBytes may be at
-    // most kMaxRatio times its packed size (real pictures and clips pack far less well).
+    // Material packages unpack to at most this much, hold at most kMaxEntries entries, and every
+    // entry may be at most kMaxRatio times its packed size (real pictures, clips and settings pack
+    // far less well; deflate cannot pack a small file that far at all).
     static constexpr quint64 kMaxUnpackedBytes = 2ULL * 1024 * 1024 * 1024;
-    static constexpr quint64 kRatioFreeBytes = 1024 * 1024;
+    static constexpr qint64 kMaxEntries = 10000;
     static constexpr quint64 kMaxRatio = 200;
 
     // Unpacks into the zip's own folder when the folder two levels up is named "transition",

@@ -3,6 +3,7 @@
 #include "data/VEVirualVideo.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,14 +66,14 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
     isCancelOpen_.store(false);
     std::optional<ZVProjectModel> root;
     std::string problem;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        problem = "it cannot be read";
-    } else if (file.size() > ZVProjectModel::kMaxFileBytes) {
-        // Refused unread: a huge file would hold memory and the open for minutes.
-        problem = "it is larger than " + std::to_string(ZVProjectModel::kMaxFileBytes / (1024 * 1024)) + " MB";
+    QByteArray bytes;
+    QString unread;
+    // Regular files only, of a bounded size: a device would be read until memory runs out and a
+    // FIFO would block the open for ever; a huge file would hold memory and the open for minutes.
+    if (!zv::readRegularFile(path, ZVProjectModel::kMaxFileBytes, &bytes, &unread)) {
+        problem = unread.toStdString();
     } else {
-        root = ZVProjectModel::fromJsonText(file.readAll(), &problem, [this] { return isCancelOpen_.load(); });
+        root = ZVProjectModel::fromJsonText(bytes, &problem, [this] { return isCancelOpen_.load(); });
     }
     {
         std::lock_guard lock(fileMutex_);

@@ -172,12 +172,20 @@ public:
     // Why the last save or autosave failed ("" after a success); the last good file stays as it was.
     const QString& lastSaveError() const { return lastSaveError_; }
 
-    // At start: the autosave drafts that processes which are gone left behind (each killed editor
-    // leaves one) are removed except the newest, kept for recovery; interrupted atomic writes'
-    // temporaries older than `staleAfterSecs` in the draft folder go too. The newest kept draft.
-    static QString cleanStaleDrafts(qint64 staleAfterSecs = 60);
-    // The list of autosave drafts each process made ("<pid>\t<path>" lines).
+    // At start: removes what editors that are gone left behind and nothing needs. A draft is
+    // removed only when a killed autosave had written its successor but not yet removed it, and
+    // the user neither lists it among recent projects nor saved it since; every draft a run
+    // ended with stays (it is the project's only copy). The editor's own temporaries (atomic
+    // writes, archive and export work) older than `staleAfterSecs` whose process is gone go too,
+    // in the draft folders, the recent projects' folders and the noted work folders. The drafts
+    // removed.
+    static QStringList cleanStaleDrafts(qint64 staleAfterSecs = 60);
+    // The list of autosave drafts each process made ("<pid>\t<path>\t<draft it replaced>" lines).
     static QString draftLedgerPath();
+    // Folders outside the draft folders where archives and exports make their temporaries, so a
+    // start after a crash finds their leftovers (one folder a line).
+    static QString workFolderListPath();
+    static void noteWorkFolder(const QString& folder);
 
     // The root record the writer stores.
     ZVProjectModel projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -81,12 +85,16 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
         return result;
     }
     const QString zipFolder = QFileInfo(zipFile).absolutePath();
-    QTemporaryDir work(zipFolder + QStringLiteral("/.") + name + QStringLiteral(".archive-XXXXXX"));
-    if (!work.isValid()) {
-        result.error = QStringLiteral("The folder %1 cannot be written.").arg(zipFolder);
+    // Named so that a start after a crash finds and removes it; removed here on every way out.
+    noteWorkFolder(zipFolder);
+    QString why;
+    const QString work = zv::makeTemporarySiblingFolder(zipFolder, name, &why);
+    if (work.isEmpty()) {
+        result.error = why.isEmpty() ? QStringLiteral("The folder %1 cannot be written.").arg(zipFolder) : why;
         return result;
     }
-    archiveDirectory_ = work.path() + QLatin1Char('/') + name;
+    const auto removeWork = qScopeGuard([work] { QDir(work).removeRecursively(); });
+    archiveDirectory_ = work + QLatin1Char('/') + name;
     const QString materialFolder = archiveDirectory_ + QLatin1Char('/') + kMaterialFolder;
     if (!QDir().mkpath(materialFolder)) {
         result.error = QStringLiteral("The folder %1 cannot be written.").arg(zipFolder);
@@ -168,13 +176,22 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     progressCount_.store(materialCount_.load());
     const std::string text = root.toJsonText();
     const QString docFile = archiveDirectory_ + QLatin1Char('/') + name + QStringLiteral(".zvp");
-    if (!zv::writeFileAtomically(docFile, QByteArray(text.data(), qsizetype(text.size())))) {
-        result.error = QStringLiteral("The project file could not be written.");
+    const std::string refusal = ZVProjectModel::writeRefusal(root, text.size());
+    if (!refusal.empty()) {
+        result.error = QStringLiteral("The project was not archived: %1.").arg(QString::fromStdString(refusal));
+        return result;
+    }
+    if (!zv::writeFileAtomically(docFile, QByteArray(text.data(), qsizetype(text.size())), true, &why)) {
+        result.error = why;
         return result;
     }
 
+    // Zipped under a temporary name and renamed when whole: a cut-off run leaves no broken
+    // archive at the chosen name, and an older archive there stays until the new one replaces it.
+    const QString partial = zv::temporarySiblingPath(zipFolder, QFileInfo(zipFile).fileName());
+    const auto removePartial = qScopeGuard([partial] { QFile::remove(partial); });
     const bool zipped = UnpackUtil::createZipFileWithDirectory(
-        archiveDirectory_, zipFile, name + QLatin1Char('/'),
+        archiveDirectory_, partial, name + QLatin1Char('/'),
         [&progressBlock](double f) {
             if (progressBlock) {
                 progressBlock(f * 0.5 + 0.5);
@@ -182,14 +199,16 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
         },
         [this] { return isCancelArchive_.load(); });
     if (isCancelArchive_.load()) {
-        result.status = ZVArchiveResult::Cancelled;
-        if (zipped) {
-            QFile::remove(zipFile); // the cancel came after the last entry: still no archive
-        }
+        result.status = ZVArchiveResult::Cancelled; // the partial file goes with the guard
+        return result;
+    }
+    if (zipped && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipFile).constData()) != 0) {
+        result.error = QStringLiteral("The archive %1 could not be written: %2")
+                           .arg(QDir::toNativeSeparators(zipFile), QString::fromLocal8Bit(std::strerror(errno)));
         return result;
     }
     if (!zipped) {
-        result.error = QStringLiteral("The archive %1 could not be written.").arg(zipFile);
+        result.error = QStringLiteral("The archive %1 could not be written.").arg(QDir::toNativeSeparators(zipFile));
         return result;
     }
     result.status = ZVArchiveResult::Archived;

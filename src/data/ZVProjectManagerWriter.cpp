@@ -20,6 +20,8 @@
 
 #include <signal.h>
 
+#include <cerrno>
+
 #include <algorithm>
 
 namespace {
@@ -369,11 +371,33 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
 
 bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                                      const ZVMaterialArrayDic& materialViewDic) {
-    if (filePath.isEmpty() || !QFileInfo(QFileInfo(filePath).absolutePath()).isDir()) {
+    const QString shown = QDir::toNativeSeparators(filePath);
+    if (filePath.isEmpty()) {
+        lastSaveError_ = QStringLiteral("The project has no file to be saved to.");
         return false;
     }
-    const std::string text = projectModelWithArray(categoryArray, materialViewDic).toJsonText();
-    return zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())));
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        lastSaveError_ = QStringLiteral("The project could not be saved to %1: the folder %2 does not exist.")
+                             .arg(shown, QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    const std::string text = root.toJsonText();
+    // Never a file the reader refuses: the last good file stays instead.
+    const std::string refusal = ZVProjectModel::writeRefusal(root, text.size());
+    if (!refusal.empty()) {
+        lastSaveError_ =
+            QStringLiteral("The project was not saved to %1: %2.").arg(shown, QString::fromStdString(refusal));
+        return false;
+    }
+    QString why;
+    if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, &why)) {
+        lastSaveError_ = QStringLiteral("The project could not be saved. ") + why;
+        return false;
+    }
+    lastSaveError_.clear();
+    return true;
 }
 
 bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
@@ -392,57 +416,99 @@ QString ZVProjectManager::draftLedgerPath() {
     return ZVFileManager::sharedManager().draftPath() + QStringLiteral("/autosaves.list");
 }
 
-QString ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
+QString ZVProjectManager::workFolderListPath() {
+    return ZVFileManager::sharedManager().draftPath() + QStringLiteral("/workfolders.list");
+}
+
+void ZVProjectManager::noteWorkFolder(const QString& folder) {
+    QFile list(workFolderListPath());
+    if (QDir().mkpath(QFileInfo(list).absolutePath()) && list.open(QIODevice::Append)) {
+        list.write(QFileInfo(folder).absoluteFilePath().toUtf8() + '\n');
+    }
+}
+
+QStringList ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
+    struct Entry {
+        qint64 pid = 0;
+        QString path;
+        QString replaced; // the draft this one took over from, "" for the first
+        QByteArray line;
+    };
+    std::vector<Entry> entries;
     QFile ledger(draftLedgerPath());
-    QList<QByteArray> lines;
     if (ledger.open(QIODevice::ReadOnly)) {
-        lines = ledger.readAll().split('\n');
+        for (const QByteArray& line : ledger.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() < 2 || fields[0].toLongLong() <= 0) {
+                continue;
+            }
+            const QString path = QString::fromUtf8(fields[1]);
+            if (QFileInfo::exists(path)) {
+                entries.push_back(
+                    {fields[0].toLongLong(), path, fields.size() > 2 ? QString::fromUtf8(fields[2]) : QString(), line});
+            }
+        }
         ledger.close();
     }
+    const auto running = [](qint64 pid) {
+        return pid != QCoreApplication::applicationPid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    };
+    const QStringList listed = ZVRecentlyManager::sharedManager().listedProjects();
+    QStringList removed;
     QByteArray kept;
-    QStringList orphans;
     QSet<QString> folders;
-    for (const QByteArray& line : lines) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab <= 0) {
+    for (const Entry& e : entries) {
+        folders.insert(QFileInfo(e.path).absolutePath());
+        if (running(e.pid)) {
+            kept += e.line + '\n'; // a running editor's own draft
             continue;
         }
-        const qint64 pid = line.left(tab).toLongLong();
-        const QString path = QString::fromUtf8(line.mid(tab + 1));
-        if (!QFileInfo::exists(path)) {
-            continue;
+        // Every draft a run ended with, normally or killed, is the only copy of its project. Only
+        // a draft whose successor was written whole before the run was killed (so it was never
+        // removed) is debris, and even then not when the user has it in the recent list or
+        // saved it since its successor was written.
+        const QFileInfo previous(e.replaced);
+        const QFileInfo successor(e.path);
+        if (!e.replaced.isEmpty() && previous.isFile() && successor.size() > 0 && !listed.contains(e.replaced) &&
+            previous.lastModified() <= successor.lastModified() && QFile::remove(e.replaced)) {
+            removed << e.replaced;
         }
+    }
+    // Leftovers of atomic writes, archives and exports that were cut off: only names this
+    // editor makes, and only when the process that made them is gone.
+    const ZVFileManager& files = ZVFileManager::sharedManager();
+    for (const QString& own : {ZVRecentlyManager::sharedManager().draftSaveDirectory(), files.draftPath(),
+                               files.recentlyPath(), zv::Paths::configRoot()}) {
+        folders.insert(own);
+    }
+    for (const QString& path : listed) {
         folders.insert(QFileInfo(path).absolutePath());
-        if (pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) == 0) {
-            kept += line + '\n'; // a running editor's own draft
-        } else if (!orphans.contains(path)) {
-            orphans << path;
+    }
+    QFile work(workFolderListPath());
+    if (work.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : work.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                folders.insert(QString::fromUtf8(line));
+            }
         }
+        work.close();
     }
-    std::sort(orphans.begin(), orphans.end(), [](const QString& a, const QString& b) {
-        return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
-    });
-    QString newest;
-    if (!orphans.isEmpty()) {
-        newest = orphans.takeFirst();
-        kept += "0\t" + newest.toUtf8() + '\n';
-    }
-    for (const QString& path : orphans) {
-        QFile::remove(path);
-    }
-    // An atomic write killed before its rename leaves "<name>.zvp.XXXXXX" beside the target.
-    folders.insert(ZVRecentlyManager::sharedManager().draftSaveDirectory());
-    const QRegularExpression temporary(QStringLiteral("^.+\\.zvp\\.[A-Za-z0-9]{6}$"));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-staleAfterSecs);
+    QByteArray stillInUse;
     for (const QString& folder : folders) {
-        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-            if (temporary.match(f.fileName()).hasMatch() && f.lastModified() <= before) {
-                QFile::remove(f.filePath());
+        zv::removeStaleTemporaries(folder, staleAfterSecs);
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            if (zv::isEditorTemporaryName(name)) {
+                stillInUse += folder.toUtf8() + '\n'; // a running editor's, or too young: next time
+                break;
             }
         }
     }
-    zv::writeFileAtomically(draftLedgerPath(), kept);
-    return newest;
+    QString why;
+    if (!zv::writeFileAtomically(workFolderListPath(), stillInUse, true, &why) ||
+        !zv::writeFileAtomically(draftLedgerPath(), kept, true, &why)) {
+        qWarning("%s", qPrintable(why));
+    }
+    return removed;
 }
 
 bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
@@ -455,22 +521,29 @@ bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategory
     }
     if (isNewFile_.load() || previous.isEmpty()) {
         // A new project gets a fresh time-stamped name at every save.
-        target = ZVRecentlyManager::sharedManager().draftSaveDirectory() + QLatin1Char('/') +
-                 ZVDate::stringValue(QDateTime::currentDateTime()) + QStringLiteral(".zvp");
+        // Another project (of another run, or saved within the same second) may have the stamp:
+        // it is never written over.
+        const QString stem = ZVRecentlyManager::sharedManager().draftSaveDirectory() + QLatin1Char('/') +
+                             ZVDate::stringValue(QDateTime::currentDateTime());
+        target = stem + QStringLiteral(".zvp");
+        for (int n = 2; (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) && n < 100000; ++n) {
+            target = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".zvp");
+        }
     } else {
         target = previous;
     }
     if (!saveDocToFile(target, categoryArray, materialViewDic)) {
-        lastSaveError_ = QStringLiteral("The project could not be saved to ") + QDir::toNativeSeparators(target);
-        return false; // the previous file, if any, is still the project
+        return false; // the previous file, if any, is still the project; lastSaveError says why
     }
-    lastSaveError_.clear();
     std::lock_guard lock(fileMutex_);
     if (target != previous) {
-        // Remembered with our process id, so a later start can tell drafts of killed editors.
+        // Remembered with our process id and the draft it takes over from, so a later start can
+        // tell a copy a killed editor had no time to remove from a project's only copy.
         QFile ledger(draftLedgerPath());
+        const QString replaced = !previous.isEmpty() && previous == autosaveOwnedFile_ ? previous : QString();
         if (QDir().mkpath(QFileInfo(ledger).absolutePath()) && ledger.open(QIODevice::Append)) {
-            ledger.write(QByteArray::number(QCoreApplication::applicationPid()) + '\t' + target.toUtf8() + '\n');
+            ledger.write(QByteArray::number(QCoreApplication::applicationPid()) + '\t' + target.toUtf8() + '\t' +
+                         replaced.toUtf8() + '\n');
         }
         // Only a file this autosave made itself may go, and only now that its successor exists.
         if (!previous.isEmpty() && previous == autosaveOwnedFile_) {

@@ -378,7 +378,8 @@ struct ParseStopped {
 // levels are clamped to the range their controls offer.
 class RangeCheck {
 public:
-    explicit RangeCheck(std::string& error) : error_(error) {}
+    // With `clamp` false nothing is changed: only what the reader would refuse is reported.
+    explicit RangeCheck(std::string& error, bool clamp = true) : error_(error), clamp_(clamp) {}
 
     void project(ZVProjectModel& root) {
         for (size_t t = 0; t < root.TimeLine.size(); ++t) {
@@ -409,14 +410,58 @@ private:
         if (r.Speed != 0 && !(r.Speed >= ZVProjectModel::kMinSpeed && r.Speed <= ZVProjectModel::kMaxSpeed)) {
             refuse(at + "Speed");
         }
+        if (!clamp_) {
+            return;
+        }
         r.Volume = std::clamp(r.Volume, 0.0f, ZVProjectModel::kMaxVolume);
         r.VideoTransparency = std::clamp(r.VideoTransparency, 0.0f, 1.0f);
+        // Numbers the engine takes as 32-bit codes and placements it multiplies by frame sizes:
+        // out of range they would be cut or overflow there, and be written back as read.
+        r.Angle = turn(r.Angle);
+        if (r.AudioEffect < 0 || r.AudioEffect > kLastVoiceEffect) {
+            r.AudioEffect = 0; // what the engine plays for an unknown code
+        }
+        r.AudioNsLevel = std::clamp(r.AudioNsLevel, 0, kMaxNoiseLevel);
+        if (r.MediaBlend < -1 || r.MediaBlend > kLastBlendMode) {
+            r.MediaBlend = -1; // no blend mode
+        }
+        for (ZVDocRect* rect : {&r.rcMediaPos, &r.rcCrop}) {
+            place(*rect);
+        }
+        for (ZVDocZoomModel& zoom : r.Scale) {
+            place(zoom.rect);
+        }
+        for (std::vector<ZVDocRect>* list : {&r.MosaicList, &r.DelogoList}) {
+            for (ZVDocRect& rect : *list) {
+                place(rect);
+            }
+        }
         r.MA_StartTime = std::clamp(r.MA_StartTime, 0.0, double(ZVProjectModel::kMaxTimeUs));
         r.MA_DurationTime = std::clamp(r.MA_DurationTime, 0.0, double(ZVProjectModel::kMaxTimeUs));
         if (r.TextParam) {
             for (ZVDocTextModel& t : *r.TextParam) {
                 t.Transpancy = std::clamp(t.Transpancy, 0.0, 1.0);
+                t.FontSize = std::clamp<qint64>(t.FontSize, 0, kMaxFontSize);
+                if (!std::isfinite(t.TextAngle)) {
+                    t.TextAngle = 0;
+                } else if (std::fabs(t.TextAngle) > 3600) {
+                    t.TextAngle = std::fmod(t.TextAngle, 360.0);
+                }
+                place(t.rcTextPos);
             }
+        }
+    }
+    static constexpr qint64 kLastVoiceEffect = 16;
+    static constexpr qint32 kMaxNoiseLevel = 4;
+    static constexpr qint64 kLastBlendMode = 13;
+    static constexpr qint64 kMaxFontSize = 1000;
+    // Placements are fractions of the frame; a clip may stand well outside it, not without bound.
+    static constexpr float kMaxPlace = 10000;
+    // A turn beyond ten whole turns keeps only its angle within one.
+    static qint64 turn(qint64 degrees) { return degrees < -3600 || degrees > 3600 ? degrees % 360 : degrees; }
+    static void place(ZVDocRect& r) {
+        for (float* v : {&r.Left, &r.Top, &r.Right, &r.Bottom}) {
+            *v = std::isfinite(*v) ? std::clamp(*v, -kMaxPlace, kMaxPlace) : 0.0f;
         }
     }
     void time(const std::string& at, quint64 us) {
@@ -435,9 +480,25 @@ private:
         }
     }
     std::string& error_;
+    bool clamp_;
 };
 
 } // namespace
+
+std::string ZVProjectModel::writeRefusal(const ZVProjectModel& root, std::size_t textBytes) {
+    if (textBytes > std::size_t(kMaxFileBytes)) {
+        return "the project would take " + std::to_string(textBytes / (1024 * 1024)) + " MB, more than the " +
+               std::to_string(kMaxFileBytes / (1024 * 1024)) +
+               " MB a project file may hold, and could not be opened again";
+    }
+    std::string problem;
+    // Reports only: no value is changed when clamping is off.
+    RangeCheck(problem, false).project(const_cast<ZVProjectModel&>(root));
+    if (!problem.empty()) {
+        return problem + ", and the file could not be opened again";
+    }
+    return {};
+}
 
 std::string ZVProjectModel::toJsonText() const {
     std::string out;

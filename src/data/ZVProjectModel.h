@@ -345,6 +345,9 @@ struct ZVProjectModel {
                                                       const std::function<bool()>& cancelled = {});
     // Far above any real project (thousands of clips); a larger file is refused unread.
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    // Why the reader would refuse this root written as `textBytes` bytes ("" when it would take
+    // it): the writer must never make a file that cannot be opened again.
+    static std::string writeRefusal(const ZVProjectModel& root, std::size_t textBytes);
     // What the timeline shows and plays: 24 hours, speeds from 1/20 to 20, volume up to 400 %.
     // The file keeps to the limits the timeline keeps to: one rule per field.
     static constexpr qint64 kMaxTimeUs = qint64(ZVClipLimits::kMaxTime) * 1000000;

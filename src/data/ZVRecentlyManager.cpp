@@ -3,6 +3,7 @@
 #include "data/EMBookmark.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
+#include "data/ZVProjectModel.h"
 #include "data/ZVStringExtension.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -10,6 +11,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
@@ -80,18 +82,34 @@ QString ZVRecentlyManager::recentlyConverPath() const {
 
 QStringList ZVRecentlyManager::readList() const {
     QStringList list;
-    const QString path = recentlyFilePath();
-    if (path.isEmpty()) {
+    const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        return list;
+    }
+    if (!QFileInfo(path).isReadable()) {
+        // Not damaged, only closed to us: left as it is, and not written over (writeList).
+        lastListError_ =
+            QStringLiteral("The recent projects list %1 cannot be read.").arg(QDir::toNativeSeparators(path));
         return list;
     }
     const std::optional<QVariant> value = zv::plist::readFile(path);
-    if (!value || value->typeId() != QMetaType::QVariantList) {
-        return list;
-    }
-    for (const QVariant& item : value->toList()) {
-        if (item.typeId() == QMetaType::QString) {
+    bool damaged = !value || value->typeId() != QMetaType::QVariantList;
+    if (!damaged) {
+        for (const QVariant& item : value->toList()) {
+            damaged = damaged || item.typeId() != QMetaType::QString;
             list << item.toString();
         }
+    }
+    if (damaged) {
+        // Kept for the user as the settings file is: the next save would otherwise replace it.
+        const QString aside = zv::keepDamagedFileAside(path);
+        lastListError_ = aside.isEmpty()
+                             ? QStringLiteral("The recent projects list %1 is damaged and could not be moved aside.")
+                                   .arg(QDir::toNativeSeparators(path))
+                             : QStringLiteral("The recent projects list %1 was damaged; it is kept as %2.")
+                                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+        qWarning("%s", qPrintable(lastListError_));
+        return {};
     }
     return list;
 }
@@ -116,7 +134,7 @@ bool ZVRecentlyManager::saveCurrentFileToRecently(const QString& path) {
             list << other;
         }
     }
-    return zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list);
+    return writeList(list);
 }
 
 QString ZVRecentlyManager::saveConverImageToRecently(const QImage& image) {
@@ -201,7 +219,23 @@ void ZVRecentlyManager::deleteCurrentFileFromRecently(const QStringList& paths) 
             kept << path;
         }
     }
-    zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, kept);
+    writeList(kept);
+}
+
+bool ZVRecentlyManager::writeList(const QVariantList& list) const {
+    const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
+    if (QFileInfo::exists(path) && !QFileInfo(path).isReadable()) {
+        lastListError_ = QStringLiteral("The recent projects list %1 cannot be read, so it is not replaced.")
+                             .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    QString why;
+    if (!zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list, &why)) {
+        lastListError_ = why;
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    return true;
 }
 
 void ZVRecentlyManager::copyCurrentModel(const WelcomeCollectionModel& model) {
@@ -244,7 +278,14 @@ QString ZVRecentlyManager::copyCurrentFile(const QString& path) {
     if (QFileInfo::exists(candidate)) {
         return {};
     }
-    return QFile::copy(path, candidate) ? candidate : QString();
+    // Only a project file is copied: a device or a FIFO at the path would be read without end.
+    QByteArray bytes;
+    if (!zv::readRegularFile(path, ZVProjectModel::kMaxFileBytes, &bytes, &lastListError_) ||
+        !zv::writeFileAtomically(candidate, bytes, true, &lastListError_)) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(lastListError_));
+        return {};
+    }
+    return candidate;
 }
 
 std::optional<ZVProjectConverModel> ZVRecentlyManager::isHisroryArray(const std::vector<ZVProjectConverModel>& entries,

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
@@ -49,6 +50,12 @@ public:
     QString recentlyConverPath() const;
     // The listed projects whose files exist, newest first.
     QStringList recentlyOpenedFile() const;
+    // Every listed path, whether its file exists or not. A damaged list (not a well-formed list
+    // of strings, cut short, holding a NUL) is moved aside as "recently.plist.bad" and reads as
+    // empty, so the next save starts a new list and the old one stays for the user.
+    QStringList listedProjects() const { return readList(); }
+    // What went wrong with the list files last ("" when nothing did), naming the file.
+    QString lastListError() const { return lastListError_; }
 
     // Puts the path at the head of the list (once); true when the list file was written.
     bool saveCurrentFileToRecently(const QString& path);
@@ -73,9 +80,11 @@ private:
     zv::UserDefaults& defaults() const;
     EMBookmark& bookmarks() const;
     QStringList readList() const;
+    bool writeList(const QVariantList& list) const;
     std::vector<ZVProjectConverModel> readCovers() const;
 
     ZVFileManager* files_;
     zv::UserDefaults* defaults_;
     EMBookmark* bookmarks_;
+    mutable QString lastListError_;
 };

@@ -2,10 +2,12 @@
 
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
 #include "data/ZVStringExtension.h"
 #include "export/ZVExportParameterData.h"
 #include "export/ZVExportProject.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 // One engine project and the file it writes. Shared with its encode's background block, so a
 // project whose run has gone is still stopped and released when its encode returns.
 struct ZVExportSuccessController::Encoder {
     RDVE_HANDLE vv = nullptr;
-    QString path;
+    QString path;           // the file the user gets
+    QString partial;        // what the engine writes, renamed to `path` when whole
     bool encoding = false;  // rdVEEditMedia has not returned yet
     bool completed = false; // rdVEEditMedia and rdVEEditStop both answered 1
     bool discard = false;   // the run stopped or failed: its file goes when the encode returns
@@ -47,7 +51,7 @@ void removeFileIfAny(const QString& path) {
 // An encode that returns after its run has gone: stop it, drop its file, release the project.
 void finishOrphan(const std::shared_ptr<ZVExportSuccessController::Encoder>& enc) {
     rdVEEditStop(enc->vv);
-    removeFileIfAny(enc->path);
+    removeFileIfAny(enc->partial);
     enc->release();
 }
 
@@ -225,7 +229,12 @@ std::shared_ptr<ZVExportSuccessController::Encoder> ZVExportSuccessController::c
 }
 
 bool ZVExportSuccessController::startEncoder(const std::shared_ptr<Encoder>& enc, const ZVExportModel& model) {
-    if (rdVESetOutPath(enc->vv, utf8(enc->path).constData()) < 0) {
+    // Written under a temporary name of the same kind: an export cut off (a crash, a kill) leaves
+    // no broken file at the chosen name, and a start after a crash removes the leftover.
+    const QFileInfo target(enc->path);
+    ZVProjectManager::noteWorkFolder(target.absolutePath());
+    enc->partial = zv::temporarySiblingPath(target.absolutePath(), target.completeBaseName(), target.suffix());
+    if (enc->path.isEmpty() || rdVESetOutPath(enc->vv, utf8(enc->partial).constData()) < 0) {
         fail(QStringLiteral("ExportFailedOutPath"));
         return false;
     }
@@ -350,7 +359,8 @@ void ZVExportSuccessController::encodeReturned(const std::shared_ptr<Encoder>& e
         finishOrphan(enc);
         return;
     }
-    if (result != RDVE_OK || rdVEEditStop(enc->vv) != RDVE_OK) {
+    if (result != RDVE_OK || rdVEEditStop(enc->vv) != RDVE_OK ||
+        std::rename(QFile::encodeName(enc->partial).constData(), QFile::encodeName(enc->path).constData()) != 0) {
         fail(QStringLiteral("ExportFailedEncode"));
         return;
     }
@@ -383,6 +393,11 @@ void ZVExportSuccessController::haltEncoders() {
 }
 
 void ZVExportSuccessController::removeWrittenFiles() {
+    for (const auto& enc : encoders_) {
+        if (!enc->encoding) {
+            removeFileIfAny(enc->partial); // one still encoding drops its own when it returns
+        }
+    }
     for (const QString& path : filePathArray_) {
         removeFileIfAny(path);
     }

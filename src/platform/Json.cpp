@@ -20,14 +20,15 @@ std::optional<Json> parse(std::string_view text, std::string* error) {
 }
 
 std::optional<Json> readFile(const QString& path, std::string* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    // Only regular files: a device named here would be read without end, a FIFO would block.
+    if (!readRegularFile(path, kMaxFileBytes, &bytes, &why)) {
         if (error) {
-            *error = "cannot read " + path.toStdString();
+            *error = "cannot read " + path.toStdString() + ": " + why.toStdString();
         }
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
     return parse(std::string_view(bytes.constData(), size_t(bytes.size())), error);
 }
 
@@ -36,9 +37,9 @@ std::string dump(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-bool writeFile(const QString& path, const Json& value, int indent, bool waitForDisk) {
+bool writeFile(const QString& path, const Json& value, int indent, bool waitForDisk, QString* error) {
     const std::string text = dump(value, indent);
-    return writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), waitForDisk);
+    return writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), waitForDisk, error);
 }
 
 static const Json* find(const Json& object, std::string_view key) {

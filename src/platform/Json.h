@@ -19,9 +19,12 @@ using Json = nlohmann::ordered_json;
 
 // Parses text; a bad document gives nullopt (and the reason in *error).
 std::optional<Json> parse(std::string_view text, std::string* error = nullptr);
+// The largest JSON file read (a regular file only).
+inline constexpr std::int64_t kMaxFileBytes = 256LL * 1024 * 1024;
 std::optional<Json> readFile(const QString& path, std::string* error = nullptr);
 // Serialises (indent < 0: compact) and writes through a temporary file and a rename.
-bool writeFile(const QString& path, const Json& value, int indent = -1, bool waitForDisk = true);
+bool writeFile(const QString& path, const Json& value, int indent = -1, bool waitForDisk = true,
+               QString* error = nullptr);
 std::string dump(const Json& value, int indent = -1);
 
 // Lenient readers: a missing key or a value of another kind reads as the zero value.

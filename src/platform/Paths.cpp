@@ -2,16 +2,25 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTextStream>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 
 namespace zv {
 
@@ -136,36 +145,247 @@ QString stablePathDigest(const QString& path) {
     return md5Hex(path.toUtf8());
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk) {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return false;
+namespace {
+
+const QString kTemporaryPrefix = QStringLiteral(".zvedit-tmp-");
+const QString kTemporarySuffix = QStringLiteral(".zvpart");
+
+QString systemReason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString randomTag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     }
-    if (!waitForDisk) {
-        // QSaveFile always syncs before its rename: the same steps without the sync.
-        QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                 QStringLiteral(".XXXXXX"));
-        if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush()) {
+    return tag;
+}
+
+bool isProcessRunning(qint64 pid) {
+    // EPERM: it runs under another user.
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+bool writeAll(int fd, const char* data, qint64 size, int* code) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(std::min<qint64>(size - done, 1 << 30)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            *code = n < 0 ? errno : ENOSPC; // a write that takes nothing has no room
             return false;
         }
-        temporary.close();
-        if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) !=
-            0) {
-            return false; // the temporary file removes itself
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString temporarySiblingPath(const QString& folder, const QString& name, const QString& extension) {
+    // Short enough that the whole name stays within the file system's 255 bytes.
+    QString shortName = name.left(80);
+    shortName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QString path = folder + QLatin1Char('/') + kTemporaryPrefix + QString::number(QCoreApplication::applicationPid()) +
+                   QLatin1Char('-') + randomTag() + QLatin1Char('-') + shortName + kTemporarySuffix;
+    if (!extension.isEmpty()) {
+        path += QLatin1Char('.') + extension;
+    }
+    return path;
+}
+
+bool isEditorTemporaryName(const QString& fileName, qint64* pid) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.zvedit-tmp-(\\d{1,10})-[A-Za-z0-9]{6}-.*\\.zvpart(\\.[A-Za-z0-9]{1,8})?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = pattern.match(fileName);
+    if (m.hasMatch() && pid) {
+        *pid = m.captured(1).toLongLong();
+    }
+    return m.hasMatch();
+}
+
+QString makeTemporarySiblingFolder(const QString& folder, const QString& name, QString* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = temporarySiblingPath(folder, name);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
+            return path;
         }
-        temporary.setAutoRemove(false);
-        return true;
+        if (errno != EEXIST) {
+            if (error) {
+                *error = QStringLiteral("A working folder could not be made in %1: %2")
+                             .arg(QDir::toNativeSeparators(folder), systemReason(errno));
+            }
+            return {};
+        }
     }
-    // QSaveFile writes a temporary file beside the target and renames it on commit.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    return {};
+}
+
+int removeStaleTemporaries(const QString& folder, qint64 staleAfterSecs) {
+    int removed = 0;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-staleAfterSecs);
+    const QDir dir(folder);
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        qint64 pid = 0;
+        if (!isEditorTemporaryName(f.fileName(), &pid) || isProcessRunning(pid) || f.lastModified() > before) {
+            continue;
+        }
+        // A link is removed as a link, never followed.
+        const bool ok =
+            f.isDir() && !f.isSymLink() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath());
+        removed += ok ? 1 : 0;
+    }
+    return removed;
+}
+
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
         return false;
+    };
+    if (path.isEmpty()) {
+        return fail(QStringLiteral("no file was named"));
     }
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
+    // Non-blocking, so a FIFO with no writer cannot hold the caller; the type is checked on the
+    // descriptor itself, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return fail(systemReason(errno));
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fail(systemReason(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return fail(QStringLiteral("it is a folder"));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(QStringLiteral("it is not a regular file (a device, a pipe or a socket)"));
+    }
+    if (st.st_size > maxBytes) {
+        return fail(QStringLiteral("it is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    // A file that grows while it is read is still held to the bound.
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return fail(systemReason(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        if (bytes.size() + n > maxBytes) {
+            return fail(QStringLiteral("it is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+        }
+        bytes.append(buffer, qsizetype(n));
+    }
+    *data = std::move(bytes);
+    return true;
+}
+
+QString keepDamagedFileAside(const QString& path) {
+    QString bad = path + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(bad) || QFileInfo(bad).isSymLink(); ++n) {
+        bad = path + QStringLiteral(".bad") + QString::number(n);
+    }
+    return QFile::rename(path, bad) ? bad : QString();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk, QString* error) {
+    const auto fail = [&path, error](const QString& why) {
+        if (error) {
+            *error = QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), why);
+        }
         return false;
+    };
+    if (path.isEmpty()) {
+        return fail(QStringLiteral("no file was named"));
     }
-    return f.commit();
+    QString target = QFileInfo(path).absoluteFilePath();
+    const QFileInfo link(target);
+    if (link.isSymLink() && link.exists()) {
+        target = link.canonicalFilePath(); // write through the link, which stays
+    }
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return fail(QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        return fail(QStringLiteral("it is not a regular file"));
+    }
+    int fd = -1;
+    QByteArray temporaryName;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporaryName = QFile::encodeName(temporarySiblingPath(folder, info.fileName()));
+        fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return fail(systemReason(errno));
+    }
+    int code = 0;
+    bool ok = writeAll(fd, data.constData(), data.size(), &code);
+    if (ok && exists) {
+        ::fchmod(fd, old.st_mode & 07777); // the file keeps its permissions; a failure here loses no data
+    }
+    struct stat written {};
+    if (ok && ::fstat(fd, &written) != 0) {
+        code = errno;
+        ok = false;
+    } else if (ok && written.st_size != data.size()) {
+        code = EIO;
+        ok = false;
+    }
+    if (ok && waitForDisk && ::fsync(fd) != 0) {
+        code = errno;
+        ok = false;
+    }
+    // Delayed allocation may report a full disk only here.
+    if (::close(fd) != 0 && ok) {
+        code = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temporaryName.constData(), targetName.constData()) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporaryName.constData());
+        return fail(systemReason(code));
+    }
+    if (waitForDisk) {
+        // The rename itself reaches the disk with its folder.
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    if (error) {
+        error->clear();
+    }
+    return true;
 }
 
 } // namespace zv

@@ -39,6 +39,35 @@ QString md5Hex(const QByteArray& data);
 // so the old content survives any failure. Creates missing parent folders. With
 // `waitForDisk` false the data is not synced first: for caches that can be made again,
 // where waiting for the disk on every write costs more than a copy lost to a power cut.
-bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk = true);
+// Every write, the size on disk, the sync and the rename are checked; on failure `error`
+// (when given) says which file and why ("... could not be written: No space left on device").
+// A link to a regular file is written through (the link stays); a path naming anything but a
+// regular file (a folder, a device, a FIFO) is refused.
+bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk = true,
+                         QString* error = nullptr);
+
+// The editor's own temporary files and working folders beside a user's file are named
+// ".zvedit-tmp-<pid>-<6 letters or digits>-<name>.zvpart", with `extension` after that when the
+// file's kind is read from its name (an export's container). libzip's own temporary for such a
+// file adds "." and 6 more letters or digits. No user picks such a name, so a start-up clean-up
+// can tell these from the user's files.
+QString temporarySiblingPath(const QString& folder, const QString& name, const QString& extension = {});
+// Whether a file name is one temporarySiblingPath makes (or libzip's temporary of one); `pid`
+// receives the process that made it.
+bool isEditorTemporaryName(const QString& fileName, qint64* pid = nullptr);
+// Makes a fresh working folder named as temporarySiblingPath does; "" when it cannot.
+QString makeTemporarySiblingFolder(const QString& folder, const QString& name, QString* error = nullptr);
+// Removes the editor's temporaries in `folder` that a process no longer running left and that are
+// older than `staleAfterSecs`; the number removed. Anything else in the folder is left alone.
+int removeStaleTemporaries(const QString& folder, qint64 staleAfterSecs);
+
+// Reads a file that must be a regular file (links to one included) of at most `maxBytes`:
+// a device, a FIFO or a socket is refused without blocking, and a larger file unread. On
+// failure `error` says why (without the path).
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error = nullptr);
+
+// Moves a damaged file aside as "<path>.bad" (then ".bad2", ".bad3", …: no earlier copy is
+// replaced). The name it now has, or "" when it could not be moved.
+QString keepDamagedFileAside(const QString& path);
 
 } // namespace zv

@@ -5,11 +5,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTimeZone>
+#include <QXmlStreamReader>
 
 #include <plist/plist.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <locale.h>
 #include <memory>
 
@@ -49,7 +52,8 @@ struct NodeDeleter {
 };
 using Node = std::unique_ptr<void, NodeDeleter>;
 
-QVariant toVariant(plist_t node, int depth) {
+// `damaged` is raised by what libplist would abort the process on (a string holding a NUL).
+QVariant toVariant(plist_t node, int depth, bool& damaged) {
     if (!node || depth > 256) {
         return {};
     }
@@ -69,13 +73,15 @@ QVariant toVariant(plist_t node, int depth) {
         plist_get_real_val(node, &d);
         return d;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        QString out = QString::fromUtf8(s ? s : "");
-        std::free(s);
-        return out;
+    case PLIST_STRING: {
+        // The pointer and its length: libplist's copying getter asserts that they agree.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        if (!s || std::strlen(s) != length || length > uint64_t(std::numeric_limits<qsizetype>::max())) {
+            damaged = true;
+            return {};
+        }
+        return QString::fromUtf8(s, qsizetype(length));
     }
     case PLIST_DATA: {
         char* d = nullptr;
@@ -95,7 +101,7 @@ QVariant toVariant(plist_t node, int depth) {
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         for (uint32_t i = 0; i < n; ++i) {
-            list.push_back(toVariant(plist_array_get_item(node, i), depth + 1));
+            list.push_back(toVariant(plist_array_get_item(node, i), depth + 1, damaged));
         }
         return list;
     }
@@ -111,7 +117,7 @@ QVariant toVariant(plist_t node, int depth) {
                 std::free(key);
                 break;
             }
-            map.insert(QString::fromUtf8(key ? key : ""), toVariant(val, depth + 1));
+            map.insert(QString::fromUtf8(key ? key : ""), toVariant(val, depth + 1, damaged));
             std::free(key);
         }
         std::free(it);
@@ -173,21 +179,38 @@ plist_t fromVariant(const QVariant& v) {
     }
 }
 
+bool isWellFormedXml(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    bool sawPlist = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("plist")) {
+            sawPlist = true;
+        }
+    }
+    return !reader.hasError() && sawPlist;
+}
+
 } // namespace
 
 std::optional<QVariant> fromXml(const QByteArray& xml) {
-    if (xml.isEmpty()) {
+    // Only the XML form, and only a well-formed document: libplist takes a list cut short as the
+    // entries before the cut, and its binary reader hands out keys that abort on reading.
+    if (xml.isEmpty() || !isWellFormedXml(xml)) {
         return std::nullopt;
     }
     plist_t root = nullptr;
     const CNumbersOnThisThread numbers;
-    // Detects XML or binary form.
     plist_from_memory(xml.constData(), uint32_t(xml.size()), &root);
     if (!root) {
         return std::nullopt;
     }
     Node guard(root);
-    return toVariant(root, 0);
+    bool damaged = false;
+    QVariant value = toVariant(root, 0, damaged);
+    if (damaged) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<QByteArray> toXml(const QVariant& value) {
@@ -209,16 +232,22 @@ std::optional<QByteArray> toXml(const QVariant& value) {
 }
 
 std::optional<QVariant> readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!readRegularFile(path, kMaxFileBytes, &bytes)) {
         return std::nullopt;
     }
-    return fromXml(f.readAll());
+    return fromXml(bytes);
 }
 
-bool writeFile(const QString& path, const QVariant& value) {
+bool writeFile(const QString& path, const QVariant& value, QString* error) {
     const auto xml = toXml(value);
-    return xml && writeFileAtomically(path, *xml);
+    if (!xml) {
+        if (error) {
+            *error = QStringLiteral("%1 could not be written: the value has no property-list form").arg(path);
+        }
+        return false;
+    }
+    return writeFileAtomically(path, *xml, true, error);
 }
 
 } // namespace zv::plist

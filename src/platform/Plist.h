@@ -10,12 +10,18 @@
 // data ↔ QByteArray, date ↔ QDateTime (UTC).
 namespace zv::plist {
 
+// Only a well-formed XML property list reads; one cut short, holding a NUL in a string, or in
+// the binary form gives nullopt.
 std::optional<QVariant> fromXml(const QByteArray& xml);
 std::optional<QByteArray> toXml(const QVariant& value);
 
-// Reads a file (XML or binary property list); nullopt when missing or malformed.
+// The largest property-list file read.
+inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
+
+// Reads a regular file holding an XML property list; nullopt when missing, not a regular file,
+// larger than kMaxFileBytes or malformed.
 std::optional<QVariant> readFile(const QString& path);
-// Writes an XML property list through a temporary file and a rename.
-bool writeFile(const QString& path, const QVariant& value);
+// Writes an XML property list through a temporary file and a rename; `error` says why it failed.
+bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
 } // namespace zv::plist

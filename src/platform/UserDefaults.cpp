@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,29 +20,23 @@ void UserDefaults::load() {
     std::lock_guard lock(mutex_);
     values_.clear();
     writeRefusal_.clear();
-    QFile f(path_);
-    if (!f.exists()) {
+    if (!QFileInfo::exists(path_) && !QFileInfo(path_).isSymLink()) {
         return;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    if (!readRegularFile(path_, kMaxFileBytes, &bytes, &why)) {
         // Settings we could not read must not be replaced by the next single setting.
-        writeRefusal_ = path_ + QStringLiteral(" exists but cannot be read (") + f.errorString() +
+        writeRefusal_ = path_ + QStringLiteral(" exists but cannot be read (") + why +
                         QStringLiteral("); settings are not saved until it can be");
         qWarning("%s", qPrintable(writeRefusal_));
         return;
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         // Keep the unreadable file for the user instead of overwriting it on the next save.
-        // Each corrupt copy is kept: the next free number, never over an earlier one.
-        QString bad = path_ + QStringLiteral(".bad");
-        for (int n = 2; QFile::exists(bad); ++n) {
-            bad = path_ + QStringLiteral(".bad") + QString::number(n);
-        }
-        if (!QFile::rename(path_, bad)) {
+        if (keepDamagedFileAside(path_).isEmpty()) {
             writeRefusal_ = path_ + QStringLiteral(" is damaged and could not be moved aside; settings are not saved");
             qWarning("%s", qPrintable(writeRefusal_));
         }
@@ -62,7 +57,14 @@ bool UserDefaults::save() const {
         copy = values_;
     }
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(copy)).toJson(QJsonDocument::Indented);
-    return writeFileAtomically(path_, bytes);
+    QString why;
+    const bool written = writeFileAtomically(path_, bytes, true, &why);
+    std::lock_guard lock(mutex_);
+    if (!written && why != lastWriteError_) {
+        qWarning("Settings are not saved: %s", qPrintable(why)); // once per reason, not per setting
+    }
+    lastWriteError_ = written ? QString() : why;
+    return written;
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {

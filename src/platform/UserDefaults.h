@@ -46,6 +46,15 @@ public:
         return writeRefusal_;
     }
 
+    // Why the last write of the file failed, naming it ("" after a good write): a read-only
+    // folder, a full disk.
+    QString lastWriteError() const {
+        std::lock_guard lock(mutex_);
+        return lastWriteError_;
+    }
+    // The largest settings file read.
+    static constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
+
 private:
     void load();
     bool save() const;
@@ -54,6 +63,7 @@ private:
     mutable std::recursive_mutex mutex_;
     QVariantMap values_;
     QString writeRefusal_;
+    mutable QString lastWriteError_;
 };
 
 // The user-default keys the editor uses.

@@ -1,5 +1,7 @@
 #include "shell/HomeViewController.h"
 
+#include "timeline/ZVTrackUndoManager.h"
+
 #include "data/VEVirualVideo.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
@@ -14,6 +16,7 @@
 #include "shell/MainTitleView.h"
 #include "shell/ZVSplitView.h"
 #include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackUndoManager.h"
 #include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
@@ -179,10 +182,22 @@ bool HomeViewController::autosaveDraft() {
     if (!isOpenedFile_) {
         return false;
     }
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    const quint64 edits = ZVTrackUndoManager::sharedManager().editCount();
+    // A project just opened, or written since its last edit, is not written again: the file on
+    // disk stays the user's as it stands (a new project still gets its first file).
+    if (!pm.isProjectChanged() && edits == savedEditCount_ && !pm.projectFile().isEmpty()) {
+        return true;
+    }
+    // Lowered before the write, so an edit made while it runs still counts as unsaved.
+    const bool wasChanged = pm.isProjectChanged();
+    pm.setIsProjectChanged(false);
     if (bottomMainView_->saveDocToDraft()) {
+        savedEditCount_ = edits;
         titleView_->updateSaveDraftTime();
         return true;
     }
+    pm.setIsProjectChanged(wasChanged || pm.isProjectChanged());
     // The last good file stays; the title bar says the work is not saved.
     titleView_->showSaveDraftFailed(ZVProjectManager::sharedManager().lastSaveError());
     return false;
@@ -309,6 +324,8 @@ void HomeViewController::openProgressCompleted(ZVOpenProgressViewController*) {
     videoMainView_->toolView()->setAspectRationString(pm.aspectRationString());
     bottomMainView_->refreshBottomView();
     isOpenedFile_ = true;
+    // The timeline now shows the file as read: nothing to write until an edit.
+    savedEditCount_ = ZVTrackUndoManager::sharedManager().editCount();
     startDraftTimer();
     // The progress dialog has gone: the window takes the keyboard and the menu commands again.
     if (window()->isVisible()) {
@@ -426,8 +443,11 @@ void HomeViewController::fileSaveProjectNotification() {
     }
     // Nothing else in the window writes on this command yet; the user hears of a failed write.
     if (!bottomMainView_->trackMainView()->contentView()->saveProject()) {
+        // The file and why (a full disk, a read-only folder); the last good file stays.
+        const QString why = ZVProjectManager::sharedManager().lastSaveError();
         warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
-             QDir::toNativeSeparators(file));
+             QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
+        titleView_->showSaveDraftFailed(why);
         return;
     }
     titleView_->setTitleString(QFileInfo(file).fileName());

@@ -133,6 +133,8 @@ private:
     zv::Timer draftTimer_;
     bool isShowOpenProgress_ = false;
     bool isOpenedFile_ = false;
+    // The timeline's edit count when the project was last read or written.
+    quint64 savedEditCount_ = 0;
     // The load under way was cancelled: its late completion clears instead of showing.
     bool openCancelled_ = false;
     bool appeared_ = false;

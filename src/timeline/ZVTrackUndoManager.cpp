@@ -11,6 +11,7 @@ void ZVTrackUndoManager::registerUndoWithModel(const ZVTrackUndoModelPtr& model,
         return;
     }
     undoArray_.append(model);
+    ++editCount_;
     // Dropped records may be the last holders of off-screen cells: release them outside the list.
     QList<ZVTrackUndoModelPtr> dropped;
     dropped.swap(redoArray_);
@@ -26,6 +27,7 @@ void ZVTrackUndoManager::undoWithFinishBlock(const FinishBlock& finishBlock) {
     }
     ZVTrackUndoModelPtr model = undoArray_.takeLast();
     redoArray_.append(model);
+    ++editCount_;
     if (finishBlock) {
         finishBlock(!undoArray_.isEmpty(), !redoArray_.isEmpty(), model);
     }
@@ -37,6 +39,7 @@ void ZVTrackUndoManager::redoWithFinishBlock(const FinishBlock& finishBlock) {
     }
     ZVTrackUndoModelPtr model = redoArray_.takeLast();
     undoArray_.append(model);
+    ++editCount_;
     if (finishBlock) {
         finishBlock(!undoArray_.isEmpty(), !redoArray_.isEmpty(), model);
     }

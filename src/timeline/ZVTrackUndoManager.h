@@ -28,8 +28,14 @@ public:
     // timeline must never be applied to the new one.
     void removeAllRecords();
 
+    // Counts every record pushed, undone and redone: a save can tell whether the timeline was
+    // edited since it last wrote (some edits change no record setter that raises the project's
+    // unsaved-changes flag).
+    quint64 editCount() const { return editCount_; }
+
 private:
     ZVTrackUndoManager() = default;
     QList<ZVTrackUndoModelPtr> undoArray_;
     QList<ZVTrackUndoModelPtr> redoArray_;
+    quint64 editCount_ = 0;
 };

@@ -15,6 +15,11 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <memory>
 
 namespace projtest {
@@ -96,6 +101,36 @@ inline std::vector<quint64> kindsOf(const std::vector<ZVTrackCategoryModel>& row
         out.push_back(r.trackType());
     }
     return out;
+}
+
+// Every write of this process past `bytes` fails while it lives, as on a full disk (EFBIG, "File
+// too large", where a full disk gives ENOSPC); SIGXFSZ is ignored so the write returns its error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_ = nullptr;
+};
+
+// Time-stamped names have whole seconds.
+inline void waitForNextSecond() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == now) {
+        QThread::msleep(20);
+    }
 }
 
 } // namespace projtest

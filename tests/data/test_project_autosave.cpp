@@ -56,13 +56,6 @@ void setModified(const QString& path, qint64 secondsFromNow) {
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow), QFileDevice::FileModificationTime));
 }
 
-void waitForNextSecond() {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    while (QDateTime::currentSecsSinceEpoch() == now) {
-        QThread::msleep(20);
-    }
-}
-
 } // namespace
 
 TEST(ProjectAutosave, NewProjectsKeepOneTimeStampedFileAndNeverLoseIt) {
@@ -85,19 +78,33 @@ TEST(ProjectAutosave, NewProjectsKeepOneTimeStampedFileAndNeverLoseIt) {
     EXPECT_EQ(projectsIn(saveFolder), QStringList{QFileInfo(second).fileName()});
     EXPECT_EQ(clipCount(readAll(second)), 2u);
 
-    // The next write fails (its name is taken by a folder): the last good file stays, and stays named.
+    // Something else stands at the next stamp's name: it is not written over, the project gets
+    // the next free name, and the file it replaces goes only after that.
     waitForNextSecond();
     const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
     for (int s = 0; s < 4; ++s) {
-        QDir().mkpath(saveFolder + QLatin1Char('/') + ZVDate::stringValue(now.addSecs(s)) + QStringLiteral(".zvp"));
+        taken << saveFolder + QLatin1Char('/') + ZVDate::stringValue(now.addSecs(s)) + QStringLiteral(".zvp");
+        ASSERT_TRUE(writeText(taken.back(), "another project"));
     }
-    EXPECT_FALSE(pm.saveDocToDraftWithArray(layout, timeline(3)));
-    EXPECT_EQ(pm.projectFile(), second);
-    EXPECT_EQ(clipCount(readAll(second)), 2u);
-    for (int s = 0; s < 4; ++s) {
-        QDir(saveFolder + QLatin1Char('/') + ZVDate::stringValue(now.addSecs(s)) + QStringLiteral(".zvp"))
-            .removeRecursively();
+    ASSERT_TRUE(pm.saveDocToDraftWithArray(layout, timeline(3)));
+    const QString third = pm.projectFile();
+    EXPECT_FALSE(taken.contains(third));
+    EXPECT_TRUE(third.endsWith(QStringLiteral("_2.zvp"))) << third.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    for (const QString& path : taken) {
+        EXPECT_EQ(readAll(path), QByteArray("another project"));
+        QFile::remove(path);
     }
+
+    // The next write fails (the disk takes no more): the last good file stays, and stays named.
+    {
+        const FileSizeLimit full(16);
+        EXPECT_FALSE(pm.saveDocToDraftWithArray(layout, timeline(4)));
+    }
+    EXPECT_EQ(pm.projectFile(), third);
+    EXPECT_EQ(clipCount(readAll(third)), 3u);
+    EXPECT_EQ(projectsIn(saveFolder), QStringList{QFileInfo(third).fileName()});
 
     // Save as: the project is that file from now on; later autosaves go there, and the old
     // time-stamped file, which the autosave made, is not touched by them either.
@@ -107,7 +114,7 @@ TEST(ProjectAutosave, NewProjectsKeepOneTimeStampedFileAndNeverLoseIt) {
     ASSERT_TRUE(pm.saveDocToDraftWithArray(layout, timeline(5)));
     EXPECT_EQ(pm.projectFile(), named);
     EXPECT_EQ(clipCount(readAll(named)), 5u);
-    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFileInfo::exists(third));
 }
 
 TEST(ProjectAutosave, AFileTheAutosaveDidNotMakeIsNeverDeleted) {
@@ -204,9 +211,10 @@ TEST(ProjectAutosave, KilledInTheMiddleOfSavingLeavesACompleteFile) {
     EXPECT_GT(sawSmall, 0);
 }
 
-TEST(ProjectAutosave, DraftsOfKilledEditorsGoAtStartButTheNewestStays) {
+// A killed editor's last draft is its project's only copy: the start-up clean-up keeps it, and
+// removes only the editor's own temporaries, never a user's file named like an old temporary.
+TEST(ProjectAutosave, DraftsOfKilledEditorsStayAtStartAndOnlyTheirTemporariesGo) {
     const QString drafts = ZVRecentlyManager::sharedManager().draftSaveDirectory();
-    // Three editors that were killed, each with its own draft (a process id no longer running).
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
     ASSERT_TRUE(gone.waitForFinished(5000));
@@ -223,24 +231,23 @@ TEST(ProjectAutosave, DraftsOfKilledEditorsGoAtStartButTheNewestStays) {
         made << draft;
     }
     ledger.close();
-    // A user's own project in the same folder is no draft of ours; a stale temporary of a killed write is.
     const QString users = drafts + QStringLiteral("/mine.zvp");
-    const QString temporary = drafts + QStringLiteral("/mine.zvp.Ab12Cd");
+    const QString usersLookalike = drafts + QStringLiteral("/mine.zvp.Ab12Cd");
+    const QString temporary = drafts + QStringLiteral("/.zvedit-tmp-%1-Ab12Cd-mine.zvp.zvpart").arg(deadPid);
     writeText(users, "{}");
-    writeText(temporary, "{");
-    setModified(temporary, -3600);
+    for (const QString& path : {usersLookalike, temporary}) {
+        writeText(path, "{");
+        setModified(path, -3600);
+    }
 
-    EXPECT_EQ(ZVProjectManager::cleanStaleDrafts(), made[2]);
-    EXPECT_FALSE(QFileInfo::exists(made[0]));
-    EXPECT_FALSE(QFileInfo::exists(made[1]));
-    EXPECT_TRUE(QFileInfo::exists(made[2]));
-    EXPECT_TRUE(QFileInfo::exists(users));
+    EXPECT_TRUE(ZVProjectManager::cleanStaleDrafts().isEmpty());
+    for (const QString& path : made + QStringList{users, usersLookalike}) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(temporary));
-    // Run again: the kept draft stays the one for recovery.
-    EXPECT_EQ(ZVProjectManager::cleanStaleDrafts(), made[2]);
-    EXPECT_TRUE(QFileInfo::exists(made[2]));
-    QFile::remove(made[2]);
-    QFile::remove(users);
+    for (const QString& path : made + QStringList{users, usersLookalike}) {
+        QFile::remove(path);
+    }
 }
 
 TEST(ProjectAutosave, AFailedAutosaveIsReportedAndKeepsTheLastGoodFile) {

@@ -83,8 +83,19 @@ protected:
     bool waitForRelease(int ms = 10000) {
         return zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, ms);
     }
+    // Starts a 12-s export to out.mp4 at 640x360, long enough to be caught while it runs.
+    void startLongRun(ZVExportSuccessController& run) {
+        parameters(ZVExportFormatMP4);
+        ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
+        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12)}}});
+        configure(run, q(dir.file("out.mp4")));
+        run.saveVideo();
+        ASSERT_EQ(run.state(), State::Running);
+    }
+    // The exports' files and any temporary the runs left beside them.
     QStringList exportedFiles() const {
-        return QDir(q(dir.path())).entryList({"out*", "MyVideo*"}, QDir::Files, QDir::Name);
+        return QDir(q(dir.path()))
+            .entryList({"out*", "MyVideo*", ".zvedit-tmp-*"}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 };
 
@@ -369,15 +380,32 @@ TEST_F(ExportRun, EarlyFailuresShowAsFailuresAndLeaveNothing) {
     }
 }
 
+// An export is written under a temporary name and takes the chosen name only when whole: a run
+// cut off (a crash, a kill) leaves no broken file there to push the next export's name along.
+TEST_F(ExportRun, TheChosenNameHoldsOnlyAWholeExport) {
+    ZVExportSuccessController run;
+    startLongRun(run);
+    const auto partial = [this] {
+        const QStringList names =
+            QDir(q(dir.path())).entryList({".zvedit-tmp-*.zvpart.mp4"}, QDir::Files | QDir::Hidden);
+        return names.isEmpty() ? QString() : q(dir.file(names.front().toStdString()));
+    };
+    ASSERT_TRUE(
+        zv::Dispatch::runMainLoopUntil([&] { return !partial().isEmpty() && QFileInfo(partial()).size() > 0; }, 20000))
+        << "the encoder writes under a temporary name";
+    EXPECT_FALSE(QFileInfo::exists(q(dir.file("out.mp4"))));
+    ASSERT_TRUE(waitWhileRunning(run));
+    ASSERT_EQ(run.state(), State::Finished) << run.failureMessage().toStdString();
+    EXPECT_EQ(run.filePath(), q(dir.file("out.mp4")));
+    EXPECT_TRUE(zvtest::readFileInfo(run.filePath().toStdString()).ok);
+    EXPECT_EQ(exportedFiles(), QStringList{QStringLiteral("out.mp4")});
+    EXPECT_TRUE(waitForRelease());
+}
+
 TEST_F(ExportRun, ARunDestroyedMidwayReleasesItsProjectAndFile) {
-    parameters(ZVExportFormatMP4);
-    ZVExportParameterData::shareParameterData().exportModel().setS("640x360");
     {
         ZVExportSuccessController run;
-        run.setMaterialDic({{0, {clip(MaterialTypeVideo, source, 0, 0, 12)}}});
-        configure(run, q(dir.file("out.mp4")));
-        run.saveVideo();
-        ASSERT_EQ(run.state(), State::Running);
+        startLongRun(run);
     }
     EXPECT_TRUE(waitForRelease());
     EXPECT_TRUE(exportedFiles().isEmpty());

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -38,6 +41,30 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%zu seeds in %s\n", seeds.size(), argv[1]);
+    // Seeds of the other readers, one folder each beside the projects'.
+    const std::pair<const char*, std::vector<QByteArray>> inputs[] = {
+        {"settings", {R"({"ZVUserLanguage": "en", "rulerStep": 3, "blob": "AAEC", "list": [1, "two"]})"}},
+        {"recentList",
+         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+          "<string>/a/one.zvp</string>\n<string>/a/\xe4\xb8\xad.zvp</string>\n</array>\n</plist>\n"}},
+        {"catalogueReply",
+         {R"({"code": 0, "data": [{"id": "7", "name": "Fade", "file": "http://h/f.zip", "cover": "http://h/c.png",
+             "update_time": "1", "alias_list": {"en": "Fade"}}]})"}},
+        {"localIndex", {R"({"data": [{"filePath": "/m/a.mp4", "name": "a", "materialType": 0, "mediaTotalTime": 2.5,
+             "mediaRightTime": 1, "cover": "/m/a.jpg"}]})"}},
+    };
+    size_t count = seeds.size();
+    for (const auto& [name, texts] : inputs) {
+        const QString folder = QFileInfo(corpus).absolutePath() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(folder);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            QFile f(folder + QStringLiteral("/seed%1").arg(i));
+            if (!f.open(QIODevice::WriteOnly) || f.write(texts[i]) != texts[i].size()) {
+                return 1;
+            }
+            ++count;
+        }
+    }
+    std::printf("%zu seeds in %s and beside it\n", count, argv[1]);
     return 0;
 }

@@ -68,9 +68,11 @@ inline std::vector<QByteArray> seedCorpus() {
     return seeds;
 }
 
-// The fuzz target's private tree (cache, config, inputs, media of the real-media seeds).
+// The fuzz target's private tree (cache, config, inputs, media of the real-media seeds):
+// $ZV_FUZZ_ROOT (the build tree's, set by `make fuzz`), else one under the temporary folder.
 inline QString fuzzRoot() {
-    return QDir::tempPath() + QStringLiteral("/zv-fuzz-project");
+    const QString root = qEnvironmentVariable("ZV_FUZZ_ROOT");
+    return (root.isEmpty() ? QDir::tempPath() : root) + QStringLiteral("/zv-fuzz-project");
 }
 
 // Projects naming media in `mediaDir` that exist (clip.mp4, pic.png, tone.wav): probing, a reversed

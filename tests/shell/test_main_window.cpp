@@ -254,6 +254,7 @@ TEST_F(MainWindow, AFailedAutosaveSaysSoInTheTitleBar) {
     home->stopDraftTimer();
     const DraftBlockers blockers;
     ZVProjectManager::sharedManager().setIsNewFile(true);
+    ZVProjectManager::sharedManager().setIsProjectChanged(true); // an edit to save
     EXPECT_FALSE(home->autosaveDraft());
     EXPECT_TRUE(home->titleView()->saveDraftFailed());
     EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosave failed")));
@@ -267,6 +268,50 @@ TEST_F(MainWindow, AnOpenedProjectShowsItsClipsAndName) {
     EXPECT_EQ(track()->materialViewDic()->value(QStringLiteral("0")).size(), 3);
     EXPECT_EQ(ZVProjectManager::sharedManager().projectFile(), file);
     EXPECT_TRUE(home->isDraftTimerRunning());
+}
+
+// Opening a project writes nothing until the user edits it: the first autosave tick comes at
+// once but finds no change, and a file the reader keeps is not rewritten by the writer.
+TEST_F(MainWindow, AnOpenedProjectIsNotRewrittenUntilItIsEdited) {
+    const QString file = QString::fromStdString(dir.file("untouched.zvp"));
+    ASSERT_TRUE(shelltest::writeProject(file, 3));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = projtest::readAll(file);
+    const QDateTime written = QFileInfo(file).lastModified();
+    openProject(file);
+    QTest::qWait(300); // the immediate first tick
+    EXPECT_TRUE(home->autosaveDraft());
+    EXPECT_EQ(projtest::readAll(file), before);
+    EXPECT_EQ(QFileInfo(file).lastModified(), written);
+
+    // An edit is written by the next tick.
+    track()->materialViewDic()->value(QStringLiteral("0")).front()->materialModel()->setMediaOriginTime(0.5);
+    EXPECT_TRUE(home->autosaveDraft());
+    EXPECT_NE(QFileInfo(file).lastModified(), written);
+    EXPECT_FALSE(ZVProjectManager::sharedManager().isProjectChanged());
+}
+
+// Save on a disk that takes only part of the project: the user is told which file and why, the
+// title bar shows the failure, and the file keeps its last good content.
+TEST_F(MainWindow, ASaveThatDoesNotFitSaysWhyAndKeepsTheFile) {
+    const QString file = QString::fromStdString(dir.file("full.zvp"));
+    ASSERT_TRUE(shelltest::writeProject(file, 3));
+    openProject(file);
+    home->stopDraftTimer();
+    const QByteArray before = projtest::readAll(file);
+    {
+        const projtest::FileSizeLimit full(rlim_t(before.size() / 2));
+        zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("File too large"))) << warnings.front().toStdString();
+    EXPECT_TRUE(warnings.front().contains(file)) << warnings.front().toStdString();
+    EXPECT_TRUE(home->titleView()->saveDraftFailed());
+    EXPECT_EQ(projtest::readAll(file), before);
 }
 
 TEST_F(MainWindow, ACancelledOpenNeverWritesThePartialLoadOverItsFile) {
