@@ -26,6 +26,7 @@
 // its top-most track that has them, so a track that is not composited or not mixed is hidden from
 // the picture or the sound; a muted medium's source gives no sound (its playlist may be the main
 // track itself).
+#include "effects/fx_image_io.h"
 #include "media_ff.h"
 #include "services.h"
 #include "vv_model.h"
@@ -281,7 +282,8 @@ void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) 
         t = zvMakeShaderTransition(c.profile.get_profile(), tx.path.c_str());
     if (!t) {
         t = new Mlt::Transition(c.profile, "luma");
-        if (t->is_valid() && tx.type == Transition::GrayImage && !tx.path.empty()) {
+        // MLT's luma reads its picture by name: a pipe put there since would block the render
+        if (t->is_valid() && tx.type == Transition::GrayImage && zvfx::isRegularFile(tx.path)) {
             t->set("resource", tx.path.c_str());
             t->set("softness", 0.1);
         }

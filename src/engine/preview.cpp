@@ -237,8 +237,21 @@ public:
                 // this object alive until it has
                 selfKeep_ = shared_from_this();
                 worker_.detach();
-            } else
-                worker_.join();
+            } else {
+                // bounded: a worker stuck inside a source (a pipe's reader never ends) is left
+                // behind with the object it runs in, rather than hanging the caller for ever
+                std::unique_lock<std::mutex> lk(m_);
+                std::shared_ptr<Preview> self = weak_from_this().lock(); // null inside the destructor
+                if (!self || cv_.wait_for(lk, kShutdownLimit, [&] { return workerEnded_; })) {
+                    lk.unlock();
+                    worker_.join();
+                } else {
+                    fprintf(stderr, "zvengine: preview: its worker did not end in time; left behind\n");
+                    selfKeep_ = std::move(self);
+                    lk.unlock();
+                    worker_.detach();
+                }
+            }
         }
         std::lock_guard<std::mutex> lk(sinkMutex_);
         view_ = nullptr;
@@ -517,7 +530,11 @@ private:
         sources_.reset();
         delete profile_;
         profile_ = nullptr;
-        std::shared_ptr<Preview> keep = std::move(selfKeep_); // may be the last owner: nothing after this
+        std::shared_ptr<Preview> keep; // may be the last owner: nothing after this
+        std::lock_guard<std::mutex> end(m_);
+        workerEnded_ = true;
+        keep = std::move(selfKeep_);
+        cv_.notify_all();
     }
 
     void apply(const Wish& w) {
@@ -878,6 +895,7 @@ private:
     Wish wish_;
     bool dirty_ = false;
     bool quit_ = false;
+    bool workerEnded_ = false;
     uint64_t endSession_ = 0;
 
     // position, read on the main thread, written by the API, the worker and the player
@@ -902,6 +920,8 @@ private:
     RgbaConverter stillRgba_, playRgba_;
     mlt_filter toRgba_ = nullptr; // between the tractor and the player
     static constexpr std::chrono::milliseconds kStopLimit{5000};
+    // the worker's own stop of playback is bounded by kStopLimit
+    static constexpr std::chrono::milliseconds kShutdownLimit{kStopLimit + std::chrono::milliseconds(1000)};
     static constexpr double kPlayAheadBytes = 160.0 * 1024 * 1024; // pictures rendered ahead, at most
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;

@@ -53,6 +53,11 @@ bool openSource(const std::string& path, SourceInfo& info);
 // (the source's held-open file), by default its path.
 bool keyframeSeekExact(const SourceInfo& src, const std::string& readPath = {});
 
+// Whether path names something that is there but is not a regular file (a pipe, a device, a
+// directory): the engine refuses such paths where they come in, as reading or writing one blocks.
+// A missing file is not refused here: it may be offline now and back later.
+bool notAFile(const char* path);
+
 struct Scene;
 struct VirtualVideo;
 
