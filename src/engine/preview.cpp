@@ -603,11 +603,19 @@ private:
                 h = std::max(2, int(std::lround(w / vv.ratio)));
         }
         double fps = previewFps(vv);
-        if (!profile_ || profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1) ||
-            std::fabs(profile_->fps() - fps) > 1e-6) {
-            sources_.reset(); // its producers belong to the old profile
+        if (!profile_ || std::fabs(profile_->fps() - fps) > 1e-6) {
+            sources_.reset(); // its producers count their lengths in the old rate's frames
             delete profile_;
             profile_ = makeProfile(w, h, fps);
+        } else if (profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1)) {
+            // a resize re-scales: the sources stay open (they give pictures of the size asked) on
+            // the same profile, given its new size; the items, placed for the old size, go
+            std::unique_ptr<Mlt::Profile> sized(makeProfile(w, h, fps));
+            profile_->set_width(sized->width());
+            profile_->set_height(sized->height());
+            profile_->set_display_aspect(sized->display_aspect_num(), sized->display_aspect_den());
+            if (sources_)
+                forgetLayout(*sources_);
         }
         if (!sources_)
             sources_ = makeSourceCache();

@@ -250,6 +250,9 @@ struct GraphOptions {
 // every clip a cut of it; entries no build used since the previous one are dropped.
 struct SourceCache;
 std::shared_ptr<SourceCache> makeSourceCache();
+// Forgets the items and tracks, keeps the opened sources: what a new frame size needs (items are
+// placed and scaled for a size; a source gives pictures of any size asked).
+void forgetLayout(SourceCache& sources);
 // Tells the sources whether their pictures are asked for one at a time (a paused preview) or in
 // runs by parallel render threads; set while no thread renders.
 void setSourcesStill(SourceCache& sources, bool still);
