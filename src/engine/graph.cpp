@@ -705,11 +705,11 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     };
     // an item outside the main track is kept across builds; its key says what it is made of
     // (medium, span and cut in its scene, lane), not where it stands: a ripple moves it
-    const std::string itemKey = itemAt >= 0 ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
-                                                  std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
-                                                  std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" +
-                                                  srcLane
-                                            : std::string();
+    const std::string itemKey = itemAt >= 0
+                                    ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
+                                          std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
+                                          std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" + srcLane
+                                    : std::string();
     Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
     if (!pl)
         return;
