@@ -1,11 +1,15 @@
-// Scale benchmark: a project of N main-track clips (1 s each, from 5 sources), N/2 captions and N/4
-// picture-in-picture scenes that never overlap, previewed at 1280x720. Reports the time to add the
-// Nth clip, edit one clip + refresh until the frame is shown, the longest C call made while the
-// preview rebuilds, paused seeks and resident memory. "export" instead times 500 frames at 320x240
-// with 1 caption, 200 captions, 1 picture-in-picture scene and 200 of them.
+// Scale benchmark in the editor's own case: N main-track clips (1 s each, cut from five 1080p
+// sources), N/2 captions, N/4 picture-in-picture scenes and N/4 audio media (music and voice, half
+// of them with a voice effect) that never overlap, previewed at 640x360 (the size of the view: every
+// scene is scaled). Reports the time to add the Nth clip, the first picture and resident memory, an
+// edit of one clip (and of an unrelated one) until its frame is shown, the longest C call made while
+// the preview rebuilds, a resize of the preview, a ripple (the first scene deleted, every later one
+// moved back), paused seeks and memory over 100 edits of distinct clips. "export" instead times 500
+// frames at 320x240 with 1 caption, 200 captions, 1 PIP scene, 200 of them, 1 audio medium and 200 of
+// them, and resident memory over 10 exports.
 // Usage: bench_engine_scale <media dir> <N | export>
-// Media (made by run.sh): s0.mp4 .. s4.mp4 (720p30, 20 s, with sound), copies of them under new
-// names (new0..4.mp4, probe0..4.mp4), caption.png.
+// Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
+// names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
 #include "../common/bench_timeline.h"
 #include "rdve.h"
 #include "rdve_view.h"
@@ -71,29 +75,47 @@ bool waitFrameAfter(int64_t count, int ms) {
 
 struct Project {
     RDVE_HANDLE vv = nullptr;
+    std::vector<RDVE_SCENE> scenes;
     std::vector<RDVE_MEDIA> clips;
     double addLastMs = 0;
 };
 
-RDVE_MEDIA addClip(RDVE_HANDLE vv, const std::string& path, int64_t start, int64_t len, int64_t cutIn) {
+RDVE_MEDIA addClip(RDVE_HANDLE vv, const std::string& path, int64_t start, int64_t len, int64_t cutIn,
+                   RDVE_SCENE* scene = nullptr) {
     RDVE_SCENE s = rdVECreateScene(start, start + len);
     RDVE_MEDIA m = rdVESceneAddMedia(s, path.c_str());
     rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
     rdVESetMediaCutTime(m, cutIn, cutIn + len);
     rdVEAddScene(vv, s);
+    if (scene)
+        *scene = s;
     return m;
 }
 
-Project build(const std::string& d, int n, int64_t clipLen, int captions, int pips) {
+// Audio medium k of a project: music and voice in turn, every other one with a voice effect.
+void addAudio(RDVE_HANDLE vv, const std::string& d, int k, int64_t s, int64_t e) {
+    const std::string path = d + (k % 2 ? "/voice.wav" : "/music.m4a");
+    RDVE_AUDIO a = rdVEAddAudioMedia(vv, path.c_str(), 0, e - s, s, e, 0.8);
+    if (a && (k / 2) % 2 == 0)
+        rdVESetAudioMediaEffect(a, 5 + k % 11);
+}
+
+Project build(const std::string& d, int n, int64_t clipLen, int captions, int pips, int audios) {
     Project p;
     p.vv = rdVEVirtualVideoCreate();
     for (int i = 0; i < n; ++i) {
         auto t0 = Clock::now();
         // clips repeat every 10 (source and in-point), so that seeks at any N can be paired
+        RDVE_SCENE sc = nullptr;
         p.clips.push_back(addClip(p.vv, d + "/s" + std::to_string(i % 5) + ".mp4", i * clipLen, clipLen,
-                                  (int64_t(i % 10) * 1370000) % (15 * kSec)));
+                                  (int64_t(i % 10) * 1370000) % (15 * kSec), &sc));
+        p.scenes.push_back(sc);
         if (i == n - 1)
             p.addLastMs = msSince(t0);
+    }
+    for (int k = 0; k < audios; ++k) {
+        int64_t slot = 4 * clipLen, s = k * slot + slot / 4, e = s + slot / 2;
+        addAudio(p.vv, d, k, s, e);
     }
     const int64_t total = n * clipLen;
     for (int j = 0; j < captions; ++j) {
@@ -112,10 +134,29 @@ Project build(const std::string& d, int n, int64_t clipLen, int captions, int pi
     return p;
 }
 
+// Runs `change` and waits for the frame it makes; longest C call made meanwhile through `poke`.
+template <class Change, class Poke> double untilShown(Change change, Poke poke, double& longestCall) {
+    int64_t before = framesShown();
+    auto e0 = Clock::now();
+    change();
+    for (;;) {
+        if (waitFrameAfter(before, 1))
+            break;
+        auto c = Clock::now();
+        poke();
+        longestCall = std::max(longestCall, msSince(c));
+        if (msSince(e0) > 120000)
+            break;
+    }
+    return msSince(e0);
+}
+
 void scale(const std::string& d, int n) {
-    Project p = build(d, n, kSec, n / 2, std::max(1, n / 4));
+    const int quarter = std::max(1, n / 4);
+    auto b0 = Clock::now();
+    Project p = build(d, n, kSec, n / 2, quarter, quarter);
     RDVE_HANDLE vv = p.vv;
-    rdVESetFrameSize(vv, 1280, 720);
+    rdVESetFrameSize(vv, 640, 360);
     rdVESetDisplayRatio(vv, 16.f / 9);
     // Media of files not used before, against probes of other files not read before (copies of
     // the sources under new names): medians of five of each, taken in turn.
@@ -137,6 +178,7 @@ void scale(const std::string& d, int n) {
         probes.push_back(msSince(t0));
     }
     const double newSourceMs = median(newSource), sameAgainMs = median(sameAgain), probeMs = median(probes);
+    const double buildMs = msSince(b0);
     rdVEPreviewInit(vv);
     rdVEGetPreview(vv);
     int64_t mid = (n / 2) * kSec + kSec / 2;
@@ -146,6 +188,15 @@ void scale(const std::string& d, int n) {
     waitFrameAfter(c0, 120000);
     double firstMs = msSince(t0);
     double rss0 = rssMb();
+    auto poke = [&, i = 0]() mutable {
+        rdVESetMediaContrast(p.clips[0], ++i % 10);
+        (void)rdVEGetCurrentPlaybackTime(vv);
+    };
+    auto settle = [&] {
+        int64_t b = framesShown();
+        rdVEPreviewRefresh(vv);
+        waitFrameAfter(b, 120000);
+    };
 
     // edit one clip + refresh until its frame is shown; meanwhile keep calling setters and getters
     std::vector<double> edits;
@@ -171,10 +222,42 @@ void scale(const std::string& d, int n) {
         }
         edits.push_back(msSince(e0));
         // the contrast edits above changed the model again: settle before the next round
-        int64_t b2 = framesShown();
-        rdVEPreviewRefresh(vv);
-        waitFrameAfter(b2, 120000);
+        settle();
     }
+    // an edit of a clip far from the frame shown (with every audio medium in the graph)
+    std::vector<double> unrelated;
+    for (int i = 0; i < 9; ++i) {
+        unrelated.push_back(untilShown(
+            [&] {
+                rdVESetMediaBright(p.clips[size_t(n - 1 - i)], (i % 2) ? 15 : -15);
+                rdVEPreviewRefresh(vv);
+            },
+            [] {}, longestCall));
+    }
+    // resizes of the preview (the view's size changes), each until its frame is shown
+    std::vector<double> resizes;
+    const std::pair<int, int> sizes[] = {{618, 348}, {640, 360}, {1280, 720}, {640, 360}};
+    for (auto [w, h] : sizes)
+        resizes.push_back(untilShown(
+            [&] {
+                rdVESetFrameSize(vv, w, h);
+                rdVEPreviewRefresh(vv);
+            },
+            poke, longestCall));
+    settle();
+    // a ripple: the first scene goes and every later one moves back by its length
+    double rippleCall = 0;
+    const double rippleMs = untilShown(
+        [&] {
+            rdVEDeleteScene(p.scenes[0]);
+            for (size_t i = 1; i < p.scenes.size(); ++i)
+                rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i - 1) * kSec, int64_t(i) * kSec);
+            rdVEPreviewRefresh(vv);
+        },
+        [&] { (void)rdVEGetCurrentPlaybackTime(vv); }, rippleCall);
+    p.scenes.erase(p.scenes.begin());
+    p.clips.erase(p.clips.begin());
+    settle();
     // Paused seeks, paired across N: what is shown repeats every 20 s (clip sources and in-points
     // every 10 clips, a PIP scene every 4 s from one of five sources, a caption every 2 s), so a
     // seek lands in the first 8 s and then in a random 20-s stretch of the timeline: every N
@@ -190,25 +273,30 @@ void scale(const std::string& d, int n) {
         if (waitFrameAfter(before, 60000))
             seeks.push_back(msSince(s0));
     }
-    // memory over 50 more edits
+    // memory over 100 edits of distinct clips
     double rss1 = rssMb();
-    for (int i = 0; i < 50; ++i) {
+    const size_t clips = p.clips.size();
+    for (int i = 0; i < 100; ++i) {
         int64_t before = framesShown();
-        rdVESetMediaBright(p.clips[size_t(i % n)], i % 40);
+        rdVESetMediaBright(p.clips[size_t(i) * 7 % clips], 1 + i % 40);
         rdVEPreviewRefresh(vv);
         waitFrameAfter(before, 120000);
     }
     double rss2 = rssMb();
-    printf("N=%4d  add Nth clip %.3f ms | new source %.2f ms, same file again %.3f ms (a probe: %.2f ms) | "
-           "first frame %.0f ms | edit+refresh->frame median %.1f ms (max %.1f) | longest call while rebuilding "
-           "%.3f ms | paused seek median %.1f ms | RSS %.0f MB, after 15 edits %.0f MB, after 50 more %.0f MB\n",
-           n, p.addLastMs, newSourceMs, sameAgainMs, probeMs, firstMs, median(edits),
-           *std::max_element(edits.begin(), edits.end()), longestCall, median(seeks), rss0, rss1, rss2);
+    printf("N=%4d  build %.0f ms (add Nth clip %.3f ms) | new source %.2f ms, same file again %.3f ms (a probe: "
+           "%.2f ms) | first frame %.0f ms | edit->frame median %.1f ms (max %.1f), unrelated clip median %.1f ms "
+           "(max %.1f) | longest call while rebuilding %.3f ms | resize->frame median %.1f ms (max %.1f) | "
+           "ripple->frame %.1f ms (longest call %.3f ms) | paused seek median %.1f ms | RSS %.0f MB, after edits, "
+           "resizes and a ripple %.0f MB, after 100 distinct edits %.0f MB\n",
+           n, buildMs, p.addLastMs, newSourceMs, sameAgainMs, probeMs, firstMs, median(edits),
+           *std::max_element(edits.begin(), edits.end()), median(unrelated),
+           *std::max_element(unrelated.begin(), unrelated.end()), longestCall, median(resizes),
+           *std::max_element(resizes.begin(), resizes.end()), rippleMs, rippleCall, median(seeks), rss0, rss1, rss2);
     fflush(stdout);
     rdVEVirtualVideoDestory(vv);
 }
 
-double exportOnce(const std::string& d, int captions, int pips, const std::string& out) {
+double exportOnce(const std::string& d, int captions, int pips, const std::string& out, int audios = 0) {
     const int64_t total = 500 * kSec / 30; // 500 frames
     RDVE_HANDLE vv = rdVEVirtualVideoCreate();
     addClip(vv, d + "/s0.mp4", 0, total / 2, 0);
@@ -225,6 +313,10 @@ double exportOnce(const std::string& d, int captions, int pips, const std::strin
         rdVESetMediaShowRect(m, SLIDE_RECT{0.55f, 0.05f, 0.95f, 0.45f});
         rdVESetMediaFactor(m, 0.0f);
         rdVEAddScene(vv, sc);
+    }
+    for (int k = 0; k < audios; ++k) {
+        int64_t slot = total / audios, s = k * slot, e = s + slot * 3 / 4;
+        addAudio(vv, d, k, s, e);
     }
     setBenchExportSettings(vv, out, 320, 240);
     auto t0 = Clock::now();
@@ -243,9 +335,17 @@ void exports(const std::string& d) {
     // one scene over three quarters of the time decodes as many pictures as 200 short ones
     double onePip = exportOnce(d, 0, 1, out);
     double pips = exportOnce(d, 0, 200, out);
+    double oneAudio = exportOnce(d, 0, 0, out, 1);
+    double audios = exportOnce(d, 0, 0, out, 200);
+    const double rss0 = rssMb();
+    for (int i = 0; i < 10; ++i)
+        exportOnce(d, 20, 20, out, 20);
+    const double rss1 = rssMb();
     printf("export 500 frames 320x240: 1 caption %.2f s | 200 captions %.2f s (x%.2f) | 1 PIP scene %.2f s | "
-           "200 PIP scenes %.2f s (x%.2f of 1 PIP, x%.2f of 1 caption)\n",
-           one, caps, caps / one, onePip, pips, pips / onePip, pips / one);
+           "200 PIP scenes %.2f s (x%.2f of 1 PIP, x%.2f of 1 caption) | 1 audio medium %.2f s | 200 audio media "
+           "%.2f s (x%.2f) | RSS before 10 exports %.0f MB, after %.0f MB\n",
+           one, caps, caps / one, onePip, pips, pips / onePip, pips / one, oneAudio, audios, audios / oneAudio, rss0,
+           rss1);
 }
 
 } // namespace

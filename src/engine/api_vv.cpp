@@ -303,7 +303,9 @@ int32_t rdVESetFrameSize(RDVE_HANDLE vvh, int32_t width, int32_t height) {
     auto vv = lookupVV(vvh);
     if (!vv)
         return RDVE_E_HANDLE;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    // 4:2:0 pictures (the preview's and every encoder's) need even sizes: an odd one is refused
+    // here rather than rounded by the preview and refused by the export
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || ((width | height) & 1))
         return RDVE_E_ARG;
     vv->width = width;
     vv->height = height;
@@ -629,6 +631,8 @@ int32_t rdVESetMediaBlendMode(RDVE_MEDIA h, int32_t mode) {
 
 int32_t rdVESetMediaMaskImg(RDVE_MEDIA h, const char* png) {
     traceCall("rdVESetMediaMaskImg", "%p %s", h, png ? png : "(null)");
+    if (png && notAFile(png))
+        return lookupMedia(h) ? RDVE_E_IO : RDVE_E_HANDLE;
     return withMedia(h, [&](Media& m) {
         m.fx.maskPath = png ? png : "";
         return RDVE_OK;
@@ -646,6 +650,8 @@ int32_t rdVESetMediaAnimation(RDVE_MEDIA h, const char* config, int32_t endAnima
         }
         if (startUs < 0)
             return RDVE_E_ARG;
+        if (notAFile(config))
+            return RDVE_E_IO;
         m.fx.animation = ClipAnimation{config, endAnimation ? 1 : 0, startUs, durationUs};
         return RDVE_OK;
     });
@@ -838,8 +844,10 @@ static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, i
     if (!s)
         return RDVE_E_HANDLE;
     if (d <= 0)
-        d = 1000000; // 8.102: 1 s when not positive
+        d = 1000000; // 1 s when not positive
     std::string p = path ? path : "";
+    if (!p.empty() && notAFile(p.c_str()))
+        return RDVE_E_IO; // a pipe or a device would block the render that reads it
     if (shader)
         s->transition.type = Transition::Shader;
     else

@@ -115,6 +115,10 @@ std::shared_ptr<EncodeJob> prepare(const ModelSnapshot& vv, int32_t& err) {
         err = RDVE_E_STATE;
         return nullptr;
     }
+    if (notAFile(o.outPath.c_str())) { // made a pipe or a device since it was set
+        err = RDVE_E_IO;
+        return nullptr;
+    }
     bool wantVideo = ci->vcodec[0] && vv.width > 0 && vv.height > 0 && o.videoCodecSet && !o.videoCodec.empty();
     if (strcmp(ci->ext, "gif") == 0)
         wantVideo = vv.width > 0 && vv.height > 0;
@@ -125,11 +129,6 @@ std::shared_ptr<EncodeJob> prepare(const ModelSnapshot& vv, int32_t& err) {
     if (lenUs <= 0 || (!wantVideo && !wantAudio)) {
         job->empty = true; // nothing to encode
         return job;
-    }
-    if (wantVideo && ((vv.width | vv.height) & 1)) {
-        // the encoders' 4:2:0 (and GIF's palette path) would round the size: refuse it instead
-        err = RDVE_E_ARG;
-        return nullptr;
     }
     double fps = o.fps > 0 ? o.fps : 30.0;
     job->profile = makeProfile(wantVideo ? vv.width : 320, wantVideo ? vv.height : 240, fps);
@@ -187,6 +186,13 @@ int32_t encodeJob(EncodeJob& job) {
     mlt_consumer reader = mlt_consumer_new(job.profile->get_profile());
     if (!reader)
         return RDVE_E_IO;
+    // A bare consumer's close releases what it holds but not the consumer itself (MLT's own
+    // consumers free theirs in a close of their own): free it the same way.
+    reader->close = [](mlt_consumer self) {
+        self->close = nullptr;
+        mlt_consumer_close(self);
+        free(self);
+    };
     mlt_properties rp = MLT_CONSUMER_PROPERTIES(reader);
     // frame threads beside the encoder's own: more than half the CPUs only adds contention
     mlt_properties_set_int(rp, "real_time", -std::max(1, std::min(4, ff::usableCores() / 2)));
@@ -266,6 +272,8 @@ int32_t rdVESetOutPath(RDVE_HANDLE vvh, const char* path) {
     std::string ext = extensionOf(p);
     if (!containerFor(ext))
         return RDVE_E_UNSUPPORTED;
+    if (notAFile(path))
+        return RDVE_E_IO; // the muxer's open would wait for a reader of a pipe
     std::string dir = p.find('/') == std::string::npos ? "." : p.substr(0, p.find_last_of('/'));
     if (dir.empty())
         dir = "/";

@@ -26,6 +26,7 @@
 // its top-most track that has them, so a track that is not composited or not mixed is hidden from
 // the picture or the sound; a muted medium's source gives no sound (its playlist may be the main
 // track itself).
+#include "effects/fx_image_io.h"
 #include "media_ff.h"
 #include "services.h"
 #include "vv_model.h"
@@ -89,6 +90,10 @@ struct SourceCache {
     }
 };
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
+void forgetLayout(SourceCache& sources) {
+    sources.items.clear();
+    sources.tracks.clear();
+}
 void setSourcesStill(SourceCache& sources, bool still) {
     for (auto& [key, e] : sources.entries)
         if (e.producer)
@@ -113,6 +118,11 @@ std::string tagOf(const void* h) {
 }
 
 int frames(const Ctx& c, int64_t us) { return int(std::llround(double(us) * c.fps / 1e6)); }
+
+// A source file as read (another size or time is another file).
+std::string sourceKey(const SourceInfo& src) {
+    return src.path + "|" + std::to_string(src.fileSize) + "|" + std::to_string(src.fileMtimeNs);
+}
 
 std::string colourString(uint32_t packed) {
     unsigned r = (packed >> 8) & 0xff, g = (packed >> 16) & 0xff, b = (packed >> 24) & 0xff;
@@ -281,7 +291,8 @@ void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) 
         t = zvMakeShaderTransition(c.profile.get_profile(), tx.path.c_str());
     if (!t) {
         t = new Mlt::Transition(c.profile, "luma");
-        if (t->is_valid() && tx.type == Transition::GrayImage && !tx.path.empty()) {
+        // MLT's luma reads its picture by name: a pipe put there since would block the render
+        if (t->is_valid() && tx.type == Transition::GrayImage && zvfx::isRegularFile(tx.path)) {
             t->set("resource", tx.path.c_str());
             t->set("softness", 0.1);
         }
@@ -692,10 +703,13 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
             pl->set("zv.item", tagOf(m.self).c_str());
         return pl;
     };
-    // an item outside the main track is kept across builds (its key: medium, scene, lane)
-    const std::string itemKey =
-        itemAt >= 0 ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" + std::to_string(s.rev) + ":" + srcLane
-                    : std::string();
+    // an item outside the main track is kept across builds; its key says what it is made of
+    // (medium, span and cut in its scene, lane), not where it stands: a ripple moves it
+    const std::string itemKey = itemAt >= 0
+                                    ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
+                                          std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
+                                          std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" + srcLane
+                                    : std::string();
     Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
     if (!pl)
         return;
@@ -718,7 +732,12 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
 }
 
 // Puts layers on tracks 1.. of tractor `tr` (track 0 is its base), with their transitions.
-void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& nextTrack) {
+// `silentBase`: the base gives no sound of its own, so where one layer alone has sound, the
+// tractor takes it from that layer's track (its top-most with sound) and no mixer is needed:
+// each "mix" holds buffers of several megabytes, and a scaled main-track scene is such a tractor.
+void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& nextTrack, bool silentBase = false) {
+    const auto audible = std::count_if(layers.begin(), layers.end(), [](const Layer& l) { return l.audio; });
+    const bool unmixed = silentBase && audible == 1;
     for (Layer& l : layers) {
         int idx = nextTrack++;
         // a track that is not composited (or mixed) would replace the tractor's picture (or sound)
@@ -726,7 +745,7 @@ void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& next
         l.producer->set("hide", (l.video ? 0 : 1) | (mixed ? 0 : 2));
         tr.set_track(*l.producer, idx);
         // sound first: a video transition before the mix leaves the mixed frame's sound invalid
-        if (l.audio)
+        if (l.audio && !unmixed)
             addAudioMix(c, tr, idx);
         if (l.video) {
             tr.plant_transition(*l.video, 0, idx);
@@ -920,7 +939,7 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, c
     if (!layers.empty() && layers.front().video)
         layers.front().video->set("zv.fill", bg.c_str());
     int next = 1;
-    plantLayers(c, *tr, layers, next);
+    plantLayers(c, *tr, layers, next, true); // the colour base is silent
     tr->set("out", total - 1);
     auto* p = new Mlt::Producer(*tr);
     delete tr;
@@ -948,7 +967,9 @@ Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::str
 // kept across builds while the scene, its media, its handles and its lane stay the same.
 Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int fade, const std::string& lane,
                              std::string* keyOut = nullptr) {
-    std::string key = "S" + tagOf(s.self) + ":" + std::to_string(s.rev);
+    // what the producer is made of, not where it stands: a ripple moves it, it is not made again
+    std::string key = "S" + tagOf(s.self) + ":" + std::to_string(s.status) + ":" + std::to_string(s.endUs - s.startUs) +
+                      ":" + std::to_string(frames(c, s.endUs) - frames(c, s.startUs));
     for (void* h : s.media)
         if (auto m = c.snap.media(h))
             key += ":" + tagOf(h) + "." + std::to_string(m->rev);
@@ -1202,7 +1223,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
             if (len <= 0)
                 continue;
-            const std::string key = "O" + tagOf(s->self) + ":" + std::to_string(s->rev);
+            const std::string key = "O" + tagOf(s->self) + ":" + std::to_string(len) + ":" + sourceKey(s->overlaySrc);
             Mlt::Producer* pl = cachedItem(c, key, [&] { return loopedItem(c, s->overlaySrc, len, "o", s->self); });
             if (!pl)
                 continue;
@@ -1264,7 +1285,10 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, cp->startUs), len = frames(c, cp->endUs) - f0;
             if (len <= 0)
                 continue;
-            const std::string key = "C" + tagOf(cp->self) + ":" + std::to_string(cp->rev);
+            char anim[128];
+            snprintf(anim, sizeof anim, ":%d:%lld:%g:%g:%g:%g", cp->motion, (long long)cp->motionUs, cp->rect.left,
+                     cp->rect.top, cp->rect.right, cp->rect.bottom);
+            const std::string key = "C" + tagOf(cp->self) + ":" + std::to_string(len) + ":" + sourceKey(cp->src) + anim;
             Mlt::Producer* pl = cachedItem(c, key, [&] {
                 Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
                 if (p && cp->motion > 0) {
@@ -1299,48 +1323,67 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             int f0 = frames(c, a->startUs), lenF = frames(c, a->endUs) - f0;
             if (lenF <= 0 || a->factor <= 0)
                 continue;
-            Mlt::Producer* base = sourceProducer(c, a->src, a->speed, "a" + std::to_string(&a - auds.data()));
-            if (!base)
-                continue;
-            base->set("video_index", -1);
             int64_t in = a->cutInUs, out = a->cutOutUs;
             if (out <= in) // (0, 0) or out <= in: to the source's end
                 out = a->src.durationUs;
-            double sp = a->speed;
-            int inF = int(std::floor(double(in) / sp * c.fps / 1e6 + 1e-6));
-            int outF = int(std::ceil(double(out) / sp * c.fps / 1e6 - 1e-6));
-            if (base->get_length() > 0)
-                outF = std::min(outF, base->get_length());
-            int n = std::min(lenF, outF - inF); // the timeline wins
-            if (n <= 0) {
+            // an item of its own length, kept while what it is made of stays (a ripple moves it);
+            // its source is its own, as a PIP medium's with sound
+            char made[160];
+            snprintf(made, sizeof made, ":%d:%lld:%lld:%.6f:%g:%lld:%lld:%d:%d", lenF, (long long)in, (long long)out,
+                     a->speed, a->factor, (long long)a->fadeInUs, (long long)a->fadeOutUs, a->effect, a->nsLevel);
+            const std::string key = "A" + tagOf(a->self) + ":" + sourceKey(a->src) + made;
+            int n = 0;
+            Mlt::Producer* item = cachedItem(c, key, [&]() -> Mlt::Producer* {
+                Mlt::Producer* base = sourceProducer(c, a->src, a->speed, "a." + tagOf(a->self));
+                if (!base)
+                    return nullptr;
+                base->set("video_index", -1);
+                double sp = a->speed;
+                int inF = int(std::floor(double(in) / sp * c.fps / 1e6 + 1e-6));
+                int outF = int(std::ceil(double(out) / sp * c.fps / 1e6 - 1e-6));
+                if (base->get_length() > 0)
+                    outF = std::min(outF, base->get_length());
+                int len = std::min(lenF, outF - inF); // the timeline wins
+                if (len <= 0) {
+                    delete base;
+                    return nullptr;
+                }
+                auto* pl = new Mlt::Playlist(profile);
+                pl->append(*base, inF, inF + len - 1);
                 delete base;
+                AudioEffectSettings as;
+                as.volume = a->factor;
+                as.fadeInUs = a->fadeInUs;
+                as.fadeOutUs = a->fadeOutUs;
+                as.voiceEffect = a->effect;
+                as.noiseLevel = a->nsLevel;
+                as.speed = a->speed;
+                as.spanUs = a->endUs - a->startUs;
+                as.sampleRate = opt.sampleRate;
+                as.channels = opt.channels;
+                zvAttachAudioEffects(*pl, as);
+                addGainAndFades(c, *pl, 0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
+                pl->set("zv.item", tagOf(a->self).c_str());
+                return pl;
+            });
+            if (!item)
+                continue;
+            n = std::min(lenF, item->get_playtime());
+            if (n <= 0) {
+                delete item;
                 continue;
             }
-            auto* pl = new Mlt::Playlist(profile);
-            if (f0 > 0)
-                pl->blank(f0 - 1);
-            pl->append(*base, inF, inF + n - 1);
-            delete base;
-            AudioEffectSettings as;
-            as.volume = a->factor;
-            as.fadeInUs = a->fadeInUs;
-            as.fadeOutUs = a->fadeOutUs;
-            as.voiceEffect = a->effect;
-            as.noiseLevel = a->nsLevel;
-            as.speed = a->speed;
-            as.spanUs = a->endUs - a->startUs;
-            as.sampleRate = opt.sampleRate;
-            as.channels = opt.channels;
-            zvAttachAudioEffects(*pl, as);
-            addGainAndFades(c, *pl, f0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
-            pl->set("zv.item", tagOf(a->self).c_str());
             Layer l;
-            l.producer = pl;
+            l.producer = item;
             l.audio = true;
+            l.key = key;
+            l.at = f0;
+            l.len = n;
             layers.push_back(l);
         }
     }
-    plantLayers(c, *tr, layers, nextTrack);
+    // audio media that never sound at once share a track, one mixer per track
+    plantPacked(c, *tr, layers, nextTrack, "audio");
     tr->set("out", totalF - 1);
     return tr;
 }

@@ -255,7 +255,8 @@ int swsColorspace(const AVFrame* f) {
     case AVCOL_SPC_BT2020_CL:
         return SWS_CS_BT2020;
     default:
-        return f->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        // untagged: what FFmpeg's own scaler (and so its players and tools) assumes at any size
+        return SWS_CS_ITU601;
     }
 }
 

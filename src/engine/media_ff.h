@@ -127,8 +127,8 @@ void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target);
 // (other angles are rounded to the nearest quarter turn).
 int streamRotation(const AVStream* st);
 
-// swscale colour-space constant for a frame: its own tag, or BT.709 for untagged HD and BT.601
-// for untagged SD (what MLT assumes, so that snapshots match the preview).
+// swscale colour-space constant for a frame: its own tag, or BT.601 when untagged, at any size
+// (what FFmpeg's scaler assumes, so that the engine shows an untagged source as FFmpeg does).
 int swsColorspace(const AVFrame* f);
 bool isFullRange(const AVFrame* f);
 // The non-deprecated twin of a "J" pixel format (yuvj420p → yuv420p); others unchanged.

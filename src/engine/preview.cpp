@@ -16,6 +16,8 @@
 // full size with exact rounding first, which cost more than decoding and composing together.
 #include "preview.h"
 
+#include "effects/fx_image_io.h"
+#include "effects/fx_look.h"
 #include "media_ff.h"
 #include "player.h"
 #include "rdve.h"
@@ -237,8 +239,21 @@ public:
                 // this object alive until it has
                 selfKeep_ = shared_from_this();
                 worker_.detach();
-            } else
-                worker_.join();
+            } else {
+                // bounded: a worker stuck inside a source (a pipe's reader never ends) is left
+                // behind with the object it runs in, rather than hanging the caller for ever
+                std::unique_lock<std::mutex> lk(m_);
+                std::shared_ptr<Preview> self = weak_from_this().lock(); // null inside the destructor
+                if (!self || cv_.wait_for(lk, kShutdownLimit, [&] { return workerEnded_; })) {
+                    lk.unlock();
+                    worker_.join();
+                } else {
+                    fprintf(stderr, "zvengine: preview: its worker did not end in time; left behind\n");
+                    selfKeep_ = std::move(self);
+                    lk.unlock();
+                    worker_.detach();
+                }
+            }
         }
         std::lock_guard<std::mutex> lk(sinkMutex_);
         view_ = nullptr;
@@ -292,6 +307,28 @@ private:
             j->cv.notify_all();
         }
     }
+
+    // What the running graph holds, as the consistency check compares it with the model.
+    struct GraphFacts {
+        std::map<std::string, std::vector<std::pair<int, int>>> have; // frames per item
+        std::set<std::string> heard;                                  // items whose sound reaches the top
+        std::map<std::string, int> depth;                             // drawing order: the track it is first on
+        int tracks = 0;
+        struct Mix {
+            std::string left, right, service, resource;
+        };
+        std::vector<Mix> mixes; // main-track transitions
+        struct Look {
+            std::string resource;
+            int in, out;
+        };
+        std::vector<Look> looks; // filter layers
+        struct Placed {
+            double opacity;
+            int blend, angle, flip;
+        };
+        std::map<std::string, Placed> placed; // an item's placement settings
+    };
 
     // Where the running graph and the model disagree ("" when nowhere): every item of the model
     // that the graph draws or sounds is there once, at its frames, and nothing else is.
@@ -349,9 +386,10 @@ private:
             if (const AudioMedia* a = vv.audio(h); a && a->factor > 0 && fr(a->endUs) > fr(a->startUs))
                 want[tagText(h)] = {fr(a->startUs), fr(a->endUs) - fr(a->startUs), AtMost, a->src.hasAudio};
         // the graph's items: frames covered per tag
-        std::map<std::string, std::vector<std::pair<int, int>>> have;
-        std::set<std::string> heard;
-        collectItems(tractor_->get_service(), have, heard, true);
+        GraphFacts g;
+        collectItems(tractor_->get_service(), g, true);
+        const auto& have = g.have;
+        const auto& heard = g.heard;
         for (auto& [tag, w] : want) {
             auto it = have.find(tag);
             if (it == have.end()) {
@@ -376,9 +414,129 @@ private:
         for (auto& [tag, r] : have)
             if (!want.count(tag))
                 out += tag + " in the graph, not in the model\n";
+        out += compareSettings(vv, g, fr);
         int wantLen = std::max(1, fr(vv.lengthUs));
         if (tractor_->get_playtime() != wantLen)
             out += "length " + std::to_string(tractor_->get_playtime()) + ", model " + std::to_string(wantLen) + "\n";
+        return out;
+    }
+
+    // Transitions, drawing order, filter layers and items' placement settings.
+    template <class Fr> static std::string compareSettings(const ModelSnapshot& vv, const GraphFacts& g, Fr fr) {
+        std::string out;
+        // transitions: every mix joins a scene that has one of its kind; a scene with room on
+        // both sides for its transition into the scene right after it has its mix
+        std::map<std::string, const Scene*> mains;
+        std::map<int, std::vector<const Scene*>> startingAt;
+        for (void* h : vv.scenes)
+            if (const Scene* s = vv.scene(h); s && s->added && s->kind == Kind::Scene && fr(s->endUs) > fr(s->startUs)) {
+                mains[tagText(h)] = s;
+                startingAt[fr(s->startUs)].push_back(s);
+            }
+        std::set<std::string> mixedFrom;
+        for (const GraphFacts::Mix& m : g.mixes) {
+            mixedFrom.insert(m.left);
+            auto it = mains.find(m.left);
+            const Transition* tx = it == mains.end() ? nullptr : &it->second->transition;
+            std::string want = !tx || tx->type == Transition::None ? "none"
+                               : tx->type == Transition::Shader     ? "zv_shader_transition " + tx->path
+                               : tx->type == Transition::GrayImage && zvfx::isRegularFile(tx->path) ? "luma " + tx->path
+                                                                                                      : "luma ";
+            if (m.service + " " + m.resource != want)
+                out += m.left + " to " + m.right + " joined by " + m.service + " " + m.resource + ", model " + want + "\n";
+        }
+        // (only between scenes that overlap no other: an overlapping one may take another lane)
+        auto alone = [&](const Scene* s) {
+            for (auto& [t, o] : mains)
+                if (o != s && s->startUs < o->endUs && o->startUs < s->endUs)
+                    return false;
+            return true;
+        };
+        for (auto& [tag, s] : mains) {
+            if (s->transition.type == Transition::None || mixedFrom.count(tag))
+                continue;
+            const int d = fr(s->transition.durationUs), f1 = fr(s->endUs);
+            auto next = startingAt.find(f1);
+            if (d < 2 || next == startingAt.end() || next->second.size() != 1 || !alone(s) ||
+                !alone(next->second.front()))
+                continue;
+            const Scene* n = next->second.front();
+            if (f1 - fr(s->startUs) >= d + 2 && fr(n->endUs) - f1 >= d + 2)
+                out += "transition of " + tag + " missing from the graph\n";
+        }
+        // drawing order: picture-in-picture media (scenes in add order, media bottom to top), then
+        // captions by level and add order; of two that overlap in time the later is drawn above
+        std::vector<const Scene*> pips;
+        for (void* h : vv.scenes)
+            if (const Scene* s = vv.scene(h); s && s->added && s->kind == Kind::PipScene && s->status != 0)
+                pips.push_back(s);
+        std::stable_sort(pips.begin(), pips.end(), [](const Scene* a, const Scene* b) { return a->addSeq < b->addSeq; });
+        struct Drawn {
+            std::string tag;
+            int at, end;
+        };
+        std::vector<Drawn> order;
+        for (const Scene* s : pips)
+            for (void* mh : s->media)
+                if (const Media* m = vv.media(mh); m && (m->src.hasVideo || m->src.isPicture)) {
+                    MediaTiming t = mediaTiming(*m, *s);
+                    order.push_back({tagText(mh), fr(t.startUs), fr(t.startUs) + fr(t.spanUs)});
+                }
+        std::vector<const Caption*> caps;
+        for (void* h : vv.captions)
+            if (const Caption* c = vv.caption(h); c && c->added && c->status)
+                caps.push_back(c);
+        std::stable_sort(caps.begin(), caps.end(), [](const Caption* a, const Caption* b) {
+            return a->level != b->level ? a->level < b->level : a->seq < b->seq;
+        });
+        for (const Caption* c : caps)
+            order.push_back({tagText(c->self), fr(c->startUs), fr(c->endUs)});
+        for (size_t i = 0; i < order.size(); ++i)
+            for (size_t j = i + 1; j < order.size(); ++j) {
+                const Drawn &a = order[i], &b = order[j];
+                auto da = g.depth.find(a.tag), db = g.depth.find(b.tag);
+                if (a.at < b.end && b.at < a.end && da != g.depth.end() && db != g.depth.end() &&
+                    da->second >= db->second)
+                    out += a.tag + " drawn above " + b.tag + "\n";
+            }
+        // filter layers: each usable one at its frames, nothing else
+        std::multiset<std::string> wantLooks, haveLooks;
+        for (void* h : vv.scenes)
+            if (const Scene* s = vv.scene(h); s && s->added && s->kind == Kind::Filter && s->status != 0 &&
+                                              fr(s->endUs) > fr(s->startUs)) {
+                zvfx::Look look;
+                if (zvfx::loadLook(s->path, look))
+                    wantLooks.insert(s->path + " " + std::to_string(fr(s->startUs)) + ".." +
+                                     std::to_string(fr(s->endUs) - 1));
+            }
+        for (const GraphFacts::Look& l : g.looks)
+            haveLooks.insert(l.resource + " " + std::to_string(l.in) + ".." + std::to_string(l.out));
+        if (wantLooks != haveLooks) {
+            out += "filter layers in the graph:";
+            for (const std::string& l : haveLooks)
+                out += " [" + l + "]";
+            out += ", model:";
+            for (const std::string& l : wantLooks)
+                out += " [" + l + "]";
+            out += "\n";
+        }
+        // an item's placement settings are the medium's
+        for (void* h : vv.scenes)
+            if (const Scene* s = vv.scene(h); s && s->added && s->kind == Kind::PipScene)
+                for (void* mh : s->media) {
+                    const Media* m = vv.media(mh);
+                    auto it = g.placed.find(tagText(mh));
+                    if (!m || it == g.placed.end())
+                        continue;
+                    const GraphFacts::Placed& p = it->second;
+                    if (std::fabs(p.opacity - m->fx.opacity) > 1e-3 || p.blend != m->fx.blendMode ||
+                        p.angle != m->fx.angle || p.flip != m->fx.flip)
+                        out += tagText(mh) + " placed with opacity " + std::to_string(p.opacity) + ", blend " +
+                               std::to_string(p.blend) + ", angle " + std::to_string(p.angle) + ", flip " +
+                               std::to_string(p.flip) + "; model " + std::to_string(m->fx.opacity) + ", " +
+                               std::to_string(m->fx.blendMode) + ", " + std::to_string(m->fx.angle) + ", " +
+                               std::to_string(m->fx.flip) + "\n";
+                }
         return out;
     }
 
@@ -416,15 +574,22 @@ private:
     // frames of every tagged entry; a mix entry counts for both scenes it joins. `heard` gets the
     // tags on tracks whose sound reaches the top: MLT takes a tractor's sound from track 0 and
     // from tracks mixed into it, so a track hidden from sound or not mixed is silent.
-    static void collectItems(mlt_service svc, std::map<std::string, std::vector<std::pair<int, int>>>& have,
-                             std::set<std::string>& heard, bool audible) {
+    static void collectItems(mlt_service svc, GraphFacts& g, bool audible) {
         mlt_service_type type = mlt_service_identify(svc);
         if (type == mlt_service_tractor_type) {
             mlt_multitrack mt = mlt_tractor_multitrack(MLT_TRACTOR(svc));
             for (int i = 0; i < mlt_multitrack_count(mt); ++i)
                 if (mlt_producer t = mlt_multitrack_track(mt, i)) {
+                    // filter layers act on a whole track (the graph so far, nested)
+                    for (int k = 0; mlt_filter f = mlt_service_filter(MLT_PRODUCER_SERVICE(t), k); ++k)
+                        if (const char* name = mlt_properties_get(MLT_FILTER_PROPERTIES(f), "mlt_service");
+                            name && std::string(name) == "zv_look") {
+                            const char* res = mlt_properties_get(MLT_FILTER_PROPERTIES(f), "resource");
+                            g.looks.push_back({res ? res : "", mlt_filter_get_in(f), mlt_filter_get_out(f)});
+                        }
                     const bool hidden = mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(t), "hide") & 2;
-                    collectItems(MLT_PRODUCER_SERVICE(t), have, heard,
+                    ++g.tracks;
+                    collectItems(MLT_PRODUCER_SERVICE(t), g,
                                  audible && !hidden && (i == 0 || mixedInto0(MLT_TRACTOR(svc), i)));
                 }
             return;
@@ -433,32 +598,64 @@ private:
             return;
         mlt_playlist pl = MLT_PLAYLIST(svc);
         const char* own = mlt_properties_get(MLT_PLAYLIST_PROPERTIES(pl), "zv.item"); // a track that is one item
+        auto seen = [&](const char* tag, std::pair<int, int> range, mlt_producer item) {
+            g.have[tag].push_back(range);
+            g.depth.emplace(tag, g.tracks);
+            if (audible)
+                g.heard.insert(tag);
+            if (item && !g.placed.count(tag))
+                if (mlt_properties place = placementOf(item))
+                    g.placed[tag] = {mlt_properties_get_double(place, "zv.opacity"),
+                                     mlt_properties_get_int(place, "blend_mode"),
+                                     mlt_properties_get_int(place, "zv.angle"), mlt_properties_get_int(place, "zv.flip")};
+        };
         mlt_playlist_clip_info info;
         for (int i = 0; i < mlt_playlist_count(pl); ++i) {
             if (mlt_playlist_get_clip_info(pl, &info, i) != 0 || mlt_playlist_is_blank(pl, i))
                 continue;
             std::pair<int, int> range{info.start, info.start + info.frame_count};
             if (own) {
-                have[own].push_back(range);
-                if (audible)
-                    heard.insert(own);
+                seen(own, range, nullptr);
                 continue;
             }
             if (const char* tag = tagOfProducer(info.cut)) {
-                have[tag].push_back(range);
-                if (audible)
-                    heard.insert(tag);
+                mlt_producer parent = mlt_producer_cut_parent(info.cut);
+                seen(tag, range, parent ? parent : info.cut);
                 continue;
             }
-            // a mix: a tractor of cuts of its two neighbours
+            // a mix: a tractor of cuts of its two neighbours, joined by a transition
             mlt_producer parent = mlt_producer_cut_parent(info.cut);
             if (parent && mlt_service_identify(MLT_PRODUCER_SERVICE(parent)) == mlt_service_tractor_type) {
                 mlt_multitrack mt = mlt_tractor_multitrack(MLT_TRACTOR(parent));
+                GraphFacts::Mix mix;
                 for (int k = 0; k < mlt_multitrack_count(mt); ++k)
-                    if (const char* tag = tagOfProducer(mlt_multitrack_track(mt, k)))
-                        have[tag].push_back(range);
+                    if (const char* tag = tagOfProducer(mlt_multitrack_track(mt, k))) {
+                        g.have[tag].push_back(range);
+                        (k == 0 ? mix.left : mix.right) = tag;
+                    }
+                for (mlt_service t = mlt_service_producer(MLT_TRACTOR_SERVICE(MLT_TRACTOR(parent))); t;
+                     t = mlt_service_producer(t)) {
+                    if (mlt_service_identify(t) == mlt_service_multitrack_type)
+                        break;
+                    const char* name = mlt_properties_get(MLT_SERVICE_PROPERTIES(t), "mlt_service");
+                    if (mlt_service_identify(t) != mlt_service_transition_type || !name || std::string(name) == "mix")
+                        continue;
+                    const char* res = mlt_properties_get(MLT_SERVICE_PROPERTIES(t), "resource");
+                    mix.service = name;
+                    mix.resource = res ? res : "";
+                }
+                g.mixes.push_back(mix);
             }
         }
+    }
+
+    // The properties of an item's "zv_place" filter (its placement and blending), or null.
+    static mlt_properties placementOf(mlt_producer item) {
+        for (int k = 0; mlt_filter f = mlt_service_filter(MLT_PRODUCER_SERVICE(item), k); ++k)
+            if (const char* name = mlt_properties_get(MLT_FILTER_PROPERTIES(f), "mlt_service");
+                name && std::string(name) == "zv_place")
+                return mlt_properties_get_int(MLT_FILTER_PROPERTIES(f), "zv.skip") ? nullptr : MLT_FILTER_PROPERTIES(f);
+        return nullptr;
     }
 
     void wake() {
@@ -517,7 +714,11 @@ private:
         sources_.reset();
         delete profile_;
         profile_ = nullptr;
-        std::shared_ptr<Preview> keep = std::move(selfKeep_); // may be the last owner: nothing after this
+        std::shared_ptr<Preview> keep; // may be the last owner: nothing after this
+        std::lock_guard<std::mutex> end(m_);
+        workerEnded_ = true;
+        keep = std::move(selfKeep_);
+        cv_.notify_all();
     }
 
     void apply(const Wish& w) {
@@ -586,11 +787,19 @@ private:
                 h = std::max(2, int(std::lround(w / vv.ratio)));
         }
         double fps = previewFps(vv);
-        if (!profile_ || profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1) ||
-            std::fabs(profile_->fps() - fps) > 1e-6) {
-            sources_.reset(); // its producers belong to the old profile
+        if (!profile_ || std::fabs(profile_->fps() - fps) > 1e-6) {
+            sources_.reset(); // its producers count their lengths in the old rate's frames
             delete profile_;
             profile_ = makeProfile(w, h, fps);
+        } else if (profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1)) {
+            // a resize re-scales: the sources stay open (they give pictures of the size asked) on
+            // the same profile, given its new size; the items, placed for the old size, go
+            std::unique_ptr<Mlt::Profile> sized(makeProfile(w, h, fps));
+            profile_->set_width(sized->width());
+            profile_->set_height(sized->height());
+            profile_->set_display_aspect(sized->display_aspect_num(), sized->display_aspect_den());
+            if (sources_)
+                forgetLayout(*sources_);
         }
         if (!sources_)
             sources_ = makeSourceCache();
@@ -878,6 +1087,7 @@ private:
     Wish wish_;
     bool dirty_ = false;
     bool quit_ = false;
+    bool workerEnded_ = false;
     uint64_t endSession_ = 0;
 
     // position, read on the main thread, written by the API, the worker and the player
@@ -902,6 +1112,8 @@ private:
     RgbaConverter stillRgba_, playRgba_;
     mlt_filter toRgba_ = nullptr; // between the tractor and the player
     static constexpr std::chrono::milliseconds kStopLimit{5000};
+    // the worker's own stop of playback is bounded by kStopLimit
+    static constexpr std::chrono::milliseconds kShutdownLimit{kStopLimit + std::chrono::milliseconds(1000)};
     static constexpr double kPlayAheadBytes = 160.0 * 1024 * 1024; // pictures rendered ahead, at most
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;

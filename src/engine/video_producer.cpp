@@ -737,9 +737,11 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
         const bool full = ff::isFullRange(f.get());
         const bool rgbIn =
             (av_pix_fmt_desc_get(src.fmt)->flags & AV_PIX_FMT_FLAG_RGB) != 0 || src.fmt == AV_PIX_FMT_PAL8;
-        const int srcCs = rgbIn ? -1 : ff::swsColorspace(f.get());
-        const int dstCs = rgbIn ? self->outCs : srcCs;
-        mlt_properties_set_int(fp, "colorspace", rgbIn ? self->mltCs : mltFromSws(srcCs));
+        int srcCs = rgbIn ? -1 : ff::swsColorspace(f.get());
+        // every picture leaves in the profile's colour space: the export tags its file with it,
+        // and a BT.601 picture passed through under that tag shows other colours
+        const int dstCs = self->outCs;
+        mlt_properties_set_int(fp, "colorspace", self->mltCs);
         const int rot = self->decoder.info().rotation;
         Picture mid; // planar 4:2:0 to turn, or RGBA to take the alpha from
         uint8_t* midBuf = nullptr;
@@ -754,6 +756,8 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
                     mlt_pool_release(midBuf);
                     return 1;
                 }
+                if (mf != AV_PIX_FMT_RGBA)
+                    srcCs = dstCs;
             }
             if (rot != 0) {
                 Picture turned;
@@ -799,7 +803,7 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
                 mlt_pool_release(alpha);
                 return 1;
             }
-            if (src.fmt == want && !srcFull && sameSize) {
+            if (src.fmt == want && !srcFull && sameSize && (srcRgb || srcCs == dstCs)) {
                 // the decoder's own layout: copy, nothing to convert
                 av_image_copy(out.data, out.linesize, const_cast<const uint8_t**>(src.data), src.linesize, want, src.w,
                               src.h);
@@ -811,8 +815,6 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
             }
             mlt_pool_release(midBuf);
         }
-        if (srcRgb && want != AV_PIX_FMT_RGBA && want != AV_PIX_FMT_RGB24)
-            mlt_properties_set_int(fp, "colorspace", self->mltCs);
     }
     mlt_frame_set_image(frame, buf, size, mlt_pool_release);
     if (alpha)

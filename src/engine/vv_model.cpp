@@ -110,6 +110,11 @@ std::unordered_map<std::string, SourceCacheEntry>& sourceInfos() {
 bool readSource(const std::string& path, SourceInfo& info);
 } // namespace
 
+bool notAFile(const char* path) {
+    struct stat st {};
+    return path && *path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool openSource(const std::string& path, SourceInfo& info) {
     info = SourceInfo();
     info.path = path;

@@ -53,6 +53,11 @@ bool openSource(const std::string& path, SourceInfo& info);
 // (the source's held-open file), by default its path.
 bool keyframeSeekExact(const SourceInfo& src, const std::string& readPath = {});
 
+// Whether path names something that is there but is not a regular file (a pipe, a device, a
+// directory): the engine refuses such paths where they come in, as reading or writing one blocks.
+// A missing file is not refused here: it may be offline now and back later.
+bool notAFile(const char* path);
+
 struct Scene;
 struct VirtualVideo;
 
@@ -245,6 +250,9 @@ struct GraphOptions {
 // every clip a cut of it; entries no build used since the previous one are dropped.
 struct SourceCache;
 std::shared_ptr<SourceCache> makeSourceCache();
+// Forgets the items and tracks, keeps the opened sources: what a new frame size needs (items are
+// placed and scaled for a size; a source gives pictures of any size asked).
+void forgetLayout(SourceCache& sources);
 // Tells the sources whether their pictures are asked for one at a time (a paused preview) or in
 // runs by parallel render threads; set while no thread renders.
 void setSourcesStill(SourceCache& sources, bool still);

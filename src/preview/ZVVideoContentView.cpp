@@ -170,7 +170,9 @@ void ZVVideoContentView::layoutCustomView() {
 QSize ZVVideoContentView::renderSize(const QWidget* host) {
     // On a scaled display a picture rendered at the size in points is stretched and blurred.
     const qreal ratio = host->devicePixelRatioF();
-    return QSize(int(std::lround(host->width() * ratio)), int(std::lround(host->height() * ratio)));
+    // the engine takes even sizes only (4:2:0 pictures)
+    auto even = [](qreal v) { return std::max(2, int(std::lround(v)) & ~1); };
+    return QSize(even(host->width() * ratio), even(host->height() * ratio));
 }
 
 void ZVVideoContentView::syncEngineFrameSize(RDVE_HANDLE vv, QSize size, EngineSize& sent) {

@@ -10,10 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -27,7 +28,10 @@ class Export : public ::testing::Test {
 protected:
     zvtest::TempDir dir;
     RDVE_HANDLE vv = nullptr;
-    void SetUp() override { vv = rdVEVirtualVideoCreate(); ASSERT_NE(vv, nullptr); }
+    void SetUp() override {
+        vv = rdVEVirtualVideoCreate();
+        ASSERT_NE(vv, nullptr);
+    }
     void TearDown() override { rdVEVirtualVideoDestory(vv); }
     void fresh() {
         rdVEVirtualVideoDestory(vv);
@@ -175,8 +179,8 @@ TEST_F(Export, FrameRateBitRatesAndSoundFormatReadBackFromTheFile) {
         const char* acodec;
         int audioKbps;
     };
-    for (const Case& c : {Case{"mp4", "libx264", "aac", 64}, Case{"avi", "mpeg4", "mp3", 96},
-                          Case{"mkv", "libx264", "aac", 160}}) {
+    for (const Case& c :
+         {Case{"mp4", "libx264", "aac", 64}, Case{"avi", "mpeg4", "mp3", 96}, Case{"mkv", "libx264", "aac", 160}}) {
         SCOPED_TRACE(c.ext);
         int64_t sizes[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
@@ -214,21 +218,91 @@ TEST_F(Export, FrameRateBitRatesAndSoundFormatReadBackFromTheFile) {
 }
 
 TEST_F(Export, AnOddFrameSizeIsNeverChangedSilently) {
-    // The encoders need even sizes: an odd size is refused, not rounded into another size.
+    // The encoders need even sizes: the setter refuses an odd one (either side) and the vv keeps
+    // the size it had, so nothing rounds it into another size later.
     scene(clip("a.mp4", 1.5), 0, 1000000);
     const std::string out = dir.file("odd.mp4");
     settings(out, true, false);
-    ASSERT_GE(rdVESetFrameSize(vv, 321, 241), 0);
-    rdVEEditMediaInit(vv);
-    EXPECT_LT(rdVEEditMedia(vv), 0);
-    EXPECT_FALSE(exists(out));
     ASSERT_GE(rdVESetFrameSize(vv, 322, 242), 0);
+    for (auto [w, h] : {std::pair{321, 241}, std::pair{1919, 1080}, std::pair{1920, 1079}})
+        EXPECT_EQ(rdVESetFrameSize(vv, w, h), RDVE_E_ARG) << w << "x" << h;
     rdVEEditMediaInit(vv);
     ASSERT_EQ(rdVEEditMedia(vv), 1);
     rdVEEditStop(vv);
     const zvtest::FileInfo fi = zvtest::readFileInfo(out);
     EXPECT_EQ(fi.width, 322);
     EXPECT_EQ(fi.height, 242);
+}
+
+// The picture FFmpeg's command line decodes at time t (its own reading of the file's colour
+// tags and range), as RGB24.
+bool ffmpegRgb(const std::string& path, double t, const std::string& raw, zvtest::Rgb& out, int w, int h) {
+    if (!zvtest::runFfmpeg(
+            {"-ss", std::to_string(t), "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", raw}))
+        return false;
+    std::ifstream in(raw, std::ios::binary);
+    out.w = w;
+    out.h = h;
+    out.px.assign(size_t(w) * h * 3, 0);
+    in.read(reinterpret_cast<char*>(out.px.data()), std::streamsize(out.px.size()));
+    return in.gcount() == std::streamsize(out.px.size());
+}
+
+TEST_F(Export, ColoursOfEverySourceMatchWhatFfmpegDecodes) {
+    // Bars of red, green, blue and cyan, stored with each matrix and range a source may have
+    // (tagged or not), in SD and HD: the export shows every bar as FFmpeg decodes the source.
+    struct Case {
+        const char* name;
+        const char* matrix; // what the RGB bars are converted with
+        const char* range;
+        std::vector<std::string> tags;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"bt709 limited", "bt709", "tv", {"-colorspace", "bt709", "-color_range", "tv"}, 320, 240},
+        {"bt709 full", "bt709", "pc", {"-colorspace", "bt709", "-color_range", "pc"}, 320, 240},
+        {"bt601 limited", "bt601", "tv", {"-colorspace", "smpte170m", "-color_range", "tv"}, 320, 240},
+        {"bt601 full", "bt601", "pc", {"-colorspace", "smpte170m", "-color_range", "pc"}, 320, 240},
+        {"untagged limited", "bt601", "tv", {}, 320, 240},
+        {"HD bt601 limited", "bt601", "tv", {"-colorspace", "smpte170m", "-color_range", "tv"}, 1280, 720},
+        {"HD untagged matrix, full", "bt601", "pc", {"-color_range", "pc"}, 1280, 720},
+    };
+    const char* bars[] = {"0xFF0000", "0x00FF00", "0x0000FF", "0x00FFFF"};
+    for (const Case& c : cases) {
+        const int w = c.w, h = c.h;
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+        std::string graph;
+        for (int i = 0; i < 4; ++i)
+            graph += "color=" + std::string(bars[i]) + ":s=" + std::to_string(w / 4) + "x" + std::to_string(h) +
+                     ":d=0.2[b" + std::to_string(i) + "];";
+        graph += "[b0][b1][b2][b3]hstack=inputs=4[out0]";
+        const std::string src = dir.file("bars.mp4"), out = dir.file("bars_out.mp4");
+        std::vector<std::string> args = {
+            "-f",  "lavfi",
+            "-i",  graph,
+            "-vf", std::string("scale=out_color_matrix=") + c.matrix + ":out_range=" + c.range + ",format=yuv420p"};
+        args.insert(args.end(), c.tags.begin(), c.tags.end());
+        args.insert(args.end(), {"-c:v", "libx264", "-qp", "0", src});
+        ASSERT_TRUE(zvtest::runFfmpeg(args));
+        fresh();
+        scene(src, 0, 200000);
+        settings(out, true, false);
+        ASSERT_GE(rdVESetFrameSize(vv, w, h), 0);
+        ASSERT_GE(rdVESetDisplayRatio(vv, float(w) / h), 0);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        zvtest::Rgb want, got;
+        ASSERT_TRUE(ffmpegRgb(src, 0.1, dir.file("want.rgb"), want, w, h));
+        ASSERT_TRUE(ffmpegRgb(out, 0.1, dir.file("got.rgb"), got, w, h));
+        for (int i = 0; i < 4; ++i) {
+            const int x = (2 * i + 1) * w / 8, y = h / 2;
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(got.at(x, y)[ch], want.at(x, y)[ch], 3) << "bar " << bars[i] << " channel " << ch;
+        }
+        std::remove(src.c_str());
+        std::remove(out.c_str());
+    }
 }
 
 TEST_F(Export, ScalersOfTheRenderThreadsEndWithTheExport) {
@@ -257,7 +331,8 @@ TEST_F(Export, ScalersAreMadeOncePerSizeNotPerPicture) {
     // frame: each size keeps its own scaler for the whole export.
     const std::string a = clip("a.mp4", 1.5), b = clip("b.mp4", 1.5, 0, "blue"), c = clip("c.mp4", 1.5, 0, "lime");
     scene(a, 0, 1000000);
-    for (auto [path, rect] : {std::pair{b, SLIDE_RECT{0.5f, 0.5f, 1, 1}}, std::pair{c, SLIDE_RECT{0, 0, 0.25f, 0.25f}}}) {
+    for (auto [path, rect] :
+         {std::pair{b, SLIDE_RECT{0.5f, 0.5f, 1, 1}}, std::pair{c, SLIDE_RECT{0, 0, 0.25f, 0.25f}}}) {
         RDVE_SCENE pip = rdVECreatePIPScene(0, 1000000);
         RDVE_MEDIA m = rdVESceneAddMedia(pip, path.c_str());
         ASSERT_NE(m, nullptr);
@@ -305,7 +380,8 @@ TEST_F(Export, AudioMediumTimelineAndCutPlaceThePartAsked) {
     // 440 Hz for a second, then 880 Hz: the cut keeps the second half, the timeline puts it at
     // 0.5 s .. 1.5 s of a 2-s video.
     const std::string two = dir.file("two.wav");
-    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*if(lt(t,1),440,880)*t)':s=44100:d=2", two}));
+    ASSERT_TRUE(
+        zvtest::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*if(lt(t,1),440,880)*t)':s=44100:d=2", two}));
     scene(clip("grey.mp4", 2, 0, "gray"), 0, 2000000);
     RDVE_AUDIO a = rdVEAddAudioMedia(vv, two.c_str(), 0, 2000000, 0, 2000000, 1.0);
     ASSERT_NE(a, nullptr);
@@ -665,7 +741,6 @@ TEST_F(Export, BadInputFailsCleanlyAndWritesNothing) {
     rdVEDeleteScene(sc);
 }
 
-
 TEST_F(Export, AudioSpeedKeepsThePitchAndShortensTheSpan) {
     std::string tone = dir.file("tone.wav");
     ASSERT_TRUE(zvtest::makeTone(tone, 1000, 4));
@@ -683,7 +758,6 @@ TEST_F(Export, AudioSpeedKeepsThePitchAndShortensTheSpan) {
     EXPECT_GT(rms, 0.02);
     EXPECT_NEAR(hz, 1000, 60); // not 2000: the pitch is kept
 }
-
 
 TEST_F(Export, SeveralVirtualVideosEncodeAtOnce) {
     std::string a = clip("a.mp4", 2, 440, "red"), b = clip("b.mp4", 1, 880, "blue");

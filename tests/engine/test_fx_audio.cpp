@@ -92,9 +92,9 @@ TEST_F(FxAudio, EchoAddsDelayedEnergy) {
     EXPECT_LT(energy(wet, 0.15, 0.3), energy(wet, 0.3, 0.5));
 }
 
-TEST_F(FxAudio, EveryEffectCodeSoundsDistinct) {
-    // A voice-like source: harmonics with a little vibrato and an amplitude envelope.
-    std::vector<float> s(kRate * 3 / 2);
+// A voice-like source: harmonics with a little vibrato and an amplitude envelope.
+std::vector<float> voiceLike(double seconds) {
+    std::vector<float> s(size_t(kRate * seconds));
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = (double)i / kRate;
         const double f0 = 160 + 8 * std::sin(2 * M_PI * 5 * t);
@@ -103,7 +103,11 @@ TEST_F(FxAudio, EveryEffectCodeSoundsDistinct) {
             v += std::sin(2 * M_PI * f0 * h * t) / h;
         s[i] = (float)(0.25 * v * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
     }
-    const std::string path = wav("voice.wav", s);
+    return s;
+}
+
+TEST_F(FxAudio, EveryEffectCodeSoundsDistinct) {
+    const std::string path = wav("voice.wav", voiceLike(1.5));
     std::vector<std::vector<float>> outs;
     for (int code = 0; code < zvfx::VoiceEffectCount; ++code)
         outs.push_back(run(path, code, 0, 36));
@@ -125,6 +129,27 @@ TEST_F(FxAudio, EveryEffectCodeSoundsDistinct) {
                 d += (spec[a][i] - spec[b][i]) * (spec[a][i] - spec[b][i]);
             EXPECT_GT(std::sqrt(d), 0.05) << "codes " << a << " and " << b << " sound alike";
         }
+}
+
+// A voice effect changes how a voice sounds, not how loud it is: each keeps the level of its
+// input (on the steady part, past the effects' own delays). The echoes and rooms scale their
+// input so that repeats never clip, which on a continuous sound costs them a few decibels; the
+// robot voice has no such reason to be quieter.
+TEST_F(FxAudio, EveryEffectKeepsTheLevelOfItsInput) {
+    const std::string path = wav("voice.wav", voiceLike(3.0));
+    auto levelDb = [](const std::vector<float>& x) {
+        double e = 0;
+        size_t n = 0;
+        for (size_t i = kRate; i < std::min(x.size(), size_t(kRate) * 5 / 2); ++i, ++n)
+            e += double(x[i]) * x[i];
+        return 10 * std::log10(std::max(e / std::max<size_t>(n, 1), 1e-12));
+    };
+    const double dry = levelDb(run(path, 0, 0, 75));
+    for (int code = 1; code < zvfx::VoiceEffectCount; ++code) {
+        const double wet = levelDb(run(path, code, 0, 75));
+        RecordProperty("level_db_" + std::to_string(code), std::to_string(wet - dry));
+        EXPECT_NEAR(wet, dry, code == zvfx::VoiceElectronic ? 4.0 : 9.0) << "code " << code;
+    }
 }
 
 // A filter that reads memory it never wrote must not reach the mix: fresh allocations are

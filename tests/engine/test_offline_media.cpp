@@ -2,8 +2,8 @@
 // stays readable, what cannot be opened is black) and nothing crashes, neither while playing and
 // seeking nor when the process ends with workers still busy.
 #include "engine_test_util.h"
-#include "preview_test_view.h"
 #include "fixtures/media_fixtures.h"
+#include "preview_test_view.h"
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
@@ -11,11 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -138,6 +145,84 @@ TEST_F(OfflineMedia, SourceRemovedBeforeItIsOpenedIsBlack) {
     const uint8_t* px = shot.at(W / 2, H / 2);
     EXPECT_LT(px[0] + px[1] + px[2], 60) << "offline: black";
     EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+    rdVEViewDetach(view);
+    delete view;
+}
+
+// Runs fn on a thread of its own; false when it has not returned within the limit (the thread is
+// then left blocked, so that the test fails instead of hanging).
+bool returnsWithin(std::chrono::milliseconds limit, std::function<void()> fn) {
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto st = std::make_shared<State>();
+    std::thread([st, fn] {
+        fn();
+        std::lock_guard<std::mutex> lk(st->m);
+        st->done = true;
+        st->cv.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lk(st->m);
+    return st->cv.wait_for(lk, limit, [&] { return st->done; });
+}
+
+// A pipe where the engine reads or writes a named file would block its reader (or the muxer)
+// until someone opened the other end: every setter that takes such a path refuses one, and a file
+// that became a pipe after it was set is passed over by the preview and the export.
+TEST_F(OfflineMedia, PipesInPlaceOfFilesAreRefusedAndNeverBlock) {
+    zvtest::TempDir dir;
+    const std::string pipe = dir.file("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string clip = dir.file("red.mp4");
+    std::filesystem::copy_file(original(), clip);
+    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    ASSERT_GE(rdVESetFrameSize(vv, W, H), 0);
+    RDVE_SCENE a = rdVECreateScene(0, kClipUs), b = rdVECreateScene(kClipUs, 2 * kClipUs);
+    RDVE_MEDIA m = rdVESceneAddMedia(a, clip.c_str());
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(rdVESceneAddMedia(b, clip.c_str()), nullptr);
+    ASSERT_GE(rdVEAddScene(vv, a), 0);
+    ASSERT_GE(rdVEAddScene(vv, b), 0);
+
+    EXPECT_EQ(rdVESetMediaMaskImg(m, pipe.c_str()), RDVE_E_IO);
+    EXPECT_EQ(rdVESetMediaAnimation(m, pipe.c_str(), 0, 0, 200'000), RDVE_E_IO);
+    EXPECT_EQ(rdVESetSceneTransitionWithGrayImage(vv, a, pipe.c_str(), 200'000), RDVE_E_IO);
+    EXPECT_EQ(rdVESetSceneTransitionWithShader(vv, a, pipe.c_str(), 200'000), RDVE_E_IO);
+    EXPECT_EQ(rdVEAddFilter(vv, pipe.c_str(), 0, kClipUs), nullptr);
+    const std::string pipeOut = dir.file("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipeOut.c_str(), 0600), 0);
+    EXPECT_EQ(rdVESetOutPath(vv, pipeOut.c_str()), RDVE_E_IO);
+    EXPECT_EQ(rdVESetOutPath(vv, dir.path().c_str()), RDVE_E_UNSUPPORTED) << "a folder";
+
+    // real files first, each replaced by a pipe once the engine has taken it
+    const std::string mask = dir.file("mask.png"), grey = dir.file("grey.png"), out = dir.file("out.mp4");
+    ASSERT_TRUE(zvtest::makeColorImage(mask, "0xFFFFFF", W, H));
+    ASSERT_TRUE(zvtest::makeColorImage(grey, "0x808080", W, H));
+    ASSERT_EQ(rdVESetMediaMaskImg(m, mask.c_str()), 1);
+    ASSERT_EQ(rdVESetSceneTransitionWithGrayImage(vv, a, grey.c_str(), 200'000), 1);
+    ASSERT_EQ(rdVESetOutPath(vv, out.c_str()), 1);
+    rdVESetVideoCodec(vv, "libx264");
+    for (const std::string& p : {mask, grey, out}) {
+        std::remove(p.c_str());
+        ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+    }
+    ASSERT_GE(rdVEPreviewInit(vv), 0);
+    auto* view = static_cast<TestView*>(rdVEGetPreview(vv));
+    ASSERT_NE(view, nullptr);
+    for (int64_t at : {100'000, 350'000, 450'000}) { // the masked picture, then within the transition
+        const int before = view->shot().frames;
+        rdVEPreviewSeek(vv, at);
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; }, 10000ms)) << at;
+    }
+    auto rc = std::make_shared<std::atomic<int32_t>>(1);
+    EXPECT_TRUE(returnsWithin(10s, [vv, rc] {
+        rdVEEditMediaInit(vv);
+        *rc = rdVEEditMedia(vv);
+    })) << "the export waits for a reader of the pipe";
+    EXPECT_LT(rc->load(), 0);
+    EXPECT_TRUE(returnsWithin(15s, [vv] { rdVEVirtualVideoDestory(vv); }));
     rdVEViewDetach(view);
     delete view;
 }

@@ -203,16 +203,16 @@ TEST_F(Preview, PicturesKeepTheClipsColours) {
 }
 
 TEST_F(Preview, OddPictureSizesShowTheirPixels) {
-    // the sizes a view of 1.5 or 2 device pixels per point asks for: odd heights and widths, a
-    // source scaled up into them (at 664 wide swscale wrote past the end of an unpadded picture)
-    // and a picture-in-picture box on no chroma grid
+    // the sizes a view of 1.5 or 2 device pixels per point asks for (made even, as the engine
+    // takes them), a source scaled up into them (at 664 wide swscale wrote past the end of an
+    // unpadded picture) and a picture-in-picture box on no chroma grid
     std::string a = colourClip("a.mp4", "0x3080c0", 1), b = colourClip("b.mp4", "0xd0a040", 1);
     const std::string red = dir.file("red.png");
     ASSERT_TRUE(zvtest::makeColorImage(red, "0xE00000", 320, 180));
     zvtest::Rgb wantA, wantB;
     ASSERT_TRUE(zvtest::frameAt(a, 0.4, wantA));
     ASSERT_TRUE(zvtest::frameAt(b, 0.4, wantB));
-    for (auto [w, h] : {std::pair{664, 373}, std::pair{995, 561}, std::pair{333, 187}, std::pair{610, 343}}) {
+    for (auto [w, h] : {std::pair{664, 374}, std::pair{996, 562}, std::pair{334, 188}, std::pair{610, 344}}) {
         TestView* view;
         RDVE_HANDLE vv = newVV(&view);
         ASSERT_GT(rdVESetFrameSize(vv, w, h), 0);

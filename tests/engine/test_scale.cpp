@@ -8,12 +8,15 @@
 #include "rdve_diag.h"
 #include "rdve_view.h"
 #include "support/test_paths.h"
+#include "vv_model.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
+#include <fstream>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -391,6 +394,69 @@ TEST_F(Scale, CaptionsThatNeverOverlapComposeOnOneTrackInLevelOrder) {
     px = &b[(size_t(H / 2) * W + W / 2) * 4];
     EXPECT_GT(px[2], 150);
     EXPECT_LT(px[0], 80);
+}
+
+// The check compares what the graph does with what the model says, not only what is in it: a
+// model change that failed to reach the graph (here: made without marking the vv as changed) shows
+// as a transition of another kind, two items drawn in the wrong order, a filter layer too many
+// or a medium placed with other settings.
+TEST_F(Scale, TheCheckSeesTransitionsDrawingOrderFilterLayersAndPlacement) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    Clip a, b;
+    a.end = b.start = 40 * kFrameUs;
+    b.end = 80 * kFrameUs;
+    a.transition = true;
+    addClip(vv, a);
+    addClip(vv, b);
+    Cap top{nullptr, 2, 10 * kFrameUs, 20 * kFrameUs, 5, SLIDE_RECT{0, 0, 1, 1}};
+    Cap low{nullptr, 0, 15 * kFrameUs, 25 * kFrameUs, 1, SLIDE_RECT{0, 0, 1, 1}};
+    addCaption(vv, top);
+    addCaption(vv, low);
+    Pip pip{nullptr, nullptr, 1, 50 * kFrameUs, 70 * kFrameUs, SLIDE_RECT{0.5f, 0.5f, 1, 1}};
+    addPip(vv, pip);
+    ASSERT_GE(rdVESetMediaTransparency(pip.media, 0.5), 0);
+    const std::string look = dir->path() + "/mono.frag";
+    std::ofstream(look) << "/* zv-filter: mono */ void main() {}\n";
+    RDVE_SCENE filter = rdVEAddFilter(vv, look.c_str(), 30 * kFrameUs, 60 * kFrameUs);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_GE(rdVEAddScene(vv, filter), 0);
+    ASSERT_EQ(checkGraph(vv), "");
+
+    // each change unmarked, checked, then undone the same way
+    auto unmarked = [&](auto lookup, const void* h, auto change) {
+        std::lock_guard<std::recursive_mutex> lk(zv::engine::modelMutex());
+        auto o = lookup(h);
+        ASSERT_NE(o, nullptr);
+        change(*o);
+        ++o->rev; // a new copy in the next snapshot, the vv's version unchanged
+    };
+    struct Case {
+        const char* what;
+        std::function<void(bool)> change; // true: make the change, false: undo it
+    };
+    const Case cases[] = {
+        {"joined by", [&](bool on) {
+             unmarked(zv::engine::lookupScene, a.scene, [&](zv::engine::Scene& s) {
+                 s.transition.type = on ? zv::engine::Transition::Shader : zv::engine::Transition::GrayImage;
+             });
+         }},
+        {"drawn above", [&](bool on) {
+             unmarked(zv::engine::lookupCaption, top.caption, [&](zv::engine::Caption& c) { c.level = on ? 0 : 5; });
+         }},
+        {"filter layers", [&](bool on) {
+             unmarked(zv::engine::lookupScene, filter, [&](zv::engine::Scene& s) { s.status = on ? 0 : 1; });
+         }},
+        {"placed with", [&](bool on) {
+             unmarked(zv::engine::lookupMedia, pip.media, [&](zv::engine::Media& m) { m.fx.blendMode = on ? 3 : 0; });
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change(true);
+        EXPECT_NE(checkGraph(vv).find(c.what), std::string::npos) << c.what << ": " << checkGraph(vv);
+        c.change(false);
+        EXPECT_EQ(checkGraph(vv), "") << c.what;
+    }
 }
 
 // A setter made while the preview rebuilds a large graph returns at once.

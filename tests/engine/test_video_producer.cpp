@@ -92,6 +92,7 @@ protected:
         profile->set_height(240);
         profile->set_frame_rate(25, 1);
         profile->set_progressive(1);
+        profile->set_colorspace(709); // as the engine's profiles: its BT.709 clips pass through unconverted
     }
     zvtest::TempDir dir;
     std::unique_ptr<Mlt::Profile> profile;

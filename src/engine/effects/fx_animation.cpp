@@ -1,4 +1,5 @@
 #include "effects/fx_animation.h"
+#include "effects/fx_image_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,8 @@ bool loadAnimation(const std::string& path, Animation& out, std::string* error) 
         out = Animation{};
         return false;
     };
+    if (!isRegularFile(path))
+        return fail("cannot read the animation file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail("cannot read the animation file");

@@ -24,7 +24,7 @@ namespace zvfx {
 //   reverb: dense early reflections; echo weak…strong: longer, louder repeats;
 //   room/stage/arena: reverberation of growing size; KTV: karaoke echo with presence;
 //   factory: metallic flanged, thin sound; electronic: robot voice (phase flattened per FFT
-//   frame); other: megaphone (band-limited, slightly crushed).
+//   frame, level kept); other: megaphone (band-limited, slightly crushed).
 // Echo out-gains are 1 / (1 + sum of decays), so that repeats never clip.
 // Noise reduction 1…4: FFT denoiser with growing reduction, noise tracked from the signal.
 std::string audioFilterChain(int effect, int noiseLevel) {
@@ -75,7 +75,10 @@ std::string audioFilterChain(int effect, int noiseLevel) {
         fx = "aecho=0.8:0.5:250|500|800|1100:0.45|0.35|0.25|0.15,lowpass=f=6000";
         break;
     case VoiceElectronic:
-        fx = "afftfilt=real='hypot(re,im)':imag='0':win_size=512:overlap=0.75";
+        // zero phase with the sign alternating by bin: each FFT frame's pulse sits in the middle
+        // of its window, not at its edges where the window takes most of it away (16 dB); the
+        // gain makes up what flattening the phase still takes
+        fx = "afftfilt=real='hypot(re,im)*cos(PI*b)':imag='0':win_size=512:overlap=0.75,volume=1.5";
         break;
     case VoiceOther:
         fx = "highpass=f=500,lowpass=f=3200,acrusher=bits=8:mix=0.4:mode=log,volume=1.5";

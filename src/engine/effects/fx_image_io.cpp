@@ -1,5 +1,7 @@
 #include "effects/fx_image_io.h"
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,7 +10,14 @@ extern "C" {
 
 namespace zvfx {
 
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool loadImageRgba(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgba) {
+    if (!isRegularFile(path))
+        return false;
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
         return false;

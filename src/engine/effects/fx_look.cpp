@@ -1,5 +1,6 @@
 #include "effects/fx_look.h"
 
+#include "effects/fx_image_io.h"
 #include "effects/fx_kernels.h"
 
 #include <algorithm>
@@ -14,8 +15,10 @@ namespace zvfx {
 namespace {
 
 bool loadCube(const std::string& path, Look& look, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream in;
+    if (isRegularFile(path))
+        in.open(path);
+    if (!in.is_open()) {
         if (error)
             *error = "cannot read the LUT";
         return false;
@@ -144,6 +147,8 @@ std::string baseName(const std::string& path) {
 }
 
 std::string readText(const std::string& path) {
+    if (!isRegularFile(path))
+        return {};
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -228,8 +233,10 @@ bool loadLookTable(const std::string& path, Look& look, std::string* error) {
     const bool cube = path.size() > 5 && path.compare(path.size() - 5, 5, ".cube") == 0;
     if (cube)
         return loadCube(path, look, error);
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream in;
+    if (isRegularFile(path))
+        in.open(path);
+    if (!in.is_open()) {
         if (error)
             *error = "cannot read the look";
         return false;

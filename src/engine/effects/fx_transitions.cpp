@@ -1,4 +1,5 @@
 #include "effects/fx_transitions.h"
+#include "effects/fx_image_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,6 +255,8 @@ TransitionPackage loadTransitionPackage(const std::string& path) {
         pkg.warning = "transition package '" + path + "': " + why + "; using a dissolve";
         return pkg;
     };
+    if (!isRegularFile(path))
+        return fail("cannot be read");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail("cannot be read");

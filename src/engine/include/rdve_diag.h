@@ -30,8 +30,12 @@ char *rdVEDiagTakeTrace(void);
  * needed; while playing, the graph playing is checked) and compares it with the model: every
  * scene, PIP medium, overlay, caption and audio medium that is drawn or heard is in the graph
  * once, at its frames, nothing else is, the length agrees, and the graph is built from the vv's
- * current version. NULL when they agree, else a malloc'd text of the differences (free with
- * rdVEDiagFree). Waits at most timeoutMs for the preview's worker. */
+ * current version; main-track transitions are of the model's kind (and present where both scenes
+ * leave room for them), overlapping PIP media and captions are drawn in the model's order (PIP
+ * scenes in add order, captions by level and add order), the usable filter layers act at their
+ * frames, and PIP media are placed with their opacity, blend mode, angle and flip.
+ * NULL when they agree, else a malloc'd text of the differences (free with rdVEDiagFree). Waits at
+ * most timeoutMs for the preview's worker. */
 char *rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs);
 
 /* Number of live engine handles (all kinds): tests use it to find leaks. */
