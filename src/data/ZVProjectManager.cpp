@@ -57,6 +57,7 @@ QString ZVProjectManager::projectFile() const {
 void ZVProjectManager::setProjectFile(const QString& path) {
     std::lock_guard lock(fileMutex_);
     projectFile_ = path;
+    ++fileGeneration_;
 }
 
 bool ZVProjectManager::openFile(const QString& path, int rationType) {
@@ -79,6 +80,7 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
         autosaveOwnedFile_.clear();
         // A file that did not read as a project must never be saved over: the project stays unnamed.
         projectFile_ = root ? path : QString();
+        ++fileGeneration_;
     }
     projectModel_ = root ? std::move(*root) : ZVProjectModel{};
     // The rows and clips of the previous file must never show up as this file's (and be saved into it).
@@ -119,6 +121,7 @@ bool ZVProjectManager::adoptOpenedFile(ZVProjectManager& read) {
         std::lock_guard lock(fileMutex_);
         autosaveOwnedFile_.clear();
         projectFile_ = std::move(file);
+        ++fileGeneration_;
     }
     projectModel_ = std::move(read.projectModel_);
     read.projectModel_ = ZVProjectModel{};
@@ -137,6 +140,7 @@ void ZVProjectManager::clearProjectData() {
     {
         std::lock_guard lock(fileMutex_);
         projectFile_.clear();
+        ++fileGeneration_;
         autosaveOwnedFile_.clear();
     }
     categoryArray_.clear();

@@ -367,13 +367,65 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
     return root;
 }
 
+bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel& root) {
+    if (filePath.isEmpty() || !QFileInfo(QFileInfo(filePath).absolutePath()).isDir()) {
+        return false;
+    }
+    const std::string text = root.toJsonText();
+    return zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())));
+}
+
 bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                                      const ZVMaterialArrayDic& materialViewDic) {
     if (filePath.isEmpty() || !QFileInfo(QFileInfo(filePath).absolutePath()).isDir()) {
         return false;
     }
-    const std::string text = projectModelWithArray(categoryArray, materialViewDic).toJsonText();
-    return zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())));
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    bool written = false;
+    // Behind any save still queued, so that an older snapshot never lands over this one.
+    saveQueue_.sync([&] { written = writeModel(filePath, root); });
+    return written;
+}
+
+void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
+                                                 const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                 const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
+    auto root = std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic));
+    // An edit made while the file is written raises the flag again.
+    setIsProjectChanged(false);
+    const quint64 generation = fileGeneration();
+    saveQueue_.async([this, filePath, root, generation, done = std::move(done)] {
+        const bool written = writeModel(filePath, *root);
+        {
+            std::lock_guard lock(fileMutex_);
+            lastSaveError_ =
+                written ? QString()
+                        : QStringLiteral("The project could not be saved to ") + QDir::toNativeSeparators(filePath);
+        }
+        if (!written && fileGeneration() == generation) {
+            setIsProjectChanged(true);
+        }
+        if (done) {
+            zv::Dispatch::main([done, written] { done(written); });
+        }
+    });
+}
+
+void ZVProjectManager::saveDocToDraftInBackground(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                  const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
+    auto root = std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic));
+    const quint64 generation = fileGeneration();
+    saveQueue_.async([this, root, generation, done = std::move(done)] {
+        bool dropped = false;
+        const bool written = writeDraft(*root, generation, &dropped);
+        if (done && !dropped) {
+            zv::Dispatch::main([done, written] { done(written); });
+        }
+    });
+}
+
+void ZVProjectManager::waitForSaves() {
+    saveQueue_.sync([] {});
 }
 
 bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
@@ -383,6 +435,7 @@ bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<
     }
     std::lock_guard lock(fileMutex_);
     projectFile_ = filePath;
+    ++fileGeneration_;
     autosaveOwnedFile_.clear();
     isNewFile_.store(false);
     return true;
@@ -447,10 +500,25 @@ QString ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
 
 bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                const ZVMaterialArrayDic& materialViewDic) {
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    const quint64 generation = fileGeneration();
+    bool written = false;
+    saveQueue_.sync([&] { written = writeDraft(root, generation, nullptr); });
+    return written;
+}
+
+bool ZVProjectManager::writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped) {
     QString previous;
     QString target;
     {
         std::lock_guard lock(fileMutex_);
+        if (fileGeneration_ != generation) {
+            // Another project is open now: this snapshot is not its content.
+            if (dropped) {
+                *dropped = true;
+            }
+            return false;
+        }
         previous = projectFile_;
     }
     if (isNewFile_.load() || previous.isEmpty()) {
@@ -460,12 +528,16 @@ bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategory
     } else {
         target = previous;
     }
-    if (!saveDocToFile(target, categoryArray, materialViewDic)) {
+    if (!writeModel(target, root)) {
+        std::lock_guard lock(fileMutex_);
         lastSaveError_ = QStringLiteral("The project could not be saved to ") + QDir::toNativeSeparators(target);
         return false; // the previous file, if any, is still the project
     }
-    lastSaveError_.clear();
     std::lock_guard lock(fileMutex_);
+    lastSaveError_.clear();
+    if (fileGeneration_ != generation) {
+        return true; // written for the project that was open; the one open now keeps its file
+    }
     if (target != previous) {
         // Remembered with our process id, so a later start can tell drafts of killed editors.
         QFile ledger(draftLedgerPath());

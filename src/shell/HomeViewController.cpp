@@ -18,10 +18,11 @@
 #include "timelineviews/ZVTrackMainView.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QShowEvent>
 
 #include <utility>
@@ -179,13 +180,20 @@ bool HomeViewController::autosaveDraft() {
     if (!isOpenedFile_) {
         return false;
     }
-    if (bottomMainView_->saveDocToDraft()) {
-        titleView_->updateSaveDraftTime();
-        return true;
-    }
-    // The last good file stays; the title bar says the work is not saved.
-    titleView_->showSaveDraftFailed(ZVProjectManager::sharedManager().lastSaveError());
-    return false;
+    // The file is written on the save queue; the title bar hears how it went when it lands.
+    QPointer<HomeViewController> self(this);
+    bottomMainView_->trackMainView()->contentView()->saveDocToDraftInBackground([self](bool written) {
+        if (!self) {
+            return;
+        }
+        if (written) {
+            self->titleView_->updateSaveDraftTime();
+        } else {
+            // The last good file stays; the title bar says the work is not saved.
+            self->titleView_->showSaveDraftFailed(ZVProjectManager::sharedManager().lastSaveError());
+        }
+    });
+    return true;
 }
 
 // ---- Appearing ----
@@ -360,6 +368,9 @@ void HomeViewController::flushPendingSaves() {
     if (bottomMainView_->trackMainView()->contentView()->isDraftSavePending()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+    // Saves are written on a background queue: they land before the project file is named anew
+    // (a snapshot still queued then would be dropped as another project's).
+    ZVProjectManager::sharedManager().waitForSaves();
 }
 
 bool HomeViewController::saveBeforeReplacing() {
@@ -424,14 +435,20 @@ void HomeViewController::fileSaveProjectNotification() {
     if (file.isEmpty()) {
         return;
     }
-    // Nothing else in the window writes on this command yet; the user hears of a failed write.
-    if (!bottomMainView_->trackMainView()->contentView()->saveProject()) {
-        warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
-             QDir::toNativeSeparators(file));
-        return;
-    }
-    titleView_->setTitleString(QFileInfo(file).fileName());
-    window()->setWindowTitle(QFileInfo(file).fileName());
+    // Written on the save queue; the user hears of a failed write when it lands.
+    QPointer<HomeViewController> self(this);
+    bottomMainView_->trackMainView()->contentView()->saveProjectInBackground([self, file](bool written) {
+        if (!self) {
+            return;
+        }
+        if (!written) {
+            self->warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
+                       QDir::toNativeSeparators(file));
+            return;
+        }
+        self->titleView_->setTitleString(QFileInfo(file).fileName());
+        self->window()->setWindowTitle(QFileInfo(file).fileName());
+    });
 }
 
 void HomeViewController::ChangeLoanguage() {
