@@ -4,11 +4,17 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 ZVProjectManager& ZVProjectManager::sharedManager() {
-    static ZVProjectManager* manager = new ZVProjectManager(); // lives until the process ends
+    static ZVProjectManager* manager = [] {
+        auto* m = new ZVProjectManager(); // lives until the process ends
+        // A save still queued lands while the application's objects are all there.
+        qAddPostRoutine([] { sharedManager().waitForSaves(); });
+        return m;
+    }();
     return *manager;
 }
 

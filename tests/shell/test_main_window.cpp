@@ -233,7 +233,10 @@ TEST_F(MainWindow, TheFirstAutosaveTickWritesANewProjectAtOnce) {
     ASSERT_TRUE(shelltest::waitFor([] { return !ZVProjectManager::sharedManager().projectFile().isEmpty(); }));
     const QString file = ZVProjectManager::sharedManager().projectFile();
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  ")));
+    // The title bar hears of the write once it has landed.
+    EXPECT_TRUE(shelltest::waitFor([this] {
+        return home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  "));
+    }));
 
     // Starting again keeps the one timer: no second immediate write.
     home->startDraftTimer();
@@ -370,6 +373,10 @@ TEST_F(MainWindow, AnAspectChangeContinuesInANewFileAndLeavesTheOpenedOneAlone) 
 }
 
 TEST_F(MainWindow, ALanguageSwitchRerendersTheTitleBar) {
+    // The first autosave's time is on the title bar once its write has landed.
+    ASSERT_TRUE(shelltest::waitFor([this] {
+        return home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  "));
+    }));
     home->titleView()->initMoreMenu();
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
     EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("已自动保存  ")));
