@@ -1,4 +1,5 @@
 #include "data/ZVProjectManager.h"
+#include "platform/MainTurnWatchdog.h"
 #include "platform/Paths.h"
 #include "shell/AppDelegate.h"
 #include "shell/HomeViewController.h"
@@ -70,5 +71,7 @@ int main(int argc, char** argv) {
             front->activateWindow();
         }
     });
+    // Watched from the loop's first turn: the launch above is timed on its own (ZV_STARTUP_TIMING).
+    zv::MainTurnWatchdog::installFromEnvironment();
     return QApplication::exec();
 }

@@ -29,8 +29,9 @@ public:
 
     // The location a stored bookmark resolves to ("" when none is stored).
     QString resolvedPathForFilePath(const QString& path);
+    // The store the bookmarks live in (to batch many bookmarks into one write).
+    zv::UserDefaults& defaults();
 
 private:
-    zv::UserDefaults& defaults();
     zv::UserDefaults* defaults_;
 };

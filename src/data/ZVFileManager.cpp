@@ -2,6 +2,7 @@
 
 #include "data/EMBookmark.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -208,6 +209,8 @@ bool ZVFileManager::isMediaFileName(const QString& fileName) {
 }
 
 QStringList ZVFileManager::findFilesInDirectorys(const QStringList& paths) const {
+    // Every file found is bookmarked: the settings file is written once for the whole search.
+    zv::UserDefaults::Batch batch(EMBookmark::defaultShareBookmark().defaults());
     QStringList found;
     for (const QString& path : paths) {
         found += findFilesInPath(path);

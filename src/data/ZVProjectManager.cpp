@@ -5,11 +5,17 @@
 #include "data/ZVLanguageManager.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 ZVProjectManager& ZVProjectManager::sharedManager() {
-    static ZVProjectManager* manager = new ZVProjectManager(); // lives until the process ends
+    static ZVProjectManager* manager = [] {
+        auto* m = new ZVProjectManager(); // lives until the process ends
+        // A save still queued lands while the application's objects are all there.
+        qAddPostRoutine([] { sharedManager().waitForSaves(); });
+        return m;
+    }();
     return *manager;
 }
 
@@ -58,6 +64,7 @@ QString ZVProjectManager::projectFile() const {
 void ZVProjectManager::setProjectFile(const QString& path) {
     std::lock_guard lock(fileMutex_);
     projectFile_ = path;
+    ++fileGeneration_;
 }
 
 bool ZVProjectManager::openFile(const QString& path, int rationType) {
@@ -80,6 +87,7 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
         autosaveOwnedFile_.clear();
         // A file that did not read as a project must never be saved over: the project stays unnamed.
         projectFile_ = root ? path : QString();
+        ++fileGeneration_;
     }
     projectModel_ = root ? std::move(*root) : ZVProjectModel{};
     // The rows and clips of the previous file must never show up as this file's (and be saved into it).
@@ -120,6 +128,7 @@ bool ZVProjectManager::adoptOpenedFile(ZVProjectManager& read) {
         std::lock_guard lock(fileMutex_);
         autosaveOwnedFile_.clear();
         projectFile_ = std::move(file);
+        ++fileGeneration_;
     }
     projectModel_ = std::move(read.projectModel_);
     read.projectModel_ = ZVProjectModel{};
@@ -138,6 +147,7 @@ void ZVProjectManager::clearProjectData() {
     {
         std::lock_guard lock(fileMutex_);
         projectFile_.clear();
+        ++fileGeneration_;
         autosaveOwnedFile_.clear();
     }
     categoryArray_.clear();

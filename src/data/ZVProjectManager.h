@@ -2,6 +2,7 @@
 
 #include "data/ZVProjectModel.h"
 #include "data/ZVTrackCategoryModel.h"
+#include "platform/Dispatch.h"
 
 #include <QHash>
 #include <QString>
@@ -170,7 +171,24 @@ public:
     bool saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                        const ZVMaterialArrayDic& materialViewDic);
     // Why the last save or autosave failed ("" after a success); the last good file stays as it was.
-    const QString& lastSaveError() const { return lastSaveError_; }
+    QString lastSaveError() const {
+        std::lock_guard lock(fileMutex_);
+        return lastSaveError_;
+    }
+
+    // ---- Writing in the background ----
+    // The records are copied into the file's model on the calling (main) thread; the text is made
+    // and written on one background queue, in order, so a second save waits for the first. `done`
+    // runs on the main thread when the write has landed: true, or false with lastSaveError.
+    using ZVSaveDone = std::function<void(bool written)>;
+    // The autosave as saveDocToDraftWithArray does it.
+    void saveDocToDraftInBackground(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                    const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done = {});
+    // Save: writes the project file; the unsaved-changes flag drops now and comes back if the write fails.
+    void saveDocToFileInBackground(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                   const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done = {});
+    // Waits until every save queued so far has been written (their `done` still comes on the main queue).
+    void waitForSaves();
 
     // At start: removes what editors that are gone left behind and nothing needs. A draft is
     // removed only when a killed autosave had written its successor but not yet removed it, and
@@ -196,6 +214,17 @@ public:
     transitionSubtitleModelArray(const std::vector<std::shared_ptr<ZVSubtitleBaseModel>>& pieces);
 
 private:
+    // The second half of an autosave: picks the file, writes the text, keeps the draft ledger.
+    // Drops the write (false, *dropped) when another project was named since `generation`.
+    bool writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped);
+    // Writes root to filePath; on failure why says what went wrong, naming the file.
+    bool writeModel(const QString& filePath, const ZVProjectModel& root, QString* why);
+    void noteSaveResult(bool written, const QString& why);
+    quint64 fileGeneration() const {
+        std::lock_guard lock(fileMutex_);
+        return fileGeneration_;
+    }
+
     std::atomic<bool> isProjectChanged_{false};
     int aspectRationType_ = 0;
     double aspectRationValue_ = 0;
@@ -206,6 +235,9 @@ private:
     ZVProjectModel projectModel_;
     mutable std::mutex fileMutex_; // projectFile is read by the autosave and the reader's queue
     QString projectFile_;
+    // Moves whenever the project file is named from outside the autosave (open, save as, clear):
+    // a snapshot queued for the previous project must not land in the next one.
+    quint64 fileGeneration_ = 0;
     // The time-stamped file the autosave itself made: the only file it may delete.
     QString autosaveOwnedFile_;
     std::atomic<bool> isNewFile_{false};
@@ -220,11 +252,13 @@ private:
     qint64 seekTime_ = 0;
     QString lastOpenError_;
     QStringList missingMedia_;
-    QString lastSaveError_;
+    QString lastSaveError_; // under fileMutex_: written by the save queue
     // One open at a time: a cancelled rebuild may still run when the next file is opened.
     std::recursive_mutex openMutex_;
     // Probe results of the running open, by path: a project names the same media many times.
     QHash<QString, ZVTrackMaterialModelPtr> openProbes_;
+    // Last, so that it is destroyed first: a save still queued lands before the state it uses goes.
+    zv::SerialQueue saveQueue_{QStringLiteral("project-save")};
 };
 
 // Saves the unsaved-changes flag and puts it back when the scope ends (copies must not mark the project changed).

@@ -618,6 +618,7 @@ void ZVProjectManager::initProjectData(const ZVProgressBlock& progressBlock) {
         // no save ever writes the partial timeline over the opened file.
         std::lock_guard lock(fileMutex_);
         projectFile_.clear();
+        ++fileGeneration_;
         autosaveOwnedFile_.clear();
         isNewFile_.store(true);
     }

@@ -369,35 +369,84 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
     return root;
 }
 
-bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
-                                     const ZVMaterialArrayDic& materialViewDic) {
+bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel& root, QString* why) {
     const QString shown = QDir::toNativeSeparators(filePath);
     if (filePath.isEmpty()) {
-        lastSaveError_ = QStringLiteral("The project has no file to be saved to.");
+        *why = QStringLiteral("The project has no file to be saved to.");
         return false;
     }
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        lastSaveError_ = QStringLiteral("The project could not be saved to %1: the folder %2 does not exist.")
-                             .arg(shown, QDir::toNativeSeparators(folder));
+        *why = QStringLiteral("The project could not be saved to %1: the folder %2 does not exist.")
+                   .arg(shown, QDir::toNativeSeparators(folder));
         return false;
     }
-    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
     const std::string text = root.toJsonText();
     // Never a file the reader refuses: the last good file stays instead.
     const std::string refusal = ZVProjectModel::writeRefusal(root, text.size());
     if (!refusal.empty()) {
-        lastSaveError_ =
-            QStringLiteral("The project was not saved to %1: %2.").arg(shown, QString::fromStdString(refusal));
+        *why = QStringLiteral("The project was not saved to %1: %2.").arg(shown, QString::fromStdString(refusal));
         return false;
     }
-    QString why;
-    if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, &why)) {
-        lastSaveError_ = QStringLiteral("The project could not be saved. ") + why;
+    QString reason;
+    if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, &reason)) {
+        *why = QStringLiteral("The project could not be saved. ") + reason;
         return false;
     }
-    lastSaveError_.clear();
     return true;
+}
+
+void ZVProjectManager::noteSaveResult(bool written, const QString& why) {
+    std::lock_guard lock(fileMutex_);
+    lastSaveError_ = written ? QString() : why;
+}
+
+bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                     const ZVMaterialArrayDic& materialViewDic) {
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    bool written = false;
+    QString why;
+    // Behind any save still queued, so that an older snapshot never lands over this one.
+    saveQueue_.sync([&] { written = writeModel(filePath, root, &why); });
+    noteSaveResult(written, why);
+    return written;
+}
+
+void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
+                                                 const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                 const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
+    auto root = std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic));
+    // An edit made while the file is written raises the flag again.
+    setIsProjectChanged(false);
+    const quint64 generation = fileGeneration();
+    saveQueue_.async([this, filePath, root, generation, done = std::move(done)] {
+        QString why;
+        const bool written = writeModel(filePath, *root, &why);
+        noteSaveResult(written, why);
+        if (!written && fileGeneration() == generation) {
+            setIsProjectChanged(true);
+        }
+        if (done) {
+            zv::Dispatch::main([done, written] { done(written); });
+        }
+    });
+}
+
+void ZVProjectManager::saveDocToDraftInBackground(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                  const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
+    auto root = std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic));
+    const quint64 generation = fileGeneration();
+    saveQueue_.async([this, root, generation, done = std::move(done)] {
+        bool dropped = false;
+        const bool written = writeDraft(*root, generation, &dropped);
+        if (done && !dropped) {
+            zv::Dispatch::main([done, written] { done(written); });
+        }
+    });
+}
+
+void ZVProjectManager::waitForSaves() {
+    saveQueue_.sync([] {});
 }
 
 bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
@@ -407,6 +456,7 @@ bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<
     }
     std::lock_guard lock(fileMutex_);
     projectFile_ = filePath;
+    ++fileGeneration_;
     autosaveOwnedFile_.clear();
     isNewFile_.store(false);
     return true;
@@ -513,10 +563,25 @@ QStringList ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
 
 bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                const ZVMaterialArrayDic& materialViewDic) {
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    const quint64 generation = fileGeneration();
+    bool written = false;
+    saveQueue_.sync([&] { written = writeDraft(root, generation, nullptr); });
+    return written;
+}
+
+bool ZVProjectManager::writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped) {
     QString previous;
     QString target;
     {
         std::lock_guard lock(fileMutex_);
+        if (fileGeneration_ != generation) {
+            // Another project is open now: this snapshot is not its content.
+            if (dropped) {
+                *dropped = true;
+            }
+            return false;
+        }
         previous = projectFile_;
     }
     if (isNewFile_.load() || previous.isEmpty()) {
@@ -532,10 +597,16 @@ bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategory
     } else {
         target = previous;
     }
-    if (!saveDocToFile(target, categoryArray, materialViewDic)) {
+    QString why;
+    if (!writeModel(target, root, &why)) {
+        noteSaveResult(false, why);
         return false; // the previous file, if any, is still the project; lastSaveError says why
     }
     std::lock_guard lock(fileMutex_);
+    lastSaveError_.clear();
+    if (fileGeneration_ != generation) {
+        return true; // written for the project that was open; the one open now keeps its file
+    }
     if (target != previous) {
         // Remembered with our process id and the draft it takes over from, so a later start can
         // tell a copy a killed editor had no time to remove from a project's only copy.

@@ -1,5 +1,7 @@
 #include "platform/Dispatch.h"
 
+#include "platform/MainTurnWatchdog.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -7,6 +9,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zv {
 
@@ -32,7 +36,24 @@ void main(QObject* guard, std::function<void()> fn) {
     });
 }
 
-void global(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
+QThreadPool& pool() {
+    // Never Qt's global pool: Qt's smooth image scaling and its painter split their work over that
+    // pool and wait for it, so a task of ours holding its threads (one on a single core) froze them.
+    static QThreadPool* const editorPool = [] {
+        auto* p = new QThreadPool;
+        p->setObjectName(QStringLiteral("zv-background"));
+        // Tasks wait on one another (a serial queue's block, a download): never fewer than four.
+        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        // As Qt's own pool is, it is drained when the application object goes.
+        qAddPostRoutine([] { pool().waitForDone(); });
+        return p;
+    }();
+    return *editorPool;
+}
+
+void global(std::function<void()> fn) {
+    pool().start(std::move(fn));
+}
 
 void after(int ms, std::function<void()> fn) {
     main([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn)); });
@@ -60,6 +81,7 @@ bool runMainLoopUntil(const std::function<bool()>& done, int timeoutMs) {
             return done();
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        MainTurnWatchdog::endTurn(); // this loop never waits, so the dispatcher never says where turns end
         QThread::msleep(1);
     }
     return true;
@@ -92,7 +114,7 @@ void SerialQueue::async(std::function<void()> fn) {
         s->running = true;
     }
     // One drain task at a time keeps the blocks in order.
-    QThreadPool::globalInstance()->start([s] {
+    Dispatch::pool().start([s] {
         for (;;) {
             std::function<void()> next;
             {

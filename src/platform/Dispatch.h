@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+class QThreadPool;
 class QTimer;
 
 namespace zv {
@@ -23,8 +24,11 @@ void main(std::function<void()> fn);
 // As main(), but dropped when `guard` has been destroyed before it runs.
 void main(QObject* guard, std::function<void()> fn);
 
-// Runs `fn` on a background thread of the global pool.
+// Runs `fn` on a background thread of the editor's own pool (never Qt's global pool, which Qt's
+// image and paint code wait on).
 void global(std::function<void()> fn);
+// The editor's background pool that global() and serial queues run on.
+QThreadPool& pool();
 
 // Runs `fn` on the main thread after `ms` milliseconds (dropped if `guard` dies first).
 void after(int ms, std::function<void()> fn);

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -14,9 +15,60 @@ UserDefaults& UserDefaults::standardUserDefaults() {
     return defaults;
 }
 
+namespace {
+
+// One queue for every store's writes: a store read back in this process sees what was set.
+// Never destroyed, so a store that outlives static destruction still has it to wait on.
+SerialQueue& writeQueue() {
+    static SerialQueue* const queue = new SerialQueue(QStringLiteral("user-defaults"));
+    return *queue;
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) { load(); }
 
+UserDefaults::~UserDefaults() {
+    synchronize();
+}
+
+UserDefaults::Batch::Batch(UserDefaults& defaults) : defaults_(defaults) {
+    std::lock_guard lock(defaults_.mutex_);
+    ++defaults_.batchDepth_;
+}
+
+UserDefaults::Batch::~Batch() {
+    bool write = false;
+    {
+        std::lock_guard lock(defaults_.mutex_);
+        write = --defaults_.batchDepth_ == 0 && std::exchange(defaults_.changedInBatch_, false);
+    }
+    if (write) {
+        defaults_.scheduleSave();
+    }
+}
+
+void UserDefaults::synchronize() const {
+    writeQueue().sync([] {});
+}
+
+void UserDefaults::scheduleSave() {
+    {
+        std::lock_guard lock(mutex_);
+        if (batchDepth_ > 0) {
+            changedInBatch_ = true;
+            return;
+        }
+        if (writeQueued_) {
+            return; // the queued write takes the values as they are when it runs
+        }
+        writeQueued_ = true;
+    }
+    writeQueue().async([this] { save(); });
+}
+
 void UserDefaults::load() {
+    synchronize(); // a write still queued would land over what is read now
     std::lock_guard lock(mutex_);
     values_.clear();
     writeRefusal_.clear();
@@ -47,16 +99,18 @@ void UserDefaults::load() {
 
 void UserDefaults::reload() { load(); }
 
-bool UserDefaults::save() const {
+bool UserDefaults::save() {
     QVariantMap copy;
     {
         std::lock_guard lock(mutex_);
+        writeQueued_ = false;
         if (!writeRefusal_.isEmpty()) {
             return false;
         }
         copy = values_;
     }
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(copy)).toJson(QJsonDocument::Indented);
+    ++writes_;
     QString why;
     const bool written = writeFileAtomically(path_, bytes, true, &why);
     std::lock_guard lock(mutex_);
@@ -105,7 +159,7 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
         }
         values_.insert(key, stored);
     }
-    save();
+    scheduleSave();
 }
 
 void UserDefaults::setString(const QString& value, const QString& key) { setObject(value, key); }
@@ -119,7 +173,7 @@ void UserDefaults::removeObjectForKey(const QString& key) {
         std::lock_guard lock(mutex_);
         values_.remove(key);
     }
-    save();
+    scheduleSave();
 }
 
 } // namespace zv

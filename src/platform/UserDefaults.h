@@ -5,12 +5,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <mutex>
 
 namespace zv {
 
 // The editor's user defaults: one JSON object stored at
-// $XDG_CONFIG_HOME/zvedit/defaults.json, written atomically after every change.
+// $XDG_CONFIG_HOME/zvedit/defaults.json, written atomically after changes, on a background queue
+// (a burst of changes, or a batch, makes one write; the caller never waits for the disk).
 // A corrupt file reads as empty and is kept aside as defaults.json.bad (then .bad2, .bad3, …:
 // every corrupt copy is kept). A file that exists but cannot be read is never written over:
 // changes then stay in memory and writeRefusal() says why.
@@ -20,6 +22,25 @@ public:
 
     // A store on another file (tests).
     explicit UserDefaults(QString filePath);
+    ~UserDefaults(); // waits for its pending write
+
+    // Holds the store's writes while it lives; the outermost batch's end writes once, when
+    // anything changed (an import bookmarks every file it finds).
+    class Batch {
+    public:
+        explicit Batch(UserDefaults& defaults);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        UserDefaults& defaults_;
+    };
+
+    // Waits until every change made so far has been written (or its write failed).
+    void synchronize() const;
+    // How many times this store has written its file.
+    int writeCount() const { return writes_.load(); }
 
     QVariant objectForKey(const QString& key) const;
     QString stringForKey(const QString& key) const; // "" when absent
@@ -57,13 +78,19 @@ public:
 
 private:
     void load();
-    bool save() const;
+    bool save();
+    // Queues one write of the latest values unless one is queued already or a batch holds writes.
+    void scheduleSave();
 
     QString path_;
     mutable std::recursive_mutex mutex_;
     QVariantMap values_;
     QString writeRefusal_;
     mutable QString lastWriteError_;
+    int batchDepth_ = 0;
+    bool changedInBatch_ = false;
+    bool writeQueued_ = false;
+    std::atomic<int> writes_{0};
 };
 
 // The user-default keys the editor uses.

@@ -9,6 +9,7 @@
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "shell/HomeViewController.h"
@@ -18,11 +19,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
+
+#include <atomic>
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -244,7 +248,20 @@ void AppDelegate::newProject(int type) {
 }
 
 bool AppDelegate::checkProjectFile(const QString& path, ZVProjectManager& scratch) {
-    if (scratch.openFile(path, AspectRationTypeFromFile)) {
+    // Read and parsed off the main thread: the windows keep painting while a large file is read.
+    // The wait takes no input, so nothing the user does starts another open meanwhile.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    bool read = false;
+    QEventLoop wait;
+    zv::Dispatch::global([&, finished] {
+        read = scratch.openFile(path, AspectRationTypeFromFile);
+        finished->store(true);
+        zv::Dispatch::main(&wait, [&wait] { wait.quit(); });
+    });
+    if (!finished->load()) {
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (read) {
         return true;
     }
     warn(scratch.lastOpenError());

@@ -21,10 +21,11 @@
 #include "timelineviews/ZVTrackMainView.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QShowEvent>
 
 #include <utility>
@@ -192,15 +193,23 @@ bool HomeViewController::autosaveDraft() {
     // Lowered before the write, so an edit made while it runs still counts as unsaved.
     const bool wasChanged = pm.isProjectChanged();
     pm.setIsProjectChanged(false);
-    if (bottomMainView_->saveDocToDraft()) {
-        savedEditCount_ = edits;
-        titleView_->updateSaveDraftTime();
-        return true;
-    }
-    pm.setIsProjectChanged(wasChanged || pm.isProjectChanged());
-    // The last good file stays; the title bar says the work is not saved.
-    titleView_->showSaveDraftFailed(ZVProjectManager::sharedManager().lastSaveError());
-    return false;
+    // The file is written on the save queue; the title bar hears how it went when it lands.
+    QPointer<HomeViewController> self(this);
+    bottomMainView_->trackMainView()->contentView()->saveDocToDraftInBackground([self, edits, wasChanged](bool written) {
+        if (!self) {
+            return;
+        }
+        ZVProjectManager& manager = ZVProjectManager::sharedManager();
+        if (written) {
+            self->savedEditCount_ = edits;
+            self->titleView_->updateSaveDraftTime();
+        } else {
+            manager.setIsProjectChanged(wasChanged || manager.isProjectChanged());
+            // The last good file stays; the title bar says the work is not saved.
+            self->titleView_->showSaveDraftFailed(manager.lastSaveError());
+        }
+    });
+    return true;
 }
 
 // ---- Appearing ----
@@ -377,6 +386,9 @@ void HomeViewController::flushPendingSaves() {
     if (bottomMainView_->trackMainView()->contentView()->isDraftSavePending()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+    // Saves are written on a background queue: they land before the project file is named anew
+    // (a snapshot still queued then would be dropped as another project's).
+    ZVProjectManager::sharedManager().waitForSaves();
 }
 
 bool HomeViewController::saveBeforeReplacing() {
@@ -441,17 +453,25 @@ void HomeViewController::fileSaveProjectNotification() {
     if (file.isEmpty()) {
         return;
     }
-    // Nothing else in the window writes on this command yet; the user hears of a failed write.
-    if (!bottomMainView_->trackMainView()->contentView()->saveProject()) {
-        // The file and why (a full disk, a read-only folder); the last good file stays.
-        const QString why = ZVProjectManager::sharedManager().lastSaveError();
-        warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
-             QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
-        titleView_->showSaveDraftFailed(why);
-        return;
-    }
-    titleView_->setTitleString(QFileInfo(file).fileName());
-    window()->setWindowTitle(QFileInfo(file).fileName());
+    // Written on the save queue; the user hears of a failed write when it lands.
+    QPointer<HomeViewController> self(this);
+    bottomMainView_->trackMainView()->contentView()->saveProjectInBackground([self, file](bool written) {
+        if (!self) {
+            return;
+        }
+        if (!written) {
+            // The file and why (a full disk, a read-only folder); the last good file stays.
+            const QString why = ZVProjectManager::sharedManager().lastSaveError();
+            self->warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("
+") +
+                       QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("
+") + why));
+            self->titleView_->showSaveDraftFailed(why);
+            return;
+        }
+        self->titleView_->setTitleString(QFileInfo(file).fileName());
+        self->window()->setWindowTitle(QFileInfo(file).fileName());
+    });
 }
 
 void HomeViewController::ChangeLoanguage() {

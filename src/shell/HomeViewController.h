@@ -64,7 +64,8 @@ public:
     void startDraftTimer();
     void stopDraftTimer();
     bool isDraftTimerRunning() const { return draftTimer_.isActive(); }
-    // One autosave attempt; true when it wrote the project.
+    // One autosave attempt, written in the background; true when one was started (the title bar
+    // shows the result when the write lands).
     bool autosaveDraft();
 
     // ---- Project flows ----

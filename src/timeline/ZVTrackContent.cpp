@@ -32,6 +32,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -47,6 +48,8 @@ using namespace ZVTrackGeometry;
 QString rowObjectName(const ZVTrackCategoryModel& row) {
     return QStringLiteral("row%1").arg(row.trackType());
 }
+// How long a scroll must pause before the thumbnails of the new range are made.
+constexpr int kPictureRedrawDelayMs = 120;
 
 const QColor kBackground(35, 35, 35);
 const QColor kGuideLine(20, 132, 180);
@@ -161,6 +164,10 @@ void ZVTrackContent::initView() {
             visibleAreaChanged();
         }
     });
+    pictureRedrawTimer_ = new QTimer(this);
+    pictureRedrawTimer_->setSingleShot(true);
+    pictureRedrawTimer_->setInterval(kPictureRedrawDelayMs);
+    connect(pictureRedrawTimer_, &QTimer::timeout, this, [this] { redrawPictures(); });
     connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!movingScrollBars_) {
             scrollOffsetY_ = value;
@@ -881,24 +888,8 @@ void ZVTrackContent::scheduleDraftSave() {
     draftSavePending_ = true;
     zv::Dispatch::main(this, [this] {
         draftSavePending_ = false;
-        saveDocToDraft();
+        saveDocToDraftInBackground();
     });
-}
-
-bool ZVTrackContent::saveDocToDraft() {
-    handTimesToProjectManager();
-    const std::vector<ZVTrackCategoryModel> rows(dataSourceArray_.cbegin(), dataSourceArray_.cend());
-    ZVMaterialArrayDic clips;
-    for (auto it = materialViewDic_->cbegin(); it != materialViewDic_->cend(); ++it) {
-        std::vector<ZVTrackMaterialModelPtr> models;
-        models.reserve(it->size());
-        for (const ZVTrackMaterialView* cell : *it) {
-            models.push_back(cell->materialModel());
-        }
-        clips.insert(it.key(), std::move(models));
-    }
-    // A failed write keeps the last good file; the caller shows the failure.
-    return ZVProjectManager::sharedManager().saveDocToDraftWithArray(rows, clips);
 }
 
 void ZVTrackContent::clickedOnMaterialView(ZVTrackMaterialView* view) {
@@ -1476,6 +1467,11 @@ void ZVTrackContent::scrollContentTo(double x, double y) {
 
 void ZVTrackContent::visibleAreaChanged() {
     placeWindow();
+    if (scrollOffsetX_ != picturesOffsetX_ && pictureRedrawTimer_) {
+        // Restarted by every step of a scroll: the new range is drawn once it pauses.
+        picturesOffsetX_ = scrollOffsetX_;
+        pictureRedrawTimer_->start();
+    }
     placePlayhead(seekTime_ * secondWidth_ - scrollOffsetX_);
     if (mDelegate_) {
         mDelegate_->trackContentBoundsChanged(this,

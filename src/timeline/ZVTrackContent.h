@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 
+class QTimer;
 class QMimeData;
 class ZVFlippedView;
 class ZVGraphicMenu;
@@ -290,8 +291,11 @@ public:
     // The cell that shows a clip record, with its row; null when the clip is not on the timeline.
     ZVTrackMaterialView* cellOfMaterial(const ZVTrackMaterialModelPtr& model, qint64* row = nullptr) const;
 
-    // Writes the timeline through the project manager's autosave; always true.
+    // Writes the timeline through the project manager's autosave and waits for it; false when the write failed.
     bool saveDocToDraft();
+    // The autosave without waiting: the records are copied now, the file is written on the save
+    // queue and `done` hears the result on the main thread.
+    void saveDocToDraftInBackground(std::function<void(bool written)> done = {});
     // The autosave after an add: once, on the main queue right after the current event, however many
     // clips that event added (writing a large project takes longer than adding a clip).
     void scheduleDraftSave();
@@ -326,6 +330,9 @@ public:
     bool saveProjectAndConver();
     // Writes the project file; the unsaved-changes flag is cleared only when that write succeeded.
     bool saveProject();
+    // Save without waiting for the disk: false at once when the project has no file, else `done`
+    // hears on the main thread whether the write landed (a failed write raises the flag again).
+    bool saveProjectInBackground(std::function<void(bool written)> done);
     // The archive window for the timeline's rows and clips (modal); `archiveWC` while it is open.
     void archiveProject();
     QWidget* archiveWC() const { return archiveWC_; }
@@ -537,6 +544,9 @@ private:
     double scrollOffsetY_ = 0;
     bool isMainTrackViewChanged_ = false;
     bool canDrawPictures_ = true;
+    // Thumbnails follow the visible area once a scroll has paused (scroll bar, wheel, drags).
+    QTimer* pictureRedrawTimer_ = nullptr;
+    double picturesOffsetX_ = 0;
     bool isScrolling_ = false;
     bool isAutoScroll_ = false;
     zv::Timer* autoScrollTimer_ = nullptr;

@@ -6,6 +6,7 @@
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVArchiveProgressWindowController.h"
 #include "kit/ZVModal.h"
+#include "platform/MainTurnWatchdog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,7 @@ ZVMaterialArrayDic clipsOf(const ZVMaterialViewDic& dic) {
     ZVMaterialArrayDic clips;
     for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
         std::vector<ZVTrackMaterialModelPtr> models;
+        models.reserve(it->size());
         for (const ZVTrackMaterialView* cell : *it) {
             models.push_back(cell->materialModel());
         }
@@ -213,12 +215,46 @@ ZVMaterialArrayDic clipsOf(const ZVMaterialViewDic& dic) {
     return clips;
 }
 
+QString projectFileToSave() {
+    const QString file = ZVProjectManager::sharedManager().projectFile();
+    if (file.isEmpty()) {
+        qWarning("ZVTrackContent: the project has no file to save to");
+    }
+    return file;
+}
+
 } // namespace
 
 void ZVTrackContent::handTimesToProjectManager() const {
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     pm.setTotalTime(static_cast<qint64>(maxSeekTime_ * 1000000.0));
     pm.setSeekTime(static_cast<qint64>(seekTime_ * 1000000.0));
+}
+
+bool ZVTrackContent::saveDocToDraft() {
+    handTimesToProjectManager();
+    // A failed write keeps the last good file; the caller shows the failure.
+    return ZVProjectManager::sharedManager().saveDocToDraftWithArray(rowsOf(dataSourceArray_),
+                                                                     clipsOf(*materialViewDic_));
+}
+
+void ZVTrackContent::saveDocToDraftInBackground(std::function<void(bool)> done) {
+    zv::MainTurnWatchdog::Label label("autosave snapshot");
+    handTimesToProjectManager();
+    ZVProjectManager::sharedManager().saveDocToDraftInBackground(rowsOf(dataSourceArray_), clipsOf(*materialViewDic_),
+                                                                 std::move(done));
+}
+
+bool ZVTrackContent::saveProjectInBackground(std::function<void(bool)> done) {
+    zv::MainTurnWatchdog::Label label("save snapshot");
+    handTimesToProjectManager();
+    const QString file = projectFileToSave();
+    if (file.isEmpty()) {
+        return false;
+    }
+    ZVProjectManager::sharedManager().saveDocToFileInBackground(file, rowsOf(dataSourceArray_),
+                                                                clipsOf(*materialViewDic_), std::move(done));
+    return true;
 }
 
 bool ZVTrackContent::saveProjectAndConver() {
@@ -246,12 +282,11 @@ bool ZVTrackContent::saveProjectAndConver() {
 
 bool ZVTrackContent::saveProject() {
     handTimesToProjectManager();
-    ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    const QString file = pm.projectFile();
+    const QString file = projectFileToSave();
     if (file.isEmpty()) {
-        qWarning("ZVTrackContent: the project has no file to save to");
         return false;
     }
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
     // The unsaved-changes flag stays up unless the project file itself was written.
     if (!pm.saveDocToFile(file, rowsOf(dataSourceArray_), clipsOf(*materialViewDic_))) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "data/VEMediaHelper.h"
 #include "data/ZVLanguageManager.h"
+#include "data/ZVThumbnailCache.h"
 #include "kit/ZVFlippedImageView.h"
 #include "kit/ZVKitImages.h"
 #include "platform/Dispatch.h"
@@ -586,6 +587,7 @@ void ZVTrackMaterialView::removeAllPictures() {
     syncOverlay();
     ++pictureGeneration_;
     jobGeneration_->store(pictureGeneration_);
+    requestedPictures_.clear();
 }
 
 void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOffsetX) {
@@ -615,13 +617,19 @@ void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOff
             --k0;
         }
     }
-    const double e = std::min(trackWidth + trackOffsetX - x, w);
+    // One slot either side of the view is made too, so a short scroll finds it ready.
+    k0 = std::max(0, k0 - 1);
+    const double e = std::min(trackWidth + trackOffsetX - x + s, w);
     QVector<int> list;
     for (int k = k0; k * s < e; ++k) {
         list.append(k);
     }
     keptFirst_ = list.isEmpty() ? 0 : list.first();
-    keptLast_ = list.isEmpty() ? 0 : list.last();
+    keptLast_ = list.isEmpty() ? -1 : list.last();
+    keptWindow_->store((qint64(keptFirst_) << 32) | quint32(keptLast_));
+    for (int n : std::as_const(requestedPictures_)) {
+        list.removeAll(n); // a running job makes it
+    }
     for (auto it = drawPictureDictionary_.begin(); it != drawPictureDictionary_.end();) {
         const int n = it.key().toInt();
         if (n < keptFirst_ || n > keptLast_) {
@@ -646,6 +654,9 @@ void ZVTrackMaterialView::drawPicturesWithArray(const QVector<int>& indexes, dou
     const QString path = (media.isReverse() && !media.reversePath().isEmpty()) ? media.reversePath() : media.filePath();
     const double t = thumbnailSlotWidth(materialModel_->width(), materialModel_->height(), frame().height());
     const int snapW = snapshotWidth(materialModel_->width(), materialModel_->height());
+    // Decoded at the size the slot shows, in device pixels.
+    const int pixelHeight = std::max(1, qRound(frame().height() * devicePixelRatioF()));
+    const QSize size(std::max(1, qRound(snapW * pixelHeight / 300.0)), pixelHeight);
     const double secondWidth = secondWidth_;
     const double speed = media.videoSpeed();
     const double leftTime = materialModel_->mediaLeftTime();
@@ -654,44 +665,38 @@ void ZVTrackMaterialView::drawPicturesWithArray(const QVector<int>& indexes, dou
     QPointer<ZVTrackMaterialView> cell(this); // dereferenced only on the main thread
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
     const std::shared_ptr<std::atomic<quint64>> current = jobGeneration_;
+    const std::shared_ptr<std::atomic<qint64>> window = keptWindow_;
     if (path.isEmpty() || snapW <= 0) {
         return;
     }
+    for (int n : indexes) {
+        requestedPictures_.insert(n);
+    }
     zv::Dispatch::global([=]() {
-        const QByteArray file = path.toUtf8();
-        RDVE_SNAPSHOT snapshot = rdVEMediaSnapshotOpen(file.constData());
-        if (!snapshot) {
-            return;
-        }
-        std::vector<uint8_t> buffer;
-        try {
-            buffer.resize(static_cast<size_t>(snapW) * 300 * 4);
-        } catch (const std::bad_alloc&) {
-            rdVEMediaSnapshotClose(snapshot);
-            return;
-        }
         for (int n : indexes) {
             if (!alive->load() || current->load() != generation) {
-                break; // nobody left to show them, or scrolled away
+                break; // nobody left to show them, or another scale
+            }
+            const qint64 kept = window->load();
+            if (n < int(kept >> 32) || n > int(qint32(kept & 0xffffffff))) {
+                continue; // scrolled away before its turn
             }
             const int64_t at = thumbnailSourceTime(n, t, secondWidth, speed, leftTime, totalTime);
-            if (rdVEMediaSnapshotBGRA(snapshot, 1, at, snapW, 300, buffer.data()) <= 0) {
-                rdVEMediaSnapshotClose(snapshot);
-                return;
+            const QImage picture = ZVThumbnailCache::sharedCache().frame(path, at, size);
+            if (picture.isNull()) {
+                break;
             }
-            const QImage picture = QImage::fromData(VEMediaHelper::BGRASaveImgFile(snapW, 300, buffer.data()), "PNG");
             zv::Dispatch::main([cell, n, picture, generation]() {
                 if (cell) {
                     cell->placePicture(n, picture, generation);
                 }
             });
         }
-        zv::Dispatch::main([cell, generation]() {
+        zv::Dispatch::main([cell, generation, indexes]() {
             if (cell) {
-                cell->finishPictureJob(generation);
+                cell->finishPictureJob(generation, indexes);
             }
         });
-        rdVEMediaSnapshotClose(snapshot);
     });
 }
 
@@ -715,9 +720,12 @@ void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64
     syncOverlay();
 }
 
-void ZVTrackMaterialView::finishPictureJob(quint64 generation) {
+void ZVTrackMaterialView::finishPictureJob(quint64 generation, const QVector<int>& indexes) {
     if (generation != pictureGeneration_) {
         return;
+    }
+    for (int n : indexes) {
+        requestedPictures_.remove(n);
     }
     updateZoomView();
     syncOverlay();

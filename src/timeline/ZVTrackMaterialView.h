@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -157,7 +158,7 @@ private:
     void layoutForFrame();
     void layoutTransitionBadge(double badgeWidth);
     void placePicture(int index, const QImage& picture, quint64 generation);
-    void finishPictureJob(quint64 generation);
+    void finishPictureJob(quint64 generation, const QVector<int>& indexes);
     QString displayName() const;
 
     ZVTrackMaterialModelPtr materialModel_;
@@ -188,4 +189,9 @@ private:
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     // The generation whose pictures are still wanted: a job of an older one stops.
     std::shared_ptr<std::atomic<quint64>> jobGeneration_ = std::make_shared<std::atomic<quint64>>(0);
+    // The kept slots (first in the high half, last in the low half): a job skips the slots
+    // scrolled away before their turn.
+    std::shared_ptr<std::atomic<qint64>> keptWindow_ = std::make_shared<std::atomic<qint64>>(-1);
+    // Slots a running job of this generation will still make.
+    QSet<int> requestedPictures_;
 };

@@ -1,5 +1,6 @@
 #include "data/EMBookmark.h"
 #include "data/ZVFileManager.h"
+#include "platform/UserDefaults.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -263,6 +264,24 @@ TEST(FileManager, FindFilesGoesDeepTakesWholeExtensionsAndSurvivesLinkLoops) {
     const QStringList several = m.findFilesInDirectorys({root + "/sub/linked", root + "/a.MP4", root + "/nothing"});
     EXPECT_EQ(several, (QStringList{root + "/sub/linked/o.mp4", root + "/a.MP4"}));
     EXPECT_TRUE(m.findFilesInPath(root + "/b.txt").isEmpty());
+}
+
+// The import dialog's search bookmarks every file: the settings file is written once per search.
+TEST(FileManager, FindingManyFilesWritesTheSettingsOnce) {
+    zvtest::TempDir t;
+    ZVFileManager m(q(t.path()) + "/cache");
+    const QString root = q(t.path()) + "/many";
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(writeText(root + QStringLiteral("/clip%1.mp4").arg(i), "x"));
+    }
+    zv::UserDefaults& settings = EMBookmark::defaultShareBookmark().defaults();
+    settings.synchronize();
+    const int before = settings.writeCount();
+    EXPECT_EQ(m.findFilesInDirectorys({root}).size(), 300);
+    settings.synchronize();
+    EXPECT_EQ(settings.writeCount(), before + 1);
+    EXPECT_FALSE(EMBookmark::defaultShareBookmark().resolvedPathForFilePath(root + "/clip299.mp4").isEmpty());
 }
 
 TEST(FileManager, ReversedVideoExistsWhenAnythingIsThere) {

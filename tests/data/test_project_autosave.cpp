@@ -272,3 +272,71 @@ TEST(ProjectAutosave, AFailedAutosaveIsReportedAndKeepsTheLastGoodFile) {
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readAll(path), good);
 }
+
+// Saves in the background: the records are copied when the save is asked for, the writes land in
+// the order asked, each result reaches the main thread, and a failure raises the unsaved flag again.
+TEST(ProjectAutosave, BackgroundSavesWriteTheirSnapshotsInOrderAndReportOnTheMainThread) {
+    const QString dir = rootPath() + QStringLiteral("/background");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/p.zvp");
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.saveDocAsFile(path, rows({TrackTypeMain}), timeline(1)));
+
+    std::vector<std::pair<int, bool>> results;
+    bool reportedOnMain = true;
+    ZVMaterialArrayDic big = timeline(400);
+    pm.setIsProjectChanged(true);
+    pm.saveDocToFileInBackground(path, rows({TrackTypeMain}), big, [&](bool written) {
+        reportedOnMain = reportedOnMain && zv::Dispatch::isMainThread();
+        results.emplace_back(1, written);
+    });
+    EXPECT_FALSE(pm.isProjectChanged()) << "the snapshot is taken: the flag drops at once";
+    // Changing the records after the call does not reach the file being written.
+    big["0"].resize(10);
+    pm.saveDocToDraftInBackground(rows({TrackTypeMain}), timeline(3), [&](bool written) {
+        reportedOnMain = reportedOnMain && zv::Dispatch::isMainThread();
+        results.emplace_back(2, written);
+    });
+    pm.waitForSaves();
+    EXPECT_EQ(clipCount(readAll(path)), 3u) << "the second save landed after the first";
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return results.size() == 2; }, 5000));
+    EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}}));
+    EXPECT_TRUE(reportedOnMain);
+
+    // The first save's own snapshot: 400 clips, though the records shrank before it was written.
+    const QString other = dir + QStringLiteral("/q.zvp");
+    ZVMaterialArrayDic records = timeline(50);
+    pm.saveDocToFileInBackground(other, rows({TrackTypeMain}), records, {});
+    records["0"].clear();
+    pm.waitForSaves();
+    EXPECT_EQ(clipCount(readAll(other)), 50u);
+
+    // A write that fails says why and leaves the project marked unsaved.
+    bool failed = false;
+    pm.saveDocToFileInBackground(dir, rows({TrackTypeMain}), timeline(2), [&](bool written) { failed = !written; });
+    pm.waitForSaves();
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return failed; }, 5000));
+    EXPECT_TRUE(pm.isProjectChanged());
+    EXPECT_TRUE(pm.lastSaveError().contains(QDir::toNativeSeparators(dir)));
+}
+
+// An autosave still queued when another project is opened must not write into the new project's file.
+TEST(ProjectAutosave, AQueuedAutosaveOfTheProjectBeforeNeverLandsInTheNextOne) {
+    const QString dir = rootPath() + QStringLiteral("/switch");
+    QDir().mkpath(dir);
+    const QString first = dir + QStringLiteral("/first.zvp");
+    const QString second = dir + QStringLiteral("/second.zvp");
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.saveDocAsFile(first, rows({TrackTypeMain}), timeline(1)));
+    ASSERT_TRUE(pm.saveDocToFile(second, rows({TrackTypeMain}), timeline(7)));
+    // A slow first save keeps the queue busy while the autosave waits behind it.
+    pm.saveDocToFileInBackground(dir + QStringLiteral("/slow.zvp"), rows({TrackTypeMain}), timeline(3000), {});
+    bool reported = false;
+    pm.saveDocToDraftInBackground(rows({TrackTypeMain}), timeline(2), [&](bool) { reported = true; });
+    pm.setProjectFile(second); // the next project is named before the queued autosave runs
+    pm.waitForSaves();
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(clipCount(readAll(second)), 7u);
+    EXPECT_EQ(clipCount(readAll(first)), 1u);
+    EXPECT_FALSE(reported) << "a dropped snapshot reports nothing";
+}

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -126,4 +128,30 @@ TEST(Semaphore, SignalsAcrossThreadsAndTimesOut) {
         once(flag, [&] { ++runs; });
     }
     EXPECT_EQ(runs, 1);
+}
+
+// Qt's smooth scaling of a large picture splits the work over Qt's global pool and waits for it.
+// Background work that sat on that pool froze for good when the pool had one thread (one core).
+TEST(Dispatch, BackgroundWorkLeavesQtsOwnPoolToQt) {
+    QThreadPool* qtPool = QThreadPool::globalInstance();
+    const int savedMax = qtPool->maxThreadCount();
+    qtPool->setMaxThreadCount(1);
+    std::atomic<int> finished{0};
+    std::atomic<bool> onQtPool{false};
+    auto scale = [&] {
+        onQtPool = onQtPool || qtPool->contains(QThread::currentThread());
+        QImage big(3000, 2000, QImage::Format_RGB32);
+        big.fill(Qt::darkCyan);
+        const QImage small = big.scaled(600, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (small.size() == QSize(600, 400)) {
+            ++finished;
+        }
+    };
+    SerialQueue serial("scale");
+    Dispatch::global(scale);
+    serial.async(scale);
+    const bool done = Dispatch::runMainLoopUntil([&] { return finished.load() == 2; }, 20000);
+    qtPool->setMaxThreadCount(savedMax);
+    EXPECT_FALSE(onQtPool);
+    ASSERT_TRUE(done) << "a background picture scaling never finished";
 }

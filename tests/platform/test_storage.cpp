@@ -61,13 +61,48 @@ TEST(UserDefaults, SettingTheStoredValueAgainLeavesTheFileAlone) {
         f.setFileTime(old, QFileDevice::FileModificationTime);
     };
     const auto untouched = [&] { return QFileInfo(path).lastModified().toUTC() == old.toUTC(); };
+    d.synchronize();
     age();
     d.setString("a", "k");
     d.setData(QByteArray("\x01\x02", 2), "blob");
+    d.synchronize();
     EXPECT_TRUE(untouched());
     d.setString("b", "k");
+    d.synchronize();
     EXPECT_FALSE(untouched());
     EXPECT_EQ(UserDefaults(path).stringForKey("k"), "b");
+}
+
+// Bookmarking 500 imported files rewrote and flushed the whole file 500 times on the main thread.
+TEST(UserDefaults, ChangesAreWrittenOffTheCallerAndABatchWritesOnce) {
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("defaults.json"));
+    UserDefaults d(path);
+    {
+        UserDefaults::Batch batch(d);
+        {
+            UserDefaults::Batch inner(d);
+            for (int i = 0; i < 500; ++i) {
+                d.setString(QString::number(i), QStringLiteral("bookmark%1").arg(i));
+            }
+        }
+        d.synchronize();
+        EXPECT_EQ(d.writeCount(), 0) << "an inner batch's end must not write";
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    d.synchronize();
+    EXPECT_EQ(d.writeCount(), 1);
+    EXPECT_EQ(UserDefaults(path).stringForKey("bookmark499"), "499");
+
+    // Outside a batch, a burst of changes is written by a few writes, not one per change.
+    const int before = d.writeCount();
+    for (int i = 0; i < 200; ++i) {
+        d.setInteger(i, "counter");
+    }
+    d.synchronize();
+    EXPECT_GE(d.writeCount(), before + 1);
+    EXPECT_LT(d.writeCount(), before + 50);
+    EXPECT_EQ(UserDefaults(path).integerForKey("counter"), 199);
 }
 
 TEST(UserDefaults, CorruptFileReadsEmptyAndIsKeptAside) {

@@ -233,7 +233,10 @@ TEST_F(MainWindow, TheFirstAutosaveTickWritesANewProjectAtOnce) {
     ASSERT_TRUE(shelltest::waitFor([] { return !ZVProjectManager::sharedManager().projectFile().isEmpty(); }));
     const QString file = ZVProjectManager::sharedManager().projectFile();
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  ")));
+    // The title bar hears of the write once it has landed.
+    EXPECT_TRUE(shelltest::waitFor([this] {
+        return home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  "));
+    }));
 
     // Starting again keeps the one timer: no second immediate write.
     home->startDraftTimer();
@@ -255,9 +258,36 @@ TEST_F(MainWindow, AFailedAutosaveSaysSoInTheTitleBar) {
     const DraftBlockers blockers;
     ZVProjectManager::sharedManager().setIsNewFile(true);
     ZVProjectManager::sharedManager().setIsProjectChanged(true); // an edit to save
-    EXPECT_FALSE(home->autosaveDraft());
-    EXPECT_TRUE(home->titleView()->saveDraftFailed());
+    // The write happens on the save queue; the title bar hears of it when it lands.
+    EXPECT_TRUE(home->autosaveDraft());
+    ASSERT_TRUE(shelltest::waitFor([this] { return home->titleView()->saveDraftFailed(); }));
     EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosave failed")));
+}
+
+// Save writes on the save queue: the command returns at once and the title bar (or a warning) follows.
+TEST_F(MainWindow, SaveLandsInTheBackgroundAndAFailureIsToldWhenItLands) {
+    const QString file = QString::fromStdString(dir.file("saved.zvp"));
+    ASSERT_TRUE(shelltest::writeProject(file, 3));
+    openProject(file);
+    home->stopDraftTimer();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    QFile::remove(file);
+    home->titleView()->openFileLabel()->setStringValue(QStringLiteral("before"));
+    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+    pm.waitForSaves();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_TRUE(shelltest::waitFor(
+        [this] { return home->titleView()->openFileLabel()->stringValue() == QStringLiteral("saved.zvp"); }));
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // A folder now stands where the file was: the write fails and the user hears of it.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+    ASSERT_TRUE(shelltest::waitFor([this] { return !warnings.isEmpty(); }));
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("saved.zvp")));
+    EXPECT_TRUE(pm.isProjectChanged());
+    QDir().rmdir(file);
 }
 
 TEST_F(MainWindow, AnOpenedProjectShowsItsClipsAndName) {
@@ -332,6 +362,7 @@ TEST_F(MainWindow, ACancelledOpenNeverWritesThePartialLoadOverItsFile) {
     EXPECT_NE(pm.projectFile(), file);
     EXPECT_TRUE(track()->materialViewDic()->value(QStringLiteral("0")).isEmpty());
     EXPECT_TRUE(home->autosaveDraft());
+    pm.waitForSaves();
     EXPECT_NE(pm.projectFile(), file);
     EXPECT_EQ(projtest::readAll(file), before);
 }
@@ -387,6 +418,10 @@ TEST_F(MainWindow, AnAspectChangeContinuesInANewFileAndLeavesTheOpenedOneAlone) 
 }
 
 TEST_F(MainWindow, ALanguageSwitchRerendersTheTitleBar) {
+    // The first autosave's time is on the title bar once its write has landed.
+    ASSERT_TRUE(shelltest::waitFor([this] {
+        return home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("Autosaved  "));
+    }));
     home->titleView()->initMoreMenu();
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
     EXPECT_TRUE(home->titleView()->saveDraftLabel()->stringValue().startsWith(QStringLiteral("已自动保存  ")));

@@ -3,6 +3,7 @@
 
 #include "data/ZVClipLimits.h"
 #include "data/ZVEditViewManager.h"
+#include "data/ZVThumbnailCache.h"
 #include "kit/ZVFlippedView.h"
 #include "platform/Dispatch.h"
 
@@ -140,6 +141,50 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     // The drop (mouse-up) re-times the clip in the engine: all agree again.
     dragged->updateSceneTimeline(dragged->materialModel(), c.seekTime());
     EXPECT_CONSISTENT();
+}
+
+// Scrolled with the scroll bar, the timeline made no thumbnails for the range that came into view.
+TEST_F(TrackContentView, ThumbnailsOfTheNewRangeComeSoonAfterAScrollBarScroll) {
+    zvtest::TempDir dir;
+    const std::string file = dir.file("long.mp4");
+    ASSERT_TRUE(makeToneVideo(file, 20));
+    ZVTrackContent& c = *content;
+    c.show();
+    c.resize(800, 300);
+    c.setSeekTime(0);
+    c.addMaterialViewWithSeekTime(probedClip(QString::fromStdString(file), MaterialTypeVideo, 0, 20), 0);
+    ZVTrackMaterialView* cell = c.mainTrackMaterialArray().value(0);
+    ASSERT_NE(cell, nullptr);
+    const double slot = ZVTrackMaterialView::thumbnailChoiceWidth(64, 48, cell->frame().height());
+    ASSERT_GT(slot, 0);
+    // Every slot that meets [from, from + view width) has its picture.
+    const auto rangeShown = [&](double from) {
+        const int width = c.scrollView()->viewport()->width();
+        for (int n = int(from / slot); n * slot < std::min(from + width, cell->frame().width()); ++n) {
+            if (!cell->drawPictureDictionary().contains(QString::number(n))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0); }, 5000));
+
+    QScrollBar* bar = c.scrollView()->horizontalScrollBar();
+    for (int i = 0; i < 2; ++i) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd); // a click in the trough
+    }
+    const double offset = c.scrollOffsetX();
+    ASSERT_GT(offset, 1000);
+    ASSERT_EQ(bar->value(), int(offset));
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(offset); }, 1000))
+        << "the slots in view after the scroll have no pictures a second later";
+    EXPECT_FALSE(cell->drawPictureDictionary().contains(QStringLiteral("0"))) << "the slots scrolled away go";
+
+    // Back at the start, the pictures come from the shared cache, not from the file again.
+    const qint64 decodes = ZVThumbnailCache::sharedCache().decodes();
+    bar->setValue(0);
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0); }, 1000));
+    EXPECT_EQ(ZVThumbnailCache::sharedCache().decodes(), decodes);
 }
 
 // A three-hour timeline at the largest scale: no widget is wider than the view, the scroller reaches

@@ -306,8 +306,8 @@ TEST_F(TrackMaterialPictures, VisibleSlotsComeFromSnapshotsAndLeaveWhenScrolledA
     // 3 s at 200 pt/s: 600 pt; 40-pt row, 16:9 → 71-pt slots (71.1 for choosing).
     auto cell = cellFor(m, 200, 40);
     ASSERT_DOUBLE_EQ(cell->frame().width(), 600);
-    cell->drawPicturesOfVideo(300, 0); // slots 0..4 are visible
-    ASSERT_TRUE(waitForPictures(*cell, 5));
+    cell->drawPicturesOfVideo(300, 0); // slots 0..4 are visible, and 5 is the margin
+    ASSERT_TRUE(waitForPictures(*cell, 6));
     cell->grab(QRect(0, 0, 400, 40)).save(zvtest::screenshotPath(QStringLiteral("cell-thumbnails.png")));
     for (int n = 0; n < 5; ++n) {
         ZVFlippedImageView* view = cell->drawPictureDictionary().value(QString::number(n));
@@ -323,10 +323,11 @@ TEST_F(TrackMaterialPictures, VisibleSlotsComeFromSnapshotsAndLeaveWhenScrolledA
 
     // Scroll right: slots left of the view go, those in view stay, new ones come.
     ZVFlippedImageView* kept = cell->drawPictureDictionary().value("4");
-    cell->drawPicturesOfVideo(300, 290); // 290..590: slots 4..8
-    ASSERT_TRUE(waitForPictures(*cell, 5));
+    cell->drawPicturesOfVideo(300, 290); // 290..590: slots 4..8, and 3 is the margin
+    ASSERT_TRUE(waitForPictures(*cell, 6));
     EXPECT_EQ(cell->drawPictureDictionary().value("4"), kept) << "a slot that stays in view is not drawn again";
-    EXPECT_FALSE(cell->drawPictureDictionary().contains("0"));
+    EXPECT_FALSE(cell->drawPictureDictionary().contains("2"));
+    EXPECT_TRUE(cell->drawPictureDictionary().contains("3"));
     EXPECT_TRUE(cell->drawPictureDictionary().contains("8"));
 
     // The cell ends left of the visible part: every thumbnail goes.
@@ -334,7 +335,7 @@ TEST_F(TrackMaterialPictures, VisibleSlotsComeFromSnapshotsAndLeaveWhenScrolledA
     EXPECT_TRUE(cell->drawPictureDictionary().isEmpty());
     // A new scale drops them too.
     cell->drawPicturesOfVideo(300, 0);
-    ASSERT_TRUE(waitForPictures(*cell, 5));
+    ASSERT_TRUE(waitForPictures(*cell, 6));
     cell->setSecondWidth(100);
     EXPECT_TRUE(cell->drawPictureDictionary().isEmpty());
     QApplication::processEvents();
@@ -346,11 +347,11 @@ TEST_F(TrackMaterialPictures, PicturesOfSlotsScrolledAwayMeanwhileAreDropped) {
     auto m = videoClip();
     auto cell = cellFor(m, 200, 40);
     cell->drawPicturesOfVideo(300, 0);   // job for 0..4
-    cell->drawPicturesOfVideo(300, 290); // at once scrolled on: 4..8 kept
+    cell->drawPicturesOfVideo(300, 290); // at once scrolled on: 3..8 kept
     zv::Dispatch::runMainLoopUntil([] { return false; }, 1500);
     QStringList keys = cell->drawPictureDictionary().keys();
     keys.sort();
-    EXPECT_EQ(keys, QStringList({"4", "5", "6", "7", "8"}));
+    EXPECT_EQ(keys, QStringList({"3", "4", "5", "6", "7", "8"}));
 }
 
 TEST_F(TrackMaterialPictures, ReversedClipTakesItsFramesFromTheReverseFile) {
@@ -365,7 +366,7 @@ TEST_F(TrackMaterialPictures, ReversedClipTakesItsFramesFromTheReverseFile) {
     m->media()->setReversePath(QString::fromStdString(dir->file("reversed.mp4")));
     auto cell = cellFor(m, 200, 40);
     cell->drawPicturesOfVideo(100, 0);
-    ASSERT_TRUE(waitForPictures(*cell, 2));
+    ASSERT_TRUE(waitForPictures(*cell, 3));
     const QImage picture = cell->drawPictureDictionary().value("1")->image().toImage();
     const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
     EXPECT_GT(c.red(), 200);

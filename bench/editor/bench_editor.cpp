@@ -1,0 +1,329 @@
+// The whole editor at N clips (1000 by default), as a user meets it, in one process on the
+// offscreen platform: launch, open a project of 1080p clips, picture-in-picture, captions and music,
+// the first preview picture, thumbnails of the visible range, then a move, a split, a delete, undo,
+// zoom, scroll, play start and an import of 500 files through the import path the dialog and drops
+// use. For each step: its time, the longest main-thread turn (the watchdog is on), and resident
+// memory after the open and after 100 edits. Run it through run.sh (two pinned cores, media made there).
+#include "data/VEMediaHelper.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "kit/YZButton.h"
+#include "kit/ZVLabel.h"
+#include "library/SourceLocalView.h"
+#include "library/SourceMainView.h"
+#include "platform/Dispatch.h"
+#include "platform/MainTurnWatchdog.h"
+#include "preview/ZVEnginePreviewView.h"
+#include "preview/ZVVideoMainView.h"
+#include "shell/AppDelegate.h"
+#include "shell/HomeViewController.h"
+#include "shell/MainTitleView.h"
+#include "shell/MainWindowController.h"
+#include "shell/WelcomeWindowController.h"
+#include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackScrollView.h"
+#include "timeline/ZVTrackUndoManager.h"
+#include "timelineviews/BottomToolView.h"
+#include "timelineviews/ZVBottomMainView.h"
+#include "timelineviews/ZVTrackMainView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <functional>
+
+namespace W = zv::MainTurnWatchdog;
+
+namespace {
+
+struct Row {
+    const char* step;
+    double ms = -1;
+    qint64 longestTurnMs = 0;
+    const char* goal;
+    double goalMs; // the step's time goal; < 0: none
+};
+
+std::vector<Row> gRows;
+
+double residentMB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Runs `action` as one posted task (so its own turn is watched), then the loop until `done`.
+void step(const char* name, const std::function<void()>& action, const std::function<bool()>& done, int timeoutMs,
+          const char* goal = "", double goalMs = -1) {
+    W::clear();
+    QElapsedTimer clock;
+    clock.start();
+    zv::Dispatch::main(action);
+    const bool ok = zv::Dispatch::runMainLoopUntil(done, timeoutMs);
+    Row row{name, ok ? clock.nsecsElapsed() / 1e6 : -1, W::longestTurnMs(), goal, goalMs};
+    gRows.push_back(row);
+    for (const W::LongTurn& t : W::longTurns()) {
+        std::fprintf(stderr, "  %s: turn of %lld ms: %s\n", name, static_cast<long long>(t.ms), qPrintable(t.what));
+    }
+}
+
+ZVTrackMaterialModelPtr cut(const ZVTrackMaterialModelPtr& probed, quint64 kind, double left, double length,
+                            double origin) {
+    ZVTrackMaterialModelPtr m = probed->copy();
+    m->setMaterialType(kind);
+    m->setMediaLeftTime(left);
+    m->setMediaRightTime(left + length);
+    m->setMediaOriginTime(origin);
+    return m;
+}
+
+// N clips: a quarter each on the main track, picture-in-picture, captions and music.
+bool writeProject(const QString& media, int clips, const QString& path) {
+    const ZVTrackMaterialModelPtr video = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/a.mp4"));
+    const ZVTrackMaterialModelPtr pip = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/pip.mp4"));
+    const ZVTrackMaterialModelPtr music = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/music.m4a"));
+    if (!video || !pip || !music || !(video->mediaTotalTime() > 0)) {
+        return false;
+    }
+    std::vector<ZVTrackCategoryModel> rows;
+    for (quint64 t : {TrackTypeMain, TrackTypePIP, TrackTypeText, TrackTypeAudio}) {
+        rows.emplace_back(t);
+    }
+    ZVMaterialArrayDic dic;
+    const int each = clips / 4;
+    for (int i = 0; i < each; ++i) {
+        const double at = 2.0 * i;
+        dic[QStringLiteral("0")].push_back(cut(video, MaterialTypeVideo, (i % 8) * 2.0, 2, at));
+        dic[QStringLiteral("1")].push_back(cut(pip, MaterialTypePIPVideo, (i % 8) * 2.0, 1.5, at + 0.25));
+        auto text = std::make_shared<ZVTrackMaterialModel>();
+        text->setMaterialType(MaterialTypeText);
+        text->setName(QStringLiteral("Caption %1").arg(i));
+        text->setMediaLeftTime(0);
+        text->setMediaRightTime(1.5);
+        text->setMediaTotalTime(1.5);
+        text->setMediaOriginTime(at);
+        dic[QStringLiteral("2")].push_back(text);
+        dic[QStringLiteral("3")].push_back(cut(music, MaterialTypeMusic, (i % 10) * 2.0, 2, at));
+    }
+    ZVProjectManager writer;
+    writer.setAspectRationType(AspectRationType16_9);
+    return writer.saveDocAsFile(path, rows, dic);
+}
+
+ZVEnginePreviewView* timelinePreview(HomeViewController* home) {
+    for (ZVEnginePreviewView* view : home->videoMainView()->findChildren<ZVEnginePreviewView*>()) {
+        if (view->isVisible()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+// Every video cell that meets the visible area shows at least one picture.
+bool visibleThumbnailsShown(ZVTrackContent* content) {
+    const double from = content->scrollOffsetX();
+    const double to = from + content->scrollView()->viewport()->width();
+    int shown = 0;
+    for (const auto& cells : *content->materialViewDic()) {
+        for (ZVTrackMaterialView* cell : cells) {
+            const auto m = cell->materialModel();
+            if (!m || !m->isVideo() || cell->frame().right() < from || cell->frame().left() > to) {
+                continue;
+            }
+            if (cell->drawPictureDictionary().isEmpty()) {
+                return false;
+            }
+            ++shown;
+        }
+    }
+    return shown > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: editor_bench <media folder> [clips]\n");
+        return 2;
+    }
+    const QString media = QString::fromLocal8Bit(argv[1]);
+    const int clips = argc > 2 ? std::max(8, std::atoi(argv[2])) : 1000;
+    const QString project = QDir::tempPath() + QStringLiteral("/zv-editor-bench-%1.zvp").arg(clips);
+    if (!writeProject(media, clips, project)) {
+        std::fprintf(stderr, "could not make the project from %s\n", argv[1]);
+        return 1;
+    }
+    W::install(50);
+
+    AppDelegate::registerServices();
+    auto delegate = std::make_unique<AppDelegate>();
+    step(
+        "launch (welcome window)",
+        [&] {
+            delegate->applicationWillFinishLaunching();
+            delegate->applicationDidFinishLaunching();
+        },
+        [&] { return delegate->welcomeWindow() && delegate->welcomeWindow()->isVisible(); }, 20000);
+
+    HomeViewController* home = nullptr;
+    ZVTrackContent* content = nullptr;
+    const auto loaded = [&] {
+        home = delegate->homeVC();
+        if (!home || !home->isOpenedFile()) {
+            return false;
+        }
+        content = home->bottomMainView()->trackMainView()->contentView();
+        return content->materialViewDic()->value(QStringLiteral("0")).size() == clips / 4;
+    };
+    QElapsedTimer sinceOpen;
+    step(
+        "open → title and timeline",
+        [&] {
+            sinceOpen.start();
+            delegate->openFiles({project});
+        },
+        loaded, 120000, "title ≤ 1.5 s", 1500);
+    if (!content) {
+        std::fprintf(stderr, "the project did not open\n");
+        return 1;
+    }
+    step(
+        "  → first preview picture", [] {},
+        [&] {
+            ZVEnginePreviewView* view = timelinePreview(home);
+            return view && view->frameCount() > 0;
+        },
+        30000, "≤ 1.5 s after open", -1);
+    gRows.back().ms = gRows.back().ms < 0 ? -1 : sinceOpen.nsecsElapsed() / 1e6;
+    gRows.back().goalMs = 1500;
+    step(
+        "  → thumbnails of the visible range", [] {}, [&] { return visibleThumbnailsShown(content); }, 30000,
+        "≤ 1 s after the picture", 1000);
+    QCoreApplication::processEvents();
+    const double afterOpen = residentMB();
+
+    ZVTrackMainView* track = home->bottomMainView()->trackMainView();
+    BottomToolView* tools = home->bottomMainView()->toolView();
+    const auto mainCell = [&](int i) { return content->materialViewDic()->value(QStringLiteral("0")).value(i); };
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+
+    // A move: a picture-in-picture clip dragged 60 points right, as the mouse does it.
+    step(
+        "move (drag a clip)",
+        [&] {
+            ZVTrackMaterialView* cell = content->materialViewDic()->value(QStringLiteral("1")).value(1);
+            const QPoint in(10, cell->height() / 2);
+            QTest::mousePress(cell, Qt::LeftButton, {}, in);
+            QTest::mouseMove(cell, in + QPoint(30, 0));
+            QTest::mouseMove(cell, in + QPoint(60, 0));
+            QTest::mouseRelease(cell, Qt::LeftButton, {}, in + QPoint(60, 0));
+        },
+        [] { return true; }, 5000, "no turn > 50 ms", -1);
+    step(
+        "split (toolbar)",
+        [&] {
+            click(mainCell(2));
+            track->setSeekTime(mainCell(2)->materialModel()->mediaOriginTime() + 1.0);
+            click(tools->segmentationButton());
+        },
+        [] { return true; }, 5000, "no turn > 50 ms", -1);
+    step(
+        "delete (toolbar)",
+        [&] {
+            click(mainCell(4));
+            click(tools->deleteButton());
+        },
+        [] { return true; }, 5000, "no turn > 50 ms", -1);
+    step(
+        "undo (toolbar)", [&] { click(tools->undoButton()); }, [] { return true; }, 5000, "no turn > 50 ms", -1);
+    // Let the edits' autosaves land before the next figures.
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 500);
+
+    step(
+        "zoom in (toolbar) → thumbnails", [&] { click(tools->amplificationButton()); },
+        [&] { return !home->bottomMainView()->isDelayTimerRunning() && visibleThumbnailsShown(content); }, 30000,
+        "≤ 1 s after the zoom stops", 1000);
+    step(
+        "scroll (scroll bar) → thumbnails",
+        [&] {
+            QScrollBar* bar = content->scrollView()->horizontalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+        },
+        [&] { return visibleThumbnailsShown(content); }, 30000, "≤ 1 s", 1000);
+    step(
+        "play start → first played picture",
+        [&] {
+            ZVEnginePreviewView* view = timelinePreview(home);
+            const int before = view ? view->frameCount() : 0;
+            delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+            view->setProperty("benchFramesBefore", before);
+        },
+        [&] {
+            ZVEnginePreviewView* view = timelinePreview(home);
+            return view && view->frameCount() > view->property("benchFramesBefore").toInt() + 1;
+        },
+        30000, "≤ 300 ms", 300);
+    delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
+
+    // 100 edits (split then undo, 50 times), then the resident memory again.
+    QElapsedTimer edits;
+    edits.start();
+    for (int i = 0; i < 50; ++i) {
+        ZVTrackMaterialView* cell = mainCell(10 + i);
+        click(cell);
+        track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.5);
+        click(tools->segmentationButton());
+        click(tools->undoButton());
+        QCoreApplication::processEvents();
+    }
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
+    ZVProjectManager::sharedManager().waitForSaves();
+    const double afterEdits = residentMB();
+    const double editsMs = edits.nsecsElapsed() / 1e6;
+
+    SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
+    const size_t before = local->allLocalDataArray().size();
+    step(
+        "import of 500 files (drop of a folder)", [&] { local->dragDropView(nullptr, {media + "/import"}); },
+        [&] { return local->allLocalDataArray().size() >= before + 500; }, 300000, "≤ 10 s", 10000);
+
+    std::printf("\nZV Editor at %d clips (%d on the main track), pinned as run.sh pins it; the machine may be "
+                "shared.\n\n",
+                clips, clips / 4);
+    std::printf("%-40s %10s %14s  %s\n", "step", "ms", "longest turn", "goal");
+    int missed = 0;
+    for (const Row& r : gRows) {
+        const bool timeMet = r.goalMs < 0 || (r.ms >= 0 && r.ms <= r.goalMs);
+        const bool turnMet = r.longestTurnMs <= 50;
+        missed += (timeMet && turnMet) ? 0 : 1;
+        std::printf("%-40s %10.0f %11lld ms  %s%s%s\n", r.step, r.ms, static_cast<long long>(r.longestTurnMs), r.goal,
+                    timeMet ? "" : "  [time: missed]", turnMet ? "" : "  [turn > 50 ms: missed]");
+    }
+    std::printf("%-40s %10.0f\n", "100 edits (split + undo × 50)", editsMs);
+    std::printf("\nresident memory after open: %.0f MB (goal ≤ 600)%s\n", afterOpen,
+                afterOpen <= 600 ? "" : " [missed]");
+    std::printf("resident memory after 100 edits: %.0f MB (goal: flat; %+.0f MB)\n", afterEdits,
+                afterEdits - afterOpen);
+    std::fflush(stdout);
+    QFile::remove(project);
+    // The windows and the engine are left to the process's end, as the editor's quit does.
+    std::_Exit(missed == 0 ? 0 : 3);
+}

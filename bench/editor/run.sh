@@ -1,0 +1,30 @@
+#!/bin/sh
+# The whole editor at 1000 clips on two cores, with the main-thread watchdog on.
+# Usage: bench/editor/run.sh <build folder> [clips]
+# Makes 1080p sources, a picture-in-picture clip, music and 500 small files to import (ffmpeg), then
+# runs the benchmark in a private home. The machine may be shared: run it twice and keep the better.
+set -e
+build=${1:-build}
+clips=${2:-1000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+media="$work/media"
+mkdir -p "$media/import" "$work/home"
+mkdir -m 700 "$work/home/run"
+ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=20" -f lavfi -i "sine=frequency=440:duration=20" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -colorspace bt709 -c:a aac -shortest "$media/a.mp4"
+ffmpeg -v error -f lavfi -i "testsrc=size=1920x1080:rate=30:duration=20" -c:v libx264 -preset ultrafast \
+    -pix_fmt yuv420p -colorspace bt709 "$media/pip.mp4"
+ffmpeg -v error -f lavfi -i "sine=frequency=220:duration=30" -c:a aac "$media/music.m4a"
+ffmpeg -v error -f lavfi -i "testsrc=size=320x180:rate=25:duration=1" -c:v libx264 -preset ultrafast \
+    -pix_fmt yuv420p "$media/import/seed.mp4"
+i=0
+while [ $i -lt 500 ]; do
+    cp "$media/import/seed.mp4" "$media/import/clip$i.mp4"
+    i=$((i + 1))
+done
+rm "$media/import/seed.mp4"
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/home/run" \
+QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ZV_MAIN_TURN_LIMIT_MS=50 \
+    taskset -c 0,1 "$build/bench/editor/editor_bench" "$media" "$clips"

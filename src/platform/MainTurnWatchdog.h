@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Watches the main thread's turns (one wake of the event loop until it waits again) and records
+// each that runs over a limit, with what ran longest in it. Off unless switched on, by the
+// environment (ZV_MAIN_TURN_LIMIT_MS=50) or by a test or benchmark.
+namespace zv::MainTurnWatchdog {
+
+// The environment switch: a limit in milliseconds; unset, empty or 0 leaves the watchdog off.
+inline constexpr const char* kEnvironmentSwitch = "ZV_MAIN_TURN_LIMIT_MS";
+
+struct LongTurn {
+    qint64 ms = 0;
+    QString what; // the event (type and receiver) or labelled work that ran longest in the turn
+};
+
+// Reads the switch and installs the watchdog when it holds a limit; true when watching. A long
+// turn is also written to stderr ("main-thread turn of N ms ..."), so a run that checks stderr fails on it.
+bool installFromEnvironment();
+// Watches with the given limit (0 stops watching). Needs the application object; main thread only.
+void install(int limitMs);
+int limitMs();
+
+// What was recorded since the last clear(), oldest first.
+std::vector<LongTurn> longTurns();
+// The longest turn seen since the last clear(), whether over the limit or not.
+qint64 longestTurnMs();
+// Forgets what was recorded, and the turn in progress (a test's own set-up is not a turn).
+void clear();
+// Ends the turn in progress: for loops that run events by hand without ever waiting.
+void endTurn();
+
+// Names work on the main thread for the turn it runs in (a dispatched task, a save's snapshot):
+// a long turn is reported by the longest labelled work when there is one.
+class Label {
+public:
+    explicit Label(const char* name);
+    ~Label();
+    Label(const Label&) = delete;
+    Label& operator=(const Label&) = delete;
+
+private:
+    const char* name_;
+    qint64 startNs_ = -1; // -1: not watching
+};
+
+} // namespace zv::MainTurnWatchdog

@@ -1,0 +1,70 @@
+#include "platform/Dispatch.h"
+#include "platform/MainTurnWatchdog.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace W = zv::MainTurnWatchdog;
+
+namespace {
+
+void busy(int ms) {
+    QThread::msleep(ms);
+}
+
+// Runs the real event loop (which waits between turns) for a while.
+void spinWaitingLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+TEST(MainTurnWatchdog, RecordsOnlyTurnsOverTheLimitWithWhatRan) {
+    qputenv(W::kEnvironmentSwitch, "50");
+    ASSERT_TRUE(W::installFromEnvironment());
+    EXPECT_EQ(W::limitMs(), 50);
+    for (bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "a loop that waits" : "a loop run by hand");
+        W::clear();
+        bool ran = false;
+        zv::Dispatch::main([] { busy(5); });
+        zv::Dispatch::after(20, [&] {
+            W::Label label("slow task");
+            busy(90);
+            ran = true;
+        });
+        zv::Dispatch::after(150, [] { busy(5); });
+        if (waiting) {
+            spinWaitingLoop(300);
+        } else {
+            zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
+        }
+        ASSERT_TRUE(ran);
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), 1u);
+        EXPECT_GE(turns[0].ms, 85);
+        EXPECT_LT(turns[0].ms, 250) << "the turn must end when the loop goes back to waiting";
+        EXPECT_TRUE(turns[0].what.contains(QStringLiteral("slow task"))) << turns[0].what.toStdString();
+        EXPECT_TRUE(turns[0].what.contains(QStringLiteral("Timer"))) << turns[0].what.toStdString();
+        EXPECT_GE(W::longestTurnMs(), 85);
+    }
+}
+
+TEST(MainTurnWatchdog, OffRecordsNothingAndSetUpIsNotATurn) {
+    W::install(50);
+    busy(80); // a test's own set-up outside the loop
+    W::clear();
+    spinWaitingLoop(50);
+    EXPECT_TRUE(W::longTurns().empty());
+
+    W::install(0);
+    zv::Dispatch::main([] { busy(80); });
+    spinWaitingLoop(150);
+    EXPECT_TRUE(W::longTurns().empty());
+    qputenv(W::kEnvironmentSwitch, "0");
+    EXPECT_FALSE(W::installFromEnvironment());
+}
