@@ -2,6 +2,8 @@
 #include "data/UnpackUtil.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
+
+#include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
 
@@ -77,19 +79,19 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     const QString zipFile = archiveZipFile_;
     const QString name = QFileInfo(archiveDocFile_).completeBaseName();
     if (zipFile.isEmpty() || name.isEmpty()) {
-        result.error = QStringLiteral("No archive file was chosen.");
+        result.error = localizedString(QStringLiteral("ArchiveNoFile"));
         return result;
     }
     const QString zipFolder = QFileInfo(zipFile).absolutePath();
     QTemporaryDir work(zipFolder + QStringLiteral("/.") + name + QStringLiteral(".archive-XXXXXX"));
     if (!work.isValid()) {
-        result.error = QStringLiteral("The folder %1 cannot be written.").arg(zipFolder);
+        result.error = localizedString(QStringLiteral("ArchiveFolderNotWritable")).arg(zipFolder);
         return result;
     }
     archiveDirectory_ = work.path() + QLatin1Char('/') + name;
     const QString materialFolder = archiveDirectory_ + QLatin1Char('/') + kMaterialFolder;
     if (!QDir().mkpath(materialFolder)) {
-        result.error = QStringLiteral("The folder %1 cannot be written.").arg(zipFolder);
+        result.error = localizedString(QStringLiteral("ArchiveFolderNotWritable")).arg(zipFolder);
         return result;
     }
 
@@ -134,7 +136,7 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
                             result.missingFiles << path;
                         }
                     } else if (!copyOnce(path, materialFolder + QLatin1Char('/') + media)) {
-                        result.error = QStringLiteral("%1 could not be copied into the archive.").arg(path);
+                        result.error = localizedString(QStringLiteral("ArchiveCopyFailed")).arg(path);
                         return result;
                     }
                     copy->setFilePath(QStringLiteral("?") + kMaterialFolder + QLatin1Char('/') + media);
@@ -169,7 +171,7 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     const std::string text = root.toJsonText();
     const QString docFile = archiveDirectory_ + QLatin1Char('/') + name + QStringLiteral(".zvp");
     if (!zv::writeFileAtomically(docFile, QByteArray(text.data(), qsizetype(text.size())))) {
-        result.error = QStringLiteral("The project file could not be written.");
+        result.error = localizedString(QStringLiteral("ArchiveProjectNotWritten"));
         return result;
     }
 
@@ -189,7 +191,7 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
         return result;
     }
     if (!zipped) {
-        result.error = QStringLiteral("The archive %1 could not be written.").arg(zipFile);
+        result.error = localizedString(QStringLiteral("ArchiveNotWritten")).arg(zipFile);
         return result;
     }
     result.status = ZVArchiveResult::Archived;

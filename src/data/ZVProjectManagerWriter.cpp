@@ -2,6 +2,7 @@
 #include "data/ZVColor.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "data/ZVStringExtension.h"
@@ -461,7 +462,7 @@ bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategory
         target = previous;
     }
     if (!saveDocToFile(target, categoryArray, materialViewDic)) {
-        lastSaveError_ = QStringLiteral("The project could not be saved to ") + QDir::toNativeSeparators(target);
+        lastSaveError_ = localizedString(QStringLiteral("SaveProjectFailedTo")).arg(QDir::toNativeSeparators(target));
         return false; // the previous file, if any, is still the project
     }
     lastSaveError_.clear();
