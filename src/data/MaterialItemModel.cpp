@@ -1,19 +1,15 @@
 #include "data/MaterialItemModel.h"
 
 #include "data/CatalogueJsonText.h"
+#include "data/MediaExtensions.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialModel.h"
 
-const QString PictureExtensions = QStringLiteral(".jpg,.jpeg,.bmp,.png,.gif,.tiff");
-const QString AudioExtensions = QStringLiteral(".mp3,.mp2,.wma,.m4a,.aac,.wav,.ogg,.rm");
-const QString VideoExtensions = QStringLiteral(
-    ".dts,.webm,.m1v,.m2t,.mp2v,.mpe,.mpv2,.ogm,.ogv,.vp6,.wm,.webp,.mtv,.mkv,.avi,.flv,.f4v,.mp4,.m4v,.wmv,.3gp,.3g2,"
-    ".3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,.mod,.tod,.mts,.ts,.m2ts,.tp,"
-    ".trp,.m2p,.m2v,.mpv,.nsv,.divx");
-const QString MediaExtensions = QStringLiteral(
-    "jpg,jpeg,bmp,png,gif,tiff,dts,webm,m1v,m2t,mp2v,mpe,mpv2,ogm,ogv,vp6,wm,webp,mtv,mkv,avi,flv,f4v,mp4,m4v,wmv,3gp,"
-    "3g2,3gp2,asf,mov,vob,mpg,rmvb,ivr,nut,h261,h264,ram,dat,dv,dif,yuv,qt,mod,tod,mts,ts,m2ts,tp,trp,m2p,m2v,mpv,nsv,"
-    "divx,mp3,mp2,wma,m4a,aac,wav,ogg,rm");
+// The library's names for the editor's one set of lists.
+const QString& PictureExtensions = zv::media::pictureExtensions();
+const QString& AudioExtensions = zv::media::audioExtensions();
+const QString& VideoExtensions = zv::media::videoExtensions();
+const QString& MediaExtensions = zv::media::mediaExtensions();
 
 QString libraryExtensionOf(const QString& path) {
     const QString name = path.section(QLatin1Char('/'), -1);

@@ -29,10 +29,10 @@ enum LibraryMaterialType : int {
 // The extension lists the library, the media probe and the export dialog share. A name's
 // extension matches a list when it has at least 2 characters and occurs anywhere in the list's
 // text, ignoring case (so "mp2" matches through ".mp2v" as well).
-extern const QString PictureExtensions;
-extern const QString AudioExtensions;
-extern const QString VideoExtensions;
-extern const QString MediaExtensions;
+extern const QString& PictureExtensions;
+extern const QString& AudioExtensions;
+extern const QString& VideoExtensions;
+extern const QString& MediaExtensions;
 // The text after the last "." of the name's last component (the whole name without a ".").
 QString libraryExtensionOf(const QString& path);
 bool libraryExtensionMatches(const QString& list, const QString& extension);

@@ -1,6 +1,7 @@
 #include "data/VEMediaHelper.h"
 
 #include "data/EMBookmark.h"
+#include "data/MediaExtensions.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVTrackMaterialModel.h"
 
@@ -18,12 +19,6 @@ namespace {
 
 // The lists as the library writes them; an entry is a whole extension (".ext") or a whole
 // file name ("config.json").
-const QString kPictureList = QStringLiteral(".jpg,.jpeg,.bmp,.png,.gif,.tiff");
-const QString kSoundList = QStringLiteral(".mp3,.mp2,.wma,.m4a,.aac,.wav,.ogg,.rm");
-const QString kVideoList =
-    QStringLiteral(".dts,.webm,.m1v,.m2t,.mp2v,.mpe,.mpv2,.ogm,.ogv,.vp6,.wm,.webp,.mtv,.mkv,.avi,.flv,.f4v,.mp4,.m4v,"
-                   ".wmv,.3gp,.3g2,.3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,"
-                   ".mod,.tod,.mts,.ts,.m2ts,.tp,.trp,.m2p,.m2v,.mpv,.nsv,.divx");
 const QString kShaderList = QStringLiteral(".frag,config.json,");
 
 struct KindList {
@@ -45,8 +40,8 @@ KindList parseList(const QString& text) {
 
 // Picture, sound, video and shader lists, parsed once.
 const KindList* kindLists() {
-    static const KindList lists[] = {parseList(kPictureList), parseList(kSoundList), parseList(kVideoList),
-                                     parseList(kShaderList)};
+    static const KindList lists[] = {parseList(zv::media::pictureExtensions()), parseList(zv::media::audioExtensions()),
+                                     parseList(zv::media::videoExtensions()), parseList(kShaderList)};
     return lists;
 }
 

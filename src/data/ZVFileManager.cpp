@@ -1,6 +1,7 @@
 #include "data/ZVFileManager.h"
 
 #include "data/EMBookmark.h"
+#include "data/MediaExtensions.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -16,15 +17,10 @@
 
 namespace {
 
-const QString kMediaExtensions = QStringLiteral(
-    "jpg,jpeg,bmp,png,gif,tiff,dts,webm,m1v,m2t,mp2v,mpe,mpv2,ogm,ogv,vp6,wm,webp,mtv,mkv,avi,flv,f4v,mp4,m4v,wmv,"
-    "3gp,3g2,3gp2,asf,mov,vob,mpg,rmvb,ivr,nut,h261,h264,ram,dat,dv,dif,yuv,qt,mod,tod,mts,ts,m2ts,tp,trp,m2p,m2v,"
-    "mpv,nsv,divx,mp3,mp2,wma,m4a,aac,wav,ogg,rm");
-
 const QSet<QString>& mediaExtensionSet() {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const QString& e : kMediaExtensions.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& e : zv::media::mediaExtensions().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             s.insert(e.toLower());
         }
         return s;
@@ -65,7 +61,7 @@ ZVFileManager::ZVFileManager(const QString& cachesMainPath) {
 }
 
 const QString& ZVFileManager::mediaExtensionList() {
-    return kMediaExtensions;
+    return zv::media::mediaExtensions();
 }
 
 bool ZVFileManager::createDirectoryAtPath(const QString& path) const {

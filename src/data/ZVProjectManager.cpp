@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 ZVProjectManager& ZVProjectManager::sharedManager() {
     static ZVProjectManager* manager = [] {
@@ -67,6 +68,42 @@ void ZVProjectManager::setProjectFile(const QString& path) {
     ++fileGeneration_;
 }
 
+namespace {
+
+// The reader's problem in the interface language: its English sentence is matched against the
+// sentences it writes, keeping the key or place it names. An unknown sentence is shown as it is.
+QString localizedOpenProblem(const std::string& problem) {
+    struct Pattern {
+        const char* sentence;
+        const char* key;
+    };
+    static const Pattern patterns[] = {
+        {"^(.+) is not a text$", "ProjectProblemNotText"},
+        {"^(.+) is not 0 or 1$", "ProjectProblemNotFlag"},
+        {"^(.+) is out of range$", "ProjectProblemOutOfRange"},
+        {"^the key \"(.+)\" appears twice in one object$", "ProjectProblemKeyTwice"},
+        {"^the key \"(.+)\" is missing$", "ProjectProblemKeyMissing"},
+        {"^the (?:file|document) is not (?:JSON text|a JSON object|an object)$", "ProjectProblemNotProject"},
+        {"^(?:the file|it) is larger than (\\d+) MB$", "ProjectProblemTooLarge"},
+        {"^it cannot be read$", "ProjectProblemUnreadable"},
+        {"^opening was cancelled$", "ProjectProblemCancelled"},
+        {"^(.+) is not an object$", "ProjectProblemNotObject"},
+        {"^(.+) is not a list$", "ProjectProblemNotList"},
+        {"^(.+) is not a number$", "ProjectProblemNotNumber"},
+    };
+    const QString text = QString::fromStdString(problem);
+    for (const Pattern& p : patterns) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(p.sentence)).match(text);
+        if (m.hasMatch()) {
+            const QString localized = localizedString(QString::fromLatin1(p.key));
+            return m.lastCapturedIndex() >= 1 ? localized.arg(m.captured(1)) : localized;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 bool ZVProjectManager::openFile(const QString& path, int rationType) {
     std::lock_guard openLock(openMutex_);
     lastOpenError_.clear();
@@ -97,7 +134,7 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
         isNewFile_.store(true);
         // The user is told which file and what in it, so the file can be mended by hand.
         lastOpenError_ = localizedString(QStringLiteral("ProjectOpenFailed")) + QStringLiteral("\n") +
-                         QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromStdString(problem);
+                         QDir::toNativeSeparators(path) + QStringLiteral(": ") + localizedOpenProblem(problem);
     }
 
     int kind = rationType;

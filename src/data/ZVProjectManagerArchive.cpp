@@ -2,6 +2,8 @@
 #include "data/UnpackUtil.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
+
+#include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
 
@@ -81,7 +83,7 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     const QString zipFile = archiveZipFile_;
     const QString name = QFileInfo(archiveDocFile_).completeBaseName();
     if (zipFile.isEmpty() || name.isEmpty()) {
-        result.error = QStringLiteral("No archive file was chosen.");
+        result.error = localizedString(QStringLiteral("ArchiveNoFile"));
         return result;
     }
     const QString zipFolder = QFileInfo(zipFile).absolutePath();
@@ -90,14 +92,14 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     QString why;
     const QString work = zv::makeTemporarySiblingFolder(zipFolder, name, &why);
     if (work.isEmpty()) {
-        result.error = why.isEmpty() ? QStringLiteral("The folder %1 cannot be written.").arg(zipFolder) : why;
+        result.error = localizedString(QStringLiteral("ArchiveFolderNotWritable")).arg(zipFolder);
         return result;
     }
     const auto removeWork = qScopeGuard([work] { QDir(work).removeRecursively(); });
     archiveDirectory_ = work + QLatin1Char('/') + name;
     const QString materialFolder = archiveDirectory_ + QLatin1Char('/') + kMaterialFolder;
     if (!QDir().mkpath(materialFolder)) {
-        result.error = QStringLiteral("The folder %1 cannot be written.").arg(zipFolder);
+        result.error = localizedString(QStringLiteral("ArchiveFolderNotWritable")).arg(zipFolder);
         return result;
     }
 
@@ -142,7 +144,7 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
                             result.missingFiles << path;
                         }
                     } else if (!copyOnce(path, materialFolder + QLatin1Char('/') + media)) {
-                        result.error = QStringLiteral("%1 could not be copied into the archive.").arg(path);
+                        result.error = localizedString(QStringLiteral("ArchiveCopyFailed")).arg(path);
                         return result;
                     }
                     copy->setFilePath(QStringLiteral("?") + kMaterialFolder + QLatin1Char('/') + media);
@@ -178,11 +180,12 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
     const QString docFile = archiveDirectory_ + QLatin1Char('/') + name + QStringLiteral(".zvp");
     const std::string refusal = ZVProjectModel::writeRefusal(root, text.size());
     if (!refusal.empty()) {
-        result.error = QStringLiteral("The project was not archived: %1.").arg(QString::fromStdString(refusal));
+        result.error = localizedString(QStringLiteral("ArchiveProjectNotWritten")) + QStringLiteral(" ") +
+                       localizedString(QStringLiteral("SaveReasonUnreadable")).arg(QString::fromStdString(refusal));
         return result;
     }
     if (!zv::writeFileAtomically(docFile, QByteArray(text.data(), qsizetype(text.size())), true, &why)) {
-        result.error = why;
+        result.error = localizedString(QStringLiteral("ArchiveProjectNotWritten"));
         return result;
     }
 
@@ -208,7 +211,7 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
         return result;
     }
     if (!zipped) {
-        result.error = QStringLiteral("The archive %1 could not be written.").arg(QDir::toNativeSeparators(zipFile));
+        result.error = localizedString(QStringLiteral("ArchiveNotWritten")).arg(QDir::toNativeSeparators(zipFile));
         return result;
     }
     result.status = ZVArchiveResult::Archived;

@@ -1,4 +1,5 @@
 // Rebuilding rows and clip records from an opened project file (runs on a background queue).
+#include "data/MediaExtensions.h"
 #include "data/UnpackUtil.h"
 #include "data/VEMediaHelper.h"
 #include "data/ZVColor.h"
@@ -8,7 +9,6 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVStringExtension.h"
 #include "data/ZVTrackMaterialModel.h"
-#include "platform/Paths.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -26,18 +26,6 @@
 namespace {
 
 constexpr int kDownloadStallMs = 30000;
-
-const QString kPictureList = QStringLiteral(".jpg,.jpeg,.bmp,.png,.gif,.tiff");
-const QString kVideoList = QStringLiteral(
-    ".dts,.webm,.m1v,.m2t,.mp2v,.mpe,.mpv2,.ogm,.ogv,.vp6,.wm,.webp,.mtv,.mkv,.avi,.flv,.f4v,.mp4,.m4v,.wmv,.3gp,.3g2,"
-    ".3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,.mod,.tod,.mts,.ts,.m2ts,.tp,"
-    ".trp,.m2p,.m2v,.mpv,.nsv,.divx");
-
-// Whole extensions only: "mp" is not "mp4".
-bool inList(const QString& list, const QString& extension) {
-    return !extension.isEmpty() &&
-           list.split(QLatin1Char(',')).contains(QLatin1Char('.') + extension, Qt::CaseInsensitive);
-}
 
 // The extension of a stored path's last component ("" without one).
 QString storedExtension(const QString& stored) {
@@ -226,13 +214,15 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
     quint64 kind = MaterialTypeVideo;
     switch (record.MaterialType) {
     case TrackTypeMain:
-        kind = sticker ? MaterialTypeSticker : inList(kPictureList, extension) ? MaterialTypePhoto : MaterialTypeVideo;
+        kind = sticker                                                                ? MaterialTypeSticker
+               : zv::media::isWholeEntryOf(zv::media::pictureExtensions(), extension) ? MaterialTypePhoto
+                                                                                      : MaterialTypeVideo;
         break;
     case TrackTypePIP:
-        kind = sticker                           ? MaterialTypePIPSticker
-               : inList(kPictureList, extension) ? MaterialTypePIPPhoto
-               : inList(kVideoList, extension)   ? MaterialTypePIPVideo
-                                                 : MaterialTypeVideo;
+        kind = sticker                                                                ? MaterialTypePIPSticker
+               : zv::media::isWholeEntryOf(zv::media::pictureExtensions(), extension) ? MaterialTypePIPPhoto
+               : zv::media::isWholeEntryOf(zv::media::videoExtensions(), extension)   ? MaterialTypePIPVideo
+                                                                                      : MaterialTypeVideo;
         break;
     case TrackTypeSubtitle:
         kind = MaterialTypeSubtitle;

@@ -2,6 +2,7 @@
 #include "data/ZVColor.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "data/ZVStringExtension.h"
@@ -369,28 +370,51 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
     return root;
 }
 
+namespace {
+
+// The system's reason for a failed write, in the interface's language.
+QString writeReason(int code) {
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return localizedString(QStringLiteral("SaveReasonDiskFull"));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return localizedString(QStringLiteral("SaveReasonReadOnly"));
+    case EISDIR:
+        return localizedString(QStringLiteral("SaveReasonNotAFile"));
+    case ENOENT:
+        return localizedString(QStringLiteral("SaveReasonNoFolder"));
+    default:
+        return localizedString(QStringLiteral("SaveReasonSystem")).arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+} // namespace
+
 bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel& root, QString* why) {
-    const QString shown = QDir::toNativeSeparators(filePath);
+    const QString failedTo = localizedString(QStringLiteral("SaveProjectFailedTo")).arg(QDir::toNativeSeparators(filePath));
     if (filePath.isEmpty()) {
-        *why = QStringLiteral("The project has no file to be saved to.");
+        *why = localizedString(QStringLiteral("SaveProjectNoFile"));
         return false;
     }
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        *why = QStringLiteral("The project could not be saved to %1: the folder %2 does not exist.")
-                   .arg(shown, QDir::toNativeSeparators(folder));
+        *why = failedTo + QStringLiteral(": ") + localizedString(QStringLiteral("SaveReasonNoFolder"));
         return false;
     }
     const std::string text = root.toJsonText();
     // Never a file the reader refuses: the last good file stays instead.
     const std::string refusal = ZVProjectModel::writeRefusal(root, text.size());
     if (!refusal.empty()) {
-        *why = QStringLiteral("The project was not saved to %1: %2.").arg(shown, QString::fromStdString(refusal));
+        *why = failedTo + QStringLiteral(": ") +
+               localizedString(QStringLiteral("SaveReasonUnreadable")).arg(QString::fromStdString(refusal));
         return false;
     }
-    QString reason;
-    if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, &reason)) {
-        *why = QStringLiteral("The project could not be saved. ") + reason;
+    int code = 0;
+    if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, nullptr, &code)) {
+        *why = failedTo + QStringLiteral(": ") + writeReason(code);
         return false;
     }
     return true;

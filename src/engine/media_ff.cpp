@@ -169,8 +169,23 @@ int openInput(const char* path, InputPtr& out, InterruptFlag* interrupt) {
     return 0;
 }
 
+// FFmpeg's own VP8/VP9 decoders drop the alpha plane that WebM carries beside the picture
+// (stickers and overlays); libvpx's decode it.
+static const AVCodec* decoderFor(const AVStream* st) {
+    const AVCodecID id = st->codecpar->codec_id;
+    if (id == AV_CODEC_ID_VP8 || id == AV_CODEC_ID_VP9) {
+        const AVDictionaryEntry* e = av_dict_get(st->metadata, "alpha_mode", nullptr, 0);
+        if (e && std::strcmp(e->value, "1") == 0) {
+            if (const AVCodec* withAlpha =
+                    avcodec_find_decoder_by_name(id == AV_CODEC_ID_VP9 ? "libvpx-vp9" : "libvpx"))
+                return withAlpha;
+        }
+    }
+    return avcodec_find_decoder(id);
+}
+
 int openDecoder(const AVStream* st, CodecPtr& out, int threads) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = decoderFor(st);
     if (!codec)
         return AVERROR_DECODER_NOT_FOUND;
     CodecPtr c(avcodec_alloc_context3(codec));

@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <sys/wait.h>
+
+#include <csignal>
 
 namespace {
 
@@ -20,6 +25,19 @@ QString firstExisting(const QStringList& candidates, bool wantDirectory) {
         }
     }
     return {};
+}
+
+// Whether the child `pid` has not ended. QProcess learns of the end only through its owning
+// thread's event loop, which may be busy or another thread's: ask the system, without reaping.
+bool childAlive(qint64 pid) {
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) {
+        return false;
+    }
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return true; // not a child we can ask about: the signal test above stands
+    }
+    return info.si_pid == 0;
 }
 
 } // namespace
@@ -88,8 +106,17 @@ QString MaterialServerLauncher::startServer(const QString& binary, const QString
 
 QString MaterialServerLauncher::ensureStarted() {
     QMutexLocker lock(&mutex_);
-    if (process_ && process_->state() == QProcess::Running && !address_.isEmpty()) {
+    if (aliveLocked() && !address_.isEmpty()) {
         return address_;
+    }
+    if (process_) {
+        // A server that died: its object belongs to the main thread, which deletes it.
+        QProcess* gone = process_.release();
+        if (gone->thread() == QThread::currentThread()) {
+            delete gone;
+        } else {
+            gone->deleteLater();
+        }
     }
     address_ = startServer(serverBinary(), serverRoot(), process_);
     // Started off the main thread, the process still belongs with the application's other objects.
@@ -112,9 +139,23 @@ bool MaterialServerLauncher::isRunning() {
     if (!mutex_.tryLock()) {
         return false;
     }
-    const bool running = process_ && process_->state() == QProcess::Running && !address_.isEmpty();
+    const bool running = aliveLocked() && !address_.isEmpty();
     mutex_.unlock();
     return running;
+}
+
+QString MaterialServerLauncher::runningAddress() {
+    QMutexLocker lock(&mutex_);
+    return aliveLocked() ? address_ : QString();
+}
+
+qint64 MaterialServerLauncher::processId() {
+    QMutexLocker lock(&mutex_);
+    return aliveLocked() ? process_->processId() : 0;
+}
+
+bool MaterialServerLauncher::aliveLocked() const {
+    return process_ && process_->state() == QProcess::Running && childAlive(process_->processId());
 }
 
 void MaterialServerLauncher::stop() {

@@ -8,7 +8,9 @@
 class QProcess;
 
 // Starts the material server that ships with the editor on a free loopback port, the first
-// time an address is needed and none is set, and stops it when the application quits.
+// time an address is needed and none is set, and stops it when the application quits. The
+// server lives as long as the editor's process (it watches the pipe of its standard input, which
+// only the editor holds); when it dies anyway, the next request that needs it starts a new one.
 class MaterialServerLauncher {
 public:
     static MaterialServerLauncher& shared();
@@ -17,8 +19,13 @@ public:
     // cannot be started.
     QString ensureStarted();
     // Whether the server runs and answers at a known address, without waiting: false while
-    // another thread is starting it.
+    // another thread is starting it, and false once the process has ended, whichever thread
+    // watches it.
     bool isRunning();
+    // The running server's address, "" when none runs; never starts one.
+    QString runningAddress();
+    // The running server's process id, 0 when none runs.
+    qint64 processId();
     void stop();
 
     // Starts a server process over `root` on a free loopback port; the address it answers on,
@@ -33,6 +40,8 @@ public:
 
 private:
     MaterialServerLauncher() = default;
+    // Whether process_ still runs; the caller holds mutex_.
+    bool aliveLocked() const;
     QMutex mutex_;
     std::unique_ptr<QProcess> process_;
     QString address_;

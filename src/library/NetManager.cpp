@@ -12,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -37,8 +36,8 @@ void onMain(std::function<void()> fn) {
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
 }
 
-bool acceptedContentType(const QNetworkReply* reply) {
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(';', 0, 0).trimmed();
+bool acceptedContentType(const QString& header) {
+    const QString type = header.section(';', 0, 0).trimmed();
     return type.isEmpty() || kAcceptedTypes.contains(type, Qt::CaseInsensitive) ||
            type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive);
 }
@@ -116,32 +115,40 @@ void NetManager::httpWithMethod(int method, const QString& url, const QVariantMa
         address.setQuery(form);
     }
     QNetworkRequest request(address);
-    request.setTransferTimeout(kRequestTimeoutMs);
     request.setRawHeader("Accept-Language", acceptLanguage());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = nullptr;
+    QByteArray body;
     if (method == POST) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        reply = session().post(request, form.toString(QUrl::FullyEncoded).toUtf8());
-    } else {
-        reply = session().get(request);
+        body = form.toString(QUrl::FullyEncoded).toUtf8();
     }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, success, failure] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+    // Sent from the download client's workers: a reply is read off the main thread as it
+    // arrives, and one over the cap is refused before it is held.
+    ZVDownload::Options options;
+    options.stallTimeoutMs = kRequestTimeoutMs;
+    options.maxBytes = kMaxReplyBytes;
+    ZVDownload::requestAsync(request, body, method == POST, options, [success, failure](const ZVDownload::Reply& r) {
+        if (r.error == ZVDownload::Error::TooLarge) {
+            failure(-qint64(QNetworkReply::UnknownContentError), localizedString(QStringLiteral("CatalogueTooLarge")));
+            return;
+        }
+        if (r.error != ZVDownload::Error::None) {
             // Transport failures are negative, as the callers expect of the platform's codes.
-            failure(-qint64(reply->error()), reply->errorString());
+            failure(-qint64(r.error == ZVDownload::Error::HttpStatus ? QNetworkReply::ContentNotFoundError
+                                                                     : QNetworkReply::UnknownNetworkError),
+                    localizedString(QStringLiteral("CatalogueUnavailable")));
             return;
         }
-        if (!acceptedContentType(reply)) {
-            failure(-qint64(QNetworkReply::UnknownContentError), QStringLiteral("unaccepted content type"));
+        if (!acceptedContentType(r.contentType)) {
+            failure(-qint64(QNetworkReply::UnknownContentError),
+                    localizedString(QStringLiteral("CatalogueUnreadable")));
             return;
         }
-        const QByteArray body = reply->readAll();
-        const zv::json::Json json = zv::json::Json::parse(body.constData(), body.constData() + body.size(), nullptr,
-                                                          false);
+        const zv::json::Json json =
+            zv::json::Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
-            failure(-qint64(QNetworkReply::UnknownContentError), QStringLiteral("the reply is not a JSON object"));
+            failure(-qint64(QNetworkReply::UnknownContentError),
+                    localizedString(QStringLiteral("CatalogueUnreadable")));
             return;
         }
         const qint64 code = envelopeCode(json);
@@ -154,68 +161,28 @@ void NetManager::httpWithMethod(int method, const QString& url, const QVariantMa
 }
 
 QString NetManager::downloadDestination(const QString& url, const QString& folder, const QString& fileName) {
-    const QString beforeQuery = url.section(QLatin1Char('?'), 0, 0);
-    const QString last = QUrl(beforeQuery).path().section(QLatin1Char('/'), -1);
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : last.mid(dot + 1);
-    return QStringLiteral("%1/%2.%3").arg(folder, fileName, extension);
+    return ZVDownload::destination(url, folder, fileName);
 }
 
 void NetManager::downWithUrl(const QString& url, const QString& folder, const QString& fileName,
                              const Progress& progress, const Completion& completion) {
-    const QString destination = downloadDestination(url, folder, fileName);
-    auto finish = [completion, destination](bool ok) {
-        if (completion) {
-            onMain([completion, destination, ok] { completion(destination, ok); });
-        }
-    };
-    const QUrl address(url);
-    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
-        finish(false);
-        return;
-    }
-    // Written beside the destination and renamed over it at the end, so a failed transfer
-    // never leaves a partial file or an error page under the item's name.
-    auto file = std::make_shared<QSaveFile>(destination);
-    if (!QFileInfo(folder).isDir() || !file->open(QIODevice::WriteOnly)) {
-        finish(false);
-        return;
-    }
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = session().get(request);
-    auto written = std::make_shared<qint64>(0);
-    auto failedWrite = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, written, failedWrite] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray chunk = reply->readAll();
-        if (status >= 200 && status < 300 && !*failedWrite) {
-            *failedWrite = file->write(chunk) != chunk.size();
-            *written += chunk.size();
-        }
-    });
+    downWithUrl(url, folder, fileName, progress, ResultCompletion([completion](const ZVDownload::Result& result) {
+                    if (completion) {
+                        completion(result.path, result.ok());
+                    }
+                }));
+}
+
+void NetManager::downWithUrl(const QString& url, const QString& folder, const QString& fileName,
+                             const Progress& progress, const ResultCompletion& completion, qint64 maxBytes) {
+    ZVDownload::Options options;
+    options.maxBytes = maxBytes;
     if (progress) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [progress](qint64 received, qint64 total) { progress(received, total); });
+        options.progress = [progress](qint64 received, qint64 total) {
+            zv::Dispatch::main([progress, received, total] { progress(received, total); });
+        };
     }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, file, written, failedWrite, finish] {
-        reply->deleteLater();
-        const QByteArray rest = reply->readAll();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool statusOk = status >= 200 && status < 300;
-        if (statusOk && !rest.isEmpty() && !*failedWrite) {
-            *failedWrite = file->write(rest) != rest.size();
-            *written += rest.size();
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool complete = !length.isValid() || length.toLongLong() == *written;
-        const bool ok = reply->error() == QNetworkReply::NoError && statusOk && complete && !*failedWrite &&
-                        file->commit();
-        if (!ok) {
-            file->cancelWriting();
-        }
-        finish(ok);
-    });
+    ZVDownload::fetchAsync(url, folder, fileName, options, completion);
 }
 
 // ---- MainAPI --------------------------------------------------------------------------------
@@ -247,7 +214,10 @@ namespace {
 void postTo(const QString& base, const char* path, const QVariantMap& parameters, const NetManager::Success& success,
             const NetManager::Failure& failure) {
     if (base.isEmpty()) {
-        onMain([failure] { failure(-qint64(QNetworkReply::ConnectionRefusedError), QStringLiteral("no server")); });
+        onMain([failure] {
+            failure(-qint64(QNetworkReply::ConnectionRefusedError),
+                    localizedString(QStringLiteral("CatalogueNoServer")));
+        });
         return;
     }
     NetManager::httpWithMethod(NetManager::POST, base + QLatin1String(path), parameters, success, failure);
@@ -285,6 +255,63 @@ void MainAPI::musicContentRequest(const QVariantMap& parameters, const Success& 
 
 void MainAPI::ttsBackgroundMusic(const QVariantMap& parameters, const Success& success, const Failure& failure) {
     postToServer(&MainAPI::musicServerAddress, MusicServerAddressKey, "/v1/voice/bgmusic", parameters, success, failure);
+}
+
+namespace {
+
+// The material server's origin now, without starting it; "" when none is known.
+QString currentServerOrigin(bool* shipped) {
+    QString address =
+        zv::UserDefaults::standardUserDefaults().stringForKey(MainAPI::MaterialServerAddressKey).trimmed();
+    *shipped = address.isEmpty();
+    if (address.isEmpty()) {
+        address = MaterialServerLauncher::shared().runningAddress();
+    }
+    while (address.endsWith(QLatin1Char('/'))) {
+        address.chop(1);
+    }
+    return address;
+}
+
+void replaceServerAddresses(zv::json::Json& node, const QString& origin) {
+    if (node.is_string()) {
+        const QString text = zv::json::toQString(node);
+        if (text.startsWith(origin + QLatin1Char('/'))) {
+            node = text.mid(origin.size()).toStdString();
+        }
+    } else if (node.is_array() || node.is_object()) {
+        for (auto& child : node) {
+            replaceServerAddresses(child, origin);
+        }
+    }
+}
+
+} // namespace
+
+zv::json::Json MainAPI::withServerPaths(const zv::json::Json& reply) {
+    bool shipped = false;
+    const QString origin = currentServerOrigin(&shipped);
+    zv::json::Json stored = reply;
+    if (!origin.isEmpty()) {
+        replaceServerAddresses(stored, origin);
+    }
+    return stored;
+}
+
+QString MainAPI::addressOnServer(const QString& stored) {
+    bool shipped = false;
+    const QString origin = currentServerOrigin(&shipped);
+    if (stored.startsWith(QLatin1Char('/')) && !stored.startsWith(QLatin1String("//"))) {
+        return origin.isEmpty() ? stored : origin + stored;
+    }
+    if (shipped && !origin.isEmpty()) {
+        const QUrl url(stored);
+        const bool loopback = url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost");
+        if (url.scheme() == QLatin1String("http") && loopback && url.path().startsWith(QLatin1String("/files/"))) {
+            return origin + stored.mid(stored.indexOf(QLatin1String("/files/")));
+        }
+    }
+    return stored;
 }
 
 QString MainAPI::deviceId() {

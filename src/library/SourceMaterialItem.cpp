@@ -6,11 +6,13 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/UndraggedImageView.h"
 #include "kit/YZButton.h"
+#include "kit/ZVHintView.h"
 #include "kit/ZVKitImages.h"
 #include "kit/ZVLabel.h"
 #include "library/LocalMaterialsManager.h"
 #include "library/LocalThumbnailCache.h"
 #include "library/NetManager.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -513,6 +515,27 @@ void SourceMaterialItem::postAddLocalItemNotification() {
         {{QStringLiteral("trackMaterialModel"), QVariant::fromValue(materialModel_)}});
 }
 
+namespace {
+// The cache folders of the items being downloaded: tiles are reused, so the state is the item's.
+QSet<QString>& downloadingFolders() {
+    static QSet<QString> folders;
+    return folders;
+}
+} // namespace
+
+bool SourceMaterialItem::isDownloading() const {
+    return itemModel_ && downloadingFolders().contains(cacheFolderOfItem(*itemModel_));
+}
+
+void SourceMaterialItem::reportDownloadFailure(const QString& message) {
+    downImageView_->setVisible(!isDowned_);
+    if (QWidget* view = window()) {
+        ZVHintView::showHint(message, view);
+    }
+    emit downloadFailed(message);
+    emit downloadFinished(false);
+}
+
 void SourceMaterialItem::downPackage(const MaterialItemModelPtr& item) {
     if (!item || item->file_package.isEmpty()) {
         return;
@@ -524,34 +547,60 @@ void SourceMaterialItem::downPackage(const MaterialItemModelPtr& item) {
         !ZVFileManager::sharedManager().createDirectoryAtPath(folder)) {
         return;
     }
+    if (downloadingFolders().contains(folder)) {
+        return; // one transfer per item; its end re-enables the tile
+    }
+    downloadingFolders().insert(folder);
+    if (itemModel_ == item) {
+        downImageView_->hide();
+    }
     QPointer<SourceMaterialItem> self(this);
-    NetManager::downWithUrl(url, folder, fileName, nullptr, [self, item](const QString& path, bool ok) {
-        if (!ok) {
-            if (self && self->itemModel_ == item) {
-                emit self->downloadFinished(false);
+    NetManager::downWithUrl(
+        url, folder, fileName, nullptr,
+        NetManager::ResultCompletion([self, item, folder](const ZVDownload::Result& result) {
+            downloadingFolders().remove(folder);
+            const bool shown = self && self->itemModel_ == item;
+            if (!result.ok()) {
+                if (shown) {
+                    self->reportDownloadFailure(ZVDownload::errorMessage(result.error));
+                }
+                return; // the item stays missing: no partial file or error page is kept
             }
-            return; // the item stays missing: no partial file or error page is kept
-        }
-        const bool isZip = QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
-        if (isZip) {
-            if (self && self->itemModel_ == item) {
-                emit self->downloadFinished(self->unarchiveFile(path));
+            const QString& path = result.path;
+            const bool isZip = QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+            if (isZip) {
+                // Unpacked off the main thread: a large package takes seconds.
+                zv::Dispatch::global([self, item, path] {
+                    QString usable;
+                    if (UnpackUtil::unpackPackage(path)) {
+                        usable = ZVFileManager::sharedManager().getMaterialItemFilePath(
+                            item->itemKey(), item->categoryName, item->materialType);
+                    }
+                    zv::Dispatch::main([self, item, usable] {
+                        if (!usable.isEmpty()) {
+                            item->materialItemPath = usable;
+                        }
+                        if (!self || self->itemModel_ != item) {
+                            return;
+                        }
+                        if (usable.isEmpty()) {
+                            // A package without a usable file does not make the item present.
+                            self->reportDownloadFailure(localizedString(QStringLiteral("DownloadUnusablePackage")));
+                            return;
+                        }
+                        self->markPresent(usable);
+                        emit self->downloadFinished(true);
+                    });
+                });
                 return;
             }
-            // The tile shows another item now; the package is still unpacked for its own item.
-            if (UnpackUtil::unpackPackage(path)) {
-                item->materialItemPath = ZVFileManager::sharedManager().getMaterialItemFilePath(
-                    item->itemKey(), item->categoryName, item->materialType);
+            if (shown) {
+                self->markPresent(path);
+                emit self->downloadFinished(true);
+            } else {
+                item->materialItemPath = path;
             }
-            return;
-        }
-        if (self && self->itemModel_ == item) {
-            self->markPresent(path);
-            emit self->downloadFinished(true);
-        } else {
-            item->materialItemPath = path;
-        }
-    });
+        }));
 }
 
 bool SourceMaterialItem::unarchiveFile(const QString& zipPath) {

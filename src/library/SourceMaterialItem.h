@@ -61,8 +61,12 @@ public:
     void pipAddButtonAction();
     void addImageViewAction();
     void addImageInPIP();
-    // Downloads a missing item into the material cache, then unpacks it when it is a zip.
+    // Downloads a missing item into the material cache, then unpacks it when it is a zip. While
+    // the item downloads, further clicks start nothing; a failure ends the download with a
+    // message (a toast in the tile's window, downloadFailed) and the next click tries again.
     void downPackage(const MaterialItemModelPtr& item);
+    // Whether the shown item is being downloaded.
+    bool isDownloading() const;
     // Unpacks a downloaded package and makes its usable file the item's path; false when refused.
     bool unarchiveFile(const QString& zipPath);
     void postAddLocalItemNotification();
@@ -94,6 +98,8 @@ public:
 signals:
     // A download or unpacking of the shown item finished (ok: the item is now present).
     void downloadFinished(bool ok);
+    // The shown item's download or unpacking failed; `message` is what the user was told.
+    void downloadFailed(const QString& message);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -113,6 +119,8 @@ private:
     void showLocalThumb();
     void fetchThumb();
     void markPresent(const QString& path);
+    // Ends the shown item's download as failed, telling the user why.
+    void reportDownloadFailure(const QString& message);
     void refreshExplainStrings();
     void layoutSubviews();
 

@@ -2,6 +2,7 @@
 
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
+#include "kit/ZVHintView.h"
 #include "library/SourceMaterialEnum.h"
 #include "library/ZVMultiSelectCollectionView.h"
 #include "platform/Notifications.h"
@@ -88,12 +89,13 @@ void SourceMusicView::start() {
             if (!self) {
                 return;
             }
-            storeCatalogueReply(self->folder(), reply, kCategoryFile);
+            storeCatalogueReply(self->folder(), MainAPI::withServerPaths(reply), kCategoryFile);
             self->buildCategories(reply);
         },
-        [self](qint64, const QString&) {
+        [self](qint64 code, const QString& message) {
             if (self) {
                 self->loading_ = false; // the next time the panel gets its type it tries again
+                self->tellFailure(code, message);
             }
         });
 }
@@ -139,13 +141,15 @@ void SourceMusicView::loadItems(qint64 index) {
                 return;
             }
             const QString id = self->musicCategoryArray_[static_cast<size_t>(index)].musicId;
-            ZVFileManager::sharedManager().saveMaterialCategory(self->folder(), reply, saveListName(id));
+            ZVFileManager::sharedManager().saveMaterialCategory(self->folder(), MainAPI::withServerPaths(reply),
+                                                                saveListName(id));
             self->handleItems(index, reply);
             self->loadItems(index + 1);
         },
-        [self](qint64, const QString&) {
+        [self](qint64 code, const QString& message) {
             if (self) {
                 self->loading_ = false; // the chain stops: later categories wait for the next load
+                self->tellFailure(code, message);
             }
         });
 }
@@ -165,9 +169,9 @@ void SourceMusicView::handleItems(qint64 index, const zv::json::Json& reply) {
             m->name = textOf(o, "name");
             m->alias = textOf(o, "alias");
             m->alias_list = aliasOf(o);
-            m->file = textOf(o, "file");
+            m->file = MainAPI::addressOnServer(textOf(o, "file"));
             m->file_package = m->file;
-            m->cover = textOf(o, "cover");
+            m->cover = MainAPI::addressOnServer(textOf(o, "cover"));
             // The category's version: a downloaded file is outdated once the category changes.
             m->update_time = c.updatetime;
             m->materialType = static_cast<int>(materialType_);
@@ -182,6 +186,15 @@ void SourceMusicView::handleItems(qint64 index, const zv::json::Json& reply) {
     if (index == static_cast<qint64>(musicCategoryArray_.size()) - 1) {
         showCategoryList(0);
     }
+}
+
+void SourceMusicView::tellFailure(qint64 code, const QString& message) {
+    // The client's own failures (negative codes) come translated; a server's "msg" is its own
+    // text in whatever language, so the user reads ours.
+    const QString text =
+        code < 0 && !message.isEmpty() ? message : localizedString(QStringLiteral("CatalogueUnavailable"));
+    ZVHintView::showHint(text, window());
+    emit catalogueFailed(text);
 }
 
 QString SourceMusicView::categoryTitle(qint64 index) const {

@@ -40,6 +40,11 @@ public:
     const std::vector<MusicCategoryModel>& musicCategoryArray() const { return musicCategoryArray_; }
     bool isLoading() const { return loading_; }
 
+signals:
+    // Loading stopped on a failure; `message` is what the user was told.
+    void catalogueFailed(const QString& message);
+
+public:
     void sourceMaterialItemCilcked(SourceMaterialItem* item) override;
     void sourceMaterialItemRightClicked(SourceMaterialItem* item, QMouseEvent* event) override;
     using SourceCatalogueView::menuView;
@@ -55,6 +60,7 @@ private:
     void buildCategories(const zv::json::Json& reply);
     void loadItems(qint64 index);
     void handleItems(qint64 index, const zv::json::Json& reply);
+    void tellFailure(qint64 code, const QString& message);
 
     Requests requests_;
     std::vector<MusicCategoryModel> musicCategoryArray_;

@@ -258,7 +258,8 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QSt
     // descriptor itself, so nothing can be swapped in between.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return fail(systemReason(errno));
+        lastCode = errno;
+        return fail(systemReason(lastCode));
     }
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
@@ -306,10 +307,15 @@ QString keepDamagedFileAside(const QString& path) {
     return QFile::rename(path, bad) ? bad : QString();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk, QString* error) {
-    const auto fail = [&path, error](const QString& why) {
+bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk, QString* error,
+                         int* errorCode) {
+    int lastCode = EINVAL;
+    const auto fail = [&path, error, errorCode, &lastCode](const QString& why) {
         if (error) {
             *error = QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), why);
+        }
+        if (errorCode) {
+            *errorCode = lastCode;
         }
         return false;
     };
@@ -324,12 +330,14 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitF
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
+        lastCode = ENOENT;
         return fail(QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
     }
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool exists = ::stat(targetName.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
+        lastCode = EISDIR;
         return fail(QStringLiteral("it is not a regular file"));
     }
     int fd = -1;
@@ -342,7 +350,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitF
         }
     }
     if (fd < 0) {
-        return fail(systemReason(errno));
+        lastCode = errno;
+        return fail(systemReason(lastCode));
     }
     int code = 0;
     bool ok = writeAll(fd, data.constData(), data.size(), &code);
@@ -372,6 +381,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitF
     }
     if (!ok) {
         ::unlink(temporaryName.constData());
+        lastCode = code;
         return fail(systemReason(code));
     }
     if (waitForDisk) {
@@ -384,6 +394,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitF
     }
     if (error) {
         error->clear();
+    }
+    if (errorCode) {
+        *errorCode = 0;
     }
     return true;
 }

@@ -42,9 +42,10 @@ QString md5Hex(const QByteArray& data);
 // Every write, the size on disk, the sync and the rename are checked; on failure `error`
 // (when given) says which file and why ("... could not be written: No space left on device").
 // A link to a regular file is written through (the link stays); a path naming anything but a
-// regular file (a folder, a device, a FIFO) is refused.
+// regular file (a folder, a device, a FIFO) is refused. `errorCode` gets the failure's errno
+// (EISDIR for a path that is not a regular file), so that callers can word it in the user's language.
 bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk = true,
-                         QString* error = nullptr);
+                         QString* error = nullptr, int* errorCode = nullptr);
 
 // The editor's own temporary files and working folders beside a user's file are named
 // ".zvedit-tmp-<pid>-<6 letters or digits>-<name>.zvpart", with `extension` after that when the

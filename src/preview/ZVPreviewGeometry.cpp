@@ -1,5 +1,7 @@
 #include "preview/ZVPreviewGeometry.h"
 
+#include "data/MediaExtensions.h"
+
 #include <QFileInfo>
 #include <QTransform>
 
@@ -87,11 +89,8 @@ SnapResult snapBox(const QRectF& r, double angleDeg, QSizeF area) {
 }
 
 PreviewFileKind previewFileKind(const QString& path) {
-    static const QString audioList = QStringLiteral(".mp3,.mp2,.wma,.m4a,.aac,.wav,.ogg,.rm");
-    static const QString videoList = QStringLiteral(
-        ".dts,.webm,.m1v,.m2t,.mp2v,.mpe,.mpv2,.ogm,.ogv,.vp6,.wm,.webp,.mtv,.mkv,.avi,.flv,.f4v,.mp4,.m4v,.wmv,"
-        ".3gp,.3g2,.3gp2,.asf,.mov,.vob,.mpg,.rmvb,.ivr,.nut,.h261,.h264,.ram,.dat,.dv,.dif,.yuv,.qt,.mod,.tod,.mts,"
-        ".ts,.m2ts,.tp,.trp,.m2p,.m2v,.mpv,.nsv,.divx");
+    const QString& audioList = zv::media::audioExtensions();
+    const QString& videoList = zv::media::videoExtensions();
     const QString name = QFileInfo(path).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? name : name.mid(dot + 1);

@@ -1,10 +1,18 @@
 // Catalogue records and the library's kinds: the kind table, the text rule, the folders and the
 // JSON of categories and items.
 #include "data/MaterialItemModel.h"
+#include "data/MediaExtensions.h"
+#include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "library/MaterialCategoryModel.h"
 #include "library/SourceMaterialEnum.h"
+
+#include "support/test_paths.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +52,34 @@ TEST(CatalogueRecords, LocalFilesMapByTheSubstringRuleWithLaterListsWinning) {
     }
     EXPECT_TRUE(libraryExtensionMatches(MediaExtensions, libraryExtensionOf("x.mp")));
     EXPECT_FALSE(libraryExtensionMatches(MediaExtensions, libraryExtensionOf("x.m")));
+}
+
+TEST(CatalogueRecords, OneListOfMediaExtensions) {
+    // Every reader of the lists takes them from one place: no copy of them is left in the sources.
+    const QString src = QString::fromStdString(zvtest::sourceResources()) + "/../src";
+    QStringList copies;
+    QDirIterator it(src, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        if (text.contains("m2ts,.tp,.trp") || text.contains("m2ts,tp,trp") || text.contains(".mp3,.mp2,.wma")) {
+            copies << QFileInfo(f.fileName()).fileName();
+        }
+    }
+    EXPECT_EQ(copies, QStringList{"MediaExtensions.cpp"});
+
+    // The media list is the three lists without dots, pictures, video, audio; the readers agree.
+    QString joined =
+        zv::media::pictureExtensions() + "," + zv::media::videoExtensions() + "," + zv::media::audioExtensions();
+    EXPECT_EQ(MediaExtensions, joined.remove('.'));
+    EXPECT_EQ(MediaExtensions.split(',').size(), 64);
+    for (const QString& e : MediaExtensions.split(',')) {
+        EXPECT_TRUE(ZVFileManager::isMediaFileName("clip." + e)) << e.toStdString();
+    }
+    EXPECT_TRUE(zv::media::isWholeEntryOf(VideoExtensions, "WEBM"));
+    EXPECT_FALSE(zv::media::isWholeEntryOf(VideoExtensions, "mp")) << "whole entries only";
+    EXPECT_FALSE(zv::media::isWholeEntryOf(VideoExtensions, ""));
 }
 
 TEST(CatalogueRecords, CatalogueKindsMapToTimelineKinds) {

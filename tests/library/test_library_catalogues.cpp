@@ -8,14 +8,15 @@
 #include "kit/CustomBtn.h"
 #include "kit/ZVButton.h"
 #include "library/MaterialServerLauncher.h"
+#include "library/NetManager.h"
 #include "library/SourceMaterialView.h"
 #include "library/SourceMusicView.h"
 #include "library/ZVMultiSelectCollectionView.h"
+#include "library_test_support.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
-#include "library_test_support.h"
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -323,6 +325,56 @@ TEST_F(MusicCatalogue, FirstStartThenCachedStartThenChangedVersion) {
         EXPECT_EQ(item->update_time, QStringLiteral("7"));
     }
     EXPECT_EQ(changed->allMaterialItemDic().value("1")[0]->update_time, QStringLiteral("1"));
+}
+
+TEST_F(MusicCatalogue, CachedListsFollowTheServerToItsNewAddress) {
+    QFile song(root + "/files/song.mp3");
+    ASSERT_TRUE(QDir().mkpath(root + "/files") && song.open(QIODevice::WriteOnly));
+    song.write(QByteArray(2048, 's'));
+    song.close();
+    auto first = load();
+    ASSERT_FALSE(first->dataSourceArray().empty());
+    EXPECT_TRUE(first->dataSourceArray()[0]->file.startsWith(address + "/files/"));
+    QFile cached(ZVFileManager::sharedManager().netMaterialPath() + "/cloud_music/SaveList_1.json");
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    const QByteArray text = cached.readAll();
+    EXPECT_FALSE(text.contains(address.toUtf8())) << "the cache keeps no port";
+    EXPECT_TRUE(text.contains("\"/files/song.mp3\""));
+
+    // The server comes back elsewhere (as the shipped one does at every start): the lists come
+    // from the cache, and their addresses are the new server's.
+    server.reset();
+    address = MaterialServerLauncher::startServer(ZV_TEST_SERVER_BINARY, root, server);
+    ASSERT_FALSE(address.isEmpty());
+    zv::UserDefaults::standardUserDefaults().setString(address, MainAPI::MaterialServerAddressKey);
+    contentCategories.clear();
+    auto again = load();
+    EXPECT_TRUE(contentCategories.isEmpty());
+    ASSERT_EQ(again->dataSourceArray().size(), 9u);
+    for (const MaterialItemModelPtr& item : again->dataSourceArray()) {
+        EXPECT_TRUE(item->file.startsWith(address + "/files/")) << item->file.toStdString();
+    }
+    zvtest::TempDir into;
+    bool done = false, ok = false;
+    NetManager::downWithUrl(again->dataSourceArray()[0]->file, QString::fromStdString(into.path()), "song", nullptr,
+                            [&](const QString&, bool success) {
+                                done = true;
+                                ok = success;
+                            });
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(ok) << "a download from the cached list reaches the server of now";
+}
+
+TEST_F(MusicCatalogue, AFailedCatalogueIsToldInTheInterfaceLanguage) {
+    server.reset();
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeChinese);
+    auto v = std::make_unique<SourceMusicView>();
+    QSignalSpy failed(v.get(), &SourceMusicView::catalogueFailed);
+    v->setMaterialType(LibraryMaterialMusic);
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), localizedString("CatalogueUnavailable"));
+    EXPECT_NE(localizedString("CatalogueUnavailable"), QStringLiteral("CatalogueUnavailable"));
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
 }
 
 TEST_F(MusicCatalogue, DevelopmentCatalogueInTheCacheResetsEveryTime) {

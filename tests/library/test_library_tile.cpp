@@ -6,6 +6,8 @@
 #include "data/ZVTrackMaterialModel.h"
 #include "fixtures/media_fixtures.h"
 #include "kit/YZButton.h"
+#include "kit/ZVHintView.h"
+#include "kit/ZVLabel.h"
 #include "library/LocalThumbnailCache.h"
 #include "library/MaterialServerLauncher.h"
 #include "library/SourceMaterialItem.h"
@@ -162,7 +164,8 @@ TEST_F(LibraryTile, PresenceComesFromTheBundleOrTheCache) {
     auto star = item(LibraryMaterialSticker, "star_spin");
     tile.setItemModel(star);
     EXPECT_TRUE(tile.isDowned());
-    EXPECT_TRUE(star->materialItemPath.endsWith("/sticker/star_spin/star_spin.mp4")) << star->materialItemPath.toStdString();
+    EXPECT_TRUE(star->materialItemPath.endsWith("/sticker/star_spin/star_spin.webm"))
+        << star->materialItemPath.toStdString();
     EXPECT_TRUE(tile.downImageView()->isHidden());
     EXPECT_FALSE(tile.materialImage().isNull()) << "the bundle's thumbnail";
 
@@ -252,6 +255,43 @@ TEST_F(LibraryTile, DownloadsThatFailOrCarryNoUsableFileLeaveTheItemMissing) {
         EXPECT_FALSE(finished.wait(300)) << name.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(ZVFileManager::sharedManager().netMaterialPath() + "/remote_star.zip"));
+}
+
+TEST_F(LibraryTile, AFailedDownloadSaysWhyAndTheNextClickTriesAgain) {
+    SourceMaterialItem tile;
+    tile.resize(SourceMaterialItem::kWidth, SourceMaterialItem::kHeight);
+    QSignalSpy failed(&tile, &SourceMaterialItem::downloadFailed);
+    QSignalSpy finished(&tile, &SourceMaterialItem::downloadFinished);
+    const QString served = QString::fromStdString(serverRoot->path()) + "/files/late_star.zip";
+    QFile::remove(served);
+    auto late = item(LibraryMaterialSticker, "late_star", url("late_star.zip"));
+    tile.setItemModel(late);
+
+    press(&tile, QPoint(20, 20));
+    EXPECT_TRUE(tile.isDownloading());
+    press(&tile, QPoint(20, 20)); // a second click while it downloads starts nothing
+    ASSERT_TRUE(failed.wait(10000)) << "a failed download ends";
+    QTest::qWait(100);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(tile.isDownloading());
+    EXPECT_FALSE(tile.isDowned());
+    const QString said = localizedString("DownloadNotOnServer");
+    EXPECT_EQ(failed.at(0).at(0).toString(), said);
+    const QList<ZVHintView*> hints = tile.findChildren<ZVHintView*>();
+    ASSERT_EQ(hints.size(), 1) << "the user is told";
+    EXPECT_EQ(hints[0]->hintLabel()->stringValue(), said);
+    EXPECT_FALSE(tile.downImageView()->isHidden()) << "the tile offers the download again";
+
+    // Once the server has the package, the next click fetches it.
+    QFile clip(QString::fromStdString(serverRoot->file("files/clip.mp4")));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(makePackage(served, "late_star", "late_star.mp4", clip.readAll()));
+    press(&tile, QPoint(20, 20));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.last().at(0).toBool());
+    EXPECT_TRUE(tile.isDowned());
+    EXPECT_TRUE(late->materialItemPath.endsWith("late_star/late_star.mp4")) << late->materialItemPath.toStdString();
 }
 
 TEST_F(LibraryTile, AFileWhoseNameMerelyContainsZipIsKeptAsItIs) {

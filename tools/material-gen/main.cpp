@@ -1,7 +1,8 @@
 // zv-material-gen: writes the editor's built-in material catalogue ("Materials.bundle") and the
 // content of the material server (music and sound effects) from code, so that the repository
 // holds no generated media. Pictures are drawn with Qt; clips and sounds are encoded with the
-// engine's encoder (H.264/AAC in MP4, MP3). What it makes depends only on this program.
+// engine's encoder (H.264/AAC in MP4, MP3); stickers and overlays, which are laid over the
+// picture beneath, as VP9 with alpha in WebM. What it makes depends only on this program.
 //
 //   zv-material-gen <animations folder> <output folder>
 //   -> <output>/Materials.bundle, <output>/MaterialServer
@@ -26,7 +27,15 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -55,9 +64,10 @@ bool writeText(const QString& path, const QByteArray& text) {
            fail("cannot write " + path);
 }
 
-QImage render(int w, int h, double t, const Draw& draw) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::black);
+// The picture at time t on black, or on a transparent canvas (premultiplied, as Qt paints best).
+QImage render(int w, int h, double t, const Draw& draw, bool transparent = false) {
+    QImage image(w, h, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    image.fill(transparent ? Qt::transparent : Qt::black);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -70,6 +80,106 @@ QImage render(int w, int h, double t, const Draw& draw) {
 bool saveImage(const QImage& image, const QString& path, int quality = 90) {
     const bool png = path.endsWith(QLatin1String(".png"));
     return image.save(path, nullptr, png ? -1 : quality) || fail("cannot write " + path);
+}
+
+// The picture on a transparent canvas, its colours not premultiplied (as video carries them).
+QImage renderTransparent(int w, int h, double t, const Draw& draw) {
+    return render(w, h, t, draw, true).convertToFormat(QImage::Format_RGBA8888);
+}
+
+// VP9 with an alpha plane in WebM, as the engine decodes stickers and overlays: the picture
+// beneath shows wherever nothing was drawn.
+bool encodeWithAlpha(const QString& path, int w, int h, int fps, double seconds, const Draw& draw) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libvpx-vp9");
+    if (!codec) {
+        return fail("no VP9 encoder");
+    }
+    const QByteArray target = QFile::encodeName(path);
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "webm", target.constData()) < 0 || !out) {
+        return fail("cannot make " + path);
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> outGuard(out, [](AVFormatContext* c) {
+        if (c->pb) {
+            avio_closep(&c->pb);
+        }
+        avformat_free_context(c);
+    });
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> encGuard(
+        enc, [](AVCodecContext* c) { avcodec_free_context(&c); });
+    enc->width = w;
+    enc->height = h;
+    enc->time_base = AVRational{1, fps};
+    enc->framerate = AVRational{fps, 1};
+    enc->pix_fmt = AV_PIX_FMT_YUVA420P;
+    enc->gop_size = fps;
+    enc->bit_rate = 0; // constant quality
+    enc->colorspace = AVCOL_SPC_BT709;
+    enc->color_primaries = AVCOL_PRI_BT709;
+    enc->color_trc = AVCOL_TRC_BT709;
+    enc->color_range = AVCOL_RANGE_MPEG;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER) {
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    av_opt_set_int(enc->priv_data, "crf", 24, 0);
+    av_opt_set(enc->priv_data, "deadline", "good", 0);
+    av_opt_set_int(enc->priv_data, "cpu-used", 5, 0);
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    if (!stream || avcodec_open2(enc, codec, nullptr) < 0 ||
+        avcodec_parameters_from_context(stream->codecpar, enc) < 0) {
+        return fail("cannot encode " + path);
+    }
+    stream->time_base = enc->time_base;
+    av_dict_set(&stream->metadata, "alpha_mode", "1", 0);
+    if (avio_open(&out->pb, target.constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0) {
+        return fail("cannot write " + path);
+    }
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUVA420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = sws && frame && packet;
+    if (ok) {
+        const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+        int* inv = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        sws_getColorspaceDetails(sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
+        sws_setColorspaceDetails(sws, coefficients, 1, coefficients, 0, brightness, contrast, saturation);
+        frame->format = AV_PIX_FMT_YUVA420P;
+        frame->width = w;
+        frame->height = h;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+    }
+    const auto drain = [&](bool flushing) {
+        if (avcodec_send_frame(enc, flushing ? nullptr : frame) < 0) {
+            return false;
+        }
+        while (avcodec_receive_packet(enc, packet) >= 0) {
+            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (av_interleaved_write_frame(out, packet) < 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const int count = int(std::lround(seconds * fps));
+    for (int i = 0; ok && i < count; ++i) {
+        const QImage picture = renderTransparent(w, h, double(i) / fps, draw);
+        const uint8_t* planes[1] = {picture.constBits()};
+        const int strides[1] = {int(picture.bytesPerLine())};
+        ok = av_frame_make_writable(frame) >= 0 &&
+             sws_scale(sws, planes, strides, 0, h, frame->data, frame->linesize) == h;
+        frame->pts = i;
+        ok = ok && drain(false);
+    }
+    ok = ok && drain(true) && av_write_trailer(out) == 0;
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    sws_freeContext(sws);
+    return ok || fail("cannot encode " + path);
 }
 
 bool saveThumb(const QImage& image, const QString& path) {
@@ -665,7 +775,7 @@ bool makeOverlays(const QString& bundle) {
     bool ok = true;
     for (const O& o : items) {
         const QString folder = c.item(o.category, o.name, o.en, o.zh);
-        ok = ok && encode(folder + "/" + o.name + ".mp4", 640, 360, 25, 3.0, o.draw, nullptr) &&
+        ok = ok && encodeWithAlpha(folder + "/" + o.name + ".webm", 640, 360, 25, 3.0, o.draw) &&
              saveThumb(render(640, 360, 1.0, o.draw), folder + "/thumb.jpg");
     }
     return ok && c.write();
@@ -703,10 +813,7 @@ bool makeStickers(const QString& bundle) {
         Draw draw;
     };
     auto shape = [](std::function<void(QPainter&, double cx, double cy, double r, double t)> f) {
-        return Draw([f](QPainter& p, int w, int h, double t) {
-            p.fillRect(0, 0, w, h, Qt::black);
-            f(p, w / 2.0, h / 2.0, std::min(w, h) * 0.36, t);
-        });
+        return Draw([f](QPainter& p, int w, int h, double t) { f(p, w / 2.0, h / 2.0, std::min(w, h) * 0.36, t); });
     };
     const std::vector<S> items = {
         {2, "star_spin", "Spinning star", "旋转星星", shape([](QPainter& p, double cx, double cy, double r, double t) {
@@ -831,8 +938,8 @@ bool makeStickers(const QString& bundle) {
     bool ok = true;
     for (const S& s : items) {
         const QString folder = c.item(s.category, s.name, s.en, s.zh);
-        ok = ok && encode(folder + "/" + s.name + ".mp4", 240, 240, 25, 2.0, s.draw, nullptr) &&
-             saveImage(render(160, 160, 0.3, s.draw), folder + "/thumb.png");
+        ok = ok && encodeWithAlpha(folder + "/" + s.name + ".webm", 240, 240, 25, 2.0, s.draw) &&
+             saveImage(renderTransparent(160, 160, 0.3, s.draw), folder + "/thumb.png");
     }
     return ok && c.write();
 }

@@ -5,25 +5,29 @@
 //   <root>/bgmusic.json                   object: category number -> {"name", "list": [...]}
 //   <root>/files/...                      the files, served under /files/
 // Every JSON reply is the envelope {"code", "msg", "data"}; "{{BASE}}" in a catalogue stands
-// for the address the request came to, so the files are fetched from the same server.
+// for the address the server listens on, so the files are fetched from the same server (never
+// from whatever a request's Host header names).
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// Catalogue requests carry a few form fields; anything larger is refused unread.
+constexpr size_t kMaxRequestBody = 64 * 1024;
 
 // Parameters name files: only plain names reach the disk.
 bool isPlainName(const std::string& s) {
@@ -36,11 +40,6 @@ bool isPlainName(const std::string& s) {
         }
     }
     return true;
-}
-
-std::string baseOf(const httplib::Request& req, const std::string& fallback) {
-    const std::string host = req.get_header_value("Host");
-    return "http://" + (host.empty() ? fallback : host);
 }
 
 bool readCatalogue(const fs::path& file, const std::string& base, json& out) {
@@ -77,6 +76,21 @@ void usage() {
     std::fprintf(stderr, "usage: zv-material-server --root DIR [--host 127.0.0.1] [--port 0] [--exit-with-parent]\n");
 }
 
+// The parent holds the write end of our standard input and never writes: end of file means the
+// parent process is gone, however it ended. (A parent-death signal would fire when the parent's
+// starting thread ends, which for an editor that starts us from a worker thread is much sooner.)
+void exitWhenInputCloses() {
+    std::thread([] {
+        char buffer[256];
+        while (true) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR)) {
+                _exit(0);
+            }
+        }
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,15 +118,13 @@ int main(int argc, char** argv) {
     }
     if (exitWithParent) {
         // A server started by the editor ends with it, even when the editor is killed.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() == 1) {
-            return 0;
-        }
+        exitWhenInputCloses();
     }
     const fs::path rootPath = fs::canonical(root);
 
     httplib::Server server;
-    const std::string fallbackHost = host + ":" + std::to_string(port);
+    server.set_payload_max_length(kMaxRequestBody);
+    std::string base; // set once bound, before the first request is served
     auto catalogue = [&](const std::string& endpoint) {
         return [&, endpoint](const httplib::Request& req, httplib::Response& res) {
             const std::string type = req.get_param_value("type");
@@ -131,7 +143,7 @@ int main(int argc, char** argv) {
                 }
                 file /= "appdata_" + category + ".json";
             }
-            answerFromFile(res, file, baseOf(req, fallbackHost));
+            answerFromFile(res, file, base);
         };
     };
     for (const char* endpoint : {"typedata", "appdata"}) {
@@ -139,8 +151,8 @@ int main(int argc, char** argv) {
         server.Post(path, catalogue(endpoint));
         server.Get(path, catalogue(endpoint));
     }
-    auto bgmusic = [&](const httplib::Request& req, httplib::Response& res) {
-        answerFromFile(res, rootPath / "bgmusic.json", baseOf(req, fallbackHost));
+    auto bgmusic = [&](const httplib::Request&, httplib::Response& res) {
+        answerFromFile(res, rootPath / "bgmusic.json", base);
     };
     server.Post("/v1/voice/bgmusic", bgmusic);
     server.Get("/v1/voice/bgmusic", bgmusic);
@@ -154,6 +166,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zv-material-server: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
     }
-    std::cout << "listening http://" << host << ":" << bound << std::endl;
+    base = "http://" + host + ":" + std::to_string(bound);
+    std::cout << "listening " << base << std::endl;
     return server.listen_after_bind() ? 0 : 1;
 }
