@@ -2,6 +2,9 @@
 
 #include "export/ZVExportViewController.h"
 #include "preview/EngineViewFactory.h"
+#include "shell/ZVSubtitlePanel.h"
+#include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVTextServices.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 
@@ -56,6 +59,8 @@ AppDelegate* AppDelegate::sharedAppDelegate() {
 }
 
 void AppDelegate::registerServices() {
+    ZVTextServices::install();
+    ZVSubtitlePanel::registerPanel();
     zv::preview::registerEngineViewFactory();
     ZVTrackContent::setExportDialogOpener(
         [](const ZVTrackContent::ZVExportClips& clips, bool isPartExport, QWidget* parent) {
@@ -125,6 +130,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     setupWelcomeWindowController();
     // Creates the project save folder when it is missing.
     ZVRecentlyManager::sharedManager().draftSaveDirectory();
+    // New subtitles copy the default caption style: the list must exist before the first one.
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
     retitleMainMenu();
     if (!isFromOpen_) {
         welcomeWindow_->showWindow();

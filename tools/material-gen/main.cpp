@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -494,13 +495,30 @@ bool makeTexts(const QString& bundle) {
     bool ok = true;
     for (const T& t : items) {
         const QString folder = c.item(t.category, t.name, t.en, t.zh);
-        QJsonObject text{{"textContent", t.text}, {"fontName", "DejaVu Sans"}, {"fontSize", 64},
-                         {"textColor", colour(t.fg)}, {"bold", 1}, {"textAlignment", 1},
-                         {"rtShow", QJsonArray{0.05, 0.15, 0.95, 0.85}}};
-        QJsonObject config{{"name", t.name}, {"width", 0.8}, {"height", 0.2}, {"centerX", 0.5}, {"centerY", t.centerY},
-                           {"text", QJsonArray{text}}};
+        // The text's place in the box is fitted to the text's own shape in a 16:9 frame (the
+        // picture's width over its height, margins included), so that the box the caption renderer
+        // fits to the picture stays centred.
+        QFont measure(QStringLiteral("DejaVu Sans"));
+        measure.setPixelSize(100);
+        measure.setBold(true);
+        const QFontMetricsF fm(measure);
+        const double aspect =
+            (fm.horizontalAdvance(QString::fromUtf8(t.text)) + 50) / (fm.ascent() + fm.descent() + 20);
+        const double boxW = 0.8, boxH = 0.2, textH = 0.7; // text height in box units
+        const double textW = aspect * textH * boxH / (16.0 / 9.0) / boxW;
+        const double side = textW < 0.96 ? (1 - textW) / 2 : 0.02;
+        QJsonObject text{{"textContent", t.text},
+                         {"fontName", "DejaVu Sans"},
+                         {"fontSize", 64},
+                         {"fontColor", colour(t.fg)},
+                         {"bold", 1},
+                         {"alignment", "center"},
+                         {"showRect", QJsonArray{side, 0.15, side, 0.15}}};
+        QJsonObject config{{"name", t.name}, {"width", boxW},        {"height", boxH},
+                           {"centerX", 0.5}, {"centerY", t.centerY}, {"text", QJsonArray{text}}};
         if (t.band.isValid()) {
-            config["colorRect"] = QJsonArray{QJsonObject{{"rgbColor", colour(t.band)}, {"rtShow", QJsonArray{0, 0, 1, 1}}}};
+            config["colorRect"] =
+                QJsonArray{QJsonObject{{"color", colour(t.band)}, {"showRect", QJsonArray{0, 0, 0, 0}}}};
         }
         ok = ok && writeJson(folder + "/config.json", config);
         const T item = t;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/ZVSubtitleBaseModel.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// One caption style preset file: the styled text piece with a name and a picture name.
+class ZVSubtitleStyleModel {
+public:
+    std::shared_ptr<ZVSubtitleTextModel> style;
+    QString name;
+    QString thumb;
+
+    static std::shared_ptr<ZVSubtitleStyleModel> fromJson(const ZVSubtitleBaseModel::Json& object);
+};
+
+// One entry of the user's preset list file.
+struct ZVStyleItemModel {
+    QString DisplayName;
+    QString thumb;
+    QString FilePath;
+};
+
+// The user's preset list file.
+struct ZVStyleListModel {
+    QList<ZVStyleItemModel> StyleList;
+
+    static ZVStyleListModel fromJson(const ZVSubtitleBaseModel::Json& object);
+    ZVSubtitleBaseModel::Json toJson() const;
+};
+
+// One preset of the list and of the preset grid.
+class ZVSubtitleStylePresetModel {
+public:
+    QString titleString;
+    QString imageString; // built-in: picture resource name without ".png"
+    QString jsonName;    // built-in: preset resource name without ".json"
+    QString imagePath;   // the picture; the identity of a user preset
+    std::shared_ptr<ZVSubtitleStyleModel> styleModel;
+    bool canClose = false;
+    bool isSelected = false;
+
+    // A preset file fitted to the current frame; null for an empty path, an unreadable file or one
+    // that holds no JSON object.
+    static std::shared_ptr<ZVSubtitleStyleModel> convertJsonToStyleModel(const QString& path);
+};
+using ZVSubtitleStylePresetModelPtr = std::shared_ptr<ZVSubtitleStylePresetModel>;
+
+// The caption style presets: the built-in ones of the interface language, then the user's.
+class ZVSubtitleStyleManager {
+public:
+    static ZVSubtitleStyleManager& sharedManager();
+
+    const QList<ZVSubtitleStylePresetModelPtr>& defaultStyleArray() const { return defaultStyleArray_; }
+    void setDefaultStyleArray(const QList<ZVSubtitleStylePresetModelPtr>& a) { defaultStyleArray_ = a; }
+    qint64 defaultIndex() const { return defaultIndex_; }
+    // The preset a new subtitle copies. Never null after a reset: without built-in presets it is a
+    // plain white caption at the bottom of the frame.
+    ZVSubtitleStylePresetModelPtr defaultStyleModel() const { return defaultStyleModel_; }
+
+    // Reads every preset file again and fits the built-in presets to the current frame.
+    void resetDefaultStyleArray();
+    QList<ZVSubtitleStylePresetModelPtr> getStyleDataFromBundle() const;
+    QList<ZVSubtitleStylePresetModelPtr> getStyleDataFromPresetJson() const;
+    // Writes the preset's picture and file and appends it to the user's list; alters the given text
+    // piece (hand it a copy). False when nothing was written.
+    bool saveAsPreset(const ZVSubtitleStylePresetModel& preset);
+    // Takes the user preset whose picture is the preset's out of the list file (its files stay).
+    void removePresetModel(const ZVSubtitleStylePresetModel* preset);
+
+    // The folder of the built-in presets (the resources' "SubtitleStyle"); tests point it elsewhere.
+    static QString bundleFolder();
+    static void setBundleFolderForTesting(const QString& folder);
+    // The user preset folder ("SubtitleStyle" of the cache tree).
+    static QString presetFolder();
+
+    // Places a built-in preset in a frame of W × H pixels: one strip at 85-95 % of the height,
+    // narrowed about the centre to a single-line picture's shape or grown down for several lines.
+    static void fitPreset(ZVSubtitleTextModel& style, double W, double H, double projectRatio);
+    // The box part of the fit: the strip `r` shaped for a picture of width ÷ height `aspect` (0: the
+    // strip's own shape) in a project of frame width ÷ height `projectRatio`.
+    static SLIDE_RECT fitPresetRect(SLIDE_RECT r, double aspect, int multiLine, double projectRatio);
+
+private:
+    QList<ZVSubtitleStylePresetModelPtr> defaultStyleArray_;
+    qint64 defaultIndex_ = -1;
+    ZVSubtitleStylePresetModelPtr defaultStyleModel_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/ZVSubtitleBaseModel.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// A text template as its description file holds it: a box in the frame and the pieces placed in it.
+class ZVSubtitleModel {
+public:
+    QString name;
+    double width = 0;
+    double height = 0;
+    double centerX = 0;
+    double centerY = 0;
+    std::vector<std::shared_ptr<ZVSubtitleTextModel>> text;
+    std::vector<std::shared_ptr<ZVSubtitleColorModel>> colorRect;
+    std::vector<std::shared_ptr<ZVSubtitleImageModel>> Image;
+    std::vector<std::shared_ptr<ZVSubtitleVideoModel>> Video;
+    std::shared_ptr<ZVSubtitleBackModel> background;
+
+    static ZVSubtitleModel fromJson(const ZVSubtitleBaseModel::Json& object);
+};
+
+// Caption pieces to the pictures the engine shows, and text templates to placed pieces. Stateless;
+// safe on any thread (each picture has its own image and painter).
+class ZVSubtitleToPicture {
+public:
+    // The pieces of a template file (background, videos, pictures, colour blocks, texts), placed in
+    // a frame of `videoSize` pixels and rendered; empty when the file is missing or not JSON.
+    static std::vector<ZVSubtitleBaseModelPtr> convertSubtitleJsonToArray(const QString& path, QSizeF videoSize);
+    // A transparent PNG of the styled text; writes aspectRatio, numberOfLines, heightPercentage and
+    // a fontName that names no font. Empty when the file cannot be written.
+    static QString convertSubtitleText(ZVSubtitleTextModel& piece, QSizeF videoSize);
+    // A PNG filled with the piece's colour at its size in the frame. Empty on failure.
+    static QString convertSubtitleColor(ZVSubtitleColorModel& piece, QSizeF videoSize);
+
+    // `folder`/`name` for a file name that stays inside the folder; "" for names with a separator,
+    // "." or "..".
+    static QString fileInFolder(const QString& folder, const QString& name);
+    // A new, unused picture path in the caption picture folder named by the time in microseconds.
+    static QString newPicturePath();
+    // Fits a text piece's box to its picture: keeps the left edge and height for a single line
+    // that is narrower than the box, else keeps the width and takes the height from the picture.
+    static void fitToPicture(ZVSubtitleTextModel& piece, double projectRatio);
+    // The project's frame width ÷ height, else the frame's, else 16:9.
+    static double projectRatio(QSizeF frame);
+};

@@ -1,0 +1,272 @@
+// The style controls, the settings column, the style tab and the subtitle panel, driven through
+// their real mouse and key handling.
+#include "data/VEVirualVideo.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "kit/ZVButtonState.h"
+#include "kit/ZVGraphicButton.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "support/test_paths.h"
+#include "text/ZVAddSubtitleView.h"
+#include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVSubtitleStyleSettingView.h"
+#include "text/ZVSubtitleStyleView.h"
+#include "text/ZVTextServices.h"
+#include "timeline/ZVTrackMaterialView.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Reports : ZVSubtitleStyleStepperViewDelegate,
+                 ZVSubtitleStyleMultipleChoiceViewDelegate,
+                 ZVSubtitleStyleSingleChoiceViewDelegate {
+    std::vector<qint64> values;
+    void subtitleStyleStepperView(ZVSubtitleStyleStepperView*, qint64 v) override { values.push_back(v); }
+    void subtitleStyleMultipleChoiceView(ZVSubtitleStyleMultipleChoiceView*, qint64 t) override { values.push_back(t); }
+    void subtitleStyleSingleChoiceView(ZVSubtitleStyleSingleChoiceView*, qint64 t) override { values.push_back(t); }
+};
+
+// Counts "SubtitleChangeTextModelNotification" while alive.
+struct ChangeCounter {
+    int count = 0;
+    ChangeCounter() {
+        zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::SubtitleChangeTextModelNotification,
+                                                            [this](const zv::NotificationEvent&) { ++count; });
+    }
+    ~ChangeCounter() { zv::NotificationCenter::defaultCenter().removeObserver(this); }
+};
+
+void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+class StyleViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVTextServices::install();
+        VEMediaManager::shareVirualVideo().setVideoFrameSize(QSizeF(1920, 1080));
+        ZVProjectManager::sharedManager().setAspectRationValue(16.0 / 9.0);
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+    }
+};
+
+TEST_F(StyleViews, TheStepperClampsTypedValuesAndReportsEveryValue) {
+    ZVSubtitleStyleStepperView stepper;
+    stepper.resize(110, 25);
+    stepper.setMinValue(0);
+    stepper.setMaxValue(150);
+    Reports r;
+    stepper.setDelegate(&r);
+    stepper.show();
+    typeInto(stepper.numberTextField(), "200");
+    EXPECT_EQ(stepper.numberTextField()->text(), "150");
+    EXPECT_EQ(stepper.currentValue(), 150);
+    ASSERT_FALSE(r.values.empty());
+    EXPECT_EQ(r.values.back(), 150);
+    typeInto(stepper.numberTextField(), "-5");
+    EXPECT_EQ(stepper.numberTextField()->text(), "0");
+    EXPECT_EQ(r.values.back(), 0);
+    click(stepper.stepUpButton());
+    EXPECT_EQ(r.values.back(), 1);
+    stepper.setCurrentValue(42);
+    EXPECT_EQ(r.values.back(), 42) << "a value set in code is reported too";
+}
+
+TEST_F(StyleViews, TypeTogglesReportBitsAndAlignmentIsOneAtATime) {
+    ZVSubtitleStyleMultipleChoiceView type;
+    type.resize(300, 26);
+    Reports r;
+    type.setDelegate(&r);
+    type.show();
+    type.setType(1);
+    click(type.buttons()[1]);
+    EXPECT_EQ(r.values.back(), 3) << "italic joins bold";
+    click(type.buttons()[1]);
+    EXPECT_EQ(r.values.back(), 1);
+    type.setType(7);
+    for (ZVGraphicButton* b : type.buttons()) {
+        EXPECT_EQ(b->buttonState(), unsigned(ButtonStateSelected));
+    }
+    const size_t reported = r.values.size();
+    type.setType(0);
+    EXPECT_EQ(r.values.size(), reported) << "setting the type reports nothing";
+
+    ZVSubtitleStyleSingleChoiceView align;
+    align.resize(300, 24);
+    align.setDelegate(&r);
+    align.show();
+    align.setType(2);
+    EXPECT_EQ(align.buttons()[2]->buttonState(), unsigned(ButtonStateSelected));
+    EXPECT_EQ(align.buttons()[0]->buttonState(), unsigned(ButtonStateNormal));
+    click(align.buttons()[0]);
+    EXPECT_EQ(r.values.back(), 0);
+    EXPECT_EQ(align.buttons()[0]->buttonState(), unsigned(ButtonStateSelected));
+    EXPECT_EQ(align.buttons()[2]->buttonState(), unsigned(ButtonStateNormal));
+}
+
+TEST_F(StyleViews, ShowingACaptionChangesNothingInItAndPlacesItsCentre) {
+    ZVSubtitleStyleSettingView panel;
+    panel.resize(300, 400);
+    panel.show();
+    auto model = std::make_shared<ZVSubtitleTextModel>();
+    model->setFontSize(37.6);
+    model->setStrokeWidth(2.5);
+    model->setRtShow(makeSlideRect(0.25f, 0.75f, 0.75f, 1.0f));
+    const SLIDE_RECT before = model->rtShow();
+    ChangeCounter changes;
+    panel.setTextModel(model);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_DOUBLE_EQ(model->fontSize(), 37.6) << "filling the controls writes nothing back";
+    EXPECT_DOUBLE_EQ(model->strokeWidth(), 2.5);
+    EXPECT_TRUE(model->rtShow() == before);
+    EXPECT_EQ(panel.sizeStepperView()->numberTextField()->text(), "37");
+    ZVSubtitleStylePositionView* pos = panel.positionView();
+    EXPECT_EQ(pos->xMinValue(), -950);
+    EXPECT_EQ(pos->xMaxValue(), 2870);
+    EXPECT_EQ(pos->yMinValue(), -260);
+    EXPECT_EQ(pos->yMaxValue(), 1340);
+    EXPECT_EQ(pos->xValue(), 960);
+    EXPECT_EQ(pos->yValue(), 945);
+    EXPECT_EQ(pos->xDefaultValue(), 960);
+    EXPECT_EQ(pos->yDefaultValue(), 972);
+
+    typeInto(pos->xInputView(), "480");
+    QTest::keyClick(pos->xInputView(), Qt::Key_Return);
+    EXPECT_NEAR(model->rtShow().left, 0.0, 1e-6);
+    EXPECT_NEAR(model->rtShow().right, 0.5, 1e-6);
+    EXPECT_FLOAT_EQ(model->rtShow().top, 0.75f);
+    EXPECT_EQ(changes.count, 1);
+
+    click(panel.shadowButton());
+    EXPECT_TRUE(model->shadow());
+    click(panel.shadowButton());
+    EXPECT_FALSE(model->shadow());
+    EXPECT_EQ(changes.count, 3);
+
+    click(panel.typeView()->buttons()[0]);
+    click(panel.alignView()->buttons()[2]);
+    typeInto(panel.sizeStepperView()->numberTextField(), "160");
+    EXPECT_TRUE(model->bold());
+    EXPECT_EQ(model->textAlignment(), 2u);
+    EXPECT_DOUBLE_EQ(model->fontSize(), 150);
+    panel.strokeColorView()->didTextChangeColor(QColor(10, 20, 30, 128));
+    EXPECT_EQ(model->borderColor(), QColor(10, 20, 30, 128)) << "the colour panel's alpha comes along";
+}
+
+// A subtitle clip on a cell, as the timeline holds it.
+struct SubtitleClip {
+    ZVTrackMaterialView cell;
+    std::shared_ptr<ZVSubtitleTextModel> piece = std::make_shared<ZVSubtitleTextModel>();
+    explicit SubtitleClip(const QString& text) {
+        auto model = std::make_shared<ZVTrackMaterialModel>();
+        model->setMaterialType(MaterialTypeSubtitle);
+        model->setMediaTotalTime(2);
+        model->setMediaRightTime(2);
+        piece->setTextContent(text);
+        piece->setRtShow(makeSlideRect(0.3f, 0.85f, 0.7f, 0.95f));
+        piece->setFontSize(40);
+        model->setSubtitleArray({piece});
+        cell.setMaterialModel(model);
+    }
+};
+
+TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPresets) {
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    SubtitleClip first(QStringLiteral("First line"));
+    SubtitleClip second(QStringLiteral("第二行字幕"));
+    ZVAddSubtitleView panel;
+    panel.resize(700, 520);
+    panel.show();
+    QVariantList cells{QVariant::fromValue<QObject*>(&first.cell), QVariant::fromValue<QObject*>(&second.cell)};
+    panel.configure({{zv::NotificationKey::materialViewArray, cells}, {zv::NotificationKey::subtitleIndex, 1}});
+    ASSERT_EQ(panel.styleView()->textModel(), second.piece);
+
+    click(panel.styleView()->settingView()->typeView()->buttons()[0]);
+    EXPECT_TRUE(second.piece->bold());
+    const QString drawn = second.piece->filePath();
+    EXPECT_FALSE(drawn.isEmpty()) << "the change is drawn at once";
+    typeInto(panel.styleView()->settingView()->sizeStepperView()->numberTextField(), "80");
+    EXPECT_NE(second.piece->filePath(), drawn);
+    EXPECT_NEAR(second.piece->rtShow().bottom - second.piece->rtShow().top,
+                80 * second.piece->heightPercentage() / 1080, 0.01)
+        << "the box follows the font size";
+    EXPECT_TRUE(first.piece->filePath().isEmpty()) << "the other subtitle is left alone";
+
+    // A preset becomes the clip's only piece, with the clip's own text.
+    ZVSubtitleStylePresetView* grid = panel.styleView()->presetView();
+    ASSERT_FALSE(grid->dataSourceArray().isEmpty());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->itemRect(0).center());
+    const auto replaced =
+        std::dynamic_pointer_cast<ZVSubtitleTextModel>(second.cell.materialModel()->subtitleArray()[0]);
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(replaced, second.piece);
+    EXPECT_EQ(replaced->textContent(), QStringLiteral("第二行字幕"));
+    EXPECT_EQ(panel.styleView()->textModel(), replaced);
+    EXPECT_EQ(replaced->textColor(), grid->dataSourceArray()[0]->styleModel->style->textColor());
+
+    for (unsigned language : {ZVLanguageTypeEnglish, ZVLanguageTypeChinese}) {
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(language);
+        zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::ChangeLanguageNotification);
+        panel.grab().save(zvtest::screenshotPath(language == ZVLanguageTypeEnglish ? "subtitle_style_en.png"
+                                                                                   : "subtitle_style_zh.png"));
+    }
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+
+    click(panel.styleView()->applyAllButton());
+    const auto firstNow =
+        std::dynamic_pointer_cast<ZVSubtitleTextModel>(first.cell.materialModel()->subtitleArray()[0]);
+    ASSERT_TRUE(firstNow);
+    EXPECT_EQ(firstNow->textContent(), QStringLiteral("First line"));
+    EXPECT_EQ(firstNow->textColor(), replaced->textColor());
+
+    click(panel.doneButton());
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(StyleViews, SavingAPresetAddsItLastAndTheGridRemovesUserPresets) {
+    ZVSubtitleStyleView tab;
+    tab.resize(700, 480);
+    tab.show();
+    auto model = std::make_shared<ZVSubtitleTextModel>();
+    model->setTextColor(QColor(250, 200, 0));
+    model->setRtShow(makeSlideRect(0.3f, 0.85f, 0.7f, 0.95f));
+    tab.setTextModel(model);
+    const qsizetype before = tab.dataSourceArray().size();
+    tab.setNameAskerForTesting([](QString* name) {
+        *name = QStringLiteral("Mine");
+        return true;
+    });
+    click(tab.saveButton());
+    ASSERT_EQ(tab.dataSourceArray().size(), before + 1);
+    const ZVSubtitleStylePresetModelPtr mine = tab.dataSourceArray().last();
+    EXPECT_EQ(mine->titleString, "Mine");
+    EXPECT_TRUE(mine->canClose);
+    EXPECT_EQ(model->textContent(), QString()) << "the tab's own model is not altered";
+    tab.setNameAskerForTesting([](QString*) { return false; });
+    click(tab.saveButton());
+    EXPECT_EQ(tab.dataSourceArray().size(), before + 1) << "a cancelled dialog saves nothing";
+
+    ZVSubtitleStylePresetView* grid = tab.presetView();
+    const int index = int(grid->dataSourceArray().size()) - 1;
+    QTest::mouseMove(grid, grid->itemRect(index).center());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->closeRect(index).center());
+    EXPECT_EQ(grid->dataSourceArray().size(), before);
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    EXPECT_EQ(ZVSubtitleStyleManager::sharedManager().defaultStyleArray().size(), before);
+}
+
+} // namespace
