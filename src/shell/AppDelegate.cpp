@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "editing/ZVEditingPanels.h"
 #include "export/ZVExportViewController.h"
 #include "preview/EngineViewFactory.h"
 #include "timeline/ZVTrackContent.h"
@@ -53,6 +54,7 @@ AppDelegate* AppDelegate::sharedAppDelegate() {
 
 void AppDelegate::registerServices() {
     zv::preview::registerEngineViewFactory();
+    zv::editing::registerPanels();
     ZVTrackContent::setExportDialogOpener(
         [](const ZVTrackContent::ZVExportClips& clips, bool isPartExport, QWidget* parent) {
             return ZVExportViewController::showExportDialog(clips, isPartExport, parent);
