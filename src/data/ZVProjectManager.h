@@ -3,6 +3,7 @@
 #include "data/ZVProjectModel.h"
 #include "data/ZVTrackCategoryModel.h"
 #include "platform/Dispatch.h"
+#include "engine/include/rdve.h"
 
 #include <QHash>
 #include <QString>
@@ -138,8 +139,11 @@ public:
     bool downPackage(const QString& packageAddress, const QString& filePath);
     // Encodes the reversed copy; true when it was written. The destination must lie in the
     // reverse folder. `isCancelled` (polled) stops the encoder; a stopped encode leaves no file.
+    // `started` receives the encoder before the encode begins, for polling its progress (the
+    // handle goes stale when this returns; a stale handle's calls fail harmlessly).
     static bool reverseMaterialFile(const QString& sourcePath, const QString& reversePath,
-                                    const std::function<bool()>& isCancelled = {});
+                                    const std::function<bool()>& isCancelled = {},
+                                    const std::function<void(RDVE_REVERSE)>& started = {});
 
     // ---- Archiving (runs on a background queue) ----
 

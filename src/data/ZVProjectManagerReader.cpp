@@ -302,7 +302,8 @@ ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextMod
 }
 
 bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QString& reversePath,
-                                           const std::function<bool()>& isCancelled) {
+                                           const std::function<bool()>& isCancelled,
+                                           const std::function<void(RDVE_REVERSE)>& started) {
     const QString folder = QFileInfo(reversePath).absolutePath();
     if (!QFileInfo::exists(sourcePath) || !QDir().mkpath(folder)) {
         return false;
@@ -316,6 +317,9 @@ bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QStr
     RDVE_REVERSE reverse = rdVEMediaReverseCreate();
     if (!reverse) {
         return false;
+    }
+    if (started) {
+        started(reverse);
     }
     const QByteArray in = ZVString::charValue(sourcePath);
     const QByteArray out = ZVString::charValue(partial);
@@ -342,7 +346,8 @@ bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QStr
     }
     rdVEMediaReverseStop(reverse);
     rdVEMediaReverseClose(reverse);
-    ok = ok && QFileInfo(partial).size() > 0;
+    // A cancel that came as the encoder finished still asks for no file.
+    ok = ok && QFileInfo(partial).size() > 0 && !(isCancelled && isCancelled());
     if (ok) {
         QFile::remove(reversePath);
         ok = QFile::rename(partial, reversePath);

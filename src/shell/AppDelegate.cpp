@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "editing/ZVEditingPanels.h"
 #include "export/ZVExportViewController.h"
 #include "preview/EngineViewFactory.h"
 #include "shell/ZVSubtitlePanel.h"
@@ -62,6 +63,7 @@ void AppDelegate::registerServices() {
     ZVTextServices::install();
     ZVSubtitlePanel::registerPanel();
     zv::preview::registerEngineViewFactory();
+    zv::editing::registerPanels();
     ZVTrackContent::setExportDialogOpener(
         [](const ZVTrackContent::ZVExportClips& clips, bool isPartExport, QWidget* parent) {
             return ZVExportViewController::showExportDialog(clips, isPartExport, parent);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/ZVEditPanel.h"
 #include "kit/ZVOpenProgressWindowController.h"
-#include "shell/ZVEditPanel.h"
 
 #include <QPointer>
 #include "platform/Dispatch.h"

@@ -621,6 +621,9 @@ public:
     // Brings the clip's live medium (audio settings) to `target`, telling the engine each value that
     // differs from `left`; a reverse toggle makes the engine medium anew and re-applies everything.
     void changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr& target, const VEMediaPtr& left);
+    // A clip switching between its file and the reversed copy keeps showing the same frames: its
+    // cut window is read from the other end of the file.
+    static void mirrorCutWindow(ZVTrackMaterialModel& clip);
     void changeMusic(ZVTrackMaterialView* cell, const VEAudioPtr& target, const VEAudioPtr& left);
     void configMediaBackground(const ZVTrackMaterialModelPtr& clip);
     void removeBackgroundImageMedia(const ZVTrackMaterialModelPtr& clip);

@@ -39,6 +39,12 @@ int32_t asInt(qint64 v) {
 
 } // namespace
 
+void ZVTrackContent::mirrorCutWindow(ZVTrackMaterialModel& clip) {
+    const double T = clip.mediaTotalTime(), L = clip.mediaLeftTime(), R = clip.mediaRightTime();
+    clip.setMediaLeftTime(std::max(0.0, T - R));
+    clip.setMediaRightTime(std::max(0.0, T - L));
+}
+
 void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr& T, const VEMediaPtr& C) {
     const ZVTrackMaterialModelPtr clip = cell ? cell->materialModel() : nullptr;
     if (!clip || !clip->media() || !T || !C) {
@@ -51,6 +57,7 @@ void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr&
     // 1. Reverse: another file plays, so the engine medium is made again and every setting goes anew.
     const bool R = differs(T->isReverse(), C->isReverse());
     if (R) {
+        mirrorCutWindow(*clip);
         M->setIsReverse(T->isReverse());
         const QString path = M->isReverse() && !M->reversePath().isEmpty() ? M->reversePath() : M->filePath();
         EMBookmark::defaultShareBookmark().BookmarkStartAccessingSecurityScopedResourceWithFilePath(path);

@@ -143,6 +143,7 @@ public:
     void sourceInsertSubtitleNotification();
     void videoCropBoxMouseUpNotification(const QVariantMap& info);
     void videoClickOnMediaNotification(const QVariantMap& info);
+    void videoDoubleClickOnMediaNotification(const QVariantMap& info);
     void videoSliderSeekChanged(const QVariantMap& info);
     void videoSliderTimerRunning(const QVariantMap& info);
     void editVideoDoneNotification(const QVariantMap& info);

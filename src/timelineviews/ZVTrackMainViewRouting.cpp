@@ -57,6 +57,7 @@ void ZVTrackMainView::initNotification() {
     observe(N::MenuFileArchiveProjectNotification, [c] { c->archiveProject(); });
     observe(N::VideoCropBoxMouseUpNotification, &ZVTrackMainView::videoCropBoxMouseUpNotification);
     observe(N::VideoClickOnMediaNotification, &ZVTrackMainView::videoClickOnMediaNotification);
+    observe(N::VideoDoubleClickOnMediaNotification, &ZVTrackMainView::videoDoubleClickOnMediaNotification);
     observe(N::VideoSliderSeekChangedNotification, &ZVTrackMainView::videoSliderSeekChanged);
     observe(N::VideoSliderTimerRunningNotification, &ZVTrackMainView::videoSliderTimerRunning);
     observe(N::VideoVolumeChangedNotification,
@@ -168,6 +169,16 @@ void ZVTrackMainView::videoClickOnMediaNotification(const QVariantMap& info) {
         postVideoConfigView(cell);
         break;
     }
+}
+
+void ZVTrackMainView::videoDoubleClickOnMediaNotification(const QVariantMap& info) {
+    ZVTrackMaterialView* cell = valueOf<ZVTrackMaterialView*>(info, K::materialView);
+    if (!cell || !cell->materialModel())
+        return;
+    // A double click on the picture edits its clip as the toolbar's Edit does.
+    contentView()->setCurrentDragView(cell);
+    contentView()->selectCurrentMaterialView();
+    trackContentEditMaterialView(contentView(), cell);
 }
 
 double ZVTrackMainView::timelineTimeOfSliderTime(double sliderTime) const {

@@ -10,7 +10,8 @@
 
 // One editing panel of the main window, shown over the library panel in place of it. The panels
 // live in their own modules; each registers a factory here and the main window makes the panel on
-// the first show request and keeps it for its lifetime.
+// the first show request and keeps it for its lifetime. It sits in the kit so that the panel modules,
+// which lie below the shell, can implement it.
 class ZVEditPanel : public QWidget {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "shell/ZVEditPanel.h"
+#include "kit/ZVEditPanel.h"
 
 #include <array>
 

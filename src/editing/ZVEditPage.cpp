@@ -1,0 +1,43 @@
+#include "editing/ZVEditPage.h"
+
+#include "data/VEVirualVideo.h"
+#include "engine/include/rdve.h"
+#include "platform/Dispatch.h"
+
+#include <QHash>
+
+namespace ZVEditPageRegistry {
+namespace {
+QHash<quint64, Factory>& factories() {
+    static QHash<quint64, Factory> table;
+    return table;
+}
+} // namespace
+
+quint64 pageKeyForTab(quint64 tabType) {
+    if (tabType <= 2) {
+        return 0;
+    }
+    if (tabType <= 5) {
+        return 3;
+    }
+    return tabType;
+}
+
+void registerPage(quint64 pageKey, Factory factory) {
+    factories().insert(pageKey, std::move(factory));
+}
+
+Factory factory(quint64 pageKey) {
+    return factories().value(pageKey);
+}
+
+void refreshPreviewSoon(QObject* guard) {
+    zv::Dispatch::after(100, guard, [] {
+        if (RDVE_HANDLE h = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+            rdVEPreviewRefresh(h);
+        }
+    });
+}
+
+} // namespace ZVEditPageRegistry

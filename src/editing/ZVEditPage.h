@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/VEAudio.h"
+#include "data/VEMedia.h"
+#include "data/ZVTrackMaterialModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ZVTrackMaterialView;
+
+// One page of the clip editor. The editor calls these at tab set-up, at the hand-over of a clip,
+// and on Reset, Cancel and OK; a page keeps the records it is given (the live ones, never copies,
+// except the editor's own copies taken at the hand-over) and writes the live records and the engine
+// while the user works.
+class ZVEditPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZVEditPage(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    // Set-up for a tab of this page (EditTabItemType) and the clip kind the tabs were made for.
+    virtual void configData(quint64 tabType, quint64 materialType) {}
+    // The hand-over: the clip and its cell on the timeline (the cell holds the clip's engine extras,
+    // such as its background picture), then its medium and sound with the editor's copies.
+    virtual void setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView* cell) {}
+    virtual void setMedia(const VEMediaPtr& media, const VEMediaPtr& originMedia) {}
+    virtual void setAudio(const VEAudioPtr& audio, const VEAudioPtr& originAudio) {}
+    virtual void resetParameters() {}
+    // Puts back what the clip had at the hand-over.
+    virtual void cancelParameters(const ZVTrackMaterialModelPtr& model, const VEMediaPtr& originMedia,
+                                  const VEAudioPtr& originAudio) {}
+    virtual void doneParameters() {}
+};
+
+// The pages by tab: a page module registers the factory of its page. Tabs whose page is not
+// registered show an empty page. Main thread.
+namespace ZVEditPageRegistry {
+
+using Factory = std::function<ZVEditPage*(QWidget* parent)>;
+
+// The page that serves a tab (tabs 0-2 share the main-track page, 3-5 the picture-in-picture page);
+// the text page of text clips is kTextPage.
+constexpr quint64 kTextPage = 100;
+quint64 pageKeyForTab(quint64 tabType);
+void registerPage(quint64 pageKey, Factory factory);
+Factory factory(quint64 pageKey);
+// The timeline's preview redrawn 0.1 s later (dropped when `guard` is gone first): the engine
+// shows a setting changed on a paused picture at the next refresh only.
+void refreshPreviewSoon(QObject* guard);
+
+} // namespace ZVEditPageRegistry

@@ -1,0 +1,124 @@
+#include "editing/ZVEditSegmentView.h"
+
+#include "editing/ZVEditEnum.h"
+#include "kit/ZVButton.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+constexpr double kTabWidth = 95;
+
+QColor grey(int v) {
+    return QColor(v, v, v);
+}
+} // namespace
+
+ZVEditSegmentView::ZVEditSegmentView(QWidget* parent) : QWidget(parent) {
+    contentView_ = new QWidget(this);
+    contentView_->setAutoFillBackground(true);
+    QPalette p = contentView_->palette();
+    p.setColor(QPalette::Window, grey(25));
+    contentView_->setPalette(p);
+    contentView_->setGeometry(0, 0, 0, height());
+    zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
+                                                        [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
+}
+
+ZVEditSegmentView::~ZVEditSegmentView() {
+    zv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+double ZVEditSegmentView::tabWidth(int n, double barWidth) {
+    // Tabs narrow down when the bar is too small for all of them: every tab stays reachable.
+    return n > 0 && barWidth > 0 ? std::min(kTabWidth, barWidth / n) : kTabWidth;
+}
+
+QRectF ZVEditSegmentView::contentFrame(int n, const QSizeF& size) {
+    const double w = tabWidth(n, size.width()) * n;
+    return QRectF((size.width() - w) / 2, 0, w, size.height());
+}
+
+QRectF ZVEditSegmentView::buttonFrame(int i, int n, const QSizeF& size) {
+    if (n <= 0) {
+        return {};
+    }
+    const double t = tabWidth(n, size.width());
+    const double w = (t * n - n + 1) / n;
+    return QRectF(i * w + i, 0, w, size.height());
+}
+
+void ZVEditSegmentView::setTitleTypeArray(const QList<quint64>& types) {
+    titleTypeArray_ = types;
+    qDeleteAll(buttons_);
+    buttons_.clear();
+    for (int i = 0; i < titleTypeArray_.size(); ++i) {
+        auto* b = new ZVButton(contentView_);
+        b->setTitle(ZVEditEnum::stringFromTabItemType(titleTypeArray_[i]));
+        b->setTag(i);
+        b->setFont(QFont(QString(), 12));
+        b->setNormalColor(grey(204));
+        b->setHoverColor(grey(204));
+        b->setHighlightColor(grey(204));
+        b->setSelectedColor(QColor(35, 136, 255));
+        b->setBackgroundNormalColor(grey(68));
+        b->setBackgroundHoverColor(QColor(15, 127, 255));
+        b->setBackgroundHighlightColor(QColor(0, 114, 255));
+        b->setBackgroundSelectedColor(grey(25));
+        b->setBorderNormalWidth(0);
+        b->setBorderHoverWidth(0);
+        b->setBorderHighlightWidth(0);
+        b->setBorderSelectedWidth(1);
+        b->setBorderSelectedColor(QColor(35, 136, 255));
+        b->setHasBorder(true); // applies the normal look; only the selected state draws a border
+        b->setButtonState(i == currentTag_ ? ButtonStateSelected : ButtonStateNormal);
+        connect(b, &QAbstractButton::clicked, this, [this, b] { clickButton(b); });
+        b->show();
+        buttons_.append(b);
+    }
+    layoutContent();
+}
+
+void ZVEditSegmentView::clickButton(ZVButton* button) {
+    if (!button || button->tag() == currentTag_) {
+        return;
+    }
+    currentTag_ = button->tag();
+    for (ZVButton* b : buttons_) {
+        b->setButtonState(b->tag() == currentTag_ ? ButtonStateSelected : ButtonStateNormal);
+    }
+    title_ = button->title();
+    if (delegate_) {
+        delegate_->editSegmentView(this, currentTag_);
+    }
+}
+
+void ZVEditSegmentView::layoutContent() {
+    const int n = int(buttons_.size());
+    contentView_->setGeometry(contentFrame(n, size()).toRect());
+    for (int i = 0; i < n; ++i) {
+        buttons_[i]->setGeometry(buttonFrame(i, n, size()).toRect());
+    }
+}
+
+void ZVEditSegmentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutContent();
+}
+
+void ZVEditSegmentView::ChangeLoanguage() {
+    const qint64 selected = currentTag_;
+    currentTag_ = 0;
+    for (int i = 0; i < buttons_.size() && i < titleTypeArray_.size(); ++i) {
+        buttons_[i]->setTitle(ZVEditEnum::stringFromTabItemType(titleTypeArray_[i]));
+    }
+    for (ZVButton* b : buttons_) {
+        if (b->tag() == selected) {
+            clickButton(b);
+        }
+    }
+    layoutContent();
+}

@@ -1,0 +1,249 @@
+// The clip editor's frame: tabs per clip kind, the tab bar, the text mode, OK, Cancel and the
+// shell's way out; the transition length panel; screenshots of the editor in both languages.
+#include "editing_test_support.h"
+
+#include "data/ZVLanguageManager.h"
+#include "editing/SetUpMainVideoView.h"
+#include "editing/ZVEditEnum.h"
+#include "editing/ZVEditTransView.h"
+#include "kit/ZVButton.h"
+#include "kit/ZVLabel.h"
+
+#include <QDir>
+#include <QStackedWidget>
+
+using namespace edtest;
+
+namespace {
+
+class ClipEditor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static zvtest::TempDir folder;
+        dir = &folder;
+        zvtest::VideoSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.seconds = 4;
+        spec.toneHz = 440;
+        ASSERT_TRUE(zvtest::makeColorVideo(dir->file("clip.mp4"), spec));
+        ASSERT_TRUE(zvtest::makeColorImage(dir->file("still.png"), "blue", 64, 48));
+        ASSERT_TRUE(zvtest::makeTone(dir->file("music.wav"), 440, 3));
+    }
+    void SetUp() override { w = std::make_unique<EditorWindow>(); }
+    void TearDown() override {
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(0);
+        w.reset();
+    }
+    ZVTrackMaterialView* addVideo(quint64 kind = MaterialTypeVideo) {
+        return w->add(probed(dir->file("clip.mp4"), kind, 0, 4));
+    }
+    static zvtest::TempDir* dir;
+    std::unique_ptr<EditorWindow> w;
+};
+zvtest::TempDir* ClipEditor::dir = nullptr;
+
+TEST_F(ClipEditor, TabsFollowTheClipKind) {
+    ZVEditMainView* e = w->editor;
+    const struct {
+        quint64 kind;
+        int tabs;
+        bool bar;
+        int tabViewY;
+        bool label;
+    } cases[] = {
+        {MaterialTypePhoto, 4, true, 62, false},      {MaterialTypeVideo, 5, true, 62, false},
+        {MaterialTypePIPVideo, 7, true, 62, false},   {MaterialTypeMusic, 1, false, 20, false},
+        {MaterialTypeVoice, 1, false, 20, false},     {MaterialTypeOverlay, 0, false, 20, true},
+        {MaterialTypeTransition, 0, false, 20, true},
+    };
+    e->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        e->setMaterialType(c.kind);
+        EXPECT_EQ(e->editTypeArray().size(), c.tabs);
+        EXPECT_EQ(e->tabView()->isVisible(), c.tabs > 0);
+        if (c.tabs > 0) {
+            EXPECT_EQ(e->tabView()->count(), c.tabs);
+        }
+        EXPECT_EQ(e->segmentView()->isVisible(), c.bar);
+        EXPECT_EQ(e->noParameterLabel()->isVisible(), c.label);
+        EXPECT_EQ(e->resetButton()->isVisible(), !c.label);
+        EXPECT_TRUE(e->cancelButton()->isVisible());
+        EXPECT_TRUE(e->doneButton()->isVisible());
+        if (c.tabs > 0) {
+            EXPECT_EQ(e->tabView()->geometry().y(), c.tabViewY);
+        }
+    }
+    // The layout of a 380 × 460 editor.
+    EXPECT_EQ(e->doneButton()->geometry(), QRect(265, 405, 100, 35));
+    EXPECT_EQ(e->cancelButton()->geometry(), QRect(155, 405, 100, 35));
+    EXPECT_EQ(e->resetButton()->geometry(), QRect(15, 405, 100, 35));
+}
+
+TEST_F(ClipEditor, TabBarPicksATabAndIgnoresTheSelectedOne) {
+    w->open(addVideo(MaterialTypePhoto));
+    ZVEditSegmentView* bar = w->editor->segmentView();
+    ASSERT_EQ(bar->buttons().size(), 4);
+    // Tabs are 95 points wide with one-point gaps, centred; a bar too narrow for them narrows them.
+    EXPECT_DOUBLE_EQ(ZVEditSegmentView::tabWidth(4, 600), 95.0);
+    EXPECT_DOUBLE_EQ(ZVEditSegmentView::tabWidth(4, 350), 87.5);
+    EXPECT_EQ(ZVEditSegmentView::buttonFrame(2, 4, QSizeF(600, 32)), QRectF(2 * 94.25 + 2, 0, 94.25, 32));
+    EXPECT_EQ(bar->width(), 350);
+    EXPECT_EQ(bar->contentView()->geometry(), QRect(0, 0, 350, 32));
+    const double tab = (87.5 * 4 - 4 + 1) / 4;
+    EXPECT_EQ(bar->buttons()[2]->geometry().x(), qRound(2 * tab + 2));
+    EXPECT_EQ(bar->buttons()[3]->geometry().right(), 349);
+    EXPECT_EQ(bar->buttons()[0]->buttonState(), unsigned(ButtonStateSelected));
+
+    w->click(bar->buttons()[2]);
+    EXPECT_EQ(w->editor->currentIndex(), 2);
+    EXPECT_EQ(w->editor->tabView()->currentIndex(), 2);
+    EXPECT_EQ(bar->buttons()[2]->buttonState(), unsigned(ButtonStateSelected));
+    EXPECT_EQ(bar->buttons()[0]->buttonState(), unsigned(ButtonStateNormal));
+    // An index beyond the pages changes nothing.
+    w->editor->editSegmentView(bar, 9);
+    EXPECT_EQ(w->editor->currentIndex(), 2);
+    // Titles follow the language; the selected tab stays selected.
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(1);
+    zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
+    EXPECT_EQ(bar->buttons()[1]->title(), ZVEditEnum::stringFromTabItemType(6));
+    EXPECT_EQ(w->editor->currentIndex(), 2);
+}
+
+TEST_F(ClipEditor, ATextClipGetsNoTabsOfTheClipBefore) {
+    ZVTrackMaterialView* video = addVideo();
+    w->open(video);
+    ZVEditPage* videoPage = w->editor->existingPageForTab(0);
+    ASSERT_NE(videoPage, nullptr);
+    auto text = std::make_shared<ZVTrackMaterialModel>();
+    text->setMaterialType(MaterialTypeText);
+    text->setMediaRightTime(3);
+    text->setMediaTotalTime(3);
+    w->editor->configure(EditViewShowTypeText, {{K::materialModel, QVariant::fromValue(text)}});
+    EXPECT_TRUE(w->editor->isTextMode());
+    EXPECT_TRUE(w->editor->editTypeArray().isEmpty());
+    EXPECT_EQ(w->editor->tabView()->count(), 0);
+    EXPECT_FALSE(w->editor->cancelButton()->isVisible());
+    EXPECT_FALSE(w->editor->resetButton()->isVisible());
+    EXPECT_TRUE(w->editor->doneButton()->isVisible());
+    // The video page still holds the video clip's records.
+    EXPECT_EQ(static_cast<SetUpMainVideoView*>(videoPage)->media(), video->materialModel()->media());
+    // A video clip after the text clip shows its tabs and Cancel again.
+    w->open(video);
+    EXPECT_FALSE(w->editor->isTextMode());
+    EXPECT_EQ(w->editor->editTypeArray().size(), 5);
+    EXPECT_TRUE(w->editor->cancelButton()->isVisible());
+}
+
+TEST_F(ClipEditor, OkAndCancelCloseAndReportOnce) {
+    ZVTrackMaterialView* cell = addVideo();
+    cell->setTransitionSelected(true); // a selected transition: no parameters
+    w->open(cell);
+    EXPECT_TRUE(w->editor->noParameterLabel()->isVisible());
+    EXPECT_FALSE(w->libraryContent->isVisible()) << "the library under the editor is hidden";
+    w->click(w->editor->doneButton());
+    ASSERT_EQ(w->count(N::EditVideoDoneNotification), 1);
+    const QVariantMap& info = w->posted.back().info;
+    EXPECT_EQ(info.value(K::trackMedia).value<VEMediaPtr>(), cell->materialModel()->media());
+    EXPECT_NE(info.value(K::originMedia).value<VEMediaPtr>(), nullptr);
+    EXPECT_EQ(info.value(K::changedAudio).value<VEAudioPtr>(), cell->materialModel()->audio());
+    EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
+    EXPECT_FALSE(w->editor->isVisible());
+    EXPECT_TRUE(w->libraryContent->isVisible());
+    // The shell's way out after OK does nothing more.
+    w->editor->removePanel();
+    EXPECT_EQ(w->count(N::EditVideoDoneNotification), 1);
+
+    cell->setTransitionSelected(false);
+    w->open(cell);
+    w->editor->removePanel(); // the shell closing the open editor is OK
+    w->editor->removePanel();
+    EXPECT_EQ(w->count(N::EditVideoDoneNotification), 1);
+
+    w->open(cell);
+    w->click(w->editor->cancelButton());
+    EXPECT_EQ(w->count(N::EditVideoCancelNotification), 1);
+    EXPECT_EQ(w->count(N::EditVideoDoneNotification), 0);
+    EXPECT_TRUE(w->libraryContent->isVisible());
+}
+
+TEST_F(ClipEditor, ScreenshotsOfAVideoAPictureAndAMusicClip) {
+    const QString out = QDir::temp().filePath(QStringLiteral("zv-editor-shots"));
+    QDir().mkpath(out);
+    ZVTrackMaterialView* video = addVideo();
+    ZVTrackMaterialView* photo = w->add(probed(dir->file("still.png"), MaterialTypePhoto, 0, 3), 4);
+    ZVTrackMaterialView* music = w->add(probed(dir->file("music.wav"), MaterialTypeMusic, 0, 3), 0);
+    for (int language : {0, 1}) {
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(language);
+        zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
+        for (auto [cell, name] : {std::pair{video, "video"}, std::pair{photo, "photo"}, std::pair{music, "music"}}) {
+            ASSERT_NE(cell, nullptr);
+            w->open(cell);
+            QCoreApplication::processEvents();
+            const QImage shot = w->editor->grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            // The OK button is drawn in its blue.
+            const QColor ok = shot.pixelColor(w->editor->doneButton()->geometry().topLeft() + QPoint(8, 4));
+            EXPECT_GT(ok.blue(), 200) << name;
+            shot.save(out + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(name), language ? "zh" : "en"));
+            w->click(w->editor->cancelButton());
+        }
+    }
+}
+
+// ---- Transition length ----
+
+TEST_F(ClipEditor, TransitionLengthIsTypedClampedAndFinishedOnEveryWayOut) {
+    auto clip = std::make_shared<ZVTrackMaterialModel>();
+    auto transition = std::make_shared<ZVTrackMaterialModel>();
+    transition->setMaterialType(MaterialTypeTransition);
+    transition->setName(QStringLiteral("Fade"));
+    transition->setMediaRightTime(2.5);
+    clip->setTransitionModel(transition);
+    auto* panel = static_cast<ZVEditTransView*>(ZVEditPanelRegistry::factory(ZVEditPanelSlot::Transition)(w->library));
+    panel->setParent(w->library);
+    panel->setGeometry(w->library->rect());
+    panel->configure(EditViewShowTypeTransition, {{K::materialModel, QVariant::fromValue(clip)}});
+    panel->show();
+    ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeTransition);
+    EXPECT_EQ(w->count(N::TransTimeChangedNotification), 1);
+    EXPECT_DOUBLE_EQ(transition->mediaRightTime(), 2.5);
+    EXPECT_EQ(panel->sliderView()->textField()->stringValue(), QStringLiteral("2.5"));
+
+    const struct {
+        const char* typed;
+        double length;
+    } cases[] = {{"7", 5.0}, {"0", double(0.1f)}, {"", 1.0}, {"3", 3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ZVLabel* field = panel->sliderView()->textField();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        ASSERT_TRUE(field->isEditing());
+        field->fieldEditor()->selectAll();
+        QTest::keyClick(field->fieldEditor(), Qt::Key_Backspace);
+        QTest::keyClicks(field->fieldEditor(), QString::fromLatin1(c.typed));
+        QTest::mouseClick(&w->window, Qt::LeftButton, {}, QPoint(1090, 400));
+        EXPECT_DOUBLE_EQ(transition->mediaRightTime(), c.length);
+    }
+    // Cancel puts the handed-over length back and still has the engine rebuilt.
+    w->click(panel->cancelButton());
+    EXPECT_DOUBLE_EQ(transition->mediaRightTime(), 2.5);
+    EXPECT_EQ(w->count(N::TransDoneActionNotification), 1);
+    EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
+
+    // Closed from outside after a change: the length stays and the engine hears of it as on Done.
+    panel->configure(EditViewShowTypeTransition, {{K::materialModel, QVariant::fromValue(clip)}});
+    panel->show();
+    ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeTransition);
+    panel->sliderView()->setCurrentValue(4.0);
+    panel->removePanel();
+    EXPECT_DOUBLE_EQ(transition->mediaRightTime(), 4.0);
+    EXPECT_EQ(w->count(N::TransDoneActionNotification), 2);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
+    panel->removePanel();
+    EXPECT_EQ(w->count(N::TransDoneActionNotification), 2);
+}
+
+} // namespace
