@@ -36,7 +36,13 @@ void MainWindowController::zoom() {
                                                      outer.right() - inner.right(), outer.bottom() - inner.bottom())
                                           : kFrameGuess;
     const QSize room = s->availableGeometry().size().shrunkBy(frame);
-    resize(room.expandedTo(minimumSize()));
+    if (room.width() < minimumWidth() || room.height() < minimumHeight()) {
+        // A screen smaller than the layout needs: the window keeps its working size, which a
+        // maximised state would cut.
+        resize(room.expandedTo(QSize(1280, 800)));
+        return;
+    }
+    resize(room);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
