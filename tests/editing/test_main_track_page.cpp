@@ -277,7 +277,8 @@ TEST(ReverseConversion, TheReversedCopyStartsWithTheSourcesLastFrame) {
     static zvtest::TempDir folder;
     ASSERT_TRUE(zvtest::makeIndexedVideo(folder.file("short.mp4"), 40, 25, 64, 48, 6));
     EditorWindow w;
-    ZVTrackMaterialView* cell = w.add(probed(folder.file("short.mp4"), MaterialTypeVideo, 0, 1.6));
+    ZVTrackMaterialView* cell = w.add(probed(folder.file("short.mp4"), MaterialTypeVideo, 0.2, 1.0));
+    ZVTrackUndoManager::sharedManager().removeAllRecords();
     ASSERT_NE(cell, nullptr);
     const VEMediaPtr media = cell->materialModel()->media();
     w.open(cell);
@@ -303,6 +304,22 @@ TEST(ReverseConversion, TheReversedCopyStartsWithTheSourcesLastFrame) {
     const QStringList names = w.names();
     ASSERT_TRUE(names.contains(N::EditVideoRedrawPicturesNotification));
     EXPECT_LT(names.indexOf(N::EditVideoRedrawPicturesNotification), names.indexOf(N::EditVideoDoneNotification));
+
+    // The window is read from the other end of the 1.6-s file; undo and redo move it with the file.
+    const ZVTrackMaterialModelPtr clip = cell->materialModel();
+    EXPECT_NEAR(clip->mediaLeftTime(), 0.6, 1e-6);
+    EXPECT_NEAR(clip->mediaRightTime(), 1.4, 1e-6);
+    ZVTrackContent* content = w.timeline->contentView();
+    ZVTrackUndoManager::sharedManager().undoWithFinishBlock(
+        [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->undoActionWithModel(r); });
+    EXPECT_FALSE(media->isReverse());
+    EXPECT_NEAR(clip->mediaLeftTime(), 0.2, 1e-6);
+    EXPECT_NEAR(clip->mediaRightTime(), 1.0, 1e-6);
+    EXPECT_EQ(EditorWindow::mediaOf(media->hMedia()).value("path", std::string()), folder.file("short.mp4"));
+    ZVTrackUndoManager::sharedManager().redoWithFinishBlock(
+        [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->redoActionWithModel(r); });
+    EXPECT_TRUE(media->isReverse());
+    EXPECT_NEAR(clip->mediaLeftTime(), 0.6, 1e-6);
 
     // Back to the source, then reversed again: the copy is found and no window runs.
     w.open(cell);
@@ -357,7 +374,8 @@ TEST(ReverseConversion, CancelAndFailureLeaveNoFileAndUntick) {
     w.click(page->reverseBtn());
     EXPECT_FALSE(media->isReverse());
     EXPECT_FALSE(page->reverseBtn()->isChecked());
-    EXPECT_TRUE(written().isEmpty());
+    // (the cancelled encoder's thread may still be removing its partial file)
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return written().isEmpty(); }, 10'000));
     auto* warning = w.window.findChild<QMessageBox*>(QStringLiteral("ReverseFailedWarning"));
     ASSERT_NE(warning, nullptr);
     warning->close();
