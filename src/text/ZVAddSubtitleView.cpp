@@ -69,6 +69,8 @@ void ZVAddSubtitleView::resizeEvent(QResizeEvent*) {
 }
 
 void ZVAddSubtitleView::configure(const QVariantMap& info) {
+    // Presets are fitted to a frame size: a project of another size needs them fitted again.
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArrayForFrame();
     QList<ZVTrackMaterialView*> cells;
     for (const QVariant& v : info.value(zv::NotificationKey::materialViewArray).toList()) {
         if (auto* cell = qobject_cast<ZVTrackMaterialView*>(v.value<QObject*>())) {

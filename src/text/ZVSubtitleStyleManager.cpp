@@ -210,7 +210,14 @@ QList<ZVSubtitleStylePresetModelPtr> ZVSubtitleStyleManager::getStyleDataFromPre
     return presets;
 }
 
+void ZVSubtitleStyleManager::resetDefaultStyleArrayForFrame() {
+    if (fittedFrame_ != frameSize() || !defaultStyleModel_) {
+        resetDefaultStyleArray();
+    }
+}
+
 void ZVSubtitleStyleManager::resetDefaultStyleArray() {
+    fittedFrame_ = frameSize();
     defaultStyleArray_.clear();
     const QList<ZVSubtitleStylePresetModelPtr> builtIn = getStyleDataFromBundle();
     defaultStyleArray_ = builtIn;

@@ -3,6 +3,7 @@
 #include "data/ZVSubtitleBaseModel.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -63,6 +64,8 @@ public:
 
     // Reads every preset file again and fits the built-in presets to the current frame.
     void resetDefaultStyleArray();
+    // Resets when the timeline's frame size is not the one the presets were fitted to (or none yet).
+    void resetDefaultStyleArrayForFrame();
     QList<ZVSubtitleStylePresetModelPtr> getStyleDataFromBundle() const;
     QList<ZVSubtitleStylePresetModelPtr> getStyleDataFromPresetJson() const;
     // Writes the preset's picture and file and appends it to the user's list; alters the given text
@@ -88,4 +91,5 @@ private:
     QList<ZVSubtitleStylePresetModelPtr> defaultStyleArray_;
     qint64 defaultIndex_ = -1;
     ZVSubtitleStylePresetModelPtr defaultStyleModel_;
+    QSizeF fittedFrame_{-1, -1};
 };

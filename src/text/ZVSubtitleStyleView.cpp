@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTile = 75;
@@ -45,8 +47,10 @@ void ZVSubtitleStylePresetView::setDataSourceArray(const QList<ZVSubtitleStylePr
 }
 
 QRect ZVSubtitleStylePresetView::itemRect(int index) const {
-    const int col = index % kColumns;
-    const int row = index / kColumns;
+    // Three columns where the panel is wide enough, fewer in a narrow library area.
+    const int columns = std::clamp((width() + kTileGap) / (kTile + kTileGap), 1, kColumns);
+    const int col = index % columns;
+    const int row = index / columns;
     return QRect(col * (kTile + kTileGap), row * (kTile + kTitleHeight + kTileGap), kTile, kTile);
 }
 
@@ -227,8 +231,11 @@ void ZVSubtitleStyleView::ChangeLoanguage() {
 
 void ZVSubtitleStyleView::resizeEvent(QResizeEvent*) {
     const int h = height();
-    presetView_->setGeometry(30, 10, 243, std::max(0, h - 10 - 65));
-    settingView_->setGeometry(30 + 243 + 70, 10, 300, std::max(0, h - 10 - 65));
+    // The settings column keeps its 300 points; in a narrow panel the gap and then the grid give way.
+    const int settingsX = std::max(30 + 85, std::min(30 + 243 + 70, width() - 300 - 10));
+    const int gridWidth = std::min(243, settingsX - 30 - 10);
+    presetView_->setGeometry(30, 10, gridWidth, std::max(0, h - 10 - 65));
+    settingView_->setGeometry(settingsX, 10, 300, std::max(0, h - 10 - 65));
     saveButton_->setGeometry(40, h - 20 - 35, 130, 35);
     applyAllButton_->setGeometry(width() - 20 - 135, h - 20 - 35, 135, 35);
 }

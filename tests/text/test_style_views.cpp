@@ -225,6 +225,10 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
                                                                                    : "subtitle_style_zh.png"));
     }
     ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+    panel.resize(460, 520); // a narrow library area: the settings column stays whole
+    EXPECT_LE(panel.styleView()->settingView()->geometry().right(), panel.styleView()->width());
+    EXPECT_LE(grid->geometry().right(), panel.styleView()->settingView()->geometry().left());
+    panel.grab().save(zvtest::screenshotPath("subtitle_style_narrow.png"));
 
     click(panel.styleView()->applyAllButton());
     const auto firstNow =
