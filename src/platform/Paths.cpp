@@ -258,8 +258,7 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QSt
     // descriptor itself, so nothing can be swapped in between.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        lastCode = errno;
-        return fail(systemReason(lastCode));
+        return fail(systemReason(errno));
     }
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};

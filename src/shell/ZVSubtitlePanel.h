@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ZVEditPanel.h"
+#include "kit/ZVEditPanel.h"
 
 class ZVAddSubtitleView;
 
