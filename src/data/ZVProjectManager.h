@@ -179,11 +179,14 @@ public:
     // The list of autosave drafts each process made ("<pid>\t<path>" lines).
     static QString draftLedgerPath();
 
-    // The root record the writer stores.
+    // The root record the writer stores for a file in `targetFolder` (relative paths a clip was read
+    // with stay relative while they still name its file from there; none without a folder). Reads
+    // nothing but its arguments and the project's settings, so a snapshot can be written anywhere.
     ZVProjectModel projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
-                                         const ZVMaterialArrayDic& materialViewDic);
+                                         const ZVMaterialArrayDic& materialViewDic, const QString& targetFolder = {});
     std::vector<ZVDocMaterialModel> transitionModelArray(const std::vector<ZVTrackMaterialModelPtr>& clips,
-                                                         quint64 lineType, const ZVProgressBlock& progressBlock);
+                                                         quint64 lineType, const ZVProgressBlock& progressBlock,
+                                                         const QString& targetFolder = {});
     static std::vector<ZVDocTextModel>
     transitionSubtitleModelArray(const std::vector<std::shared_ptr<ZVSubtitleBaseModel>>& pieces);
 
