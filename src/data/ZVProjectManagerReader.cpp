@@ -255,8 +255,10 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
         if (path.startsWith(QLatin1Char('*'))) {
             path = netMaterialPath + QLatin1Char('/') + path.mid(1);
         }
-        kind = firstFolderBelow(netMaterialPath, path) == QLatin1String("effect") ? MaterialTypeEffect
-                                                                                  : MaterialTypeFilter;
+        const bool effect =
+            firstFolderBelow(netMaterialPath, path) == QLatin1String("effect") ||
+            ZVProjectPaths::isInBundleFolder(ZVProjectPaths::builtInPath(path), QStringLiteral("effect"));
+        kind = effect ? MaterialTypeEffect : MaterialTypeFilter;
         break;
     }
     case TrackTypeOverlay:
@@ -495,6 +497,12 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
 
             media->setFilePath(full);
             fillMedium(*media, record, ctx);
+            if (clip->width() <= 0 && clip->height() <= 0) {
+                // Nothing probed (missing media): the stored size stands, or the engine translation
+                // would give the medium a size of 0 and the next save would write it.
+                clip->setWidth(std::max<qint64>(record.Width, 0));
+                clip->setHeight(std::max<qint64>(record.Height, 0));
+            }
 
             if (!record.ReverseFile.isEmpty() && !clip->isOffline()) {
                 // A reversed copy is ours only inside the reverse folder; one named elsewhere is

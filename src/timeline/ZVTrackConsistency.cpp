@@ -251,7 +251,9 @@ void checkEngine(ZVTrackContent& c, const std::set<std::string>& foreign,
                 if (!near(media.value("speed", 0.0), ZVSafeRate(speed), 1e-9)) {
                     r.fail("medium speed differs from the record", cell);
                 }
-                if (m->media()) {
+                // The clip's own medium (a picture background below it has settings of its own).
+                if (m->media() && m->media()->hMedia() &&
+                    media.value("handle", std::string()) == handleText(m->media()->hMedia())) {
                     checkMedium(media, *m->media(), cell, r);
                 }
             }

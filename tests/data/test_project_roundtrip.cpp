@@ -30,7 +30,7 @@ QString bundle() {
 }
 
 struct Media {
-    QString video, picture, tone, sticker, wipe, overlay;
+    QString video, picture, tone, sticker, wipe, overlay, effect, filter;
 };
 
 const Media& media() {
@@ -55,8 +55,14 @@ const Media& media() {
         QDir().mkpath(QFileInfo(out.wipe).absolutePath());
         zvtest::makeColorImage(out.wipe.toStdString(), "gray", 32, 18);
         out.overlay = bundle() + QStringLiteral("/overlay/rain/rain.mp4");
-        QDir().mkpath(QFileInfo(out.overlay).absolutePath());
-        QFile::copy(out.video, out.overlay);
+        out.effect = bundle() + QStringLiteral("/effect/glow/glow.mp4");
+        out.filter = bundle() + QStringLiteral("/filter/warm/warm.png");
+        for (const QString& copy : {out.overlay, out.effect}) {
+            QDir().mkpath(QFileInfo(copy).absolutePath());
+            QFile::copy(out.video, copy);
+        }
+        QDir().mkpath(QFileInfo(out.filter).absolutePath());
+        QFile::copy(out.picture, out.filter);
         return out;
     }();
     return m;
@@ -141,21 +147,28 @@ QString goldenProject(const QString& path) {
     subtitle->setSubtitleArray({words});
     dic.insert(QStringLiteral("2"), {subtitle});
 
+    auto text = clip(m.picture, MaterialTypeText, 0.5, 0, 1.5);
+    text->setStrDisplayText(QStringLiteral("Title"));
+    auto effect = clip(m.effect, MaterialTypeEffect, 0, 0, 1);
+    auto filter = clip(m.filter, MaterialTypeFilter, 1, 0, 2);
     auto overlay = clip(m.overlay, MaterialTypeOverlay, 2, 0, 1);
-    dic.insert(QStringLiteral("3"), {overlay});
+    dic.insert(QStringLiteral("3"), {text});
+    dic.insert(QStringLiteral("4"), {effect, filter});
+    dic.insert(QStringLiteral("5"), {overlay});
 
     auto music = clip(m.tone, MaterialTypeMusic, 0, 0, 2);
     music->audio()->setAudioSpeed(1.5);
     music->media()->setAudioFadeIn(1);
     auto voice = clip(m.tone, MaterialTypeVoice, 3, 0.5, 1);
     voice->audio()->setAudioSpeed(0.5);
-    dic.insert(QStringLiteral("4"), {music});
-    dic.insert(QStringLiteral("5"), {voice});
+    dic.insert(QStringLiteral("6"), {music});
+    dic.insert(QStringLiteral("7"), {voice});
 
     ZVProjectManager writer;
-    EXPECT_TRUE(writer.saveDocToFile(
-        path, rows({TrackTypeMain, TrackTypePIP, TrackTypeSubtitle, TrackTypeOverlay, TrackTypeAudio, TrackTypeRecord}),
-        dic));
+    EXPECT_TRUE(writer.saveDocToFile(path,
+                                     rows({TrackTypeMain, TrackTypePIP, TrackTypeSubtitle, TrackTypeText,
+                                           TrackTypeEffect, TrackTypeOverlay, TrackTypeAudio, TrackTypeRecord}),
+                                     dic));
     // As the editor saves it once it has opened it: with the spare rows an opened project gets (the
     // root's row counters count them).
     writeText(path, rewritten(open(path), path));
@@ -194,6 +207,13 @@ TEST(ProjectRoundTrip, EveryClipKindReadsBackAsItWasAndWritesBackByteForByte) {
     EXPECT_EQ(pip[1]->materialType(), MaterialTypePIPSticker);
     EXPECT_EQ(pip[2]->materialType(), MaterialTypePIPPhoto);
     EXPECT_EQ(pip[0]->media()->maConfig(), bundle() + QStringLiteral("/mediaAnimate/spin/config.json"));
+
+    const auto effects = clipsOfKind(o, TrackTypeEffect);
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects[0]->materialType(), MaterialTypeEffect); // a built-in effect is no filter
+    EXPECT_EQ(effects[1]->materialType(), MaterialTypeFilter);
+    ASSERT_EQ(clipsOfKind(o, TrackTypeText).size(), 1u);
+    EXPECT_EQ(clipsOfKind(o, TrackTypeText)[0]->materialType(), MaterialTypeText);
 
     const auto music = clipsOfKind(o, TrackTypeAudio);
     ASSERT_EQ(music.size(), 1u);

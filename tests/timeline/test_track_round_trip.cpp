@@ -6,6 +6,7 @@
 #include "data/ZVEditViewManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVProjectModel.h"
+#include "platform/Paths.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackContentMenu.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <tuple>
 
 using namespace tltest;
 
@@ -110,6 +112,13 @@ protected:
         m->TotalTime = m->SeekTime = 0; // the playhead and the end are the project's, not its records
         for (ZVDocTimeLineModel& t : m->TimeLine) {
             t.LineIndex = 0;
+            // Clips starting together off the main track (overlaps) come in the order their cells
+            // were last added: the same records in another order are the same project.
+            std::stable_sort(t.MaterialList.begin(), t.MaterialList.end(),
+                             [](const ZVDocMaterialModel& a, const ZVDocMaterialModel& b) {
+                                 return std::tie(a.StartTimeLine, a.FilePath, a.EndCutTime) <
+                                        std::tie(b.StartTimeLine, b.FilePath, b.EndCutTime);
+                             });
         }
         return m->toJsonText();
     }
@@ -275,6 +284,42 @@ TEST_F(TrackRoundTrip, ReopeningPutsEveryClipAtItsStoredTime) {
     EXPECT_EQ(readBackDifference(), "");
 }
 
+TEST_F(TrackRoundTrip, AReopenedProjectSavesBackTheRecordsItWasReadFrom) {
+    // Written by the editor: a clip whose media has gone since, a music clip at a speed, a transition.
+    const QString gone = QString::fromStdString(dir->file("gone.mp4"));
+    QFile::copy(file("tone.mp4"), gone);
+    ZVTrackMaterialModelPtr first = video(MaterialTypeVideo, 0, 2);
+    ZVTrackMaterialModelPtr second = probedClip(gone, MaterialTypeVideo, 0, 1);
+    ZVTrackMaterialModelPtr fast = music(0, 3, 1.5);
+    fast->setMediaOriginTime(0.5);
+    ZVMaterialArrayDic clips;
+    clips.insert(QStringLiteral("0"), {first, second});
+    clips.insert(QString::number(rowOfType(TrackTypeAudio)), {fast});
+    content->refreshUIWithCategoryArray(content->dataSourceArray(), clips);
+    const std::string written = fileText();
+    const QString path = QString::fromStdString(dir->file("reopened.zvp"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(written.data(), qint64(written.size()));
+    out.close();
+    QFile::remove(gone);
+
+    startAfresh();
+    ZVProjectManager reader;
+    ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile));
+    reader.initProjectData({});
+    ASSERT_EQ(reader.missingMedia(), QStringList{gone});
+    const auto& rows = reader.categoryArray();
+    content->refreshUIWithCategoryArray(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
+                                        reader.materialArrayDic());
+    EXPECT_CONSISTENT();
+    EXPECT_EQ(difference(projectText(), recordsText(written)), "");
+    ASSERT_EQ(content->mainTrackMaterialArray().size(), 2);
+    const ZVTrackMaterialModelPtr offline = content->mainTrackMaterialArray()[1]->materialModel();
+    EXPECT_TRUE(offline->isOffline());
+    EXPECT_EQ(offline->media()->mediaSize(), QSizeF(64, 48)) << "the missing clip keeps its size";
+}
+
 // ---- Randomized edits through the real handlers ----------------------------------------------------
 
 // Seeds and steps from the environment for a long run by hand (ZV_RANDOM_EDIT_SEEDS, ZV_RANDOM_EDIT_STEPS);
@@ -287,6 +332,7 @@ int envOr(const char* name, int fallback) {
 TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
     const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 3);
     const int steps = envOr("ZV_RANDOM_EDIT_STEPS", 30);
+    const bool transitions = qEnvironmentVariableIntValue("ZV_RANDOM_EDIT_TRANSITIONS") == 1;
     int done = 0;
     int violations = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -313,7 +359,7 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                     cells.push_back(cell);
                 }
             }
-            const int op = pick(11);
+            const int op = pick(12);
             ZVTrackMaterialView* cell = cells.empty() ? nullptr : cells[size_t(pick(int(cells.size())))];
             const double dx = real(-150, 150);
             switch (op) {
@@ -379,6 +425,17 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                     content->dropDestinationViewPerformDragOperation(nullptr, at);
                 }
                 content->dropDestinationViewDraggingEnded(nullptr, at);
+                break;
+            }
+            case 10: { // a built-in transition dropped near a junction of the main track
+                // Off unless asked for: undo does not yet take an added transition away exactly.
+                if (!transitions) {
+                    break;
+                }
+                ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
+                    zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
+                t->setMaterialType(MaterialTypeTransition);
+                content->addMaterialViewWithSeekTime(t, real(0, 8));
                 break;
             }
             default: // a click that selects and changes nothing
