@@ -18,6 +18,9 @@ export XDG_DOCUMENTS_DIR="$root/documents"
 export ZV_TEST_ROOT="$root" # each suite makes its own home and settings under it
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
+# The timeline checks its records, cells and engine objects after every operation and stops at the
+# first disagreement, naming the operation.
+export ZV_TIMELINE_CHECK="${ZV_TIMELINE_CHECK:-1}"
 export LANGUAGE=en
 export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY

@@ -70,3 +70,13 @@ inline int64_t ZVSecondsToMicroseconds(double seconds) {
     }
     return static_cast<int64_t>(us);
 }
+
+// Whole microseconds to the seconds that convert back to exactly them: k / 1e6 alone can truncate
+// to k − 1, so a time read from a file or packed in microseconds would drift by one at each save.
+inline double ZVMicrosecondsToSeconds(int64_t us) {
+    double s = static_cast<double>(us) / 1e6;
+    while (ZVSecondsToMicroseconds(s) < us) {
+        s = std::nextafter(s, HUGE_VAL);
+    }
+    return s;
+}

@@ -209,11 +209,14 @@ public:
     static QString workFolderListPath();
     static void noteWorkFolder(const QString& folder);
 
-    // The root record the writer stores.
+    // The root record the writer stores for a file in `targetFolder` (relative paths a clip was read
+    // with stay relative while they still name its file from there; none without a folder). Reads
+    // nothing but its arguments and the project's settings, so a snapshot can be written anywhere.
     ZVProjectModel projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
-                                         const ZVMaterialArrayDic& materialViewDic);
+                                         const ZVMaterialArrayDic& materialViewDic, const QString& targetFolder = {});
     std::vector<ZVDocMaterialModel> transitionModelArray(const std::vector<ZVTrackMaterialModelPtr>& clips,
-                                                         quint64 lineType, const ZVProgressBlock& progressBlock);
+                                                         quint64 lineType, const ZVProgressBlock& progressBlock,
+                                                         const QString& targetFolder = {});
     static std::vector<ZVDocTextModel>
     transitionSubtitleModelArray(const std::vector<std::shared_ptr<ZVSubtitleBaseModel>>& pieces);
 
@@ -224,6 +227,8 @@ private:
     // Writes root to filePath; on failure why says what went wrong, naming the file.
     bool writeModel(const QString& filePath, const ZVProjectModel& root, QString* why);
     void noteSaveResult(bool written, const QString& why);
+    // The folder the next draft is written in, which relative paths are kept against.
+    QString draftFolder() const;
     quint64 fileGeneration() const {
         std::lock_guard lock(fileMutex_);
         return fileGeneration_;

@@ -7,6 +7,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVProjectPaths.h"
 #include "data/ZVStringExtension.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
@@ -55,20 +56,27 @@ QString underNetMaterial(const QString& netMaterialPath, const QString& relative
     return zv::pathBelow(netMaterialPath, relative);
 }
 
-// A stored material path ("*" online materials, "@" shipped resources) in memory form; "" when it
+// A stored material path ("*" online materials, "@" built-in materials) in memory form; "" when it
 // names nothing below its root.
 QString materialPath(const QString& stored, const QString& netMaterialPath) {
     if (stored.size() < 2) {
         return {};
     }
+    if (stored.startsWith(QLatin1Char('@'))) {
+        return ZVProjectPaths::builtInPath(stored);
+    }
     QString relative = stored.mid(1);
     if (!relative.contains(QLatin1Char('/'))) {
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
-    if (stored.startsWith(QLatin1Char('@'))) {
-        return zv::pathBelow(zv::Paths::resourcesRoot(), relative);
-    }
     return stored.startsWith(QLatin1Char('*')) ? underNetMaterial(netMaterialPath, relative) : QString();
+}
+
+// A stored cover in memory form: a prefixed form resolved below its root, any other path as it stands.
+QString pathFromForm(const QString& stored, const QString& netMaterialPath) {
+    const QString path = readBackFilePath(stored);
+    return path.startsWith(QLatin1Char('@')) || path.startsWith(QLatin1Char('*')) ? materialPath(path, netMaterialPath)
+                                                                                  : path;
 }
 
 // The first folder of `path` below `root` ("" when path is not below it).
@@ -87,7 +95,7 @@ SLIDE_RECT slideRect(const ZVDocRect& d) {
 }
 
 double seconds(quint64 us) {
-    return double(us) / 1000000.0;
+    return ZVMicrosecondsToSeconds(int64_t(std::min<quint64>(us, quint64(INT64_MAX))));
 }
 
 // A real read from a file: non-finite values give the fallback.
@@ -210,7 +218,10 @@ void fillMedium(VEMedia& m, const ZVDocMaterialModel& r, const OpenContext& ctx)
 quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel& record,
                                                         const QString& netMaterialPath) {
     const QString extension = storedExtension(record.FilePath);
-    const bool sticker = extension.compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0;
+    // Built-in stickers are clips of any video type, told by their folder in the bundle.
+    const bool sticker = extension.compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0 ||
+                         ZVProjectPaths::isInBundleFolder(
+                             ZVProjectPaths::builtInPath(readBackFilePath(record.FilePath)), QStringLiteral("sticker"));
     quint64 kind = MaterialTypeVideo;
     switch (record.MaterialType) {
     case TrackTypeMain:
@@ -235,8 +246,10 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
         if (path.startsWith(QLatin1Char('*'))) {
             path = netMaterialPath + QLatin1Char('/') + path.mid(1);
         }
-        kind = firstFolderBelow(netMaterialPath, path) == QLatin1String("effect") ? MaterialTypeEffect
-                                                                                  : MaterialTypeFilter;
+        const bool effect =
+            firstFolderBelow(netMaterialPath, path) == QLatin1String("effect") ||
+            ZVProjectPaths::isInBundleFolder(ZVProjectPaths::builtInPath(path), QStringLiteral("effect"));
+        kind = effect ? MaterialTypeEffect : MaterialTypeFilter;
         break;
     }
     case TrackTypeOverlay:
@@ -424,15 +437,14 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 }
                 clip = VEMediaHelper::getNetworkMediaInfo(full);
             }
-        } else if (path.startsWith(QLatin1Char('?'))) {
-            // Only the leading marker stands for the project's folder; the rest must stay inside it.
-            full = zv::pathBelow(ctx.projectFolder, path.mid(1));
+        } else if (path.startsWith(QLatin1Char('@'))) {
+            full = ZVProjectPaths::builtInPath(path);
+        } else if (path.startsWith(QLatin1Char('?')) ||
+                   (trackType != TrackTypeSubtitle && QDir::isRelativePath(path))) {
+            full = ZVProjectPaths::resolveRelative(path, ctx.projectFolder);
         } else if (trackType == TrackTypeSubtitle) {
             clip = std::make_shared<ZVTrackMaterialModel>();
             full = path;
-        } else if (QDir::isRelativePath(path) && !path.isEmpty()) {
-            // Plain relative paths belong to the project's folder, never the working directory.
-            full = QDir::cleanPath(ctx.projectFolder + path);
         } else {
             full = path;
         }
@@ -446,6 +458,14 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             clip->setName(QFileInfo(path).fileName());
             clip->setOfflinePath(record.FilePath);
             missingMedia_.append(full.isEmpty() ? record.FilePath : full);
+        } else if (!clip) {
+            // A record without a path has nothing to probe: it stays as it was stored.
+            clip = std::make_shared<ZVTrackMaterialModel>();
+        }
+        if (!full.isEmpty() && (path.startsWith(QLatin1Char('?')) || QDir::isRelativePath(path)) &&
+            !path.startsWith(QLatin1Char('*')) && !path.startsWith(QLatin1Char('@'))) {
+            clip->setStoredFilePath(path);
+            clip->setStoredFilePathTarget(full);
         }
 
         if (clip) {
@@ -464,9 +484,21 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             clip->setMediaTotalTime(seconds(record.TotalTime));
             clip->setMediaLeftTime(seconds(record.StartCutTime));
             clip->setMediaRightTime(seconds(record.EndCutTime));
+            if (!record.MaterialCover.isEmpty()) {
+                clip->setCover(pathFromForm(record.MaterialCover, ctx.netMaterialPath));
+            }
+            if (record.AudioSpeed) {
+                clip->audio()->setAudioSpeed(*record.AudioSpeed);
+            }
 
             media->setFilePath(full);
             fillMedium(*media, record, ctx);
+            if (clip->width() <= 0 && clip->height() <= 0) {
+                // Nothing probed (missing media): the stored size stands, or the engine translation
+                // would give the medium a size of 0 and the next save would write it.
+                clip->setWidth(std::max<qint64>(record.Width, 0));
+                clip->setHeight(std::max<qint64>(record.Height, 0));
+            }
 
             if (!record.ReverseFile.isEmpty() && !clip->isOffline()) {
                 // A reversed copy is ours only inside the reverse folder; one named elsewhere is
@@ -496,15 +528,22 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 const QString package = transitionPath.isEmpty() ? QString()
                                         : shipped                ? transitionPath
                                                                  : files.findFilePackagePath(transitionPath, true);
-                if (!package.isEmpty()) {
-                    if (!shipped && !QFileInfo::exists(package)) {
-                        downPackage(package, transitionPath);
-                    }
+                if (!package.isEmpty() && !shipped && !QFileInfo::exists(package)) {
+                    downPackage(package, transitionPath);
+                }
+                if (!package.isEmpty() && QFileInfo::exists(transitionPath)) {
                     ZVTrackMaterialModelPtr transition = VEMediaHelper::getNetworkMediaInfo(transitionPath);
                     transition->setMaterialType(MaterialTypeTransition);
                     const double span = double(record.Trans->EndTimeLine) - double(record.Trans->StartTimeLine);
                     transition->setMediaRightTime(double(float(std::max(0.0, span) / 1000000.0)));
+                    transition->setName(ZVString::projectTextFromFile(record.Trans->strDisplayText));
+                    if (!record.Trans->TransCover.isEmpty()) {
+                        transition->setCover(pathFromForm(record.Trans->TransCover, ctx.netMaterialPath));
+                    }
                     clip->setTransitionModel(transition);
+                } else {
+                    // Not on this machine: kept as the file had it, so a save does not drop it.
+                    clip->setStoredTransition(std::make_shared<const ZVDocTransitionModel>(*record.Trans));
                 }
             }
             result.push_back(clip);

@@ -4,6 +4,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVProjectPaths.h"
 #include "data/ZVRecentlyManager.h"
 #include "data/ZVStringExtension.h"
 #include "data/ZVTrackMaterialModel.h"
@@ -67,14 +68,12 @@ QString onlineForm(const QString& path, const QString& netMaterialPath) {
     return path.startsWith(root) ? QLatin1Char('*') + path.mid(root.size()) : path;
 }
 
-// A material's file form: the online-materials root as "*", the shipped resources as "@" (so a
-// project reopens on any machine and after an update moves the program), else the path itself.
+// A material's file form: built-in materials in their "@" form (so a project reopens on any
+// machine and whichever tree the editor runs from), the online-materials root as "*", else the
+// path itself.
 QString materialForm(const QString& path, const QString& netMaterialPath) {
-    const QString resources = QDir::cleanPath(zv::Paths::resourcesRoot()) + QLatin1Char('/');
-    if (path.startsWith(resources)) {
-        return QLatin1Char('@') + path.mid(resources.size());
-    }
-    return onlineForm(path, netMaterialPath);
+    const QString builtIn = ZVProjectPaths::builtInForm(path);
+    return builtIn.isEmpty() ? onlineForm(path, netMaterialPath) : builtIn;
 }
 
 // The file's "\" separators. A path whose names hold a backslash keeps its "/" separators, so
@@ -172,6 +171,12 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netM
     r.ChromaKey_Color = chromaKeyColor(media);
 }
 
+// The stored span is centred on the clip's cut-out point.
+void centreOnCutOut(ZVDocTransitionModel& t, const ZVTrackMaterialModel& clip, double length) {
+    t.StartTimeLine = unsignedMicroseconds(clip.mediaRightTime() - length * 0.5);
+    t.EndTimeLine = unsignedMicroseconds(clip.mediaRightTime() + length * 0.5);
+}
+
 ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition,
                                       const QString& netMaterialPath) {
     ZVDocTransitionModel t;
@@ -180,22 +185,29 @@ ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZV
     t.strDisplayText = transition.strDisplayText().isEmpty() ? transition.name() : transition.strDisplayText();
     t.strMaterialType =
         transition.filePath().contains(QStringLiteral(".frag")) ? QStringLiteral("shader") : QStringLiteral("image");
-    // The stored span is centred on the clip's cut-out point.
-    t.StartTimeLine = unsignedMicroseconds(clip.mediaRightTime() - transition.mediaRightTime() * 0.5);
-    t.EndTimeLine = unsignedMicroseconds(clip.mediaRightTime() + transition.mediaRightTime() * 0.5);
+    centreOnCutOut(t, clip, transition.mediaRightTime());
     return t;
 }
 
-ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 lineType, const QString& netMaterialPath) {
+ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 lineType, const QString& netMaterialPath,
+                                  const QString& targetFolder) {
     ZVDocMaterialModel r;
     r.MaterialType = lineType;
     r.isTextOpening = clip.isTextOpening();
     r.isTextEnding = clip.isTextEnding();
     QString filePath = clip.filePath();
     QString cover = clip.cover();
-    if (zv::isPathAtOrBelow(netMaterialPath, filePath)) {
+    if (!ZVProjectPaths::builtInForm(filePath).isEmpty()) {
+        filePath = ZVProjectPaths::builtInForm(filePath);
+    } else if (zv::isPathAtOrBelow(netMaterialPath, filePath)) {
         filePath = onlineForm(filePath, netMaterialPath);
         cover = onlineForm(cover, netMaterialPath);
+    } else if (!clip.storedFilePath().isEmpty() && !targetFolder.isEmpty() && clip.storedFilePathTarget() == filePath &&
+               ZVProjectPaths::resolveRelative(clip.storedFilePath(), targetFolder) == filePath) {
+        filePath = clip.storedFilePath();
+    }
+    if (!ZVProjectPaths::builtInForm(cover).isEmpty()) {
+        cover = ZVProjectPaths::builtInForm(cover);
     }
     r.strDisplayText = clip.strDisplayText().isEmpty() ? clip.name() : clip.strDisplayText();
     r.FilePath = fileSeparators(filePath);
@@ -230,6 +242,13 @@ ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 line
     }
     if (clip.transitionModel()) {
         r.Trans = transitionRecord(clip, *clip.transitionModel(), netMaterialPath);
+    } else if (clip.storedTransition()) {
+        r.Trans = *clip.storedTransition();
+        const double span = double(r.Trans->EndTimeLine) - double(r.Trans->StartTimeLine);
+        centreOnCutOut(*r.Trans, clip, std::max(0.0, span) / 1000000.0);
+    }
+    if (ZVTrackMaterialModel::isAudioKind(clip.materialType()) && clip.audio()) {
+        r.AudioSpeed = clip.audio()->audioSpeed();
     }
     return r;
 }
@@ -302,22 +321,13 @@ ZVProjectManager::transitionSubtitleModelArray(const std::vector<std::shared_ptr
 
 std::vector<ZVDocMaterialModel>
 ZVProjectManager::transitionModelArray(const std::vector<ZVTrackMaterialModelPtr>& clips, quint64 lineType,
-                                       const ZVProgressBlock& progressBlock) {
+                                       const ZVProgressBlock& progressBlock, const QString& targetFolder) {
     std::vector<ZVDocMaterialModel> result;
     result.reserve(clips.size());
     const QString& net = ZVFileManager::sharedManager().netMaterialPath();
-    for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
-        if (*it) {
-            ZVDocMaterialModel record = materialRecord(**it, lineType, net);
-            if (lineType == 0) {
-                // Walking backwards and inserting before the first later start orders the main track by time.
-                const auto later = std::find_if(result.begin(), result.end(), [&](const ZVDocMaterialModel& other) {
-                    return other.StartTimeLine > record.StartTimeLine;
-                });
-                result.insert(later, std::move(record));
-            } else {
-                result.push_back(std::move(record));
-            }
+    for (const ZVTrackMaterialModelPtr& clip : clips) {
+        if (clip) {
+            result.push_back(materialRecord(*clip, lineType, net, targetFolder));
         }
         const qint64 done = ++progressCount_;
         const qint64 total = materialCount_.load();
@@ -325,11 +335,17 @@ ZVProjectManager::transitionModelArray(const std::vector<ZVTrackMaterialModelPtr
             progressBlock(double(done) / double(total) * 0.5);
         }
     }
+    // Every row in time order (stable: clips at one time keep the timeline's order), so a reader
+    // placing them one by one meets them as the timeline had them.
+    std::stable_sort(result.begin(), result.end(), [](const ZVDocMaterialModel& a, const ZVDocMaterialModel& b) {
+        return a.StartTimeLine < b.StartTimeLine;
+    });
     return result;
 }
 
 ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
-                                                       const ZVMaterialArrayDic& materialViewDic) {
+                                                       const ZVMaterialArrayDic& materialViewDic,
+                                                       const QString& targetFolder) {
     ZVProjectModel root;
     root.AspectRation = aspectRationType_;
     root.TotalTime = totalTime_;
@@ -360,7 +376,7 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
         }
         const auto cells = materialViewDic.constFind(QString::number(qint64(i)));
         if (cells != materialViewDic.cend()) {
-            track.MaterialList = transitionModelArray(*cells, track.LineType, nullptr);
+            track.MaterialList = transitionModelArray(*cells, track.LineType, nullptr, targetFolder);
         }
         track.Used = true;
         if (!track.MaterialList.empty()) {
@@ -427,7 +443,7 @@ void ZVProjectManager::noteSaveResult(bool written, const QString& why) {
 
 bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                                      const ZVMaterialArrayDic& materialViewDic) {
-    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic, QFileInfo(filePath).absolutePath());
     bool written = false;
     QString why;
     // Behind any save still queued, so that an older snapshot never lands over this one.
@@ -439,7 +455,8 @@ bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<
 void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
                                                  const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                  const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
-    auto root = std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic));
+    auto root = std::make_shared<const ZVProjectModel>(
+        projectModelWithArray(categoryArray, materialViewDic, QFileInfo(filePath).absolutePath()));
     // An edit made while the file is written raises the flag again.
     setIsProjectChanged(false);
     const quint64 generation = fileGeneration();
@@ -458,7 +475,8 @@ void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
 
 void ZVProjectManager::saveDocToDraftInBackground(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                   const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
-    auto root = std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic));
+    auto root =
+        std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic, draftFolder()));
     const quint64 generation = fileGeneration();
     saveQueue_.async([this, root, generation, done = std::move(done)] {
         bool dropped = false;
@@ -587,11 +605,18 @@ QStringList ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
 
 bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                const ZVMaterialArrayDic& materialViewDic) {
-    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic);
+    const ZVProjectModel root = projectModelWithArray(categoryArray, materialViewDic, draftFolder());
     const quint64 generation = fileGeneration();
     bool written = false;
     saveQueue_.sync([&] { written = writeDraft(root, generation, nullptr); });
     return written;
+}
+
+QString ZVProjectManager::draftFolder() const {
+    const QString file = projectFile();
+    // A new project's draft gets a fresh name in the draft folder; an opened one is written in place.
+    return isNewFile_.load() || file.isEmpty() ? ZVRecentlyManager::sharedManager().draftSaveDirectory()
+                                               : QFileInfo(file).absolutePath();
 }
 
 bool ZVProjectManager::writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped) {

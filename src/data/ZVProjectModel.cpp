@@ -93,6 +93,11 @@ public:
         beginKey(key);
         appendReal(out_, v);
     }
+    void optionalF64(const char* key, const std::optional<double>& v) {
+        if (v) {
+            f64(key, *v);
+        }
+    }
     template <typename R> void record(const char* key, const R& r) {
         beginKey(key);
         writeObject(out_, r, depth_ + 1);
@@ -200,6 +205,12 @@ public:
         }
     }
     void f64(const char* key, double& value) { value = readReal(key); }
+    void optionalF64(const char* key, std::optional<double>& value) {
+        value.reset();
+        if (find(key)) {
+            value = readReal(key);
+        }
+    }
     void f32(const char* key, float& value) {
         const double d = readReal(key);
         if (std::fabs(d) > double(std::numeric_limits<float>::max())) {
@@ -337,6 +348,7 @@ public:
     template <typename T> void u64(const char* key, T&) { keys.insert(key); }
     template <typename T> void flag(const char* key, T&) { keys.insert(key); }
     template <typename T> void f64(const char* key, T&) { keys.insert(key); }
+    template <typename T> void optionalF64(const char* key, T&) { keys.insert(key); }
     template <typename T> void f32(const char* key, T&) { keys.insert(key); }
     template <typename R> void record(const char* key, R& r) {
         keys.insert(key);
@@ -384,6 +396,11 @@ public:
     void project(ZVProjectModel& root) {
         for (size_t t = 0; t < root.TimeLine.size(); ++t) {
             auto& list = root.TimeLine[t].MaterialList;
+            // Clips on a kind of row the editor cannot show would be dropped by the next save.
+            if (!list.empty() && !isKnownLineType(root.TimeLine[t].LineType) && error_.empty()) {
+                error_ = "TimeLine[" + std::to_string(t) + "].LineType " + std::to_string(root.TimeLine[t].LineType) +
+                         " is a kind of row this editor does not know";
+            }
             for (size_t m = 0; m < list.size(); ++m) {
                 material(list[m], "TimeLine[" + std::to_string(t) + "].MaterialList[" + std::to_string(m) + "].");
             }
@@ -391,6 +408,8 @@ public:
     }
 
 private:
+    // The row kinds the reader builds rows for (a stored 7 reads as the voice row).
+    static bool isKnownLineType(quint64 lineType) { return ZVProjectModel::trackTypeForLineType(lineType) <= 7; }
     void material(ZVDocMaterialModel& r, const std::string& at) {
         time(at + "StartTimeLine", r.StartTimeLine);
         time(at + "TotalTime", r.TotalTime);
@@ -409,6 +428,10 @@ private:
         // 0 is "never set" in older files and plays at normal speed.
         if (r.Speed != 0 && !(r.Speed >= ZVProjectModel::kMinSpeed && r.Speed <= ZVProjectModel::kMaxSpeed)) {
             refuse(at + "Speed");
+        }
+        if (r.AudioSpeed &&
+            !(*r.AudioSpeed >= ZVProjectModel::kMinSpeed && *r.AudioSpeed <= ZVProjectModel::kMaxSpeed)) {
+            refuse(at + "AudioSpeed");
         }
         if (!clamp_) {
             return;

@@ -198,6 +198,8 @@ struct ZVDocMaterialModel {
     bool UseNsLevel = false;
     bool isTextOpening = false;
     bool isTextEnding = false;
+    // Music and voice only, and not in older files (they play at normal speed).
+    std::optional<double> AudioSpeed;
 
     template <typename V> void fields(V& v) {
         v.u64("MaterialType", MaterialType);
@@ -269,6 +271,7 @@ struct ZVDocMaterialModel {
         v.flag("UseNsLevel", UseNsLevel);
         v.flag("isTextOpening", isTextOpening);
         v.flag("isTextEnding", isTextEnding);
+        v.optionalF64("AudioSpeed", AudioSpeed);
     }
 };
 

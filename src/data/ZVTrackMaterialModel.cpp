@@ -25,6 +25,8 @@ std::shared_ptr<ZVTrackMaterialModel> ZVTrackMaterialModel::copyImpl(bool keepSo
     }
     c->filePath_ = filePath_;
     c->offlinePath_ = offlinePath_;
+    c->storedFilePath_ = storedFilePath_;
+    c->storedFilePathTarget_ = storedFilePathTarget_;
     c->setMediaOriginTime(mediaOriginTime_);
     c->setMediaTotalTime(mediaTotalTime_);
     c->setMediaLeftTime(mediaLeftTime_);

@@ -37,6 +37,8 @@ enum MaterialType : quint64 {
 };
 
 // One material on the timeline with its settings, times (seconds) and engine handles.
+struct ZVDocTransitionModel;
+
 class ZVTrackMaterialModel {
 public:
     ZVTrackMaterialModel();
@@ -115,6 +117,14 @@ public:
     // The stored path of a clip whose media was missing when its project opened ("" when the
     // media is there): the clip stays on the timeline offline and is saved back unchanged.
     ZV_PROPERTY_REF(QString, offlinePath, setOfflinePath);
+    // A path the project file held relative to its own folder ("?…" or a plain relative path) and
+    // the file it named: while the clip still names that file, saves keep the relative form, so a
+    // project moved with its folder keeps working.
+    ZV_PROPERTY_REF(QString, storedFilePath, setStoredFilePath);
+    ZV_PROPERTY_REF(QString, storedFilePathTarget, setStoredFilePathTarget);
+    // A transition read from a file whose material this machine does not have: written back as it
+    // was read (its span kept, centred on this clip's cut-out) until another transition replaces it.
+    ZV_PROPERTY_REF(std::shared_ptr<const ZVDocTransitionModel>, storedTransition, setStoredTransition);
 
 public:
     bool isOffline() const { return !offlinePath_.isEmpty(); }

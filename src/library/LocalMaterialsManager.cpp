@@ -35,19 +35,7 @@ QString itemFolder(const QString& itemKey, const QString& folder) {
 } // namespace
 
 QString LocalMaterialsManager::getMaterialsResourcePath() {
-    const QString env = qEnvironmentVariable("ZV_MATERIALS_BUNDLE");
-    if (!env.isEmpty()) {
-        return env;
-    }
-    const QString shipped = zv::Paths::resourcePath(QStringLiteral("Materials.bundle"));
-    if (QFileInfo(shipped).isDir()) {
-        return shipped;
-    }
-#ifdef ZV_BUILD_MATERIALS_BUNDLE
-    return QStringLiteral(ZV_BUILD_MATERIALS_BUNDLE);
-#else
-    return shipped;
-#endif
+    return zv::Paths::materialsBundleRoot();
 }
 
 QString LocalMaterialsManager::getFolderWithType(const QString& type) {

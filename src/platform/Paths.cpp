@@ -120,6 +120,22 @@ QString resourcePath(const QString& relative) {
     return resourcesRoot() + "/" + relative;
 }
 
+QString materialsBundleRoot() {
+    const QString env = qEnvironmentVariable("ZV_MATERIALS_BUNDLE");
+    if (!env.isEmpty()) {
+        return env;
+    }
+    const QString shipped = resourcePath(QStringLiteral("Materials.bundle"));
+    if (QFileInfo(shipped).isDir()) {
+        return shipped;
+    }
+#ifdef ZV_BUILD_MATERIALS_BUNDLE
+    return QStringLiteral(ZV_BUILD_MATERIALS_BUNDLE);
+#else
+    return shipped;
+#endif
+}
+
 } // namespace Paths
 
 QString md5Hex(const QByteArray& data) {

@@ -22,6 +22,9 @@ QString homeDirectory();
 // (resources/ beside it or above it, or ../share/zvedit/resources), else the source tree's.
 QString resourcesRoot();
 QString resourcePath(const QString& relative); // resourcesRoot() + "/" + relative
+// The built-in material bundle: $ZV_MATERIALS_BUNDLE, else Materials.bundle in the resources
+// folder, else the one the build made (runs from the build tree).
+QString materialsBundleRoot();
 
 } // namespace Paths
 

@@ -1,4 +1,5 @@
 #include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackConsistency.h"
 
 #include "data/UnpackUtil.h"
 #include "data/VEMediaHelper.h"
@@ -126,6 +127,29 @@ ZVTrackLayerView* makeShadowView(QWidget* parent, bool visible) {
 ZVTrackContent::ZVTrackContent(QWidget* parent)
     : QWidget(parent), materialViewDic_(std::make_shared<ZVMaterialViewDic>()) {
     initView();
+    if (ZVTrackConsistency::mode() == ZVTrackConsistency::Mode::Fail) {
+        foreignEngineHandles_ = ZVTrackConsistency::engineHandles();
+    }
+}
+
+void ZVTrackContent::scheduleConsistencyCheck(const char* operation) {
+    if (ZVTrackConsistency::mode() == ZVTrackConsistency::Mode::Off) {
+        return;
+    }
+    pendingOperation_ = operation;
+    if (consistencyCheckPending_) {
+        return;
+    }
+    consistencyCheckPending_ = true;
+    zv::Dispatch::main(this, [this] {
+        consistencyCheckPending_ = false;
+        // Mid-gesture the cells show where a drag or a drop would put clips, not the records: the
+        // release or the drop's end checks again.
+        if (isMouseDowned_ || (dragDropShadowView_ && !dragDropShadowView_->isHidden())) {
+            return;
+        }
+        ZVTrackConsistency::afterOperation(*this, pendingOperation_);
+    });
 }
 
 ZVTrackContent::~ZVTrackContent() {
@@ -465,6 +489,7 @@ void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel
         }
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QScopedValueRollback<bool> storedTimes(placingStoredTimes_, true);
     for (const auto& [row, list] : keyed) {
         for (const ZVTrackMaterialModelPtr& record : *list) {
             if (!record) {
@@ -482,6 +507,7 @@ void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel
         }
     }
     queuePreviewRefresh();
+    scheduleConsistencyCheck("opening a project");
 }
 
 void ZVTrackContent::addContent(const ZVTrackCategoryModel& row) {
@@ -815,7 +841,9 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
         d = add.index;
     }
 
-    if (!model->nonAutoSeek()) {
+    // A project being loaded keeps every clip off the main track at its stored time: clips flush
+    // against each other, or overlapping as the editor allows, stay where they were.
+    if (!model->nonAutoSeek() && !(placingStoredTimes_ && !ZVTrackMaterialModel::isMainTrackKind(kind))) {
         model->setMediaOriginTime(toSeconds(start));
     }
     model->setIndexValue(indexValueArray_.size());
@@ -882,6 +910,7 @@ void ZVTrackContent::queuePreviewRefresh() {
 }
 
 void ZVTrackContent::scheduleDraftSave() {
+    scheduleConsistencyCheck("an edit");
     if (draftSavePending_) {
         return;
     }
@@ -1666,6 +1695,7 @@ void ZVTrackContent::undoActionWithModel(const ZVTrackUndoModelPtr& model) {
     } else {
         dispatchStructureUndo(model, true);
     }
+    scheduleConsistencyCheck("undo");
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
     }
@@ -1681,6 +1711,7 @@ void ZVTrackContent::redoActionWithModel(const ZVTrackUndoModelPtr& model) {
     } else {
         dispatchStructureUndo(model, false);
     }
+    scheduleConsistencyCheck("redo");
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
     }

@@ -23,6 +23,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 class QTimer;
 class QMimeData;
@@ -271,6 +273,11 @@ public:
     // Empties both undo stacks and tells the toolbar; for closing a project or opening another.
     void removeAllUndoRecords();
     // Adds register their undo record unless this is off (a project being loaded registers nothing).
+    // Engine objects that were there before this timeline (not its own) for the consistency check.
+    const std::set<std::string>& foreignEngineHandles() const { return foreignEngineHandles_; }
+    void setForeignEngineHandles(std::set<std::string> handles) { foreignEngineHandles_ = std::move(handles); }
+    // Runs the consistency check once the current event is done (several calls in one event, one check).
+    void scheduleConsistencyCheck(const char* operation);
     bool registersUndo() const { return registersUndo_; }
     void setRegistersUndo(bool on) { registersUndo_ = on; }
 
@@ -551,6 +558,10 @@ private:
     bool isAutoScroll_ = false;
     zv::Timer* autoScrollTimer_ = nullptr;
     bool registersUndo_ = true;
+    bool placingStoredTimes_ = false;
+    bool consistencyCheckPending_ = false;
+    const char* pendingOperation_ = "";
+    std::set<std::string> foreignEngineHandles_; // a project's clips are being placed at the times it stored
     bool movingScrollBars_ = false;
     bool draftSavePending_ = false;
 

@@ -72,6 +72,7 @@ void ZVTrackContent::pasteMaterials() {
                              dataSourceArray_[row].trackType() != copedTrackTypeDic_.value(key).trackType();
         pasteTrackMaterials(clips, deleted, row);
     }
+    scheduleConsistencyCheck("paste");
 }
 
 void ZVTrackContent::pasteTrackMaterials(const QList<ZVTrackMaterialModelPtr>& clips, bool isTrackDeleted,
@@ -81,6 +82,7 @@ void ZVTrackContent::pasteTrackMaterials(const QList<ZVTrackMaterialModelPtr>& c
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return a->mediaOriginTime() < b->mediaOriginTime();
     });
+    bool mainTrack = false;
     for (const ZVTrackMaterialModelPtr& clip : std::as_const(sorted)) {
         // Each paste gets its own copy, so the clipboard can be pasted again; mute and split-off
         // sound stay as copied.
@@ -89,7 +91,13 @@ void ZVTrackContent::pasteTrackMaterials(const QList<ZVTrackMaterialModelPtr>& c
             addMaterialViewWithSeekTime(copy, seekTime_);
         } else {
             addMaterialViewToTrackWithIndex(copy, index);
+            mainTrack = mainTrack || ZVTrackMaterialModel::isMainTrackKind(copy->materialType());
         }
+    }
+    if (mainTrack) {
+        // The main-track list and its scenes' times follow row 0, as after any other add there.
+        refreshMainTrackMaterialArray();
+        resetMainTrackSceneTime();
     }
 }
 

@@ -418,6 +418,7 @@ void ZVTrackContent::dropDestinationViewDraggingEnded(QWidget* dropView, const Q
     if (p.x() < 0 || p.y() < 0) {
         takeDropShadowAway();
     }
+    scheduleConsistencyCheck("a drop");
 }
 
 // ---- Drags from the library, as the window system delivers them ----

@@ -83,6 +83,25 @@ bool isAttachedTrackType(quint64 type) {
     return type == TrackTypeSubtitle || type == TrackTypeText || type == TrackTypeEffect || type == TrackTypeOverlay;
 }
 
+// Where the next main-track clip starts: start and length each in whole microseconds.
+double packedEnd(const ZVTrackMaterialModel& m) {
+    return ZVTrackGeometry::toSeconds(ZVTrackGeometry::toMicroseconds(m.mediaOriginTime()) +
+                                      ZVTrackGeometry::toMicroseconds(m.timelineLength()));
+}
+
+// A left trim's cut: `length` timeline seconds ending at the cut-out `right`. A source never starts
+// before 0: a clip not held in its source (a photo, a caption) that grows past it keeps its length
+// with its cut moved up from 0, as the engine plays it.
+void setCutEndingAt(ZVTrackMaterialModel& m, double right, double length) {
+    double left = right - rateOf(m) * length;
+    if (left < 0) {
+        right -= left;
+        left = 0;
+    }
+    m.setMediaLeftTime(left);
+    m.setMediaRightTime(right);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -125,6 +144,7 @@ void ZVTrackContent::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         event->accept();
         mouseUp(event->position());
+        scheduleConsistencyCheck("a mouse edit");
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -704,6 +724,9 @@ void ZVTrackContent::isShowLineMouseMoved(const QPointF& p) {
         showLeftLine(left);
         m->setMediaOriginTime(leftTime);
     }
+    if (right >= 0 && rightTime - m->timelineLength() < 0) {
+        right = -1; // the clip would start before the timeline does
+    }
     if (right < 0) {
         hiddenRightLine();
     } else {
@@ -781,12 +804,14 @@ void ZVTrackContent::commonTrackMouseUp(const QPointF&) {
 // Trimming clips
 
 void ZVTrackContent::packMainTrackFrom(qint64 index, double start) {
-    double run = start;
+    // In whole microseconds, start and length each converted once, as every other packing and the
+    // engine count: a sum of seconds can truncate to a microsecond before the previous clip's end.
+    int64_t run = toMicroseconds(start);
     for (qint64 i = std::max<qint64>(index, 0); i < mainTrackMaterialArray_.size(); ++i) {
         ZVTrackMaterialView* c = mainTrackMaterialArray_[i];
-        c->materialModel()->setMediaOriginTime(run);
+        c->materialModel()->setMediaOriginTime(toSeconds(run));
         c->refreshFrame();
-        run = c->materialModel()->timelineEnd();
+        run += toMicroseconds(c->materialModel()->timelineLength());
     }
 }
 
@@ -804,11 +829,10 @@ void ZVTrackContent::mainTrackLeftDragged(const QPointF& p) {
         if (sourceLimitedOnMainTrack(m->materialType())) {
             len = std::min(len, pressRightTime_ / rateOf(*m));
         }
-        m->setMediaRightTime(pressRightTime_);
-        m->setMediaLeftTime(pressRightTime_ - rateOf(*m) * len);
+        setCutEndingAt(*m, pressRightTime_, len);
         m->setMediaOriginTime(pressOriginTime_);
         currentDragView_->refreshFrame();
-        packMainTrackFrom(currentDragIndex_ + 1, m->timelineEnd());
+        packMainTrackFrom(currentDragIndex_ + 1, packedEnd(*m));
         updateTransitionViewFrame();
     } else if (dx > 0) {
         draggedMaskView()->setFrame(QRectF(x0, originFrame_.y(), std::min(w0 - 2, X - x0), originFrame_.height()));
@@ -827,9 +851,9 @@ void ZVTrackContent::mainTrackLeftUp(const QPointF& p) {
         const double n = std::min(w0 - kMinimumWidth, w0 - c);
         const double len = std::min(lengthAtWidth(n, sw, kMinimumWidth), (pressRightTime_ - pressLeftTime_) / rateOf(*m));
         m->setMediaOriginTime(pressOriginTime_);
-        m->setMediaLeftTime(pressRightTime_ - rateOf(*m) * len);
+        setCutEndingAt(*m, pressRightTime_, len);
         currentDragView_->refreshFrame();
-        packMainTrackFrom(currentDragIndex_ + 1, m->timelineEnd());
+        packMainTrackFrom(currentDragIndex_ + 1, packedEnd(*m));
     }
     if (canDrawPictures_) {
         for (ZVTrackMaterialView* c : std::as_const(mainTrackMaterialArray_)) {
@@ -864,7 +888,7 @@ void ZVTrackContent::mainTrackRightDragged(const QPointF& p) {
     m->setMediaLeftTime(pressLeftTime_);
     m->setMediaRightTime(pressLeftTime_ + rateOf(*m) * len);
     currentDragView_->refreshFrame();
-    packMainTrackFrom(currentDragIndex_ + 1, m->timelineEnd());
+    packMainTrackFrom(currentDragIndex_ + 1, packedEnd(*m));
     updateTransitionViewFrame();
 }
 
@@ -879,7 +903,7 @@ void ZVTrackContent::mainTrackRightUp(const QPointF& p) {
         m->setMediaLeftTime(pressLeftTime_);
         m->setMediaRightTime(pressLeftTime_ + rateOf(*m) * len);
         currentDragView_->refreshFrame();
-        packMainTrackFrom(currentDragIndex_ + 1, m->timelineEnd());
+        packMainTrackFrom(currentDragIndex_ + 1, packedEnd(*m));
     }
     if (canDrawPictures_) {
         currentDragView_->drawPicturesOfVideo(scrollView_->viewport()->width(), scrollOffsetX_);
@@ -935,11 +959,7 @@ void ZVTrackContent::commonTrackLeftUp(const QPointF& p) {
     const CommonTrim t = commonLeftTrim(*m, p.x() + scrollOffsetX_ - originLocation_.x(), originFrame_, scrollOffsetX_,
                                         pressOriginTime_, pressLeftTime_, pressRightTime_, secondWidth_);
     m->setMediaOriginTime(t.start);
-    double left = pressRightTime_ - t.length * rateOf(*m);
-    if (sourceLimitedOnOtherRows(m->materialType())) {
-        left = std::max(0.0, left);
-    }
-    m->setMediaLeftTime(left);
+    setCutEndingAt(*m, pressRightTime_, t.length);
     currentDragView_->refreshFrame();
     registerMouseRecord(pressContentRecord(false));
 }

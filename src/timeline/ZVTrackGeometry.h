@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/VETypes.h"
+
 #include <QRect>
 #include <QRectF>
 
@@ -56,11 +58,7 @@ int64_t toMicroseconds(double seconds);
 // The nearest seconds that read back as `us` (k / 1e6 alone can truncate to k − 1, and a packed clip
 // then started a microsecond before the previous one ended).
 inline double toSeconds(int64_t us) {
-    double s = static_cast<double>(us) / 1e6;
-    while (toMicroseconds(s) < us) {
-        s = std::nextafter(s, HUGE_VAL);
-    }
-    return s;
+    return ZVMicrosecondsToSeconds(us);
 }
 
 // The rate of the project's frame grid, frames per second: pointer positions snap to it.

@@ -78,7 +78,7 @@ TEST(ProjectFormat, RecordsWriteTheirKeysInOrderWithTheProjectEscapes) {
 TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
     // Whole reals convert exactly; flags may be booleans; levels are clamped to their controls' range.
     const auto model = ZVProjectModel::fromJsonText(R"({"AspectRation": 2.0, "Unknown": {"x": [1, 2]}, "TimeLine": [
-        {"LineType": 1e1, "LineIndex": 3, "MaterialList": [{"Speed": 0.5, "StartTimeLine": 86400000000,
+        {"LineType": 6e0, "LineIndex": 3, "MaterialList": [{"Speed": 0.5, "StartTimeLine": 86400000000,
          "HFlip": true, "VFlip": 0, "Volume": -5, "VideoTransparency": 7}]}]})");
     ASSERT_TRUE(model.has_value());
     EXPECT_EQ(model->AspectRation, 2);
@@ -88,7 +88,7 @@ TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
                     .has_value());
     ASSERT_EQ(model->TimeLine.size(), 1u);
     const ZVDocTimeLineModel& t = model->TimeLine[0];
-    EXPECT_EQ(t.LineType, 10u);
+    EXPECT_EQ(t.LineType, 6u);
     ASSERT_EQ(t.MaterialList.size(), 1u);
     EXPECT_EQ(t.MaterialList[0].Speed, 0.5);
     EXPECT_EQ(t.MaterialList[0].StartTimeLine, 86400000000u);
@@ -176,12 +176,12 @@ TEST(ProjectWriter, RowsCountersOrderAndConversions) {
     dic["0"][2]->media()->setVideoFlip(5);
     dic["0"][0]->media()->setVideoFlip(3);
     dic["0"][0]->setCover(dir + QStringLiteral("/cover.jpeg"));
-    // Text rows: row 1 has no clips, row 2 has A then B.
+    // Text rows: row 1 has no clips, row 2 has B (at 1 s) then A (at 0 s).
     auto a = clip(png, MaterialTypeText, 0, 0, 1);
     a->setName(QStringLiteral("A.png"));
     auto b = clip(png, MaterialTypeText, 1, 0, 1);
     b->setStrDisplayText(QStringLiteral("B"));
-    dic["2"] = {a, b};
+    dic["2"] = {b, a};
     dic["3"] = {clip(effectFile, MaterialTypeEffect, 0, 0, 1, true)};
 
     ZVProjectManager pm;
@@ -213,8 +213,9 @@ TEST(ProjectWriter, RowsCountersOrderAndConversions) {
     EXPECT_EQ(text.LineType, 1u);
     EXPECT_EQ(text.LineIndex, 1);
     ASSERT_EQ(text.MaterialList.size(), 2u);
-    EXPECT_EQ(text.MaterialList[0].strDisplayText, QStringLiteral("B"));
-    EXPECT_EQ(text.MaterialList[1].strDisplayText, QStringLiteral("A.png"));
+    // Every row in time order, as a reader placing clips one by one must meet them.
+    EXPECT_EQ(text.MaterialList[0].strDisplayText, QStringLiteral("A.png"));
+    EXPECT_EQ(text.MaterialList[1].strDisplayText, QStringLiteral("B"));
 
     const ZVDocMaterialModel& effect = root.TimeLine[2].MaterialList.at(0);
     EXPECT_EQ(root.TimeLine[2].LineType, 2u);

@@ -164,15 +164,22 @@ TEST(ProjectOpen, SpareRowsAndTrackOrder) {
         {"text,main,pip",
          {track(1, 0, {material(pic, "t")}), track(0, 0, {material(pic, "m")}), track(6, 0, {material(pic, "p")})},
          {0, 1, 1, 2, 3, 3, 6}},
-        {"only 8", {track(8, 0, {material(pic, "x")})}, {1, 3, 6}},
         {"voice stored as 7", {track(7, 0, {material(pic, "v")})}, {0, 1, 2, 3, 6, 7, 7}},
     };
     for (const Case& c : cases) {
         Opened o = open(project("rows.zvp", c.tracks));
         EXPECT_EQ(kindsOf(o.pm->categoryArray()), c.rows) << c.name;
     }
-    // "only 8": nothing converts, the block is never called.
-    Opened none = open(project("eight.zvp", {track(8, 0, {material(pic, "x")})}));
+    // Clips on a row of a kind the editor cannot show are not dropped by the next save: the file is
+    // refused, named, and never saved over. An empty row of that kind loses nothing.
+    for (int kind : {8, 10}) {
+        ZVProjectManager pm;
+        EXPECT_FALSE(
+            pm.openFile(project("eight.zvp", {track(kind, 0, {material(pic, "x")})}), AspectRationTypeFromFile));
+        EXPECT_TRUE(pm.lastOpenError().contains(QStringLiteral("LineType"))) << pm.lastOpenError().toStdString();
+        EXPECT_TRUE(pm.projectFile().isEmpty());
+    }
+    Opened none = open(project("eight.zvp", {track(8, 0, {})}));
     EXPECT_EQ(none.calls, 0);
     EXPECT_TRUE(none.pm->materialArrayDic().isEmpty());
 

@@ -160,32 +160,6 @@ protected:
     ZVTrackMaterialView* add(const ZVTrackMaterialModelPtr& m, double at = 0) {
         return content->addMaterialViewWithSeekTime(m, at);
     }
-    // A point of the timeline widget at a time on a row.
-    QPoint at(double seconds, qint64 row) {
-        const QRectF band = content->contentItemArray()[row]->frame();
-        const QPointF inContent(seconds * content->secondWidth() - content->scrollOffsetX(), band.center().y());
-        return content->contentView()->mapTo(content.get(), inContent.toPoint());
-    }
-    // A press while the menu is open only closes it (the kit's rule), so the menu goes first.
-    void rightClick(double seconds, qint64 row) {
-        menu().hiddenMenuView();
-        QTest::mouseClick(content.get(), Qt::RightButton, {}, at(seconds, row));
-    }
-    ZVTrackContentMenu& menu() { return *content->graphicMenu(); }
-    // Chooses an entry by clicking its row in the menu.
-    void choose(quint64 type) {
-        ZVTrackContentMenu& m = menu();
-        ASSERT_TRUE(m.isVisible());
-        const QList<QWidget*> rows = m.itemViews();
-        for (qsizetype i = 0; i < m.dataSource().size(); ++i) {
-            const auto* e = dynamic_cast<const ZVTrackContentMenuItemModel*>(m.dataSource()[i].get());
-            if (e && !e->isSplit && e->itemType == type) {
-                QTest::mouseClick(rows[i], Qt::LeftButton, {}, rows[i]->rect().center());
-                return;
-            }
-        }
-        FAIL() << "no entry " << type;
-    }
     std::vector<ZVTrackMaterialModelPtr> clipsOfRow(qint64 row) {
         std::vector<ZVTrackMaterialModelPtr> out;
         for (ZVTrackMaterialView* cell : content->materialViewsOfTrack(row)) {

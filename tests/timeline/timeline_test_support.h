@@ -4,9 +4,11 @@
 #include "data/VEVirualVideo.h"
 #include "data/ZVTrackCategoryModel.h"
 #include "data/ZVTrackMaterialModel.h"
+#include "timeline/ZVTrackConsistency.h"
 #include "timeline/ZVTrackContent.h"
-#include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackContentMenu.h"
 #include "timeline/ZVTrackGeometry.h"
+#include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackUndoManager.h"
 
@@ -17,6 +19,9 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,195 +129,12 @@ inline std::set<std::string> engineHandles(const zv::json::Json& d) {
     return out;
 }
 
-inline const zv::json::Json* findHandle(const zv::json::Json& d, const char* list, const void* h) {
-    const std::string want = zvtest::handleText(h);
-    const auto it = d.find(list);
-    if (it == d.end() || !it->is_array()) {
-        return nullptr;
-    }
-    for (const auto& e : *it) {
-        if (e.value("handle", std::string()) == want) {
-            return &e;
-        }
-    }
-    return nullptr;
-}
+using ZVTrackConsistency::findHandle;
 
-// Everything that disagrees, one line each; empty when records, cells and engine agree. Engine objects
-// in `foreign` (there before the timeline was made) are not the timeline's.
+// Everything that disagrees, one line each (the timeline's own check); empty when records, cells and
+// engine agree. Engine objects in `foreign` (there before the timeline was made) are not the timeline's.
 inline std::vector<std::string> consistencyProblems(ZVTrackContent& c, const std::set<std::string>& foreign = {}) {
-    using namespace ZVTrackGeometry;
-    std::vector<std::string> out;
-    auto fail = [&out](const std::string& what, const ZVTrackMaterialView* cell = nullptr) {
-        std::ostringstream s;
-        s << what;
-        if (cell && cell->materialModel()) {
-            s << " (clip " << cell->materialModel()->indexValue() << ", kind " << cell->materialModel()->materialType()
-              << ")";
-        }
-        out.push_back(s.str());
-    };
-    auto near = [](double a, double b, double tol) { return std::fabs(a - b) <= tol; };
-    const double sw = c.secondWidth();
-    const auto* canvas = static_cast<const ZVTrackCanvasView*>(c.materialContentView());
-    const double origin = canvas->windowOrigin();
-    const double window = canvas->windowWidth();
-    const int viewportWidth = c.scrollView()->viewport()->width();
-
-    // No widget of the content is wider than the visible area (plus the canvas margin, and a
-    // cell's subviews that margin again: their edges stay outside the cell's cut sides).
-    if (c.contentView()->width() > viewportWidth) {
-        fail("content view wider than the visible area");
-    }
-    for (const QWidget* w : c.contentView()->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(c.contentView()) && w->width() > viewportWidth + 4 * ZVTrackCanvasView::kMargin + 1) {
-            fail("a widget " + std::to_string(w->width()) + " wide in the content");
-        }
-    }
-
-    QSet<const ZVTrackMaterialView*> mapped;
-    double end = 0;
-    const auto& rows = c.dataSourceArray();
-    const auto dic = c.materialViewDic();
-    for (auto it = dic->cbegin(); it != dic->cend(); ++it) {
-        bool ok = false;
-        const qint64 row = it.key().toLongLong(&ok);
-        if (!ok || row < 0 || row >= rows.size() || row >= c.contentItemArray().size()) {
-            if (!it->isEmpty()) {
-                fail("clips under a key that names no row: " + it.key().toStdString());
-            }
-            continue;
-        }
-        const QRectF band = c.contentItemArray()[row]->frame();
-        for (const ZVTrackMaterialView* cell : *it) {
-            mapped.insert(cell);
-            const ZVTrackMaterialModelPtr& m = cell->materialModel();
-            if (!m) {
-                fail("a cell without a clip record");
-                continue;
-            }
-            if (ZVTrackCategoryModel::trackTypeForMaterialType(m->materialType()) != rows[row].trackType()) {
-                fail("clip on a row of another type, row " + std::to_string(row), cell);
-            }
-            end = std::max(end, m->timelineEnd());
-            const QRectF f = cell->frame();
-            const QRectF want(m->mediaOriginTime() * sw, band.y(), m->timelineLength() * sw, band.height());
-            if (!near(f.x(), want.x(), 1e-6 * std::max(1.0, want.x())) ||
-                !near(f.width(), want.width(), 1e-6 * std::max(1.0, want.width())) || f.y() != want.y() ||
-                f.height() != want.height()) {
-                std::ostringstream s;
-                s << "cell frame (" << f.x() << ", " << f.y() << ", " << f.width() << ", " << f.height()
-                  << ") but the record says (" << want.x() << ", " << want.y() << ", " << want.width() << ", "
-                  << want.height() << ")";
-                fail(s.str(), cell);
-            }
-            if (cell->parentWidget() != c.materialContentView()) {
-                fail("cell outside the clip layer", cell);
-            }
-            const QRect part = visiblePart(f, origin, window, ZVTrackCanvasView::kMargin);
-            if (part.isNull() != !cell->isNearWindow()) {
-                fail("cell near the view and not placed, or placed far from it", cell);
-            } else if (!part.isNull() && cell->geometry() != part) {
-                fail("cell widget not where its frame shows", cell);
-            }
-            if (cell->isWantedVisible() && cell->isHidden() == cell->isNearWindow()) {
-                fail("cell shown far from the view or hidden near it", cell);
-            }
-        }
-    }
-    for (const ZVTrackMaterialView* cell :
-         c.materialContentView()->findChildren<ZVTrackMaterialView*>(Qt::FindDirectChildrenOnly)) {
-        if (!mapped.contains(cell) && !cell->isHidden()) {
-            fail("a cell on screen that the clip map does not hold", cell);
-        }
-    }
-    if (!near(c.maxSeekTime(), end, 1e-9 * std::max(1.0, end))) {
-        fail("end of the timeline " + std::to_string(c.maxSeekTime()) + ", clips end at " + std::to_string(end));
-    }
-
-    // The main track: ordered by start, no overlaps, the same clips as its row.
-    const auto main = c.mainTrackMaterialArray();
-    if (main.size() != dic->value(QStringLiteral("0")).size()) {
-        fail("main track list and row 0 differ in size");
-    }
-    for (qint64 i = 1; i < main.size(); ++i) {
-        const auto& a = main[i - 1]->materialModel();
-        const auto& b = main[i]->materialModel();
-        // Spans as the timeline packs them: start and length each converted once.
-        if (a && b &&
-            toMicroseconds(a->mediaOriginTime()) + toMicroseconds(a->timelineLength()) >
-                toMicroseconds(b->mediaOriginTime())) {
-            fail("main-track clips overlap or are out of order", main[i]);
-        }
-    }
-
-    // The engine: every clip with engine objects is there with its times, cut and speed.
-    RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
-    if (!vv) {
-        return out;
-    }
-    const zv::json::Json d = zvtest::describeVirtualVideo(vv);
-    std::set<std::string> ours;
-    for (const ZVTrackMaterialView* cell : std::as_const(mapped)) {
-        const ZVTrackMaterialModelPtr& m = cell->materialModel();
-        if (!m) {
-            continue;
-        }
-        const int64_t S = toMicroseconds(m->mediaOriginTime());
-        const int64_t L = toMicroseconds(m->mediaLeftTime());
-        const int64_t R = toMicroseconds(m->mediaRightTime());
-        auto checkTimes = [&](const zv::json::Json& e, double speed, const char* what) {
-            const double s = ZVSafeRate(speed);
-            const int64_t E = static_cast<int64_t>((m->mediaRightTime() / s - m->mediaLeftTime() / s) * 1e6 + S);
-            if (std::llabs(e.value("startUs", int64_t(-1)) - S) > 1 || std::llabs(e.value("endUs", int64_t(-1)) - E) > 2) {
-                fail(std::string(what) + " times differ from the record: " + e.dump(), cell);
-            }
-        };
-        if (m->hScene()) {
-            const zv::json::Json* scene = findHandle(d, "scenes", m->hScene());
-            if (!scene) {
-                fail("clip's scene missing from the engine", cell);
-                continue;
-            }
-            ours.insert(zvtest::handleText(m->hScene()));
-            const double speed = m->media() ? m->media()->videoSpeed() : 1;
-            checkTimes(*scene, speed, "scene");
-            for (const auto& media : scene->value("media", zv::json::Json::array())) {
-                const auto cut = media.value("cutTime", zv::json::Json());
-                if (cut.is_array() && cut.size() == 2 && (cut[0].get<int64_t>() != L || cut[1].get<int64_t>() != R)) {
-                    fail("medium cut differs from the record: " + cut.dump(), cell);
-                }
-                if (!near(media.value("speed", 0.0), ZVSafeRate(speed), 1e-9)) {
-                    fail("medium speed differs from the record", cell);
-                }
-            }
-        }
-        if (m->audio() && m->audio()->hAudio()) {
-            const zv::json::Json* a = findHandle(d, "audioMedias", m->audio()->hAudio());
-            if (!a) {
-                fail("clip's audio medium missing from the engine", cell);
-                continue;
-            }
-            ours.insert(zvtest::handleText(m->audio()->hAudio()));
-            checkTimes(*a, m->audio()->audioSpeed(), "audio");
-            if (a->value("cutInUs", int64_t(-1)) != L || a->value("cutOutUs", int64_t(-1)) != R) {
-                fail("audio cut differs from the record", cell);
-            }
-            if (!near(a->value("speed", 0.0), ZVSafeRate(m->audio()->audioSpeed()), 1e-9)) {
-                fail("audio speed differs from the record", cell);
-            }
-        }
-    }
-    // Nothing of the timeline's left in the engine without a clip (an undone add, a deleted clip).
-    for (const char* list : {"scenes", "audioMedias"}) {
-        for (const auto& e : d.value(list, zv::json::Json::array())) {
-            const std::string h = e.value("handle", std::string());
-            if (!ours.count(h) && !foreign.count(h)) {
-                fail(std::string("engine object without a clip on the timeline: ") + list + " " + h);
-            }
-        }
-    }
-    return out;
+    return ZVTrackConsistency::problems(c, foreign);
 }
 
 // The engine's description without handles and without objects made before the test, each list in
@@ -372,6 +194,7 @@ struct TimelineFixture {
         if (vv.hVirualVideo()) {
             foreign = engineHandles(zvtest::describeVirtualVideo(vv.hVirualVideo()));
         }
+        content->setForeignEngineHandles(foreign);
     }
     // Records, cells and engine agree (run after every edit).
     std::vector<std::string> problems() { return consistencyProblems(*content, foreign); }
@@ -393,6 +216,32 @@ struct TimelineFixture {
             cell->setSelected(1);
         }
         content->setCurrentDragView(*cells.begin());
+    }
+    // A point of the timeline widget at a time on a row.
+    QPoint at(double seconds, qint64 row) {
+        const QRectF band = content->contentItemArray()[row]->frame();
+        const QPointF inContent(seconds * content->secondWidth() - content->scrollOffsetX(), band.center().y());
+        return content->contentView()->mapTo(content.get(), inContent.toPoint());
+    }
+    // A press while the menu is open only closes it (the kit's rule), so the menu goes first.
+    void rightClick(double seconds, qint64 row) {
+        menu().hiddenMenuView();
+        QTest::mouseClick(content.get(), Qt::RightButton, {}, at(seconds, row));
+    }
+    ZVTrackContentMenu& menu() { return *content->graphicMenu(); }
+    // Chooses an entry by clicking its row in the menu.
+    void choose(quint64 type) {
+        ZVTrackContentMenu& m = menu();
+        ASSERT_TRUE(m.isVisible());
+        const QList<QWidget*> rows = m.itemViews();
+        for (qsizetype i = 0; i < m.dataSource().size(); ++i) {
+            const auto* e = dynamic_cast<const ZVTrackContentMenuItemModel*>(m.dataSource()[i].get());
+            if (e && !e->isSplit && e->itemType == type) {
+                QTest::mouseClick(rows[i], Qt::LeftButton, {}, rows[i]->rect().center());
+                return;
+            }
+        }
+        FAIL() << "no entry " << type;
     }
     std::set<std::string> foreign;
     ~TimelineFixture() { ZVTrackUndoManager::sharedManager().removeAllRecords(); }

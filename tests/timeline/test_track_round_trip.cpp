@@ -1,0 +1,476 @@
+// Saved is what you see: edits through the timeline's own handlers keep records, cells, the
+// main-track list and the engine in step, never give a negative time, and the project written
+// after any step reads back as the same records; undo all the way gives the start, redo the end.
+#include "timeline_test_support.h"
+
+#include "data/ZVEditViewManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVProjectModel.h"
+#include "platform/Paths.h"
+#include "timeline/ZVTrackContentItem.h"
+#include "timeline/ZVTrackContentMenu.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <tuple>
+
+using namespace tltest;
+
+namespace {
+
+const bool kPrivateTree = usePrivateCacheAndConfig();
+
+class TrackRoundTrip : public ::testing::Test, public TimelineFixture {
+protected:
+    static void SetUpTestSuite() {
+        static zvtest::TempDir folder;
+        dir = &folder;
+        ASSERT_TRUE(makeToneVideo(dir->file("tone.mp4"), 6));
+        ASSERT_TRUE(zvtest::makeColorImage(dir->file("blue.png"), "blue", 64, 48));
+        ASSERT_TRUE(zvtest::makeTone(dir->file("music.wav"), 330, 6));
+    }
+    // Shown and active, as the context menu needs its window.
+    void SetUp() override {
+        content->show();
+        content->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(content.get()));
+    }
+    void TearDown() override { ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone); }
+
+    static QString file(const char* name) { return QString::fromStdString(dir->file(name)); }
+    static ZVTrackMaterialModelPtr video(quint64 kind, double left, double right) {
+        return probedClip(file("tone.mp4"), kind, left, right);
+    }
+    static ZVTrackMaterialModelPtr photo(quint64 kind, double seconds) {
+        return probedClip(file("blue.png"), kind, 0, seconds);
+    }
+    static ZVTrackMaterialModelPtr music(double left, double right, double speed) {
+        ZVTrackMaterialModelPtr m = probedClip(file("music.wav"), MaterialTypeMusic, left, right);
+        m->audio()->setAudioSpeed(speed);
+        return m;
+    }
+    qint64 rowOfType(quint64 type) const {
+        for (qint64 i = 0; i < content->dataSourceArray().size(); ++i) {
+            if (content->dataSourceArray()[i].trackType() == type) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    double rowY(qint64 row) const {
+        const QRectF f = content->contentItemArray()[row]->frame();
+        return f.y() + f.height() / 2;
+    }
+    // A clip placed at `start` on the first row of its kind, as a drop there leaves it.
+    ZVTrackMaterialView* place(const ZVTrackMaterialModelPtr& m, double start) {
+        content->setSeekTime(start);
+        return content->addMaterialViewWithSeekTime(m, start);
+    }
+
+    void send(QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+        clock += type == QEvent::MouseButtonPress ? 5000 : 100;
+        QMouseEvent e(type, p, content->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        e.setTimestamp(clock);
+        QApplication::sendEvent(content.get(), &e);
+    }
+    void drag(QPointF from, QPointF to) {
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    void click(QPointF at) {
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    // Edge zones as the press rules tell them: 10 points in from either side.
+    static QPointF leftEdge(const ZVTrackMaterialView* cell) {
+        return QPointF(cell->frame().x() + 6, cell->frame().center().y());
+    }
+    static QPointF rightEdge(const ZVTrackMaterialView* cell) {
+        return QPointF(cell->frame().right() - 6, cell->frame().center().y());
+    }
+
+    // The project file's text of the timeline as it stands, records only: the root's row counters
+    // and track numbers count empty rows too, and which empty rows stand is the rows' business.
+    std::string projectText() { return recordsText(fileText()); }
+    static std::string recordsText(const std::string& file) {
+        std::string why;
+        std::optional<ZVProjectModel> m = ZVProjectModel::fromJsonText(QByteArray::fromStdString(file), &why);
+        if (!m) {
+            return "unreadable: " + why;
+        }
+        m->PictureInVideoCount = m->TextCount = m->FilterCount = m->OverlayCount = m->MusicCount = m->RecordAudioCount =
+            0;
+        m->TotalTime = m->SeekTime = 0; // the playhead and the end are the project's, not its records
+        for (ZVDocTimeLineModel& t : m->TimeLine) {
+            t.LineIndex = 0;
+            // Clips starting together off the main track (overlaps) come in the order their cells
+            // were last added: the same records in another order are the same project.
+            std::stable_sort(t.MaterialList.begin(), t.MaterialList.end(),
+                             [](const ZVDocMaterialModel& a, const ZVDocMaterialModel& b) {
+                                 return std::tie(a.StartTimeLine, a.FilePath, a.EndCutTime) <
+                                        std::tie(b.StartTimeLine, b.FilePath, b.EndCutTime);
+                             });
+        }
+        return m->toJsonText();
+    }
+    std::string fileText() {
+        std::vector<ZVTrackCategoryModel> rows(content->dataSourceArray().cbegin(), content->dataSourceArray().cend());
+        ZVMaterialArrayDic clips;
+        for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
+            std::vector<ZVTrackMaterialModelPtr> models;
+            for (const ZVTrackMaterialView* cell : *it) {
+                models.push_back(cell->materialModel());
+            }
+            clips.insert(it.key(), std::move(models));
+        }
+        return ZVProjectManager::sharedManager()
+            .projectModelWithArray(rows, clips, QString::fromStdString(dir->path()))
+            .toJsonText();
+    }
+    // Written, read by a fresh reader and written again: the same text, or what differs.
+    std::string readBackDifference() {
+        const std::string file = fileText();
+        const std::string text = recordsText(file);
+        const QString path = QString::fromStdString(dir->file("step.zvp"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.data(), qint64(file.size())) < 0) {
+            return "could not write " + path.toStdString();
+        }
+        out.close();
+        ZVProjectManager reader;
+        if (!reader.openFile(path, AspectRationTypeFromFile)) {
+            return "refused: " + reader.lastOpenError().toStdString();
+        }
+        reader.initProjectData({});
+        const std::string again =
+            recordsText(reader
+                            .projectModelWithArray(reader.categoryArray(), reader.materialArrayDic(),
+                                                   QString::fromStdString(dir->path()))
+                            .toJsonText());
+        return difference(text, again);
+    }
+    // "" when equal, else the clip's name and the first line that differs, in both.
+    static std::string difference(const std::string& a, const std::string& b) {
+        if (a == b) {
+            return {};
+        }
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) {
+            ++at;
+        }
+        const auto lineAt = [at](const std::string& t) {
+            const size_t from = t.rfind('\n', at == 0 ? 0 : at - 1);
+            const size_t start = from == std::string::npos ? 0 : from + 1;
+            return t.substr(start, t.find('\n', at) - start);
+        };
+        const size_t name = a.rfind("strDisplayText", at);
+        const std::string clip = name == std::string::npos ? "" : a.substr(name, a.find('\n', name) - name);
+        return clip + ": " + lineAt(a) + " | " + lineAt(b);
+    }
+    // A timeline emptied as opening a project leaves it (the engine cleared too).
+    void startAfresh() {
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        content->refreshUIWithCategoryArray(defaultRows(), {});
+        RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
+        rdVEClearScenes(vv);
+        rdVEClearCaptions(vv);
+        foreign = ZVTrackConsistency::engineHandles();
+        content->setForeignEngineHandles(foreign);
+    }
+
+    static inline zvtest::TempDir* dir = nullptr;
+    ulong clock = 100000;
+};
+
+// ---- Faults found by the randomized run, each where a user meets it ---------------------------------
+
+TEST_F(TrackRoundTrip, LeftTrimPastTheStartOfAStillOrCaptionKeepsItsCutAtZero) {
+    struct Case {
+        quint64 kind;
+        const char* what;
+    };
+    const Case cases[] = {{MaterialTypePhoto, "photo"},
+                          {MaterialTypePIPPhoto, "picture-in-picture photo"},
+                          {MaterialTypeSubtitle, "caption"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        place(photo(MaterialTypePhoto, 2), 0);
+        ZVTrackMaterialModelPtr m = k.kind == MaterialTypeSubtitle ? clip(k.kind, 1) : photo(k.kind, 1);
+        ZVTrackMaterialView* cell = place(m, 1);
+        if (k.kind != MaterialTypePhoto) {
+            m->setMediaOriginTime(1);
+            cell->refreshFrame();
+            cell->updateSceneTimeline(m, 0);
+        }
+        const double end = m->timelineEnd();
+        // A photo on the main track grows in place; elsewhere the start moves left with the edge.
+        drag(leftEdge(cell), leftEdge(cell) - QPointF(60, 0));
+        EXPECT_GE(m->mediaLeftTime(), 0);
+        EXPECT_GT(m->timelineLength(), 1.4);
+        if (k.kind != MaterialTypePhoto) {
+            EXPECT_NEAR(m->timelineEnd(), end, 1e-9);
+        }
+        EXPECT_CONSISTENT();
+        EXPECT_EQ(readBackDifference(), "");
+        startAfresh();
+    }
+}
+
+TEST_F(TrackRoundTrip, SnappingTheRightEdgeNeverStartsAClipBeforeZero) {
+    // A caption dragged to 0 with its right edge near a neighbour's start must not snap to it.
+    ZVTrackMaterialModelPtr caption = clip(MaterialTypeSubtitle, 1);
+    ZVTrackMaterialView* cell = place(caption, 3);
+    caption->setMediaOriginTime(3);
+    cell->refreshFrame();
+    ZVTrackMaterialModelPtr other = clip(MaterialTypeSubtitle, 1);
+    ZVTrackMaterialView* near = place(other, 1);
+    other->setMediaOriginTime(0.95); // its start is 5 points short of the caption's length
+    near->refreshFrame();
+    content->resetMaxSeekTime();
+    const QPointF grab(cell->frame().x() + 60, cell->frame().center().y());
+    drag(grab, QPointF(60 - 1, grab.y()));
+    EXPECT_GE(caption->mediaOriginTime(), 0);
+    EXPECT_CONSISTENT();
+}
+
+TEST_F(TrackRoundTrip, PasteIntoTheMainRowKeepsTheMainTrackListInStep) {
+    place(video(MaterialTypeVideo, 0, 2), 0);
+    place(photo(MaterialTypePhoto, 1), 2);
+    content->clearMaterialSelected();
+    rightClick(1, 0);
+    choose(TrackMenuItemTypeCopy);
+    rightClick(0.5, 0);
+    choose(TrackMenuItemTypePaste);
+    EXPECT_EQ(content->materialViewsOfTrack(0).size(), 3);
+    EXPECT_EQ(content->mainTrackMaterialArray().size(), 3);
+    EXPECT_CONSISTENT();
+    undo();
+    EXPECT_EQ(content->mainTrackMaterialArray().size(), 2);
+    EXPECT_CONSISTENT();
+}
+
+TEST_F(TrackRoundTrip, ReopeningPutsEveryClipAtItsStoredTime) {
+    // Flush against each other, and one over both, as the editor allows off the main track.
+    std::vector<ZVTrackMaterialModelPtr> pips = {video(MaterialTypePIPVideo, 0, 1), photo(MaterialTypePIPPhoto, 1),
+                                                 photo(MaterialTypePIPPhoto, 1)};
+    const double starts[] = {0, 1, 0.5};
+    for (size_t i = 0; i < pips.size(); ++i) {
+        pips[i]->setMediaOriginTime(starts[i]);
+    }
+    ZVTrackMaterialModelPtr fast = music(0, 4, 2);
+    fast->setMediaOriginTime(0.25);
+    ZVMaterialArrayDic clips;
+    clips.insert(QStringLiteral("0"), {video(MaterialTypeVideo, 0, 3)});
+    clips.insert(QString::number(rowOfType(TrackTypePIP)), pips);
+    clips.insert(QString::number(rowOfType(TrackTypeAudio)), {fast});
+    content->refreshUIWithCategoryArray(content->dataSourceArray(), clips);
+    for (size_t i = 0; i < pips.size(); ++i) {
+        EXPECT_EQ(pips[i]->mediaOriginTime(), starts[i]) << "clip " << i;
+    }
+    EXPECT_EQ(fast->mediaOriginTime(), 0.25);
+    EXPECT_DOUBLE_EQ(fast->timelineLength(), 2);
+    EXPECT_CONSISTENT();
+    // The file keeps the music's speed, and reading it gives the same project.
+    EXPECT_NE(fileText().find("\"AudioSpeed\": 2"), std::string::npos);
+    EXPECT_EQ(readBackDifference(), "");
+}
+
+TEST_F(TrackRoundTrip, AReopenedProjectSavesBackTheRecordsItWasReadFrom) {
+    // Written by the editor: a clip whose media has gone since, a music clip at a speed, a transition.
+    const QString gone = QString::fromStdString(dir->file("gone.mp4"));
+    QFile::copy(file("tone.mp4"), gone);
+    ZVTrackMaterialModelPtr first = video(MaterialTypeVideo, 0, 2);
+    ZVTrackMaterialModelPtr second = probedClip(gone, MaterialTypeVideo, 0, 1);
+    ZVTrackMaterialModelPtr fast = music(0, 3, 1.5);
+    fast->setMediaOriginTime(0.5);
+    ZVMaterialArrayDic clips;
+    clips.insert(QStringLiteral("0"), {first, second});
+    clips.insert(QString::number(rowOfType(TrackTypeAudio)), {fast});
+    content->refreshUIWithCategoryArray(content->dataSourceArray(), clips);
+    const std::string written = fileText();
+    const QString path = QString::fromStdString(dir->file("reopened.zvp"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(written.data(), qint64(written.size()));
+    out.close();
+    QFile::remove(gone);
+
+    startAfresh();
+    ZVProjectManager reader;
+    ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile));
+    reader.initProjectData({});
+    ASSERT_EQ(reader.missingMedia(), QStringList{gone});
+    const auto& rows = reader.categoryArray();
+    content->refreshUIWithCategoryArray(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
+                                        reader.materialArrayDic());
+    EXPECT_CONSISTENT();
+    EXPECT_EQ(difference(projectText(), recordsText(written)), "");
+    ASSERT_EQ(content->mainTrackMaterialArray().size(), 2);
+    const ZVTrackMaterialModelPtr offline = content->mainTrackMaterialArray()[1]->materialModel();
+    EXPECT_TRUE(offline->isOffline());
+    EXPECT_EQ(offline->media()->mediaSize(), QSizeF(64, 48)) << "the missing clip keeps its size";
+}
+
+// ---- Randomized edits through the real handlers ----------------------------------------------------
+
+// Seeds and steps from the environment for a long run by hand (ZV_RANDOM_EDIT_SEEDS, ZV_RANDOM_EDIT_STEPS);
+// CI runs a few short ones.
+int envOr(const char* name, int fallback) {
+    const int v = qEnvironmentVariableIntValue(name);
+    return v > 0 ? v : fallback;
+}
+
+TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
+    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 3);
+    const int steps = envOr("ZV_RANDOM_EDIT_STEPS", 30);
+    const bool transitions = qEnvironmentVariableIntValue("ZV_RANDOM_EDIT_TRANSITIONS") == 1;
+    int done = 0;
+    int violations = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        startAfresh();
+        std::mt19937 rng{static_cast<unsigned>(seed)};
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        auto real = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+
+        place(video(MaterialTypeVideo, 0, 2), 0);
+        place(photo(MaterialTypePhoto, 1.5), 2);
+        place(video(MaterialTypeVideo, 1, 3), 3.5);
+        place(video(MaterialTypePIPVideo, 0, 1.5), 1);
+        place(photo(MaterialTypePIPPhoto, 1), 3);
+        place(music(0, 3, 1.5), 0.5);
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        const std::string start = projectText();
+        std::string log;
+
+        for (int step = 0; step < steps; ++step, ++done) {
+            std::vector<ZVTrackMaterialView*> cells;
+            for (const auto& row : *content->materialViewDic()) {
+                for (ZVTrackMaterialView* cell : row) {
+                    cells.push_back(cell);
+                }
+            }
+            const int op = pick(12);
+            ZVTrackMaterialView* cell = cells.empty() ? nullptr : cells[size_t(pick(int(cells.size())))];
+            const double dx = real(-150, 150);
+            switch (op) {
+            case 0: // move a clip, perhaps onto another row
+                if (cell) {
+                    const QPointF from = cell->frame().center();
+                    const double dy = pick(3) == 0 ? real(-60, 60) : 0;
+                    drag(from, from + QPointF(dx, dy));
+                }
+                break;
+            case 1:
+                if (cell) {
+                    drag(leftEdge(cell), leftEdge(cell) + QPointF(dx, 0));
+                }
+                break;
+            case 2:
+                if (cell) {
+                    drag(rightEdge(cell), rightEdge(cell) + QPointF(dx, 0));
+                }
+                break;
+            case 3: // split at the playhead
+                if (cell) {
+                    click(cell->frame().center());
+                    content->setSeekTime(cell->materialModel()->mediaOriginTime() +
+                                         real(0, 1) * cell->materialModel()->timelineLength());
+                    content->segmentationSelectedMaterialView();
+                }
+                break;
+            case 4:
+                if (cell && cells.size() > 3) {
+                    click(cell->frame().center());
+                    content->deleteSelectedMaterialView();
+                }
+                break;
+            case 5: // copy and paste through the context menu, at the time under the second right click
+                if (cell) {
+                    qint64 row = 0;
+                    content->cellOfMaterial(cell->materialModel(), &row);
+                    content->clearMaterialSelected();
+                    rightClick(cell->materialModel()->mediaOriginTime() + 0.05, row);
+                    choose(TrackMenuItemTypeCopy);
+                    rightClick(real(0, 5), row);
+                    if (menu().isVisible()) {
+                        choose(TrackMenuItemTypePaste);
+                    }
+                }
+                break;
+            case 6:
+            case 7:
+                undo();
+                break;
+            case 8:
+                redo();
+                break;
+            case 9: { // a drop from the library
+                auto data = std::make_unique<QMimeData>();
+                const ZVTrackMaterialModelPtr m =
+                    pick(2) ? photo(MaterialTypePhoto, real(0.5, 2)) : video(MaterialTypeVideo, 0, real(0.5, 3));
+                data->setData(ZVTrackContent::kClipDragMimeType, m->dragPayload().toUtf8());
+                const QPointF at(real(0, 700), rowY(pick(2)));
+                if (content->dropDestinationViewDraggingEntered(nullptr, data.get(), at)) {
+                    content->dropDestinationViewDraggingUpdated(nullptr, at);
+                    content->dropDestinationViewPerformDragOperation(nullptr, at);
+                }
+                content->dropDestinationViewDraggingEnded(nullptr, at);
+                break;
+            }
+            case 10: { // a built-in transition dropped near a junction of the main track
+                // Off unless asked for: undo does not yet take an added transition away exactly.
+                if (!transitions) {
+                    break;
+                }
+                ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
+                    zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
+                t->setMaterialType(MaterialTypeTransition);
+                content->addMaterialViewWithSeekTime(t, real(0, 8));
+                break;
+            }
+            default: // a click that selects and changes nothing
+                if (cell) {
+                    click(cell->frame().center());
+                }
+                break;
+            }
+            log += std::to_string(op) + " ";
+            QCoreApplication::processEvents(); // the timeline's own check runs here too
+            const std::vector<std::string> found = problems();
+            const std::string readBack = readBackDifference();
+            if (!found.empty() || !readBack.empty()) {
+                ++violations;
+                ADD_FAILURE() << "after step " << step << " (operations " << log << "):\n" << joined(found) << readBack;
+                break;
+            }
+        }
+        // The furthest state the history holds (the run may have ended on an undo).
+        while (redoCount() > 0) {
+            redo();
+        }
+        const std::string end = projectText();
+        while (undoCount() > 0) {
+            undo();
+        }
+        EXPECT_EQ(difference(projectText(), start), "") << "undo all the way (operations " << log << ")";
+        EXPECT_CONSISTENT();
+        while (redoCount() > 0) {
+            redo();
+        }
+        EXPECT_EQ(difference(projectText(), end), "") << "redo all the way (operations " << log << ")";
+        EXPECT_CONSISTENT();
+    }
+    std::printf("random edits: %d steps over %d seeds, %d violations\n", done, seeds, violations);
+}
+
+} // namespace
