@@ -462,10 +462,8 @@ void HomeViewController::fileSaveProjectNotification() {
         if (!written) {
             // The file and why (a full disk, a read-only folder); the last good file stays.
             const QString why = ZVProjectManager::sharedManager().lastSaveError();
-            self->warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("
-") +
-                       QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("
-") + why));
+            self->warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
+                       QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
             self->titleView_->showSaveDraftFailed(why);
             return;
         }
