@@ -499,6 +499,7 @@ TEST_F(TrackContentModel, AddsAreAutosavedOnceAfterTheEvent) {
     c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0);
     EXPECT_TRUE(c.isDraftSavePending());
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isDraftSavePending(); }, 2000));
+    ZVProjectManager::sharedManager().waitForSaves(); // written on the save queue
     const QString file = ZVProjectManager::sharedManager().projectFile();
     ASSERT_FALSE(file.isEmpty());
     QFile saved(file);
