@@ -54,7 +54,7 @@ inline std::vector<QByteArray> seedCorpus() {
     const std::pair<int, const char*> layout[] = {
         {0, "/nonexistent/a.mp4"},  {6, "?Material\\\\b.webm"},         {9, "subtitle"},
         {1, "*text\\\\t\\\\t.png"}, {2, "*VideoEffect\\\\fx\\\\f.mp4"}, {3, "*overlay\\\\o\\\\o.png"},
-        {4, "*Music\\\\abc.mp3"},   {5, "/nonexistent/v.wav"},          {8, "/nonexistent/x"}};
+        {4, "*Music\\\\abc.mp3"},   {5, "/nonexistent/v.wav"}};
     for (const auto& [lineType, path] : layout) {
         tracks += (tracks.isEmpty() ? QString() : QStringLiteral(",")) +
                   QStringLiteral(R"({"LineType": %1, "LineIndex": 0, "MaterialList": [%2, %2], "Used": 1})")

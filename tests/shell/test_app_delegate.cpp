@@ -9,6 +9,7 @@
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
 #include "shell/ZVSingleInstance.h"
+#include "timeline/ZVTrackConsistency.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timelineviews/ZVBottomMainView.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -243,8 +245,12 @@ TEST_F(Delegate, OpeningAnotherProjectSavesTheOpenOneFirstAndReusesTheKeyWindow)
     ZVTrackContent* track = app->homeVC()->bottomMainView()->trackMainView()->contentView();
     app->homeVC()->stopDraftTimer();
 
-    // An edit made since the last autosave.
+    // An edit made since the last autosave, on the record alone: the engine and the cell do not
+    // follow it, so the timeline's self-check is off for the rest of this test.
     ASSERT_EQ(track->materialViewDic()->value(QStringLiteral("0")).size(), 1);
+    const ZVTrackConsistency::Mode checking = ZVTrackConsistency::mode();
+    const auto restore = qScopeGuard([checking] { ZVTrackConsistency::setMode(checking); });
+    ZVTrackConsistency::setMode(ZVTrackConsistency::Mode::Off);
     track->materialViewDic()->value(QStringLiteral("0")).first()->materialModel()->setMediaRightTime(0.5);
 
     openPanelAnswer = second;

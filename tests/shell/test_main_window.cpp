@@ -321,6 +321,7 @@ TEST_F(MainWindow, AnOpenedProjectIsNotRewrittenUntilItIsEdited) {
     // An edit is written by the next tick.
     track()->materialViewDic()->value(QStringLiteral("0")).front()->materialModel()->setMediaOriginTime(0.5);
     EXPECT_TRUE(home->autosaveDraft());
+    ZVProjectManager::sharedManager().waitForSaves();
     EXPECT_NE(QFileInfo(file).lastModified(), written);
     EXPECT_FALSE(ZVProjectManager::sharedManager().isProjectChanged());
 }
@@ -336,7 +337,9 @@ TEST_F(MainWindow, ASaveThatDoesNotFitSaysWhyAndKeepsTheFile) {
     {
         const projtest::FileSizeLimit full(rlim_t(before.size() / 2));
         zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+        ZVProjectManager::sharedManager().waitForSaves(); // the write runs under the limit
     }
+    ASSERT_TRUE(shelltest::waitFor([this] { return !warnings.empty(); }));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.front().contains(QStringLiteral("File too large"))) << warnings.front().toStdString();
     EXPECT_TRUE(warnings.front().contains(file)) << warnings.front().toStdString();
