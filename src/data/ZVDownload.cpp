@@ -60,8 +60,8 @@ bool statusOk(const QNetworkReply* reply) {
 // Runs one request on the calling thread's own loop and hands the body of a 2xx reply to `sink`
 // as it arrives (false from the sink: WriteFailed). Bounded: at most options.maxBytes, announced
 // or counted; a complete body as long as its Content-Length says.
-Error transfer(QNetworkRequest request, const QByteArray* postBody, const Options& options,
-               const std::function<bool(const QByteArray&)>& sink, QString* contentType = nullptr) {
+Error transferOnce(QNetworkRequest request, const QByteArray* postBody, const Options& options,
+                   const std::function<bool(const QByteArray&)>& sink, QString* contentType) {
     // The loop comes first so that a worker thread has its event dispatcher before any network object.
     QEventLoop loop;
     QNetworkAccessManager manager;
@@ -147,6 +147,16 @@ Error transfer(QNetworkRequest request, const QByteArray* postBody, const Option
         *contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     }
     delete reply;
+    return error;
+}
+
+Error transfer(const QNetworkRequest& request, const QByteArray* postBody, const Options& options,
+               const std::function<bool(const QByteArray&)>& sink, QString* contentType = nullptr) {
+    const Error error = transferOnce(request, postBody, options, sink, contentType);
+    // The network objects post their own clean-up to this worker thread, whose loop does not run
+    // again after the transfer: run it now, or every transfer leaves it behind.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return error;
 }
 

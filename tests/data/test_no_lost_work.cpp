@@ -436,7 +436,8 @@ TEST(KilledWrites, KillsDuringSavesSettingsRecentListsAndArchivesLoseNothing) {
         while (!QFileInfo::exists(dir + QStringLiteral("/Trip.zvp")) && started.elapsed() < 60000) {
             QThread::msleep(5);
         }
-        QThread::msleep(50 + random.bounded(400));
+        // A sanitizer build runs the child several times slower: the kills land as far into its work.
+        QThread::msleep((50 + random.bounded(400)) * (std::getenv("ZV_SANITIZER_RUN") ? 6 : 1));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(5000));
 

@@ -188,6 +188,12 @@ QStringList filesUnder(const QString& root) {
 
 } // namespace
 
+// What the process may grow by while hostile replies run. A sanitizer build keeps freed memory in
+// its quarantine (up to 256 MB), so there only that much more is allowed.
+static qint64 growthLimit() {
+    return (std::getenv("ZV_SANITIZER_RUN") ? 256ll + 64 : 64ll) * 1024 * 1024;
+}
+
 TEST_F(Hostile, CatalogueRepliesThatAreGarbageOrHugeFailWithAMessage) {
     request(address + "/garbage"); // the client is made once per process, before the watch
     const qint64 before = residentBytes();
@@ -204,7 +210,7 @@ TEST_F(Hostile, CatalogueRepliesThatAreGarbageOrHugeFailWithAMessage) {
         EXPECT_EQ(o.message, localizedString(c.key)) << c.path;
         EXPECT_NE(o.message, QString::fromLatin1(c.key)) << "the message is in the string table";
     }
-    EXPECT_LT(residentBytes() - before, 64ll * 1024 * 1024);
+    EXPECT_LT(residentBytes() - before, growthLimit());
     EXPECT_LT(turns.longestMs(), 100) << "the main thread held a reply";
 }
 
@@ -236,7 +242,7 @@ TEST_F(Hostile, DownloadsThatAreHugeShortOrStalledLeaveNothing) {
         EXPECT_FALSE(ZVDownload::errorMessage(f.result.error).isEmpty());
     }
     EXPECT_TRUE(filesUnder(root).isEmpty()) << filesUnder(root).join(' ').toStdString();
-    EXPECT_LT(residentBytes() - before, 64ll * 1024 * 1024);
+    EXPECT_LT(residentBytes() - before, growthLimit());
     EXPECT_LT(turns.longestMs(), 100);
 
     // A stalled transfer ends after the stall time with a message, not never.

@@ -62,6 +62,9 @@ protected:
 
 // The draft autosave after every edit serialised and wrote 1000 clips on the main thread.
 TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
+    if (std::getenv("ZV_SANITIZER_RUN")) {
+        GTEST_SKIP() << "turn lengths are measured in the optimised build";
+    }
     zvtest::TempDir dir;
     const QString picture = QString::fromStdString(dir.file("p.png"));
     QImage image(320, 240, QImage::Format_RGB32);

@@ -402,8 +402,10 @@ TEST_F(BottomPanel, FiveZoomClicksRedrawOnceAfterTheLast) {
     for (int i = 0; i < 5; ++i) {
         if (i)
             QTest::qWait(100);
-        click(tool()->amplificationButton());
+        // Started before the click, which restarts the delay: a click slowed down (a sanitizer
+        // build, a loaded machine) must not make the delay look shorter than it is.
         clock.start();
+        click(tool()->amplificationButton());
         // Zoom steps themselves never allow the thumbnails back.
         EXPECT_FALSE(track()->canDrawPictures());
     }
