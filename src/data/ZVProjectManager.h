@@ -229,6 +229,8 @@ private:
     void noteSaveResult(bool written, const QString& why);
     // The folder the next draft is written in, which relative paths are kept against.
     QString draftFolder() const;
+    // Whether the next draft of the project in `projectFile` is written under a fresh name.
+    bool draftTakesNewName(const QString& projectFile) const;
     quint64 fileGeneration() const {
         std::lock_guard lock(fileMutex_);
         return fileGeneration_;

@@ -614,9 +614,13 @@ bool ZVProjectManager::saveDocToDraftWithArray(const std::vector<ZVTrackCategory
 
 QString ZVProjectManager::draftFolder() const {
     const QString file = projectFile();
+    return draftTakesNewName(file) ? ZVRecentlyManager::sharedManager().draftSaveDirectory()
+                                   : QFileInfo(file).absolutePath();
+}
+
+bool ZVProjectManager::draftTakesNewName(const QString& projectFile) const {
     // A new project's draft gets a fresh name in the draft folder; an opened one is written in place.
-    return isNewFile_.load() || file.isEmpty() ? ZVRecentlyManager::sharedManager().draftSaveDirectory()
-                                               : QFileInfo(file).absolutePath();
+    return isNewFile_.load() || projectFile.isEmpty();
 }
 
 bool ZVProjectManager::writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped) {
@@ -633,7 +637,7 @@ bool ZVProjectManager::writeDraft(const ZVProjectModel& root, quint64 generation
         }
         previous = projectFile_;
     }
-    if (isNewFile_.load() || previous.isEmpty()) {
+    if (draftTakesNewName(previous)) {
         // A new project gets a fresh time-stamped name at every save.
         // Another project (of another run, or saved within the same second) may have the stamp:
         // it is never written over.
