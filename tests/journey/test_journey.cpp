@@ -1,86 +1,20 @@
 // The editor as a user meets it: its own process on an X server with a window manager, driven by
 // pointer and keys, judged by the screen and the files it writes. The chapters run in order and
 // share one editor; a chapter that finds it gone starts it again.
-#include "journey/journey_driver.h"
-
-#include "fixtures/media_fixtures.h"
+#include "journey/journey_fixture.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
-
-#include <gtest/gtest.h>
-
-#include <iostream>
-
-using journey::Found;
-using journey::Pick;
-using journey::Session;
 
 namespace {
 
-Session* gSession = nullptr;
-
-class JourneyEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const QSize size = journey::screenSize();
-        gSession = new Session(size.width(), size.height());
-    }
-    void TearDown() override {
-        delete gSession;
-        gSession = nullptr;
-    }
-};
-
-auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new JourneyEnvironment);
-
-// Every chapter ends with the editor alive and silent on stderr, whatever it did.
-class Journey : public ::testing::Test {
-protected:
-    Session& s = *gSession;
-
-    void TearDown() override {
-        EXPECT_EQ(s.deathReason().toStdString(), "");
-        const QStringList noise = s.unexpectedStderr();
-        EXPECT_TRUE(noise.isEmpty()) << "unexpected stderr:\n" << noise.join('\n').toStdString();
-        if (HasFailure() && qEnvironmentVariableIsSet("ZV_JOURNEY_DUMP")) {
-            dump();
-        }
-    }
-
-    // For people adding steps: every visible window and widget, with names and places.
-    void dump() {
-        std::cerr << QJsonDocument(s.windows()).toJson().toStdString();
-        for (const Found& w : s.widgets(QStringLiteral("QWidget"))) {
-            const QRect r = w.seen();
-            std::cerr << w.json.value("class").toString().toStdString() << " '" << w.name().toStdString() << "' '"
-                      << w.text().toStdString() << "' " << r.x() << "," << r.y() << " " << r.width() << "x"
-                      << r.height() << "\n";
-        }
-    }
-
-    void ensureEditor() {
-        if (!s.editorRunning()) {
-            s.startEditor();
-        }
-    }
-
-    // The frame the window manager gives a window, inside what the screen offers.
-    void expectInsideAvailable(const Found& window, const char* what) {
-        const QJsonObject& o = window.json;
-        const QRect frame(o.value("framex").toInt(), o.value("framey").toInt(), o.value("framew").toInt(),
-                          o.value("frameh").toInt());
-        const QRect avail = s.availableGeometry();
-        EXPECT_TRUE(avail.contains(frame))
-            << what << " frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-            << " outside " << avail.x() << "," << avail.y() << " " << avail.width() << "x" << avail.height();
-    }
-};
+using journey::cellsOn;
+using journey::Found;
+using journey::isGreen;
+using journey::newestWritten;
+using journey::previewPixels;
+using journey::probe;
 
 TEST_F(Journey, WelcomeWindowCreatesA16by9Project) {
     ensureEditor();
@@ -97,68 +31,9 @@ TEST_F(Journey, WelcomeWindowCreatesA16by9Project) {
     s.screenshot(QStringLiteral("main-new"));
 }
 
-// The media a user brings: a green clip with a tone, made once per run.
-QString greenClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/green.mp4"));
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        zvtest::VideoSpec spec;
-        spec.color = "0x30A050";
-        spec.seconds = 4;
-        spec.toneHz = 330;
-        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
-    }();
-    return path;
-}
-
-// Clip cells on the row with this object name ("row0" the main track).
-QList<Found> cellsOn(Session& s, const QString& row) {
-    QList<Found> out;
-    const std::optional<Found> r = s.widget(row);
-    if (!r) {
-        return out;
-    }
-    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
-        if (r->rect().contains(QPoint(r->rect().center().x(), c.seen().center().y())) &&
-            c.seen().center().y() >= r->rect().top() && c.seen().center().y() <= r->rect().bottom()) {
-            out << c;
-        }
-    }
-    return out;
-}
-
-bool isGreen(const QColor& c) {
-    return c.green() > 120 && c.red() < 90 && c.blue() < 120;
-}
-
-// The preview's picture, as the screen shows it.
-QImage previewPixels(Session& s) {
-    const std::optional<Found> p = s.widget(QStringLiteral("ZVEnginePreviewView"));
-    return p ? s.grab(p->seen()) : QImage();
-}
-
 TEST_F(Journey, ImportThroughTheDialogAndDragOntoTheMainTrack) {
     ensureEditor();
-    const QString clip = greenClip();
-    ASSERT_FALSE(clip.isEmpty());
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("importButton")));
-    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
-    ASSERT_TRUE(name) << "the import button opened no file dialog"
-                      << QJsonDocument(s.ask(QStringLiteral("widgets fileNameEdit"))).toJson().toStdString();
-    s.screenshot(QStringLiteral("import-dialog"));
-    s.click(name->center());
-    s.type(clip);
-    s.key(QStringLiteral("Return"));
-    std::optional<Found> tile;
-    ASSERT_TRUE(s.waitFor([&] { return (tile = s.widget(QStringLiteral("SourceMaterialItem"))).has_value(); }, 20000))
-        << "no tile for the imported clip";
-    s.pause(300);
-    tile = s.widget(QStringLiteral("SourceMaterialItem"));
-    const std::optional<Found> row = s.widget(QStringLiteral("row0"));
-    ASSERT_TRUE(row) << "no main-track row";
-    s.drag(tile->center(), QPoint(row->seen().left() + 30, row->seen().center().y()));
-    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 1; }))
-        << "the dropped clip is not on the main track";
+    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(journey::greenClip()));
     // The preview shows the clip's picture at the playhead.
     EXPECT_TRUE(s.waitFor([&] {
         const QImage p = previewPixels(s);
@@ -324,32 +199,6 @@ TEST_F(Journey, ExplanationsDoNotPileUp) {
     s.pause(300);
     s.screenshot(QStringLiteral("explanations-gone"));
     EXPECT_EQ(s.widgets(QStringLiteral("explanation")).size(), 0) << "an explanation stays after the pointer left";
-}
-
-// The newest file with this suffix that the editor wrote under the private home tree.
-QString newestWritten(const QString& suffix, const QDateTime& since) {
-    QString best;
-    QDateTime bestTime = since;
-    const QString base = QFileInfo(QDir::homePath()).absolutePath();
-    for (QDirIterator it(base, {QStringLiteral("*.") + suffix}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QFileInfo f(it.next());
-        if (f.lastModified() > bestTime) {
-            best = f.absoluteFilePath();
-            bestTime = f.lastModified();
-        }
-    }
-    return best;
-}
-
-// What ffprobe reads of a file: "codec_type=video" lines and the duration.
-QString probe(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
-                                        QStringLiteral("default=nw=1"), path});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Export with the toolbar's button and the dialog's defaults: the file has the timeline's picture and

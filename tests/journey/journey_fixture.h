@@ -1,0 +1,54 @@
+// What every journey chapter shares: the one editor session, the fixture that checks the editor is
+// alive and silent after each chapter, and the steps many chapters take. Chapters live in
+// test_journey*.cpp; they run in the order they are linked and share one editor, so a chapter closes
+// what it opens and reaches its starting point with the steps below.
+#pragma once
+
+#include "journey/journey_driver.h"
+
+#include <QDateTime>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace journey {
+
+Session& session();
+
+// The media a user brings: a green clip with a tone, made once per run.
+QString greenClip();
+// Clip cells on the row with this object name ("row0" the main track).
+QList<Found> cellsOn(Session& s, const QString& row);
+bool isGreen(const QColor& c);
+// The preview's picture, as the screen shows it.
+QImage previewPixels(Session& s);
+// The newest file with this suffix that the editor wrote under the private home tree.
+QString newestWritten(const QString& suffix, const QDateTime& since);
+// What ffprobe reads of a file: "codec_type=video" lines and the duration.
+QString probe(const QString& path);
+
+} // namespace journey
+
+// Every chapter ends with the editor alive and silent on stderr, whatever it did.
+class Journey : public ::testing::Test {
+protected:
+    journey::Session& s = journey::session();
+
+    void TearDown() override;
+    // For people adding steps: every visible window and widget, with names and places.
+    void dump();
+    void ensureEditor();
+    // The frame the window manager gives a window, inside what the screen offers.
+    void expectInsideAvailable(const journey::Found& window, const char* what);
+
+    // Steps as a user takes them; each fails the chapter (gtest assertion) when the editor does not follow.
+    // From the welcome window: its New card, then the main window.
+    void newProjectFromWelcome();
+    // Import `file` with the library's import button and file dialog, then drag its tile onto the main track.
+    void importAndDropOnMainTrack(const QString& file);
+    // The main window with at least one clip on the main track, however the earlier chapters left it.
+    void ensureClipOnMainTrack();
+};
