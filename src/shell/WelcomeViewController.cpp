@@ -32,6 +32,8 @@ namespace {
 constexpr int kWidth = 1080, kHeight = 680;
 constexpr int kRowHeight = 150, kRowSpacing = 10, kListRightInset = 15;
 const QColor kText(0xDA, 0xDA, 0xDA), kBack(0x2C, 0x2C, 0x2C), kField(0x16, 0x16, 0x16);
+// How much of a disabled control still shows, as the kit's buttons dim their titles.
+constexpr double kDimmedOpacity = 0.35;
 
 // The six ratios of the pop-up, in `AspectRationType` order.
 const char* const kRatioKeys[] = {"  16:9", "  9:16", "  4:3", "  3:4", "  1:1", "  6:7"};
@@ -333,8 +335,17 @@ void WelcomeViewController::aspeRatioButtonAction(ZVGraphicButton*) {
 }
 
 void WelcomeViewController::setLeftColumnEnabled(bool enabled) {
-    createButton_->setViewEnable(enabled);
-    loadProjectButton_->setViewEnable(enabled);
+    // A card's look is its picture and its own label (its title stays empty), so the button's
+    // dimmed title alone would leave it looking as before.
+    for (ZVGraphicButton* card : {createButton_, loadProjectButton_}) {
+        card->setViewEnable(enabled);
+        card->imageView()->setImageOpacity(enabled ? 1.0 : kDimmedOpacity);
+        for (ZVLabel* label : card->findChildren<ZVLabel*>(Qt::FindDirectChildrenOnly)) {
+            QColor text = kText;
+            text.setAlphaF(enabled ? 1.0 : kDimmedOpacity);
+            label->setTextColor(text);
+        }
+    }
     searchField_->setEnabled(enabled);
 }
 

@@ -144,16 +144,38 @@ TEST_F(Welcome, AspectPopUpOpensClosesAndChoosesTheRatioNewHandsBack) {
     EXPECT_EQ(handedBack, QStringList{QString()});
     EXPECT_EQ(c->mainMenuIndex(), 0);
 
-    // Open, then press the button again: closed, and the left column works again.
+    // Open, then press the button again: closed, and the left column works again. While it is open
+    // the cards look dimmed (their picture and label), not only flagged.
+    // The brightest pixel of a card's label, over the window's own background.
+    auto brightness = [c](QWidget* card) {
+        QRect label;
+        for (const ZVLabel* l : card->findChildren<ZVLabel*>()) {
+            if (!l->stringValue().isEmpty()) {
+                label = l->geometry().translated(card->pos());
+            }
+        }
+        const QImage img = c->grab(label).toImage();
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                most = std::max(most, qGray(img.pixel(x, y)));
+            }
+        }
+        return double(most);
+    };
+    const double newLit = brightness(c->createButton()), loadLit = brightness(c->loadProjectButton());
     click(c->aspeRatioButton());
     ASSERT_NE(c->mainMenuView(), nullptr);
     EXPECT_FALSE(c->createButton()->viewEnable());
     EXPECT_FALSE(c->loadProjectButton()->viewEnable());
     EXPECT_FALSE(c->searchField()->isEnabled());
+    EXPECT_LT(brightness(c->createButton()), newLit * 0.7);
+    EXPECT_LT(brightness(c->loadProjectButton()), loadLit * 0.7);
     click(c->aspeRatioButton());
     EXPECT_EQ(c->mainMenuView(), nullptr);
     EXPECT_TRUE(c->createButton()->viewEnable());
     EXPECT_TRUE(c->searchField()->isEnabled());
+    EXPECT_NEAR(brightness(c->createButton()), newLit, 1.0);
 
     // Leaving the pop-up with the pointer closes it and changes nothing.
     click(c->aspeRatioButton());
