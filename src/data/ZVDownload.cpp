@@ -71,8 +71,12 @@ Error transferOnce(QNetworkRequest request, const QByteArray* postBody, const Op
     request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = postBody ? manager.post(request, *postBody) : manager.get(request);
     // Qt reads the socket only as far as this ahead of us: memory stays bounded however fast
-    // the server sends.
+    // the server sends. Qt's HTTP thread learns the limit only from a change made after the
+    // request has started, and a request with a body starts on the next turn of this loop, after
+    // this call: set it again behind that start, so that it arrives before the first byte of the reply.
     reply->setReadBufferSize(kChunkBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kChunkBytes); }, Qt::QueuedConnection);
 
     Error error = Error::None;
     qint64 received = 0;

@@ -14,6 +14,13 @@
 
 #include <framework/mlt.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZV_LSAN_PROCESS_LIFETIME() __lsan::ScopedDisabler zvLsanProcessLifetime
+#else
+#define ZV_LSAN_PROCESS_LIFETIME() (void)0
+#endif
+
 namespace zv::engine {
 
 void registerEngineServices(mlt_repository repo); // compositor etc. (services.cpp)
@@ -107,6 +114,10 @@ void pinLoadedModules() {
 }
 
 void doInit() {
+    // What MLT allocates here (its repository, every module's registration, the services probed
+    // once) it keeps for the life of the process: leak checking leaves it out, and only it, so that
+    // MLT objects of our own that are never closed still show.
+    ZV_LSAN_PROCESS_LIFETIME();
     // Qt 5 modules must not load into a Qt 6 process.
     setenv("MLT_REPOSITORY_DENY", "libmltqt:libmltglaxnimate:libmltjackrack", 0);
     // MLT reads numbers with the C library: a comma-decimal LC_NUMERIC turns "0.5" into 0.

@@ -2,6 +2,7 @@
 
 #include "data/UnpackUtil.h"
 #include "data/VEMediaHelper.h"
+#include "data/ZVDownload.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/UndraggedImageView.h"
@@ -22,11 +23,11 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QUrl>
 
@@ -35,6 +36,8 @@ namespace {
 constexpr int kThumbHeight = 60;
 constexpr int kDragThreshold = 10;
 constexpr int kThumbTimeoutMs = 15000;
+// Far above any tile picture.
+constexpr qint64 kThumbMaxBytes = 8LL * 1024 * 1024;
 const QColor kFrameColour(0x28, 0x87, 0xFF);
 const QColor kThumbBackground(0x19, 0x19, 0x19);
 const QColor kNameColour(0xB9, 0xB9, 0xB9);
@@ -393,26 +396,35 @@ void SourceMaterialItem::fetchThumb() {
         return;
     }
     QNetworkRequest request(url);
-    request.setTransferTimeout(kThumbTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = NetManager::session().get(request);
+    // Read on the download client's workers within a cap: a server that sends without end costs
+    // neither memory nor the main thread's turns.
+    ZVDownload::Options options;
+    options.stallTimeoutMs = kThumbTimeoutMs;
+    options.maxBytes = kThumbMaxBytes;
     const MaterialItemModelPtr item = itemModel_;
     const quint64 generation = fillGeneration_;
     QPointer<SourceMaterialItem> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [reply, item, generation, self] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+    ZVDownload::requestAsync(request, {}, false, options, [item, generation, self](const ZVDownload::Reply& reply) {
+        if (reply.error != ZVDownload::Error::None) {
             return;
         }
-        const QByteArray bytes = reply->readAll();
-        ZVFileManager::sharedManager().saveMaterialItemImageData(item->itemKey(), item->categoryName, bytes);
-        QPixmap picture;
-        picture.loadFromData(bytes);
-        // The tile may show another item by now: a late picture belongs to the item that asked.
-        if (self && self->itemModel_ == item && self->fillGeneration_ == generation && !picture.isNull()) {
-            self->setImage(picture);
-        }
+        ZVFileManager::sharedManager().saveMaterialItemImageData(item->itemKey(), item->categoryName, reply.body);
+        // Decoded off the main thread: a small file may still be a large picture.
+        const QByteArray bytes = reply.body;
+        zv::Dispatch::global([bytes, item, generation, self] {
+            QImage picture;
+            picture.loadFromData(bytes);
+            if (picture.isNull()) {
+                return;
+            }
+            zv::Dispatch::main([picture, item, generation, self] {
+                // The tile may show another item by now: a late picture belongs to the item that asked.
+                if (self && self->itemModel_ == item && self->fillGeneration_ == generation) {
+                    self->setImage(QPixmap::fromImage(picture));
+                }
+            });
+        });
     });
 }
 

@@ -149,6 +149,29 @@ void checkCells(ZVTrackContent& c, Report& r, QSet<const ZVTrackMaterialView*>& 
     }
 }
 
+// Rows stand in level order: the main track first, then each kind's rows together in the order of
+// the kinds, each row's band below the one before it.
+void checkRowOrder(ZVTrackContent& c, Report& r) {
+    const auto& rows = c.dataSourceArray();
+    const auto& bands = c.contentItemArray();
+    if (bands.size() != rows.size()) {
+        r.fail(std::to_string(rows.size()) + " rows but " + std::to_string(bands.size()) + " row bands");
+    }
+    if (!rows.isEmpty() && rows[0].trackType() != TrackTypeMain) {
+        r.fail("the first row is not the main track");
+    }
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows[i].trackType() < rows[i - 1].trackType() ||
+            (rows[i].trackType() == TrackTypeMain && rows[i - 1].trackType() == TrackTypeMain)) {
+            r.fail("row " + std::to_string(i) + " of kind " + std::to_string(rows[i].trackType()) +
+                   " stands below a row of kind " + std::to_string(rows[i - 1].trackType()));
+        }
+        if (i < bands.size() && bands[i]->frame().y() < bands[i - 1]->frame().bottom() - 1e-6) {
+            r.fail("row band " + std::to_string(i) + " is not below the band before it");
+        }
+    }
+}
+
 // The main-track list is row 0's clips in time order, packed without overlaps.
 void checkMainTrack(ZVTrackContent& c, Report& r) {
     const auto main = c.mainTrackMaterialArray();
@@ -241,6 +264,24 @@ void checkEngine(ZVTrackContent& c, const std::set<std::string>& foreign,
                 continue;
             }
             ours.insert(handleText(m->hScene()));
+            // Effects and filters are filter layers of their own material, overlays overlay layers,
+            // picture-in-picture clips picture-in-picture scenes: the engine draws each kind its way.
+            const quint64 kind = m->materialType();
+            const char* wantKind = kind == MaterialTypeEffect || kind == MaterialTypeFilter ? "filter"
+                                   : kind == MaterialTypeOverlay                            ? "overlay"
+                                   : ZVTrackMaterialModel::isPIPKind(kind)                  ? "pipScene"
+                                                                                            : "scene";
+            if (scene->value("kind", std::string()) != wantKind) {
+                r.fail("scene of kind " + scene->value("kind", std::string()) + " in the engine, " + wantKind +
+                           " for the record",
+                       cell);
+            }
+            if ((wantKind == std::string("filter") || wantKind == std::string("overlay")) &&
+                scene->value("path", std::string()) != m->filePath().toStdString()) {
+                r.fail("layer material " + scene->value("path", std::string()) + " in the engine, " +
+                           m->filePath().toStdString() + " in the record",
+                       cell);
+            }
             const double speed = m->media() ? m->media()->videoSpeed() : 1;
             checkTimes(*scene, speed, "scene");
             for (const auto& media : scene->value("media", Json::array())) {
@@ -261,9 +302,9 @@ void checkEngine(ZVTrackContent& c, const std::set<std::string>& foreign,
             const Json transition = scene->value("transition", Json::object());
             const std::string type = transition.value("type", std::string("none"));
             const bool mainClip = main.contains(const_cast<ZVTrackMaterialView*>(cell));
-            // A clip's transition the engine lacks is not compared yet: undo and the transition tests
-            // still leave such records (a known fault, to be mended before this side is enforced).
-            if (mainClip && m->transitionModel() && type != "none") {
+            if (mainClip && m->transitionModel() && type == "none") {
+                r.fail("a transition on the clip that the engine lacks", cell);
+            } else if (mainClip && m->transitionModel()) {
                 const int64_t D = ZVSecondsToMicroseconds(m->transitionModel()->mediaRightTime());
                 if (transition.value("durationUs", int64_t(-1)) != D) {
                     r.fail("transition length differs from the record: " + transition.dump(), cell);
@@ -319,6 +360,7 @@ std::vector<std::string> problems(ZVTrackContent& content, const std::set<std::s
     QSet<const ZVTrackMaterialView*> mapped;
     checkCells(content, r, mapped);
     checkMainTrack(content, r);
+    checkRowOrder(content, r);
     if (withEngine) {
         checkEngine(content, foreign, mapped, r);
     }

@@ -954,8 +954,12 @@ bool ZVTrackContent::addTransitionMaterialView(const ZVTrackMaterialModelPtr& tr
     if (found < 0) {
         return false;
     }
+    const ZVTrackMaterialModelPtr clip = mainTrackMaterialArray_[found]->materialModel();
+    const ZVTrackMaterialModelPtr before = clip ? clip->transitionModel() : nullptr;
+    const double beforeLength = before ? before->mediaRightTime() : 0;
     if (addTransitionModel(transition, found)) {
         setCurrentDragView(mainTrackMaterialArray_[found]);
+        registerTransitionChange(clip, before, beforeLength);
     }
     for (const auto& cells : std::as_const(*materialViewDic_)) {
         for (ZVTrackMaterialView* cell : cells) {
@@ -1618,7 +1622,7 @@ bool ZVTrackContent::hasUndoStep(quint64 undoType) {
            undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame ||
            undoType == UndoTypeDeleteZoom || undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom ||
            undoType == UndoTypeChangeZoom || undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial ||
-           undoType == UndoTypeEditMusic;
+           undoType == UndoTypeEditMusic || undoType == UndoTypeChangeTransition;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {

@@ -290,6 +290,12 @@ public:
     void redoFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameModel>& model);
     void undoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
     void redoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model);
+    // Puts `transition` (none: null) with `length` seconds on the junction `clip` leads into.
+    void setJunctionTransition(const ZVTrackMaterialModelPtr& clip, const ZVTrackMaterialModelPtr& transition,
+                               double length);
+    // Records a change of the transition `clip` leads out with, from `before` (its length given).
+    void registerTransitionChange(const ZVTrackMaterialModelPtr& clip, const ZVTrackMaterialModelPtr& before,
+                                  double beforeLength);
     // The steps of an added clip: taken off the timeline and the engine, and put back.
     void undoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
     void redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);

@@ -279,11 +279,15 @@ void ZVTrackContent::deleteSelectedMaterialView() {
     }
     pauseTrackVideo(currentDragView_);
 
-    // A selected transition goes on its own, without an undo record.
+    // A selected transition goes on its own record.
     for (qint64 j = 0; j < mainTrackMaterialArray_.size(); ++j) {
         ZVTrackMaterialView* cell = mainTrackMaterialArray_[j];
         if (cell->transitionSelected() && cell->materialModel() && cell->materialModel()->transitionModel()) {
+            const ZVTrackMaterialModelPtr clip = cell->materialModel();
+            const ZVTrackMaterialModelPtr before = clip->transitionModel();
+            const double beforeLength = before->mediaRightTime();
             removeTransitionAtIndex(j);
+            registerTransitionChange(clip, before, beforeLength);
         }
     }
     if (!anySelected) {
@@ -440,6 +444,40 @@ void ZVTrackContent::redoDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMateri
 
 // ---------------------------------------------------------------------------------------------------
 // Zoom segments deleted
+
+void ZVTrackContent::registerTransitionChange(const ZVTrackMaterialModelPtr& clip,
+                                              const ZVTrackMaterialModelPtr& before, double beforeLength) {
+    if (!clip) {
+        return;
+    }
+    auto record = std::make_shared<ZVUndoChangeTransitionModel>();
+    record->setMaterialModel(clip);
+    record->setPremierTransition(before);
+    record->setPremierLength(beforeLength);
+    record->setChangedTransition(clip->transitionModel());
+    record->setChangedLength(clip->transitionModel() ? clip->transitionModel()->mediaRightTime() : 0);
+    registerUndoWithModel(record);
+}
+
+void ZVTrackContent::setJunctionTransition(const ZVTrackMaterialModelPtr& clip,
+                                           const ZVTrackMaterialModelPtr& transition, double length) {
+    ZVTrackMaterialView* cell = cellOfMaterial(clip);
+    const qint64 index = cell ? mainTrackMaterialArray_.indexOf(cell) : -1;
+    if (index < 0) {
+        return;
+    }
+    if (transition) {
+        // The same transition object as before: later records name it.
+        transition->setMediaRightTime(length);
+        clip->setTransitionModel(transition);
+        cell->addTranitionToMaterial(transition);
+    } else {
+        cell->removeTransitionMaterialOfVirualVideo();
+    }
+    transitionIndex_ = -1;
+    clearTransitionSelected();
+    updateTransitionViewFrame();
+}
 
 void ZVTrackContent::undoDeleteZoom(const std::shared_ptr<ZVUndoDeleteZoomModel>& model) {
     ZVTrackMaterialView* cell = model ? cellOfMaterial(model->materialModel()) : nullptr;
@@ -766,6 +804,12 @@ void ZVTrackContent::dispatchStructureUndo(const ZVTrackUndoModelPtr& model, boo
     case UndoTypeDeleteZoom: {
         const auto r = std::static_pointer_cast<ZVUndoDeleteZoomModel>(model);
         undo ? undoDeleteZoom(r) : redoDeleteZoom(r);
+        break;
+    }
+    case UndoTypeChangeTransition: {
+        const auto r = std::static_pointer_cast<ZVUndoChangeTransitionModel>(model);
+        undo ? setJunctionTransition(r->materialModel(), r->premierTransition(), r->premierLength())
+             : setJunctionTransition(r->materialModel(), r->changedTransition(), r->changedLength());
         break;
     }
     default:

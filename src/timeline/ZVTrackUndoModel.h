@@ -34,6 +34,7 @@ enum UndoType : quint64 {
     UndoTypeEditMaterial = 12,
     UndoTypeEditText = 13,
     UndoTypeEditMusic = 14,
+    UndoTypeChangeTransition = 15,
 };
 
 // Records name clips by their clip records and keep times in seconds, never views: a clip's cell may
@@ -143,6 +144,18 @@ public:
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, createdMaterialModel, setCreatedMaterialModel, {});
     ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
+};
+
+// 15: a junction's transition added, replaced or taken away. The clip leads into the junction; a
+// transition and its length (seconds) before and after, none as null.
+class ZVUndoChangeTransitionModel : public ZVTrackUndoModel {
+public:
+    ZVUndoChangeTransitionModel() : ZVTrackUndoModel(UndoTypeChangeTransition) {}
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, premierTransition, setPremierTransition, {});
+    ZV_PROPERTY_REF(double, premierLength, setPremierLength, 0);
+    ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, changedTransition, setChangedTransition, {});
+    ZV_PROPERTY_REF(double, changedLength, setChangedLength, 0);
 };
 
 // 6: a still picture inserted at the playhead.

@@ -2,9 +2,12 @@
 // larger than any catalogue, a body cut short, a server that stalls, names that climb out of the
 // cache. Each ends with a clear message; memory stays bounded, the main thread keeps turning, and
 // nothing is written outside the folder a download was meant for.
+#include "data/MaterialItemModel.h"
 #include "data/ZVDownload.h"
+#include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "library/NetManager.h"
+#include "library/SourceMaterialItem.h"
 #include "support/test_paths.h"
 
 #include <httplib.h>
@@ -70,6 +73,9 @@ protected:
         server->Get("/files/huge.mp4", [](const httplib::Request&, httplib::Response& res) { huge(res, true); });
         // No length at all: only what the client counts can stop it.
         server->Post("/endless", [](const httplib::Request&, httplib::Response& res) { huge(res, false); });
+        // The same without end in chunks, as a catalogue behind a proxy may answer a POST.
+        server->Post("/endless-chunks", [](const httplib::Request&, httplib::Response& res) { noise(res); });
+        server->Get("/files/endless.png", [](const httplib::Request&, httplib::Response& res) { noise(res); });
         server->Get("/files/endless.mp4", [](const httplib::Request&, httplib::Response& res) { huge(res, false); });
         server->Get("/files/chunked.mp4", [](const httplib::Request&, httplib::Response& res) { chunked(res); });
         server->Get("/files/short.mp3", [](const httplib::Request&, httplib::Response& res) {
@@ -103,18 +109,7 @@ protected:
     }
     static void huge(httplib::Response& res, bool withLength) {
         const auto provider = [](size_t, httplib::DataSink& sink) {
-            // Bytes that do not compress, so that what arrives is what was sent.
-            static const std::string block = [] {
-                std::string b(64 * 1024, '\0');
-                uint32_t x = 2463534242u;
-                for (char& c : b) {
-                    x ^= x << 13;
-                    x ^= x >> 17;
-                    x ^= x << 5;
-                    c = char(x & 0xff);
-                }
-                return b;
-            }();
+            const std::string& block = incompressible();
             return !stopping && sink.write(block.data(), block.size());
         };
         if (withLength) {
@@ -123,6 +118,32 @@ protected:
         } else {
             res.set_content_provider("application/json", provider);
         }
+    }
+
+    // Incompressible chunks without end; `noiseEnded` counts the replies whose client went away.
+    static void noise(httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream",
+            [](size_t, httplib::DataSink& sink) {
+                const std::string& block = incompressible();
+                return !stopping && sink.write(block.data(), block.size());
+            },
+            [](bool) { ++noiseEnded; });
+    }
+    // Bytes that do not compress, so that what arrives is what was sent.
+    static const std::string& incompressible() {
+        static const std::string block = [] {
+            std::string b(64 * 1024, '\0');
+            uint32_t x = 2463534242u;
+            for (char& c : b) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                c = char(x & 0xff);
+            }
+            return b;
+        }();
+        return block;
     }
 
     // Compressible, and compressed when the client accepts it: only what arrives may count.
@@ -137,6 +158,7 @@ protected:
     static inline std::thread thread;
     static inline QString address;
     static inline std::atomic<bool> stopping{false};
+    static inline std::atomic<int> noiseEnded{0};
 };
 
 struct Outcome {
@@ -203,7 +225,7 @@ TEST_F(Hostile, CatalogueRepliesThatAreGarbageOrHugeFailWithAMessage) {
         const char* key;
     };
     for (const Case& c : {Case{"/garbage", "CatalogueUnreadable"}, Case{"/huge", "CatalogueTooLarge"},
-                          Case{"/endless", "CatalogueTooLarge"}}) {
+                          Case{"/endless", "CatalogueTooLarge"}, Case{"/endless-chunks", "CatalogueTooLarge"}}) {
         const Outcome o = request(address + c.path);
         EXPECT_EQ(o.calls, 1) << c.path;
         EXPECT_FALSE(o.ok) << c.path;
@@ -275,4 +297,23 @@ TEST_F(Hostile, NamesNeverLeadOutOfTheFolder) {
         EXPECT_TRUE(f.startsWith(cache + "/")) << f.toStdString();
     }
     EXPECT_TRUE(QFileInfo(cache + "/item.mp3").size() == 3000);
+}
+
+TEST_F(Hostile, ATileThumbnailWithoutEndIsCutOffAtItsCap) {
+    const int ended = noiseEnded;
+    const qint64 before = residentBytes();
+    SourceMaterialItem tile;
+    auto remote = std::make_shared<MaterialItemModel>();
+    remote->materialType = LibraryMaterialSticker;
+    remote->categoryName = QStringLiteral("sticker");
+    remote->name = QStringLiteral("endless_thumb");
+    remote->update_time = QStringLiteral("1");
+    remote->file_thumb = address + "/files/endless.png";
+    tile.setItemModel(remote);
+    TurnWatch turns; // from here the transfer runs while the main loop turns
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noiseEnded > ended; }, 20000)) << "the client never let go";
+    EXPECT_LT(residentBytes() - before, growthLimit());
+    EXPECT_LT(turns.longestMs(), 100) << "the main thread held the reply";
+    const QString kept = ZVFileManager::sharedManager().readMaterialItemImage(remote->itemKey(), remote->categoryName);
+    EXPECT_FALSE(QFileInfo::exists(kept)) << "nothing of it is kept: " << kept.toStdString();
 }

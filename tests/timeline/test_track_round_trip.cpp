@@ -4,6 +4,7 @@
 #include "timeline_test_support.h"
 
 #include "data/ZVEditViewManager.h"
+#include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVProjectModel.h"
 #include "platform/Paths.h"
@@ -17,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
+#include <regex>
 #include <tuple>
 
 using namespace tltest;
@@ -123,18 +126,7 @@ protected:
         return m->toJsonText();
     }
     std::string fileText() {
-        std::vector<ZVTrackCategoryModel> rows(content->dataSourceArray().cbegin(), content->dataSourceArray().cend());
-        ZVMaterialArrayDic clips;
-        for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
-            std::vector<ZVTrackMaterialModelPtr> models;
-            for (const ZVTrackMaterialView* cell : *it) {
-                models.push_back(cell->materialModel());
-            }
-            clips.insert(it.key(), std::move(models));
-        }
-        return ZVProjectManager::sharedManager()
-            .projectModelWithArray(rows, clips, QString::fromStdString(dir->path()))
-            .toJsonText();
+        return savedFromTheTimeline(ZVProjectManager::sharedManager(), QString::fromStdString(dir->path()));
     }
     // Written, read by a fresh reader and written again: the same text, or what differs.
     std::string readBackDifference() {
@@ -185,6 +177,27 @@ protected:
         rdVEClearCaptions(vv);
         foreign = ZVTrackConsistency::engineHandles();
         content->setForeignEngineHandles(foreign);
+    }
+
+    // A project read by `reader` on the timeline, as opening it leaves it.
+    void showOnTheTimeline(const ZVProjectManager& reader) {
+        startAfresh();
+        const auto& rows = reader.categoryArray();
+        content->refreshUIWithCategoryArray(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
+                                            reader.materialArrayDic());
+    }
+    // The file `reader` writes of the timeline as it stands, for a file in `folder`.
+    std::string savedFromTheTimeline(ZVProjectManager& reader, const QString& folder) {
+        std::vector<ZVTrackCategoryModel> rows(content->dataSourceArray().cbegin(), content->dataSourceArray().cend());
+        ZVMaterialArrayDic clips;
+        for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
+            std::vector<ZVTrackMaterialModelPtr> models;
+            for (const ZVTrackMaterialView* cell : *it) {
+                models.push_back(cell->materialModel());
+            }
+            clips.insert(it.key(), std::move(models));
+        }
+        return reader.projectModelWithArray(rows, clips, folder).toJsonText();
     }
 
     static inline zvtest::TempDir* dir = nullptr;
@@ -332,7 +345,6 @@ int envOr(const char* name, int fallback) {
 TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
     const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 3);
     const int steps = envOr("ZV_RANDOM_EDIT_STEPS", 30);
-    const bool transitions = qEnvironmentVariableIntValue("ZV_RANDOM_EDIT_TRANSITIONS") == 1;
     int done = 0;
     int violations = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -428,10 +440,6 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 break;
             }
             case 10: { // a built-in transition dropped near a junction of the main track
-                // Off unless asked for: undo does not yet take an added transition away exactly.
-                if (!transitions) {
-                    break;
-                }
                 ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
                     zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
                 t->setMaterialType(MaterialTypeTransition);
@@ -471,6 +479,205 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         EXPECT_CONSISTENT();
     }
     std::printf("random edits: %d steps over %d seeds, %d violations\n", done, seeds, violations);
+}
+
+// ---- Golden projects: one file per kind of content, checked in, read and written back byte for byte ---
+
+// The root's fields that describe the machine that saved (display, system, version, screen) are the
+// machine's, not the project's: compared as the golden file has them.
+std::string withMachineOf(const std::string& written, const std::string& golden) {
+    std::optional<ZVProjectModel> w = ZVProjectModel::fromJsonText(QByteArray::fromStdString(written), nullptr);
+    const std::optional<ZVProjectModel> g = ZVProjectModel::fromJsonText(QByteArray::fromStdString(golden), nullptr);
+    if (!w || !g) {
+        return written;
+    }
+    w->DisplayDevice = g->DisplayDevice;
+    w->OperatingSystem = g->OperatingSystem;
+    w->ProjectVer = g->ProjectVer;
+    w->ScreenWidth = g->ScreenWidth;
+    w->ScreenHeight = g->ScreenHeight;
+    return w->toJsonText();
+}
+
+struct GoldenKind {
+    const char* name;
+    // Rows (by type) and the clips of each row, as the project holds them.
+    std::function<std::vector<std::pair<quint64, std::vector<ZVTrackMaterialModelPtr>>>(
+        const std::function<QString(const char*)>& file)>
+        make;
+};
+
+std::vector<GoldenKind> goldenKinds() {
+    using Rows = std::vector<std::pair<quint64, std::vector<ZVTrackMaterialModelPtr>>>;
+    using File = std::function<QString(const char*)>;
+    const auto transition = [](const char* name, double seconds) {
+        ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
+            zv::Paths::resourcePath(QStringLiteral("transitions/%1/config.json").arg(QLatin1String(name))));
+        t->setMaterialType(MaterialTypeTransition);
+        t->setMediaRightTime(seconds);
+        return t;
+    };
+    const auto at = [](ZVTrackMaterialModelPtr m, double start) {
+        m->setMediaOriginTime(start);
+        return m;
+    };
+    return {
+        {"transitions",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 2);
+             a->setTransitionModel(transition("dissolve", 0.5));
+             auto b = at(probedClip(f("blue.png"), MaterialTypePhoto, 0, 1.5), 2);
+             b->setTransitionModel(transition("blinds_h", 1));
+             auto c = at(probedClip(f("tone.mp4"), MaterialTypeVideo, 1, 3), 3.5);
+             return Rows{{TrackTypeMain, {a, b, c}}};
+         }},
+        {"stickers",
+         [=](const File& f) {
+             const QString smile = zv::Paths::materialsBundleRoot() + QStringLiteral("/sticker/smile/smile.webm");
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 2);
+             auto b = at(probedClip(smile, MaterialTypeSticker, 0, 1), 2);
+             auto pip = at(probedClip(smile, MaterialTypePIPSticker, 0, 1), 0.5);
+             pip->media()->setShowRect(makeSlideRect(0.1f, 0.1f, 0.4f, 0.4f));
+             return Rows{{TrackTypeMain, {a, b}}, {TrackTypePIP, {pip}}};
+         }},
+        {"music-speed",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 3);
+             auto music = at(probedClip(f("music.wav"), MaterialTypeMusic, 0.5, 4), 0.25);
+             music->audio()->setAudioSpeed(1.5);
+             auto voice = at(probedClip(f("music.wav"), MaterialTypeVoice, 0, 1), 1);
+             voice->audio()->setAudioSpeed(0.5);
+             return Rows{{TrackTypeMain, {a}}, {TrackTypeAudio, {music}}, {TrackTypeRecord, {voice}}};
+         }},
+        {"subtitles",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 3);
+             auto caption = at(clip(MaterialTypeSubtitle, 1.5), 0.5);
+             auto words = std::make_shared<ZVSubtitleTextModel>();
+             words->setTextContent(QStringLiteral("Hello\n世界"));
+             words->setFontSize(32);
+             caption->setSubtitleArray({words});
+             return Rows{{TrackTypeMain, {a}}, {TrackTypeSubtitle, {caption}}};
+         }},
+        {"zooms",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 3);
+             auto zoom = std::make_shared<VEZoomModel>();
+             zoom->setOriginRtZoom(makeSlideRect(0.2f, 0.2f, 0.6f, 0.6f));
+             zoom->setStartTime(0.5);
+             zoom->setDurationTime(1);
+             a->media()->setZoomModelArray({zoom});
+             return Rows{{TrackTypeMain, {a}}};
+         }},
+        {"mosaic",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 3);
+             auto mosaic = std::make_shared<VEMosaicModel>();
+             mosaic->setOriginRtMosaic(makeSlideRect(0, 0, 0.5f, 0.5f));
+             a->media()->setMosaicModelArray({mosaic});
+             return Rows{{TrackTypeMain, {a}}};
+         }},
+        {"crop",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 3);
+             a->media()->setOriginClipRect(makeSlideRect(0.1f, 0.2f, 0.9f, 0.8f));
+             a->media()->setClipRect(makeSlideRect(0.1f, 0.2f, 0.9f, 0.8f));
+             return Rows{{TrackTypeMain, {a}}};
+         }},
+        {"animations",
+         [=](const File& f) {
+             auto a = probedClip(f("tone.mp4"), MaterialTypeVideo, 0, 3);
+             auto pip = at(probedClip(f("blue.png"), MaterialTypePIPPhoto, 0, 2), 0.5);
+             pip->media()->setShowRect(makeSlideRect(0.5f, 0.5f, 1, 1));
+             pip->media()->setMaConfig(zv::Paths::resourcePath(QStringLiteral("animations/fade_in/config.json")));
+             pip->media()->setMaDurationTime(0.5);
+             return Rows{{TrackTypeMain, {a}}, {TrackTypePIP, {pip}}};
+         }},
+    };
+}
+
+QString goldenSource(const char* name) {
+    return QStringLiteral(ZV_TEST_SOURCE_DIR "/fixtures/projects/golden/%1.zvp").arg(QLatin1String(name));
+}
+
+// Writes the golden files again (ZV_WRITE_GOLDEN_PROJECTS=1), as the editor saves each project once
+// it has opened it, media named beside the file.
+TEST_F(TrackRoundTrip, WritesTheGoldenProjectsWhenAsked) {
+    if (qEnvironmentVariableIntValue("ZV_WRITE_GOLDEN_PROJECTS") != 1) {
+        GTEST_SKIP() << "only when asked";
+    }
+    const QString folder = QString::fromStdString(dir->path());
+    for (const GoldenKind& kind : goldenKinds()) {
+        std::vector<ZVTrackCategoryModel> rows;
+        ZVMaterialArrayDic clips;
+        for (const auto& [type, list] : kind.make([](const char* name) { return file(name); })) {
+            clips.insert(QString::number(rows.size()), list);
+            rows.emplace_back(type);
+        }
+        const QString path = folder + QStringLiteral("/%1.zvp").arg(QLatin1String(kind.name));
+        std::string text = ZVProjectManager().projectModelWithArray(rows, clips, folder).toJsonText();
+        // Twice through the editor: records made here are placed on the first opening, and the
+        // golden file is what the editor writes of a project it has opened.
+        for (int pass = 0; pass < 2; ++pass) {
+            // The media beside the file, in the file's own relative form.
+            const std::string absolute = "\"" + QString(folder + "/").replace('/', "\\\\").toStdString();
+            for (size_t at = text.find(absolute); at != std::string::npos; at = text.find(absolute, at)) {
+                text.replace(at, absolute.size(), "\"?");
+            }
+            // Covers are thumbnails of this run's cache: one path that names no file on any machine.
+            text = std::regex_replace(text, std::regex(R"("MaterialCover": "[^"]*")"),
+                                      "\"MaterialCover\": \"\\\\zv-golden\\\\thumb.jpg\"");
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text.data(), qint64(text.size()));
+            out.close();
+            ZVProjectManager reader;
+            ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+            reader.initProjectData({});
+            showOnTheTimeline(reader);
+            text = savedFromTheTimeline(reader, folder);
+        }
+        QFile golden(goldenSource(kind.name));
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        golden.write(text.data(), qint64(text.size()));
+    }
+}
+
+TEST_F(TrackRoundTrip, GoldenProjectsWriteBackByteForByteOpenedEditedAndUndone) {
+    const QString folder = QString::fromStdString(dir->path());
+    for (const GoldenKind& kind : goldenKinds()) {
+        SCOPED_TRACE(kind.name);
+        QFile source(goldenSource(kind.name));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const std::string golden = source.readAll().toStdString();
+        const QString path = folder + QStringLiteral("/%1.zvp").arg(QLatin1String(kind.name));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(goldenSource(kind.name), path));
+
+        // Read and written by the project layer alone.
+        ZVProjectManager reader;
+        ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+        reader.initProjectData({});
+        ASSERT_TRUE(reader.missingMedia().isEmpty()) << reader.missingMedia().join(' ').toStdString();
+        const auto written = [&](const std::vector<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips) {
+            return withMachineOf(reader.projectModelWithArray(rows, clips, folder).toJsonText(), golden);
+        };
+        EXPECT_EQ(difference(golden, written(reader.categoryArray(), reader.materialArrayDic())), "");
+
+        // Shown on the timeline and saved from it, then again after an edit and its undo.
+        showOnTheTimeline(reader);
+        EXPECT_CONSISTENT();
+        const auto fromTimeline = [&] { return withMachineOf(savedFromTheTimeline(reader, folder), golden); };
+        EXPECT_EQ(difference(golden, fromTimeline()), "") << "saved from the timeline";
+        ZVTrackMaterialView* first = content->mainTrackMaterialArray().value(0);
+        ASSERT_TRUE(first);
+        drag(leftEdge(first), leftEdge(first) + QPointF(30, 0)); // the right edge holds a transition's grip
+        ASSERT_GT(undoCount(), 0) << "the trim made a record";
+        undo();
+        EXPECT_CONSISTENT();
+        EXPECT_EQ(difference(golden, fromTimeline()), "") << "trimmed and undone";
+    }
+    startAfresh();
 }
 
 } // namespace

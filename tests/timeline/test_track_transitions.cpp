@@ -147,7 +147,7 @@ TEST_F(Transitions, MarkersAreCentredOnJunctionsAtAnyScale) {
     }
     EXPECT_DOUBLE_EQ(cells[1]->materialModel()->transitionModel()->mediaRightTime(), 1);
     // A transition on the last clip has no junction and no marker.
-    cells[2]->materialModel()->setTransitionModel(transition(1));
+    cells[2]->addTranitionToMaterial(transition(1));
     c.updateTransitionViewFrame();
     EXPECT_EQ(c.transitionViewDic().size(), 2);
     EXPECT_CONSISTENT();
@@ -193,6 +193,49 @@ TEST_F(Transitions, RemovingClearsTheSelectionAndRebuildsMarkers) {
     EXPECT_EQ(c.transitionViewDic().keys(), QList<QString>{QStringLiteral("0")});
     EXPECT_FALSE(c.removeTransitionAtIndex(1)) << "no marker left there";
     EXPECT_FALSE(c.removeTransitionAtIndex(5));
+    EXPECT_CONSISTENT();
+}
+
+// Dropping a transition on a junction, replacing it and deleting the selected one are each a step of
+// the history: undo gives back exactly the transition there was, and nothing else; redo the next.
+TEST_F(Transitions, AddReplaceAndDeleteAreUndoneExactly) {
+    ZVTrackContent& c = *content;
+    ZVTrackUndoManager::sharedManager().removeAllRecords();
+    const ZVTrackMaterialModelPtr lead = cells[0]->materialModel();
+    const auto drop = [&](const ZVTrackMaterialModelPtr& t) {
+        c.setSeekTime(lead->timelineEnd() - 0.05);
+        return c.addTransitionMaterialView(t);
+    };
+    const ZVTrackMaterialModelPtr first = transition(1);
+    const ZVTrackMaterialModelPtr second = transition(1);
+    ASSERT_TRUE(drop(first));
+    first->setMediaRightTime(2); // as a resize leaves it
+    c.updateVirualVideoTransitionAtIndex(0);
+    ASSERT_TRUE(drop(second));
+    ASSERT_EQ(lead->transitionModel(), second);
+    c.setTransitionIndex(0);
+    cells[0]->setTransitionSelected(true);
+    c.deleteSelectedMaterialView();
+    ASSERT_EQ(lead->transitionModel(), nullptr);
+    ASSERT_EQ(undoCount(), 3);
+
+    const std::vector<std::pair<ZVTrackMaterialModelPtr, double>> history = {{nullptr, 0}, {first, 2}, {second, 2}};
+    for (int step = 2; step >= 0; --step) {
+        undo();
+        EXPECT_EQ(lead->transitionModel(), history[step].first) << "undo to step " << step;
+        if (history[step].first) {
+            EXPECT_DOUBLE_EQ(history[step].first->mediaRightTime(), history[step].second);
+        }
+        EXPECT_EQ(c.transitionViewDic().size(), history[step].first ? 1 : 0);
+        EXPECT_EQ(c.mainTrackMaterialArray().size(), 3) << "undo took a clip away";
+        EXPECT_CONSISTENT();
+    }
+    redo();
+    redo();
+    EXPECT_EQ(lead->transitionModel(), second);
+    redo();
+    EXPECT_EQ(lead->transitionModel(), nullptr);
+    EXPECT_EQ(c.transitionViewDic().size(), 0);
     EXPECT_CONSISTENT();
 }
 
