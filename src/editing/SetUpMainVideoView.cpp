@@ -5,6 +5,7 @@
 #include "data/VEVirualVideo.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialEngine.h"
+#include "editing/ZVEditEnum.h"
 #include "editing/ZVTransferController.h"
 #include "engine/include/rdve.h"
 #include "kit/ZVButton.h"
@@ -100,7 +101,10 @@ void ZVBackgroundButton::paintEvent(QPaintEvent*) {
 
 // ---- Page ----
 
-SetUpMainVideoView::SetUpMainVideoView(QWidget* parent) : ZVEditPage(parent) {
+SetUpMainVideoView::SetUpMainVideoView(QWidget* parent) : SetUpMainVideoView(parent, false) {}
+
+SetUpMainVideoView::SetUpMainVideoView(QWidget* parent, bool pictureInPicture)
+    : ZVEditPage(parent), pip_(pictureInPicture), showAlpha_(pictureInPicture) {
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(33, 30, 30));
@@ -188,7 +192,7 @@ void SetUpMainVideoView::buildRows() {
     };
     const QString resetGlyph = QStringLiteral("\u21BA");
 
-    title("Set_mainv_speed.title", 1000);
+    title(pip_ ? "Set_video_speed.title" : "Set_mainv_speed.title", 1000);
     speedSlider_ = slider(0.1, 10, "speedSlider");
     speedValueTextField_ = field("speedValueTextField", 0);
     speedUnitTextField_ = new ZVLabel(QStringLiteral("x"), contentView_);
@@ -201,7 +205,7 @@ void SetUpMainVideoView::buildRows() {
     reverseBtn_->setObjectName(QStringLiteral("reverseBtn"));
     connect(reverseBtn_, &QCheckBox::clicked, this, [this] { playbackReveserAction(); });
 
-    title("Set_mainv_angle.title", 4000);
+    title(pip_ ? "Set_video_angle.title" : "Set_mainv_angle.title", 4000);
     rotateSlider_ = slider(0, 360, "rotateSlider");
     rotateTextField_ = field("rotateTextField", 0);
     leftRotateBtn_ = button(QStringLiteral("\u27F2"), "leftRotateBtn", "LeftRotateBtn.ex");
@@ -211,19 +215,19 @@ void SetUpMainVideoView::buildRows() {
     connect(rightRotateBtn_, &QAbstractButton::clicked, this, [this] { rightRotateAction(); });
     connect(rotateRefreshBtn_, &QAbstractButton::clicked, this, [this] { resetRotateAction(); });
 
-    title("Set_mainv_Flp.title", 3000);
+    title(pip_ ? "Set_video_Flp.title" : "Set_mainv_Flp.title", 3000);
     horMirrorBtn_ = button(QStringLiteral("\u21C6"), "horMirrorBtn", "HorMirrorBtn.ex");
     vetMirrorBtn_ = button(QStringLiteral("\u21C5"), "vetMirrorBtn", "VetMirrorBtn.ex");
     connect(horMirrorBtn_, &QAbstractButton::clicked, this, [this] { leftFlipAction(); });
     connect(vetMirrorBtn_, &QAbstractButton::clicked, this, [this] { topFlipAction(); });
 
-    title("Set_mainv_zoom.title", 5000);
+    title(pip_ ? "Set_video_zoom.title" : "Set_mainv_zoom.title", 5000);
     zoomSlider_ = slider(0, 400, "zoomSlider");
     scaleTextField_ = field("scaleTextField", 0);
     refreshScaleBtn_ = button(resetGlyph, "refreshScaleBtn", nullptr);
     connect(refreshScaleBtn_, &QAbstractButton::clicked, this, [this] { resetZoomAction(); });
 
-    title("Set_mainv_point.title", 6000);
+    title(pip_ ? "Set_video_point.title" : "Set_mainv_point.title", 6000);
     pointxTextField_ = field("pointxTextField", 200);
     pointyTextField_ = field("pointyTextField", 201);
     static const QRegularExpressionValidator integers(QRegularExpression(QStringLiteral("-?\\d*")));
@@ -231,6 +235,14 @@ void SetUpMainVideoView::buildRows() {
     pointyTextField_->setValidator(&integers);
     resetShowRectBtn_ = button(QStringLiteral("\u25CE"), "resetShowRectBtn", nullptr);
     connect(resetShowRectBtn_, &QAbstractButton::clicked, this, [this] { resetShowRectActiob(); });
+
+    title("Set_video_alpha.title", 8000);
+    alphaVideoSlider_ = slider(0, 100, "alphaVideoSlider");
+    alphaTextField_ = field("alphaTextField", 101);
+    static const QRegularExpressionValidator wholeNumbers(QRegularExpression(QStringLiteral("\\d*")));
+    alphaTextField_->setValidator(&wholeNumbers);
+    alphaRefreshButton_ = button(resetGlyph, "alphaRefreshButton", nullptr);
+    connect(alphaRefreshButton_, &QAbstractButton::clicked, this, [this] { alphaRefreshAction(); });
 
     title("Set_mainv_back.title", 7000);
     cunseBgColorBtn_ = new ZVBackgroundButton(ZVBackgroundButton::Colour, contentView_);
@@ -266,7 +278,19 @@ void SetUpMainVideoView::layoutRows() {
                        static_cast<QWidget*>(speedValueTextField_), static_cast<QWidget*>(speedUnitTextField_),
                        static_cast<QWidget*>(speedRefreshBtn_), static_cast<QWidget*>(titleFor(2000)),
                        static_cast<QWidget*>(reverseBtn_)}) {
-        w->setVisible(showSpeed_ && (w != speedRefreshBtn_ || speedRefreshBtn_->property("shown").toBool()));
+        w->setVisible(showSpeed_ && (w != speedRefreshBtn_ || speedRefreshBtn_->property("shown").toBool()) &&
+                      (!pip_ || (w != titleFor(2000) && w != reverseBtn_)));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(titleFor(8000)), static_cast<QWidget*>(alphaVideoSlider_),
+                       static_cast<QWidget*>(alphaTextField_)}) {
+        w->setVisible(showAlpha_);
+    }
+    alphaRefreshButton_->setVisible(showAlpha_ && alphaRefreshButton_->property("shown").toBool());
+    for (QWidget* w : {static_cast<QWidget*>(titleFor(7000)), static_cast<QWidget*>(titleFor(7001)),
+                       static_cast<QWidget*>(titleFor(7002)), static_cast<QWidget*>(titleFor(7003)),
+                       static_cast<QWidget*>(cunseBgColorBtn_), static_cast<QWidget*>(mohuBgColorBtn_),
+                       static_cast<QWidget*>(imageBgColorBtn_)}) {
+        w->setVisible(!pip_);
     }
     row(1000, top);
     speedSlider_->setGeometry(sliderX, top + 4, sliderW, 18);
@@ -275,7 +299,8 @@ void SetUpMainVideoView::layoutRows() {
     speedRefreshBtn_->setGeometry(resetX, top, resetW, 26);
     row(2000, top + 40);
     reverseBtn_->setGeometry(sliderX, top + 40, 26, 26);
-    int y = top + 80;
+    // The picture-in-picture page has no reverse row: rotation follows the speed row.
+    int y = pip_ ? top + 40 : top + 80;
     row(4000, y);
     rotateSlider_->setGeometry(sliderX, y + 4, sliderW - 2 * (resetW + 6), 18);
     leftRotateBtn_->setGeometry(sliderX + sliderW - 2 * resetW - 6, y, resetW, 26);
@@ -287,6 +312,13 @@ void SetUpMainVideoView::layoutRows() {
     horMirrorBtn_->setGeometry(sliderX, y, 36, 26);
     vetMirrorBtn_->setGeometry(sliderX + 46, y, 36, 26);
     y += 40;
+    if (showAlpha_) {
+        row(8000, y);
+        alphaVideoSlider_->setGeometry(sliderX, y + 4, sliderW, 18);
+        alphaTextField_->setGeometry(fieldX, y, fieldW, 26);
+        alphaRefreshButton_->setGeometry(resetX, y, resetW, 26);
+        y += 40;
+    }
     row(5000, y);
     zoomSlider_->setGeometry(sliderX, y + 4, sliderW, 18);
     scaleTextField_->setGeometry(fieldX, y, fieldW, 26);
@@ -297,6 +329,11 @@ void SetUpMainVideoView::layoutRows() {
     pointyTextField_->setGeometry(sliderX + 80, y, 70, 26);
     resetShowRectBtn_->setGeometry(sliderX + 160, y, resetW, 26);
     y += 40;
+    if (pip_) {
+        contentView_->resize(W, std::max(386, y + 20));
+        eventMaskView_->setGeometry(rect());
+        return;
+    }
     row(7000, y);
     int x = sliderX;
     for (auto [b, tag] :
@@ -339,10 +376,13 @@ void SetUpMainVideoView::stopObserving() {
 
 void SetUpMainVideoView::configData(quint64 tabType, quint64) {
     isShowColorPanel_ = false;
-    showSpeed_ = tabType != 1;
+    // Pictures have no speed; stickers on a picture-in-picture row keep their own transparency.
+    showSpeed_ = tabType != EditTabItemTypePhoto && tabType != EditTabItemTypePipPhoto;
+    showAlpha_ = pip_ && tabType != EditTabItemTypePipSticker;
     speedTop_ = showSpeed_ ? 15 : -60;
     speedValueTextField_->setStringValue(QString::asprintf("%.1f", speedSlider_->doubleValue()));
-    scaleTextField_->setStringValue(QString::number(int(zoomSlider_->doubleValue())));
+    scaleTextField_->setStringValue(pip_ ? QString::asprintf("%.1f", zoomSlider_->doubleValue())
+                                         : QString::number(int(zoomSlider_->doubleValue())));
     reverseBtn_->setChecked(media_ && media_->isReverse());
     cunseBgColorBtn_->setFillColor(Qt::black);
     layoutRows();
@@ -379,8 +419,16 @@ void SetUpMainVideoView::setMedia(const VEMediaPtr& media, const VEMediaPtr& ori
     videoRotateAcion(media_->videoRotate());
     reverseBtn_->setChecked(media_->isReverse());
     zoomShown(double(media_->scale()) * 100);
+    if (pip_) {
+        // Shown as whole per cent, the record keeps its own opacity until the user moves the row.
+        const qint64 t = std::clamp<qint64>(qint64((1.0 - double(media_->alpha())) * 100), 0, 100);
+        alphaVideoSlider_->setDoubleValue(double(t));
+        alphaTextField_->setStringValue(QString::number(t));
+        alphaRefreshButton_->setProperty("shown", t != 0);
+    } else {
+        configMediaBackground(media_);
+    }
     postVideoZoomNotification();
-    configMediaBackground(media_);
     layoutRows();
 }
 
@@ -402,8 +450,11 @@ void SetUpMainVideoView::slider(VideoSlider* s) {
         videoRotateAcion(qint64(value));
     } else if (s == zoomSlider_) {
         zoomShown(value);
-        media_->setScale(float(std::floor(value) / 100));
+        // The picture-in-picture page keeps the slider's fractions.
+        media_->setScale(float((pip_ ? value : std::floor(value)) / 100));
         postVideoZoomNotification();
+    } else if (s == alphaVideoSlider_) {
+        alphaChanged(qint64(value));
     }
 }
 
@@ -465,8 +516,10 @@ void SetUpMainVideoView::textFieldCommitted(RDTextField* field) {
             v %= 360;
         }
         videoRotateAcion(v);
+    } else if (field == alphaTextField_) {
+        alphaChanged(std::clamp<qint64>(qint64(fieldValue(field, 0)), 0, 100));
     } else if (field == scaleTextField_) {
-        double v = std::floor(fieldValue(field, std::floor(zoomSlider_->doubleValue())));
+        double v = std::floor(fieldValue(field, pip_ ? defaultZoom() : std::floor(zoomSlider_->doubleValue())));
         v = std::clamp(v, 0.0, 400.0);
         media_->setScale(float(v / 100));
         postVideoZoomNotification();
@@ -553,16 +606,36 @@ void SetUpMainVideoView::cropBoxAngleChanged(const QVariantMap& info) {
 void SetUpMainVideoView::zoomShown(double percent) {
     zoomSlider_->setDoubleValue(percent);
     scaleTextField_->setStringValue(QString::asprintf("%.1f", percent));
-    refreshScaleBtn_->setVisible(percent != 100);
+    refreshScaleBtn_->setVisible(percent != defaultZoom());
 }
 
 void SetUpMainVideoView::resetZoomAction() {
     if (!media_) {
         return;
     }
-    zoomShown(100);
-    media_->setScale(1.0f);
+    zoomShown(defaultZoom());
+    media_->setScale(float(defaultZoom() / 100));
     postVideoZoomNotification();
+}
+
+void SetUpMainVideoView::alphaChanged(qint64 transparency) {
+    if (!media_) {
+        return;
+    }
+    alphaVideoSlider_->setDoubleValue(double(transparency));
+    alphaTextField_->setStringValue(QString::number(transparency));
+    alphaRefreshButton_->setProperty("shown", transparency != 0);
+    alphaRefreshButton_->setVisible(showAlpha_ && transparency != 0);
+    const double opacity = 1.0 - double(transparency) / 100;
+    media_->setAlpha(float(opacity));
+    rdVESetMediaTransparency(hMedia(), opacity);
+    if (RDVE_HANDLE h = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+        rdVEPreviewRefresh(h);
+    }
+}
+
+void SetUpMainVideoView::alphaRefreshAction() {
+    alphaChanged(0);
 }
 
 void SetUpMainVideoView::resetShowRectActiob() {
@@ -716,6 +789,20 @@ void SetUpMainVideoView::resetParameters() {
     if (!media_) {
         return;
     }
+    if (pip_) {
+        if (showSpeed_) {
+            resetSpeedAction();
+        }
+        if (showAlpha_) {
+            alphaRefreshAction();
+        }
+        videoRotateAcion(0);
+        media_->setVideoFlip(0);
+        rdVESetMediaFlip(hMedia(), 0);
+        resetZoomAction();
+        postVideoResetCenterNotification();
+        return;
+    }
     if (media_->isReverse()) {
         reverseBtn_->setChecked(false);
         media_->setIsReverse(false);
@@ -773,6 +860,13 @@ void SetUpMainVideoView::cancelParameters(const ZVTrackMaterialModelPtr&, const 
     media_->setPoint_x(O->point_x());
     media_->setPoint_y(O->point_y());
     postVideoLocationNotification();
+    if (media_->alpha() != O->alpha()) {
+        media_->setAlpha(O->alpha());
+        rdVESetMediaTransparency(hMedia(), double(O->alpha()));
+    }
+    if (pip_) {
+        return;
+    }
     // The whole background comes back, not only its colour: type, colour, mode and picture.
     media_->setBackgroundType(O->backgroundType());
     media_->setBackgroundColor(O->backgroundColor());

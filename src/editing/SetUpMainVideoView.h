@@ -45,6 +45,9 @@ class SetUpMainVideoView : public ZVEditPage, public ProgressSliderDelegate, pub
 public:
     explicit SetUpMainVideoView(QWidget* parent = nullptr);
     ~SetUpMainVideoView() override;
+    // A picture-in-picture clip's page has no reverse or background rows, a transparency row instead,
+    // and zooms around 50 per cent.
+    bool isPictureInPicture() const { return pip_; }
 
     void configData(quint64 tabType, quint64 materialType) override;
     void setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView* cell) override;
@@ -66,6 +69,9 @@ public:
     void topFlipAction();
     void resetZoomAction();
     void resetShowRectActiob();
+    // Transparency in whole per cent, 0 opaque to 100 (picture-in-picture only).
+    void alphaChanged(qint64 transparency);
+    void alphaRefreshAction();
     // A committed field (the five editable ones).
     void textFieldCommitted(RDTextField* field);
 
@@ -109,6 +115,9 @@ public:
     RDTextField* pointxTextField() const { return pointxTextField_; }
     RDTextField* pointyTextField() const { return pointyTextField_; }
     ZVButton* resetShowRectBtn() const { return resetShowRectBtn_; }
+    VideoSlider* alphaVideoSlider() const { return alphaVideoSlider_; }
+    RDTextField* alphaTextField() const { return alphaTextField_; }
+    ZVButton* alphaRefreshButton() const { return alphaRefreshButton_; }
     ZVBackgroundButton* cunseBgColorBtn() const { return cunseBgColorBtn_; }
     ZVBackgroundButton* mohuBgColorBtn() const { return mohuBgColorBtn_; }
     ZVBackgroundButton* imageBgColorBtn() const { return imageBgColorBtn_; }
@@ -119,6 +128,7 @@ public:
     const VEMediaPtr& media() const { return media_; }
 
 protected:
+    SetUpMainVideoView(QWidget* parent, bool pictureInPicture);
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -141,9 +151,13 @@ private:
     RDVE_MEDIA hMedia() const;
     QString reversedFileOfSource() const;
 
+    double defaultZoom() const { return pip_ ? 50 : 100; }
+
     ZVTrackMaterialModelPtr materialModel_;
     QPointer<ZVTrackMaterialView> cell_;
     VEMediaPtr media_, originMedia_;
+    bool pip_ = false;
+    bool showAlpha_ = false;
     bool showSpeed_ = true;
     int speedTop_ = 15;
     bool isShowColorPanel_ = false;
@@ -177,4 +191,15 @@ private:
     ZVBackgroundButton* cunseBgColorBtn_ = nullptr;
     ZVBackgroundButton* mohuBgColorBtn_ = nullptr;
     ZVBackgroundButton* imageBgColorBtn_ = nullptr;
+    VideoSlider* alphaVideoSlider_ = nullptr;
+    RDTextField* alphaTextField_ = nullptr;
+    ZVButton* alphaRefreshButton_ = nullptr;
+};
+
+// The clip editor's page of a picture-in-picture clip (tabs "pipVideo", "pipPhoto", "pipSticker"):
+// the main-track page's speed, rotation, flip, zoom and position, and the clip's transparency.
+class SetUpVideoView : public SetUpMainVideoView {
+    Q_OBJECT
+public:
+    explicit SetUpVideoView(QWidget* parent = nullptr) : SetUpMainVideoView(parent, true) {}
 };

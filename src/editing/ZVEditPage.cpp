@@ -2,9 +2,28 @@
 
 #include "data/VEVirualVideo.h"
 #include "engine/include/rdve.h"
+#include "kit/ZVScroller.h"
 #include "platform/Dispatch.h"
 
 #include <QHash>
+#include <QScrollArea>
+
+QScrollArea* ZVEditPage::makeScrollView(QWidget** content) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(25, 25, 25));
+    setPalette(pal);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBar(new ZVScroller(Qt::Vertical));
+    scroll->setPalette(pal);
+    *content = new QWidget;
+    (*content)->setAutoFillBackground(true);
+    (*content)->setPalette(pal);
+    scroll->setWidget(*content);
+    return scroll;
+}
 
 namespace ZVEditPageRegistry {
 namespace {

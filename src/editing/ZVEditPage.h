@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class ZVTrackMaterialView;
 
 // One page of the clip editor. The editor calls these at tab set-up, at the hand-over of a clip,
@@ -32,6 +33,11 @@ public:
     virtual void cancelParameters(const ZVTrackMaterialModelPtr& model, const VEMediaPtr& originMedia,
                                   const VEAudioPtr& originAudio) {}
     virtual void doneParameters() {}
+
+protected:
+    // Paints the page grey 25 and puts a vertical-only scroll view into it whose document is
+    // returned through `content`.
+    QScrollArea* makeScrollView(QWidget** content);
 };
 
 // The pages by tab: a page module registers the factory of its page. Tabs whose page is not

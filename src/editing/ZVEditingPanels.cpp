@@ -1,8 +1,11 @@
 #include "editing/ZVEditingPanels.h"
 
 #include "editing/SetUpMainVideoView.h"
+#include "editing/ZVEditBlendView.h"
+#include "editing/ZVEditEnum.h"
 #include "editing/ZVEditMainView.h"
 #include "editing/ZVEditTransView.h"
+#include "editing/ZVEditValueRowsPage.h"
 
 namespace zv::editing {
 
@@ -12,6 +15,13 @@ void registerPanels() {
     ZVEditPanelRegistry::registerFactory(ZVEditPanelSlot::Transition,
                                          [](QWidget* parent) { return new ZVEditTransView(parent); });
     ZVEditPageRegistry::registerPage(0, [](QWidget* parent) { return new SetUpMainVideoView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypePipVideo,
+                                     [](QWidget* parent) { return new SetUpVideoView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypePalette, [](QWidget* parent) { return new PaletteView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypeSkin, [](QWidget* parent) { return new SkinMainView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypeBlend, [](QWidget* parent) { return new ZVEditBlendView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypeMask,
+                                     [](QWidget* parent) { return new ZVEditMaskImageView(parent); });
 }
 
 } // namespace zv::editing
