@@ -229,7 +229,11 @@ void ZVVideoContentView::zoomCancelAction(const VEMediaPtr& t) {
     zoomAddToTrackVideo(t);
 }
 
-void ZVVideoContentView::zoomDoneAction(const VEMediaPtr&) { showTrackVirualVideo(); }
+// The timeline's picture was last drawn before the panel's edits: draw it again.
+void ZVVideoContentView::zoomDoneAction(const VEMediaPtr&) {
+    showTrackVirualVideo();
+    refreshTrackLater();
+}
 
 void ZVVideoContentView::zoomAddToTrackVideo(const VEMediaPtr& t) {
     if (!previewMedia_ || !t)
@@ -351,4 +355,7 @@ void ZVVideoContentView::mosaicCancelAction(const VEMediaPtr& t) {
         r->setHDeLogo(rdVEMediaAddDeLogo(t->hMedia(), r->rtDeLogo()));
 }
 
-void ZVVideoContentView::mosaicDoneAction(const VEMediaPtr&) { showTrackVirualVideo(); }
+void ZVVideoContentView::mosaicDoneAction(const VEMediaPtr&) {
+    showTrackVirualVideo();
+    refreshTrackLater(); // as for zoom: the regions moved since the timeline was drawn
+}

@@ -9,6 +9,7 @@
 #include "kit/ZVButton.h"
 #include "kit/ZVFlippedImageView.h"
 #include "preview/ZVVideoMainView.h"
+#include "rdve_diag.h"
 #include "support/file_readback.h"
 
 #include <QCheckBox>
@@ -676,7 +677,20 @@ TEST(MosaicPanel, AMovedMosaicShowsBlocksInTheExportAndDoneIsOneUndoableStep) {
     // Moved to the top-left corner of the picture.
     dragBox(box, box->clipRect().center(), -box->clipRect().topLeft() - QPointF(30, 30));
     EXPECT_NEAR(media->mosaicModelArray()[0]->rtMosaic().left, 0, 1e-6);
+    QTest::qWait(300); // the refreshes the additions asked for
+    rdVEDiagSetTrace(1);
+    free(rdVEDiagTakeTrace());
     w.click(panel->doneButton());
+    // The timeline's picture, last drawn with the box where it was added, is drawn again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            char* t = rdVEDiagTakeTrace();
+            const bool refreshed = t && std::string(t).find("rdVEPreviewRefresh") != std::string::npos;
+            free(t);
+            return refreshed;
+        },
+        2000));
+    rdVEDiagSetTrace(0);
     ASSERT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), 1);
     EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().first()->undoType(), UndoTypeMosaicMedia);
 
@@ -706,7 +720,7 @@ TEST(ClipToolPanels, TitlesFollowTheLanguage) {
         unsigned type;
         const char* name;
         QString check, add;
-    } languages[] = {{ZVLanguageTypeEnglish, "en", QStringLiteral("Keep ratio"), QStringLiteral("Add mosaic")},
+    } languages[] = {{ZVLanguageTypeEnglish, "en", QStringLiteral("Keep ratio"), QStringLiteral("+ Mosaic")},
                      {ZVLanguageTypeChinese, "zh", QStringLiteral("保持比例"), QStringLiteral("添加马赛克")}};
     for (const auto& l : languages) {
         language.switchLanguageAndNotify(l.type);
