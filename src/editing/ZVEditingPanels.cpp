@@ -6,6 +6,8 @@
 #include "editing/ZVEditMainView.h"
 #include "editing/ZVEditTransView.h"
 #include "editing/ZVEditValueRowsPage.h"
+#include "editing/ZVMosaicView.h"
+#include "editing/ZVTailorView.h"
 
 namespace zv::editing {
 
@@ -14,6 +16,9 @@ void registerPanels() {
                                          [](QWidget* parent) { return new ZVEditMainView(parent); });
     ZVEditPanelRegistry::registerFactory(ZVEditPanelSlot::Transition,
                                          [](QWidget* parent) { return new ZVEditTransView(parent); });
+    ZVEditPanelRegistry::registerFactory(ZVEditPanelSlot::Tailor, [](QWidget* parent) { return new ZVTailorView(parent); });
+    ZVEditPanelRegistry::registerFactory(ZVEditPanelSlot::Zoom, [](QWidget* parent) { return new ZVZoomView(parent); });
+    ZVEditPanelRegistry::registerFactory(ZVEditPanelSlot::Mosaic, [](QWidget* parent) { return new ZVMosaicView(parent); });
     ZVEditPageRegistry::registerPage(0, [](QWidget* parent) { return new SetUpMainVideoView(parent); });
     ZVEditPageRegistry::registerPage(EditTabItemTypePipVideo,
                                      [](QWidget* parent) { return new SetUpVideoView(parent); });

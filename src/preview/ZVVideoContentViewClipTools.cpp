@@ -22,8 +22,12 @@ SLIDE_RECT zoomInsideCrop(const SLIDE_RECT& crop, const SLIDE_RECT& zoom) {
                          crop.top + zoom.bottom * h);
 }
 
-SLIDE_RECT slideOfFrame(const QRectF& r) {
-    return makeSlideRect(float(r.left()), float(r.top()), float(r.right()), float(r.bottom()));
+// A box on a tool's still frame (in its points) as fractions of that frame.
+SLIDE_RECT slideOfFrame(const QRectF& r, QSizeF still) {
+    if (!(still.width() > 0 && still.height() > 0))
+        return makeSlideRect(0, 0, 1, 1);
+    return makeSlideRect(float(r.left() / still.width()), float(r.top() / still.height()),
+                         float(r.right() / still.width()), float(r.bottom() / still.height()));
 }
 
 template <typename T>
@@ -139,10 +143,10 @@ void ZVVideoContentView::tailorViewInitShow(const VEMediaPtr& t) {
     cropBoxView_->setClipRect(pv::boxOfSlideRect(t->showRect(), pictureSize()));
 }
 
-void ZVVideoContentView::tailorCropBoxChanged(const VEMediaPtr& t, QSizeF, const QRectF& frame) {
+void ZVVideoContentView::tailorCropBoxChanged(const VEMediaPtr& t, QSizeF still, const QRectF& frame) {
     if (!previewMedia_ || !t)
         return;
-    const SLIDE_RECT crop = slideOfFrame(frame);
+    const SLIDE_RECT crop = slideOfFrame(frame, still);
     previewMedia_->setOriginClipRect(crop);
     previewMedia_->setClipRect(crop);
     rdVESetMediaClip(previewMedia_->hMedia(), crop);
@@ -191,13 +195,13 @@ void ZVVideoContentView::zoomViewInitShow(const VEMediaPtr& t) {
     refreshTrackLater();
 }
 
-void ZVVideoContentView::zoomCropBoxChanged(const VEMediaPtr& t, QSizeF, const QRectF& frame) {
+void ZVVideoContentView::zoomCropBoxChanged(const VEMediaPtr& t, QSizeF still, const QRectF& frame) {
     if (!previewMedia_)
         return;
     VEZoomModel* z = selectedIn(previewMedia_->zoomModelArrayRef(), previewMedia_->selectedZoom());
     if (!z)
         return;
-    const SLIDE_RECT zoom = slideOfFrame(frame);
+    const SLIDE_RECT zoom = slideOfFrame(frame, still);
     z->setOriginRtZoom(zoom);
     z->setRtZoom(zoom);
     rdVESetMediaClip(previewMedia_->hMedia(), zoomInsideCrop(previewMedia_->clipRect(), zoom));
@@ -225,7 +229,11 @@ void ZVVideoContentView::zoomCancelAction(const VEMediaPtr& t) {
     zoomAddToTrackVideo(t);
 }
 
-void ZVVideoContentView::zoomDoneAction(const VEMediaPtr&) { showTrackVirualVideo(); }
+// The timeline's picture was last drawn before the panel's edits: draw it again.
+void ZVVideoContentView::zoomDoneAction(const VEMediaPtr&) {
+    showTrackVirualVideo();
+    refreshTrackLater();
+}
 
 void ZVVideoContentView::zoomAddToTrackVideo(const VEMediaPtr& t) {
     if (!previewMedia_ || !t)
@@ -285,7 +293,7 @@ void ZVVideoContentView::deLogoAddToPreviewVideo(const VEMediaPtr& t) {
     d->setHDeLogo(rdVEMediaAddDeLogo(t->hMedia(), d->rtDeLogo()));
 }
 
-void ZVVideoContentView::mosaicCropBoxChanged(QSizeF, const QRectF& frame, const VEMediaPtr& t) {
+void ZVVideoContentView::mosaicCropBoxChanged(QSizeF still, const QRectF& frame, const VEMediaPtr& t) {
     if (!previewMedia_ || !t)
         return;
     auto& mosaics = t->mosaicModelArrayRef();
@@ -294,7 +302,7 @@ void ZVVideoContentView::mosaicCropBoxChanged(QSizeF, const QRectF& frame, const
     VEDeLogoModel* d = selectedIn(delogos, t->selectedDeLogo());
     if (!m && !d)
         return;
-    const SLIDE_RECT r = slideOfFrame(frame);
+    const SLIDE_RECT r = slideOfFrame(frame, still);
     if (m) {
         m->setOriginRtMosaic(r);
         m->setRtMosaic(r);
@@ -347,4 +355,7 @@ void ZVVideoContentView::mosaicCancelAction(const VEMediaPtr& t) {
         r->setHDeLogo(rdVEMediaAddDeLogo(t->hMedia(), r->rtDeLogo()));
 }
 
-void ZVVideoContentView::mosaicDoneAction(const VEMediaPtr&) { showTrackVirualVideo(); }
+void ZVVideoContentView::mosaicDoneAction(const VEMediaPtr&) {
+    showTrackVirualVideo();
+    refreshTrackLater(); // as for zoom: the regions moved since the timeline was drawn
+}

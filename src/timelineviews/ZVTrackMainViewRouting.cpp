@@ -80,6 +80,12 @@ void ZVTrackMainView::initNotification() {
     observe(N::TailorDoneActionNotification, &ZVTrackMainView::tailorDoneActionNotification);
     observe(N::TailorCancelActionNotification, &ZVTrackMainView::tailorCancelActionNotification);
     observe(N::ZoomDoneActionNotification, &ZVTrackMainView::zoomDoneActionNotification);
+    observe(N::ZoomCancelActionNotification, [this, c] {
+        c->zoomCancelActionNotification();
+        if (mDelegate_)
+            mDelegate_->trackMainViewClickedOnBlank(this);
+        toolRefresh();
+    });
     observe(N::MosaicCancelActionNotification, [this] { toolRefresh(); });
     observe(N::MosaicDoneActionNotification, &ZVTrackMainView::mosaicDoneActionNotification);
 }
@@ -278,8 +284,12 @@ void ZVTrackMainView::tailorDoneActionNotification(const QVariantMap& info) {
 void ZVTrackMainView::zoomDoneActionNotification(const QVariantMap& info) {
     toolRefresh();
     const VEZoomModelPtr zoom = valueOf<VEZoomModelPtr>(info, K::zoomModel);
-    if (!zoom || !zoom->isNeedDisplay())
-        return; // a newly drawn segment: the content registers it itself
+    if (!zoom)
+        return;
+    if (!zoom->isNeedDisplay()) {
+        contentView()->zoomDoneActionNotification(); // a newly drawn segment: recorded as added
+        return;
+    }
     ZVTrackMaterialView* cell = contentView()->currentDragView();
     contentView()->registerChangeZoom(ZVTrackMainViewRecords::changeZoom(
         cell ? cell->materialModel() : nullptr, cell ? cell->zoomSelectedIndex() : -1,

@@ -209,8 +209,9 @@ TEST_F(ClipToolPreview, ANewCropKeepsTheClipCentredAtItsScale) {
     t->setScale(0.5f);
     traceOfBuild(m);
     content->tailorViewInitShow(t);
-    // a crop half as wide as high fills the frame's height; the clip takes that size times 0.5
-    content->tailorCropBoxChanged(t, QSizeF(320, 180), QRectF(0, 0, 0.5, 1));
+    // a crop half as wide as high (points of a 320 x 180 still frame) fills the frame's height; the
+    // clip takes that size times 0.5
+    content->tailorCropBoxChanged(t, QSizeF(320, 180), QRectF(0, 0, 90, 180));
     const QSizeF frame = content->trackVideoView()->size();
     ASSERT_GT(frame.width(), 0);
     const SLIDE_RECT r = t->showRect();
@@ -218,8 +219,8 @@ TEST_F(ClipToolPreview, ANewCropKeepsTheClipCentredAtItsScale) {
     EXPECT_NEAR((r.top + r.bottom) / 2, 0.4, 1e-5);
     EXPECT_NEAR(r.right - r.left, 0.5 * 0.5 * frame.height() / frame.width(), 1e-3);
     EXPECT_NEAR(r.bottom - r.top, 0.5, 1e-3);
-    EXPECT_FLOAT_EQ(t->clipRect().right, 0.5f);
-    EXPECT_FLOAT_EQ(content->previewMedia()->clipRect().right, 0.5f);
+    EXPECT_FLOAT_EQ(t->clipRect().right, 90.f / 320);
+    EXPECT_FLOAT_EQ(content->previewMedia()->clipRect().right, 90.f / 320);
 }
 
 // ---- the clip editor's placement commands ----
