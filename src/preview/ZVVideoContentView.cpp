@@ -94,8 +94,7 @@ void ZVVideoContentView::initView() {
     trackVideoView_ = new BaseVideoView(videoBackView_);
     previewVideoView_ = new BaseVideoView(videoBackView_);
     previewVideoView_->hide();
-    // stands in for the caption overlay until captions are edited on the picture
-    subtitleView_ = new QWidget(videoBackView_);
+    subtitleView_ = ZVCaptionOverlay::create(videoBackView_);
     subtitleView_->setObjectName(QStringLiteral("subtitleView"));
     subtitleView_->hide();
     cropBoxView_ = new CropBoxView(QRectF(), videoBackView_);
@@ -149,11 +148,12 @@ QSizeF ZVVideoContentView::pictureSize() const {
 }
 
 void ZVVideoContentView::layoutCustomView() {
-    const QRectF area = zv::preview::pictureAreaRect(QSizeF(size()), ZVProjectManager::sharedManager().aspectRationValue());
+    const QRectF area =
+        zv::preview::pictureAreaRect(QSizeF(size()), ZVProjectManager::sharedManager().aspectRationValue());
     videoBackView_->setGeometry(area.toRect());
     const QRect bounds(QPoint(0, 0), videoBackView_->size());
-    for (QWidget* w : {static_cast<QWidget*>(trackVideoView_), static_cast<QWidget*>(previewVideoView_), subtitleView_,
-                       static_cast<QWidget*>(cropBoxView_)})
+    for (QWidget* w : {static_cast<QWidget*>(trackVideoView_), static_cast<QWidget*>(previewVideoView_),
+                       static_cast<QWidget*>(subtitleView_), static_cast<QWidget*>(cropBoxView_)})
         w->setGeometry(bounds);
     if (QWidget* overlay = previewVideoView_->textBGView())
         overlay->setGeometry(bounds);

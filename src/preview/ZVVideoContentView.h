@@ -5,6 +5,7 @@
 // clip or caption piece under it at the playhead; the crop box then moves, scales and turns it.
 #include "data/VEVirualVideo.h"
 #include "preview/CropBoxView.h"
+#include "preview/ZVCaptionOverlay.h"
 #include "timeline/ZVTrackContent.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ public:
     ZVFlippedView* videoBackView() const { return videoBackView_; }
     BaseVideoView* trackVideoView() const { return trackVideoView_; }
     BaseVideoView* previewVideoView() const { return previewVideoView_; }
-    QWidget* subtitleView() const { return subtitleView_; }
+    ZVCaptionOverlay* subtitleView() const { return subtitleView_; }
     CropBoxView* cropBoxView() const { return cropBoxView_; }
     QWidget* horizontalLineView() const { return horizontalLineView_; }
     QWidget* verticalLineView() const { return verticalLineView_; }
@@ -193,7 +194,7 @@ private:
     ZVFlippedView* videoBackView_ = nullptr;
     BaseVideoView* trackVideoView_ = nullptr;
     BaseVideoView* previewVideoView_ = nullptr;
-    QWidget* subtitleView_ = nullptr;
+    ZVCaptionOverlay* subtitleView_ = nullptr;
     CropBoxView* cropBoxView_ = nullptr;
     QWidget* horizontalLineView_ = nullptr;
     QWidget* verticalLineView_ = nullptr;

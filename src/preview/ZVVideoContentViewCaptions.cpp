@@ -14,6 +14,8 @@ namespace pv = zv::preview;
 void ZVVideoContentView::configText(ZVTrackMaterialView* cell) {
     materialView_ = cell;
     subtitleView_->show();
+    subtitleView_->raise();
+    subtitleView_->setMaterialModel(cell ? cell->materialModel() : nullptr);
     cropBoxView_->hide();
 }
 

@@ -152,6 +152,7 @@ void ZVVideoContentView::showCropBoxWithMedia(const VEMediaPtr& media) {
         hiddenCropBox();
         return;
     }
+    subtitleView_->endEditing();
     subtitleView_->hide();
     cropBoxView_->show();
     cropBoxView_->setClipRect(zv::preview::boxOfSlideRect(media->showRect(), pictureSize()));
@@ -162,6 +163,7 @@ void ZVVideoContentView::showCropBoxWithMedia(const VEMediaPtr& media) {
 void ZVVideoContentView::showCropBoxWithSubtitleModel(const ZVSubtitleBaseModelPtr& piece) {
     if (!piece)
         return;
+    subtitleView_->endEditing();
     subtitleView_->hide();
     cropBoxView_->show();
     cropBoxView_->setClipRect(zv::preview::boxOfSlideRect(piece->rtShow(), pictureSize()));

@@ -38,6 +38,7 @@ ZVCaptionLayout::ZVCaptionLayout(const QString& text, const Style& style) : styl
     const double gap = double(kLineGap) * s;
 
     const QStringList paragraphs = laidOutText(text).split(QLatin1Char('\n'));
+    int start = 0;
     double y = 0;
     double maxWidth = 0;
     for (int i = 0; i < paragraphs.size(); ++i) {
@@ -52,6 +53,9 @@ ZVCaptionLayout::ZVCaptionLayout(const QString& text, const Style& style) : styl
         }
         layout.endLayout();
         Line line;
+        line.start = start;
+        line.length = int(paragraphs[i].size());
+        start += line.length + 1;
         if (tl.isValid()) {
             line.ascent = tl.ascent();
             line.descent = tl.descent();
@@ -59,7 +63,11 @@ ZVCaptionLayout::ZVCaptionLayout(const QString& text, const Style& style) : styl
             if (i > 0) {
                 y += kParagraphSpacing + kParagraphSpacingBefore + gap;
             }
+            line.top = y;
             const double baseline = y + line.ascent;
+            for (int c = 0; c <= line.length; ++c) {
+                line.caretX.push_back(tl.cursorToX(c));
+            }
             for (const QGlyphRun& run : layout.glyphRuns()) {
                 const QRawFont raw = run.rawFont();
                 const QVector<quint32> indexes = run.glyphIndexes();
@@ -92,6 +100,10 @@ ZVCaptionLayout::ZVCaptionLayout(const QString& text, const Style& style) : styl
             x += textWidth - line.width;
         }
         line.glyphs.translate(x, my);
+        line.top += my;
+        for (double& cx : line.caretX) {
+            cx += x;
+        }
         if (!line.underline.isEmpty()) {
             line.underline.translate(x, my);
         }
@@ -140,4 +152,43 @@ void ZVCaptionLayout::draw(QPainter& p) const {
     }
     p.fillPath(all, style_.textColor);
     p.restore();
+}
+
+int ZVCaptionLayout::lineForIndex(int index) const {
+    for (int i = 0; i < lines_.size(); ++i) {
+        if (index >= lines_[i].start && index <= lines_[i].start + lines_[i].length) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+double ZVCaptionLayout::caretXForIndex(int line, int index) const {
+    if (line < 0 || line >= lines_.size() || lines_[line].caretX.isEmpty()) {
+        return 0;
+    }
+    const Line& l = lines_[line];
+    return l.caretX[std::clamp(index - l.start, 0, int(l.caretX.size()) - 1)];
+}
+
+int ZVCaptionLayout::indexAtPoint(QPointF point) const {
+    if (lines_.isEmpty()) {
+        return 0;
+    }
+    // The line under the point, or the nearest one above or below the text.
+    int li = int(lines_.size()) - 1;
+    for (int i = 0; i < lines_.size(); ++i) {
+        if (point.y() < lines_[i].top + lines_[i].ascent + lines_[i].descent) {
+            li = i;
+            break;
+        }
+    }
+    const Line& l = lines_[li];
+    int best = 0;
+    for (int c = 1; c < l.caretX.size(); ++c) {
+        if (std::abs(l.caretX[c] - point.x()) < std::abs(l.caretX[best] - point.x())) {
+            best = c;
+        }
+    }
+    return l.start + best;
 }

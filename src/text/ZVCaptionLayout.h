@@ -37,6 +37,12 @@ public:
         double ascent = 0;
         double descent = 0;
         double width = 0;
+        // Where the line sits in the picture and which characters of the text it holds (UTF-16
+        // units, its newline excluded); caretX[i] is the x of the caret before character start + i.
+        double top = 0;
+        int start = 0;
+        int length = 0;
+        QVector<double> caretX;
     };
 
     ZVCaptionLayout(const QString& text, const Style& style);
@@ -52,6 +58,12 @@ public:
     // Draws outline, shadow, bold stroke and fill, in that order, with the picture's top left at
     // the painter's origin.
     void draw(QPainter& painter) const;
+
+    // Caret geometry for text views: the line holding `index` (the first whose range, ends
+    // included, contains it; -1 for none), the nearest caret index to a point, and the caret's x.
+    int lineForIndex(int index) const;
+    int indexAtPoint(QPointF point) const;
+    double caretXForIndex(int line, int index) const;
 
 private:
     Style style_;

@@ -2,6 +2,7 @@
 
 #include "data/ZVSubtitlePicture.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVVideoSubtitleView.h"
 
 void ZVTextServices::install() {
     ZVSubtitlePictureRenderer r;
@@ -15,4 +16,5 @@ void ZVTextServices::install() {
         return ZVSubtitleToPicture::convertSubtitleJsonToArray(path, size);
     };
     ZVSubtitlePicture::installRenderer(r);
+    ZVVideoSubtitleView::install();
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "preview/ZVCaptionOverlay.h"
+#include "text/ZVCropImageView.h"
+#include "text/ZVCropTextView.h"
+
+#include <QPointer>
+#include <vector>
+
+// The layer over the preview picture on which the caption pieces of one clip are edited: a text box
+// per text piece, a picture box per piece with a file. While it is up the engine does not draw the
+// clip's captions (the boxes show them); when editing ends every text piece is drawn again and every
+// piece goes back to the engine. What the boxes report is written back into the pieces and announced.
+// The box list holds one entry per piece, null where a piece has no box.
+class ZVVideoSubtitleView : public ZVCaptionOverlay, public ZVCropTextViewDelegate, public ZVCropImageViewDelegate {
+public:
+    explicit ZVVideoSubtitleView(QWidget* parent = nullptr);
+    ~ZVVideoSubtitleView() override;
+
+    const ZVTrackMaterialModelPtr& materialModel() const { return materialModel_; }
+    void setMaterialModel(const ZVTrackMaterialModelPtr& clip) override;
+    void endEditing() override;
+
+    const std::vector<QPointer<QWidget>>& textViewArray() const { return boxes_; }
+    qint64 selectedSubtitle() const { return selectedSubtitle_; }
+    qint64 clickedIndex() const { return clickedIndex_; }
+
+    // A panel changed the selected text piece: the box takes its place and style.
+    void subtitleChangeTextInEdit(const ZVSubtitleBaseModelPtr& piece);
+    // Every piece back to the engine; with a piece given the boxes are cleared 0.1 s later.
+    void subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr& piece);
+
+    // The placement rule: a piece's rectangle in the overlay and back.
+    QRectF boxRect(const SLIDE_RECT& r) const;
+    SLIDE_RECT slideRect(const QRectF& box) const;
+    // The upright rectangle a box of `size` turned by `degrees` covers (folded into 0-90°).
+    static QSizeF turnedHitSize(QSizeF size, double degrees);
+
+    void cropTextViewClipRectChanged(ZVCropTextView* box, const QRectF& rect) override;
+    void cropTextViewContentTextChanged(ZVCropTextView* box, const QString& text) override;
+    void cropTextViewFontChanged(ZVCropTextView* box, const QFont& font) override;
+    void cropTextViewMouseDown(ZVCropTextView* box, QMouseEvent* event) override;
+    void cropImageViewClipRectChanged(ZVCropImageView* box, const QRectF& rect) override;
+    void cropImageViewMouseDown(ZVCropImageView* box, QMouseEvent* event) override;
+
+    // Installs this overlay as the preview's.
+    static void install();
+
+protected:
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    ZVSubtitleBaseModelPtr pieceAt(qint64 tag) const;
+    void select(qint64 index);
+    void clearBoxes();
+    void post(const QString& name, const ZVSubtitleBaseModelPtr& piece);
+
+    ZVTrackMaterialModelPtr materialModel_;
+    std::vector<QPointer<QWidget>> boxes_;
+    qint64 selectedSubtitle_ = -1;
+    qint64 clickedIndex_ = -1;
+    QPointF startPoint_;
+    QRectF originRect_;
+};

@@ -1,0 +1,241 @@
+// The caption overlay over the preview: one box per piece, selection, the reports written back into
+// the pieces, turned boxes picked by the overlay, and the pieces handed back to a real engine.
+#include "data/VEVirualVideo.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVTrackMaterialEngine.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "rdve.h"
+#include "support/engine_describe.h"
+#include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextServices.h"
+#include "text/ZVVideoSubtitleView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace N = zv::Notification;
+
+struct Heard {
+    QStringList names;
+    ZVSubtitleBaseModelPtr last;
+    Heard() {
+        for (const QString& n : {N::SubtitleChangeTextInVideoNotification, N::SubtitleChangeFrameInVideoNotification,
+                                 N::SubtitleExchangeModelInVideoNotification}) {
+            zv::NotificationCenter::defaultCenter().addObserver(this, n, [this](const zv::NotificationEvent& e) {
+                names.push_back(e.name);
+                last = e.userInfo.value(zv::NotificationKey::subtitleModel).value<ZVSubtitleBaseModelPtr>();
+            });
+        }
+    }
+    ~Heard() { zv::NotificationCenter::defaultCenter().removeObserver(this); }
+};
+
+std::shared_ptr<ZVSubtitleTextModel> textPiece(const QString& text, SLIDE_RECT r) {
+    auto t = std::make_shared<ZVSubtitleTextModel>();
+    t->setTextContent(text);
+    t->setFontName(QStringLiteral("Helvetica"));
+    t->setRtShow(r);
+    return t;
+}
+
+class CaptionOverlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVTextServices::install();
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+        ZVProjectManager::sharedManager().setAspectRationValue(16.0 / 9.0);
+        ASSERT_TRUE(dir.isValid());
+        QImage png(40, 20, QImage::Format_ARGB32);
+        png.fill(Qt::blue);
+        picturePath = dir.filePath(QStringLiteral("p.png"));
+        ASSERT_TRUE(png.save(picturePath));
+        window.resize(640, 360);
+        overlay = new ZVVideoSubtitleView(&window);
+        overlay->setGeometry(0, 0, 640, 360);
+        window.show();
+    }
+    void TearDown() override { overlay->setMaterialModel(nullptr); }
+
+    ZVTrackMaterialModelPtr clip(std::vector<ZVSubtitleBaseModelPtr> pieces, qint64 selected) {
+        auto m = std::make_shared<ZVTrackMaterialModel>();
+        m->setMaterialType(MaterialTypeSubtitle);
+        m->setMediaOriginTime(2);
+        m->setMediaLeftTime(0);
+        m->setMediaRightTime(3);
+        m->setSubtitleArray(std::move(pieces));
+        m->setSelectedSubtitle(selected);
+        return m;
+    }
+
+    QTemporaryDir dir;
+    QString picturePath;
+    QWidget window;
+    ZVVideoSubtitleView* overlay = nullptr;
+};
+
+} // namespace
+
+TEST_F(CaptionOverlay, OneEntryPerPieceAndNoSelectionOutOfRange) {
+    auto text = textPiece(QStringLiteral("Hi"), makeSlideRect(0.1f, 0.1f, 0.5f, 0.1f + 60.0f / 360));
+    text->setFontSize(0);
+    text->setHeightPercentage(0.5);
+    auto picture = std::make_shared<ZVSubtitleImageModel>();
+    picture->setFilePath(picturePath);
+    picture->setRtShow(makeSlideRect(0.5f, 0.5f, 0.75f, 0.75f));
+    auto noFile = std::make_shared<ZVSubtitleImageModel>();
+    for (qint64 selected : {qint64(-1), qint64(7)}) {
+        overlay->setMaterialModel(clip({text, picture, noFile}, selected));
+        ASSERT_EQ(overlay->textViewArray().size(), 3u);
+        EXPECT_NE(qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data()), nullptr);
+        auto* pictureBox = qobject_cast<ZVCropImageView*>(overlay->textViewArray()[1].data());
+        ASSERT_NE(pictureBox, nullptr);
+        EXPECT_TRUE(pictureBox->hasImage());
+        EXPECT_EQ(pictureBox->clipRect(), QRectF(320, 180, 160, 90));
+        EXPECT_EQ(overlay->textViewArray()[2].data(), nullptr) << "a piece without a file holds a place";
+        EXPECT_EQ(overlay->selectedSubtitle(), -1);
+        EXPECT_FALSE(text->editable());
+        EXPECT_FALSE(picture->editable());
+    }
+    EXPECT_NEAR(text->fontSize(), 120, 1e-3) << "a piece without a size takes box height ÷ heightPercentage";
+}
+
+TEST_F(CaptionOverlay, AZeroHeightPercentageStillGivesAFiniteSize) {
+    auto text = textPiece(QStringLiteral("Hi"), makeSlideRect(0.1f, 0.1f, 0.5f, 0.3f));
+    text->setFontSize(0);
+    text->setHeightPercentage(0);
+    overlay->setMaterialModel(clip({text}, 0));
+    EXPECT_TRUE(std::isfinite(text->fontSize()));
+    EXPECT_GT(text->fontSize(), 0);
+}
+
+TEST_F(CaptionOverlay, ClickingABoxSelectsItsPieceEverywhere) {
+    auto a = textPiece(QStringLiteral("A"), makeSlideRect(0.05f, 0.05f, 0.3f, 0.2f));
+    auto b = std::make_shared<ZVSubtitleImageModel>();
+    b->setFilePath(picturePath);
+    b->setRtShow(makeSlideRect(0.5f, 0.5f, 0.8f, 0.8f));
+    auto m = clip({a, b}, 0);
+    overlay->setMaterialModel(m);
+    EXPECT_TRUE(a->editable());
+    Heard heard;
+    auto* pictureBox = qobject_cast<ZVCropImageView*>(overlay->textViewArray()[1].data());
+    QTest::mouseClick(pictureBox, Qt::LeftButton, {}, pictureBox->rect().center());
+    EXPECT_EQ(overlay->selectedSubtitle(), 1);
+    EXPECT_EQ(m->selectedSubtitle(), 1);
+    EXPECT_FALSE(a->editable());
+    EXPECT_TRUE(b->editable());
+    EXPECT_TRUE(pictureBox->editabled());
+    EXPECT_FALSE(qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data())->editabled());
+    EXPECT_EQ(heard.names, QStringList{N::SubtitleExchangeModelInVideoNotification});
+    EXPECT_EQ(heard.last, ZVSubtitleBaseModelPtr(b));
+}
+
+TEST_F(CaptionOverlay, TurnedHitAreasFoldIntoTheFirstQuadrant) {
+    const QSizeF s(200, 50);
+    const QSizeF at90 = ZVVideoSubtitleView::turnedHitSize(s, 90);
+    EXPECT_NEAR(at90.width(), 50, 1e-9);
+    EXPECT_NEAR(at90.height(), 200, 1e-9);
+    const QSizeF at135 = ZVVideoSubtitleView::turnedHitSize(s, 135);
+    const QSizeF at45 = ZVVideoSubtitleView::turnedHitSize(s, 45);
+    EXPECT_NEAR(at135.width(), at45.width(), 1e-9);
+    EXPECT_NEAR(at45.width(), 250 / std::sqrt(2.0), 1e-9);
+}
+
+TEST_F(CaptionOverlay, TheOverlayMovesATurnedBoxAndWritesItsPlaceOnRelease) {
+    auto turned = textPiece(QStringLiteral("Turned"), makeSlideRect(0.4f, 0.4f, 0.6f, 0.5f));
+    turned->setFontSize(24);
+    turned->setAngle(90);
+    auto upright = textPiece(QStringLiteral("Up"), makeSlideRect(0.0f, 0.0f, 0.2f, 0.1f));
+    overlay->setMaterialModel(clip({turned, upright}, 0));
+    auto* box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+    const QRectF before = box->clipRect();
+    const QPoint at = before.center().toPoint();
+    QTest::mousePress(overlay, Qt::LeftButton, {}, at);
+    EXPECT_EQ(overlay->clickedIndex(), 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 20)),
+                     QPointF(overlay->mapToGlobal(at + QPoint(30, 20))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &move);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, at + QPoint(30, 20));
+    EXPECT_EQ(overlay->clickedIndex(), -1);
+    EXPECT_EQ(box->angle(), 90);
+    EXPECT_NEAR(turned->rtShow().left, float((before.x() + 30) / 640), 1e-5);
+    EXPECT_NEAR(turned->rtShow().top, float((before.y() + 20) / 360), 1e-5);
+    // An upright piece is its box's business: the overlay does not pick it.
+    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(overlay->clickedIndex(), -1);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+TEST_F(CaptionOverlay, TypingAndMovingReachThePieceAndEndingGivesTheEngineTheBox) {
+    auto& video = VEMediaManager::shareVirualVideo();
+    const RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    ASSERT_NE(vv, nullptr);
+    ASSERT_GT(rdVESetFrameSize(vv, 640, 360), 0);
+    video.setHVirualVideo(vv);
+    video.setVideoFrameSize(QSizeF(640, 360));
+
+    auto text = textPiece(QStringLiteral("ab"), makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
+    text->setFontSize(30);
+    auto m = clip({text}, 0);
+    text->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*text, QSizeF(640, 360)));
+    const QString firstPicture = text->filePath();
+    ZVTrackMaterialEngine().addSubtitle(text, m, 0);
+    ASSERT_NE(text->hCaption(), nullptr);
+
+    overlay->setMaterialModel(m);
+    auto caps = zvtest::describeVirtualVideo(vv)["captions"];
+    ASSERT_EQ(caps.size(), 1u);
+    EXPECT_EQ(caps[0]["status"], 0) << "the engine leaves the caption to the box while it is edited";
+
+    Heard heard;
+    auto* box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+    ZVRichTextView* view = box->richTextView();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(view->width() - 2, view->height() / 2));
+    ASSERT_TRUE(view->editing());
+    QTest::keyClicks(view, QStringLiteral("cd"));
+    EXPECT_EQ(text->textContent(), "abcd");
+    EXPECT_TRUE(heard.names.contains(N::SubtitleChangeTextInVideoNotification));
+    EXPECT_TRUE(heard.names.contains(N::SubtitleChangeFrameInVideoNotification)) << "the box grew with the text";
+    view->clearFocus();
+
+    // Move the box 40 points right.
+    const QRectF before = box->clipRect();
+    const QPoint origin = box->mapToGlobal(QPoint(0, 0));
+    const QPoint from(box->width() / 2, box->height() / 2);
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 0)), QPointF(origin + from + QPoint(40, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFromGlobal(origin + from + QPoint(40, 0)));
+    EXPECT_NEAR(text->rtShow().left, float((before.x() + 40) / 640), 1e-5);
+
+    const SLIDE_RECT placed = text->rtShow();
+    overlay->endEditing();
+    EXPECT_TRUE(overlay->textViewArray().empty());
+    caps = zvtest::describeVirtualVideo(vv)["captions"];
+    ASSERT_EQ(caps.size(), 1u);
+    EXPECT_EQ(caps[0]["status"], 1);
+    EXPECT_EQ(caps[0]["startUs"], 2'000'000);
+    EXPECT_EQ(caps[0]["endUs"], 5'000'000);
+    EXPECT_EQ(QString::fromStdString(caps[0]["path"].get<std::string>()), text->filePath());
+    EXPECT_NEAR(caps[0]["rect"][0].get<double>(), placed.left, 1e-5);
+    EXPECT_NEAR(caps[0]["rect"][3].get<double>(), placed.bottom, 1e-5);
+    // The new picture holds the typed text: wider than the two letters' box was.
+    const QImage picture(text->filePath());
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NEAR(double(picture.width()) / picture.height(), before.width() / before.height(), 0.15);
+
+    EXPECT_NE(text->filePath(), firstPicture);
+    QFile::remove(text->filePath());
+    QFile::remove(firstPicture);
+    video.setHVirualVideo(nullptr);
+    rdVEVirtualVideoDestory(vv);
+}
