@@ -1618,7 +1618,7 @@ bool ZVTrackContent::hasUndoStep(quint64 undoType) {
            undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame ||
            undoType == UndoTypeDeleteZoom || undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom ||
            undoType == UndoTypeChangeZoom || undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial ||
-           undoType == UndoTypeEditMusic;
+           undoType == UndoTypeEditMusic || undoType == UndoTypeEditSubtitle;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {

@@ -34,6 +34,7 @@ enum UndoType : quint64 {
     UndoTypeEditMaterial = 12,
     UndoTypeEditText = 13,
     UndoTypeEditMusic = 14,
+    UndoTypeEditSubtitle = 15,
 };
 
 // Records name clips by their clip records and keep times in seconds, never views: a clip's cell may
