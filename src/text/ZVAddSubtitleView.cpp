@@ -4,15 +4,17 @@
 #include "data/ZVEditViewManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "kit/ZVButton.h"
+#include "kit/ZVModal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "rdve.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "timeline/ZVSubtitleEdits.h"
+#include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 
 #include <cmath>
 
@@ -30,19 +32,24 @@ ZVAddSubtitleView::ZVAddSubtitleView(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(25, 25, 25));
     setPalette(pal);
-    titleLabel_ = new QLabel(this);
-    QPalette tp = titleLabel_->palette();
-    tp.setColor(QPalette::WindowText, Qt::white);
-    titleLabel_->setPalette(tp);
-    doneButton_ = new QPushButton(this);
+    segmentView_ = new SetUpSegmentView(this);
+    segmentView_->setObjectName(QStringLiteral("subtitleSegmentView"));
+    segmentView_->setSetUpsegmentButtonDelegate(this);
+    editView_ = new ZVSubtitleEditView(this);
+    editView_->setMDelegate(this);
+    resetButton_ = ZVModal::makeButton(this, QString(), ZVModal::kCancelButtonLook);
+    resetButton_->setObjectName(QStringLiteral("subtitleResetButton"));
+    cancelButton_ = ZVModal::makeButton(this, QString(), ZVModal::kCancelButtonLook);
+    cancelButton_->setObjectName(QStringLiteral("subtitleCancelButton"));
+    doneButton_ = ZVModal::makeButton(this, QString(), ZVModal::kDoneButtonLook);
     doneButton_->setObjectName(QStringLiteral("subtitleDoneButton"));
-    doneButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: rgb(0,114,255); border: none; "
-                       "border-radius: 2px; } QPushButton:hover { background: rgb(15,127,255); }"));
-    connect(doneButton_, &QPushButton::clicked, this, [this] { removeAddSubtitleView(); });
+    connect(resetButton_, &QAbstractButton::clicked, this, [this] { resetButtonAction(); });
+    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
+    connect(doneButton_, &QAbstractButton::clicked, this, [this] { doneButtonAction(); });
     styleView_ = new ZVSubtitleStyleView(this);
     styleView_->setObjectName(QStringLiteral("subtitleStyleView"));
     styleView_->setMDelegate(this);
+    styleView_->hide();
     auto& center = zv::NotificationCenter::defaultCenter();
     center.addObserver(
         this, zv::Notification::SubtitleChangeTextModelNotification, [this](const zv::NotificationEvent& e) {
@@ -50,7 +57,32 @@ ZVAddSubtitleView::ZVAddSubtitleView(QWidget* parent) : QWidget(parent) {
         });
     center.addObserver(this, zv::Notification::ChangeLanguageNotification,
                        [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
+    // Registered once for the panel's life; they act only on the selected clip's own piece while the
+    // panel is shown, so an edit over the preview never renames another clip.
+    center.addObserver(this, zv::Notification::SubtitleChangeTextInVideoNotification,
+                       [this](const zv::NotificationEvent& e) {
+                           const auto piece = overlayPiece(e.userInfo);
+                           if (piece) {
+                               selectedCell()->materialModel()->setName(piece->textContent());
+                               editView_->reloadDataAtIndex(subtitleIndex_);
+                           }
+                       });
+    center.addObserver(this, zv::Notification::SubtitleChangeFrameInVideoNotification,
+                       [this](const zv::NotificationEvent& e) {
+                           if (const auto piece = overlayPiece(e.userInfo)) {
+                               styleView_->setTextModel(piece);
+                           }
+                       });
     ChangeLoanguage();
+}
+
+std::shared_ptr<ZVSubtitleTextModel> ZVAddSubtitleView::overlayPiece(const QVariantMap& info) const {
+    const auto piece = std::dynamic_pointer_cast<ZVSubtitleTextModel>(
+        info.value(zv::NotificationKey::subtitleModel).value<ZVSubtitleBaseModelPtr>());
+    if (!piece || !isVisible() || piece != selectedTextModel()) {
+        return nullptr;
+    }
+    return piece;
 }
 
 ZVAddSubtitleView::~ZVAddSubtitleView() {
@@ -58,17 +90,32 @@ ZVAddSubtitleView::~ZVAddSubtitleView() {
 }
 
 void ZVAddSubtitleView::ChangeLoanguage() {
-    titleLabel_->setText(localizedString(QStringLiteral("SubtitleStyleTab")));
-    doneButton_->setText(localizedString(QStringLiteral("SubtitleDone")));
+    const long tab = segmentView_->currentIndex();
+    segmentView_->initText({localizedString(QStringLiteral("SegmentSubtitleItemEdit")),
+                            localizedString(QStringLiteral("SegmentSubtitleItemStyle"))},
+                           95);
+    segmentView_->setCurrentIndex(tab);
+    resetButton_->setTitle(localizedString(QStringLiteral("ResetBtn")));
+    cancelButton_->setTitle(localizedString(QStringLiteral("CancelBtn")));
+    doneButton_->setTitle(localizedString(QStringLiteral("OkBtn")));
 }
 
 void ZVAddSubtitleView::resizeEvent(QResizeEvent*) {
-    titleLabel_->setGeometry(20, 8, 200, 24);
-    doneButton_->setGeometry(width() - 20 - 70, 6, 70, 28);
-    styleView_->setGeometry(0, 40, width(), std::max(0, height() - 40));
+    constexpr int kBar = 56, kButtonW = 80, kButtonH = 30;
+    constexpr int kTabW = 190, kTabTop = 20, kTabH = 32;
+    segmentView_->setGeometry((width() - kTabW) / 2, kTabTop, kTabW, kTabH);
+    const int top = kTabTop + kTabH + 10;
+    editView_->setGeometry(0, top, width(), std::max(0, height() - top - kBar));
+    styleView_->setGeometry(0, top, width(), std::max(0, height() - top - kBar));
+    const int y = height() - kBar + (kBar - kButtonH) / 2;
+    resetButton_->setGeometry(20, y, kButtonW, kButtonH);
+    doneButton_->setGeometry(width() - 20 - kButtonW, y, kButtonW, kButtonH);
+    cancelButton_->setGeometry(width() - 20 - 2 * kButtonW - 12, y, kButtonW, kButtonH);
 }
 
 void ZVAddSubtitleView::configure(const QVariantMap& info) {
+    // Another subtitle asked for while the panel is open: the edits so far are kept.
+    commitEditing();
     // Presets are fitted to a frame size: a project of another size needs them fitted again.
     ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArrayForFrame();
     QList<ZVTrackMaterialView*> cells;
@@ -79,6 +126,58 @@ void ZVAddSubtitleView::configure(const QVariantMap& info) {
     }
     setMaterialViewArray(cells);
     setSubtitleIndex(info.value(zv::NotificationKey::subtitleIndex).toLongLong());
+    beginEditing();
+}
+
+void ZVAddSubtitleView::beginEditing() {
+    ZVTrackMaterialView* cell = selectedCell();
+    const ZVTrackMaterialModelPtr clip = cell ? cell->materialModel() : nullptr;
+    if (!clip || std::any_of(opened_.begin(), opened_.end(), [&](const auto& o) { return o.first == clip; })) {
+        return;
+    }
+    opened_.emplace_back(clip, ZVSubtitleClipState::of(*clip));
+}
+
+void ZVAddSubtitleView::commitEditing() {
+    auto record = std::make_shared<ZVUndoEditSubtitleModel>();
+    for (const auto& [clip, before] : opened_) {
+        record->addClip(clip, before, ZVSubtitleClipState::of(*clip));
+    }
+    opened_.clear();
+    if (!record->isEmpty()) {
+        ZVTrackContent::registerUndoWithModel(record);
+    }
+    beginEditing();
+}
+
+void ZVAddSubtitleView::cancelButtonAction() {
+    for (const auto& [clip, before] : opened_) {
+        if (before.sameAs(ZVSubtitleClipState::of(*clip))) {
+            continue;
+        }
+        const qint64 index = indexOfClip(clip);
+        ZVTrackMaterialView* cell = index >= 0 ? cells_[index].data() : nullptr;
+        clip->setName(before.name);
+        if (clip->mediaOriginTime() != before.originTime || clip->mediaTotalTime() != before.totalTime) {
+            clip->setMediaOriginTime(before.originTime);
+            clip->setMediaTotalTime(before.totalTime);
+            postEndEditing(index);
+        }
+        ZVReplaceSubtitlePieces(cell, before.pieces);
+    }
+    opened_.clear();
+    closePanel(false);
+}
+
+void ZVAddSubtitleView::resetButtonAction() {
+    const ZVSubtitleStylePresetModelPtr preset = ZVSubtitleStyleManager::sharedManager().defaultStyleModel();
+    if (preset && preset->styleModel && preset->styleModel->style) {
+        subtitleStyleView(styleView_, preset->styleModel->style);
+    }
+}
+
+void ZVAddSubtitleView::doneButtonAction() {
+    closePanel(true);
 }
 
 void ZVAddSubtitleView::setMaterialViewArray(const QList<ZVTrackMaterialView*>& cells) {
@@ -86,12 +185,57 @@ void ZVAddSubtitleView::setMaterialViewArray(const QList<ZVTrackMaterialView*>& 
     for (ZVTrackMaterialView* c : cells) {
         cells_.append(c);
     }
-    showSelected();
+    refresh();
 }
 
 void ZVAddSubtitleView::setSubtitleIndex(qint64 index) {
     subtitleIndex_ = index;
+    refresh();
+}
+
+void ZVAddSubtitleView::refresh() {
+    if (cells_.isEmpty() || subtitleIndex_ < 0 || subtitleIndex_ >= cells_.size()) {
+        return;
+    }
+    if (!segmentView_->buttons().isEmpty()) {
+        segmentView_->clickButton(segmentView_->buttons().first());
+    }
+    QList<ZVTrackMaterialView*> cells;
+    for (const QPointer<ZVTrackMaterialView>& c : std::as_const(cells_)) {
+        cells.append(c.data());
+    }
+    editView_->setMaterialViewArray(cells);
+    editView_->setSubtitleIndex(subtitleIndex_);
     showSelected();
+}
+
+void ZVAddSubtitleView::clickBtn(long index) {
+    editView_->setVisible(index == 0);
+    styleView_->setVisible(index == 1);
+}
+
+void ZVAddSubtitleView::subtitleEditView(ZVSubtitleEditView*, qint64 selectedIndex) {
+    subtitleIndex_ = selectedIndex;
+    beginEditing();
+    if (selectedTextModel()) {
+        showSelected();
+    }
+}
+
+qint64 ZVAddSubtitleView::indexOfClip(const ZVTrackMaterialModelPtr& clip) const {
+    for (qint64 i = 0; i < cells_.size(); ++i) {
+        if (cells_[i] && cells_[i]->materialModel() == clip) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ZVAddSubtitleView::postEndEditing(qint64 index) {
+    QVariantMap info;
+    info.insert(zv::NotificationKey::subtitleIndex, index);
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::AddSubtitleEndEditingNotification,
+                                                             nullptr, info);
 }
 
 ZVTrackMaterialView* ZVAddSubtitleView::selectedCell() const {
@@ -113,27 +257,30 @@ void ZVAddSubtitleView::showSelected() {
     styleView_->setTextModel(selectedTextModel());
 }
 
+void ZVAddSubtitleView::preparePiece(ZVSubtitleTextModel& piece, QSizeF frame, double ratio) {
+    const double H = frame.height() > 0 ? frame.height() : 720;
+    // The box follows the edited font size: as tall as the picture of that size, about its centre.
+    SLIDE_RECT r = piece.rtShow();
+    const double cx = (double(r.left) + double(r.right)) / 2;
+    const double cy = (double(r.top) + double(r.bottom)) / 2;
+    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
+    if (piece.fontSize() > 0) {
+        const double h = piece.fontSize() * hp / H;
+        r = makeSlideRect(r.left, float(cy - h / 2), r.right, float(cy + h / 2));
+        piece.setRtShow(r);
+    }
+    piece.setFilePath(ZVSubtitleToPicture::convertSubtitleText(piece, frame));
+    const double h = double(r.bottom) - double(r.top);
+    const double w = piece.aspectRatio() > 0 ? piece.aspectRatio() * h / ratio : double(r.right) - double(r.left);
+    piece.setRtShow(makeSlideRect(float(cx - w / 2), r.top, float(cx + w / 2), r.bottom));
+}
+
 void ZVAddSubtitleView::pushPiece(ZVTrackMaterialView* cell, const std::shared_ptr<ZVSubtitleTextModel>& piece) {
     if (!cell || !piece || !cell->materialModel()) {
         return;
     }
     const QSizeF frame = timelineFrame();
-    const double H = frame.height() > 0 ? frame.height() : 720;
-    const double ratio = ZVSubtitleToPicture::projectRatio(frame);
-    // The box follows the edited font size: as tall as the picture of that size, about its centre.
-    SLIDE_RECT r = piece->rtShow();
-    const double cx = (double(r.left) + double(r.right)) / 2;
-    const double cy = (double(r.top) + double(r.bottom)) / 2;
-    const double hp = piece->heightPercentage() > 0 ? piece->heightPercentage() : double(1.2f);
-    if (piece->fontSize() > 0) {
-        const double h = piece->fontSize() * hp / H;
-        r = makeSlideRect(r.left, float(cy - h / 2), r.right, float(cy + h / 2));
-        piece->setRtShow(r);
-    }
-    piece->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*piece, frame));
-    const double h = double(r.bottom) - double(r.top);
-    const double w = piece->aspectRatio() > 0 ? piece->aspectRatio() * h / ratio : double(r.right) - double(r.left);
-    piece->setRtShow(makeSlideRect(float(cx - w / 2), r.top, float(cx + w / 2), r.bottom));
+    preparePiece(*piece, frame, ZVSubtitleToPicture::projectRatio(frame));
     cell->addSubtitle(piece, cell->materialModel(), 0);
     rdVEPreviewRefresh(VEMediaManager::shareVirualVideo().hVirualVideo());
 }
@@ -176,20 +323,42 @@ void ZVAddSubtitleView::subtitleStyleViewApplyAll(ZVSubtitleStyleView*,
     if (!model) {
         return;
     }
-    const qint64 keep = subtitleIndex_;
-    for (qint64 i = 0; i < cells_.size(); ++i) {
-        if (i == keep || !cells_[i]) {
-            continue;
-        }
-        subtitleIndex_ = i;
-        subtitleStyleView(styleView_, model);
+    // The selected clip's own edits are one step, the pass over every subtitle the next.
+    commitEditing();
+    QVariantList cells;
+    for (const QPointer<ZVTrackMaterialView>& cell : std::as_const(cells_)) {
+        cells.append(QVariant::fromValue(static_cast<QObject*>(cell.data())));
     }
-    subtitleIndex_ = keep;
+    QVariantMap info;
+    info.insert(zv::NotificationKey::subtitleIndex, subtitleIndex_);
+    info.insert(zv::NotificationKey::materialViewArray, cells);
+    info.insert(zv::NotificationKey::textModel,
+                QVariant::fromValue(std::static_pointer_cast<ZVSubtitleBaseModel>(model)));
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::AddSubtitleApplyAllNotification, nullptr,
+                                                             info);
+    beginEditing();
     showSelected();
 }
 
 void ZVAddSubtitleView::removeAddSubtitleView() {
+    commitEditing();
     ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone);
+    hide();
+    if (removed_) {
+        removed_();
+    }
+}
+
+void ZVAddSubtitleView::closePanel(bool commit) {
+    if (commit) {
+        commitEditing();
+    }
+    opened_.clear();
+    ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone);
+    QVariantMap info;
+    info.insert(zv::NotificationKey::subtitleIndex, subtitleIndex_);
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::AddSubtitleViewClosedNotification,
+                                                             nullptr, info);
     hide();
     if (removed_) {
         removed_();

@@ -1,8 +1,27 @@
 #include "text/ZVTextServices.h"
 
+#include "data/ZVLanguageManager.h"
 #include "data/ZVSubtitlePicture.h"
+#include "text/ApplySubtitleViewController.h"
+#include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVVideoSubtitleView.h"
+#include "timeline/ZVSubtitleEdits.h"
+#include "timeline/ZVTrackContent.h"
+
+std::shared_ptr<ZVSubtitleTextModel> ZVTextServices::defaultSubtitlePiece() {
+    ZVSubtitleStyleManager& styles = ZVSubtitleStyleManager::sharedManager();
+    styles.resetDefaultStyleArrayForFrame();
+    const ZVSubtitleStylePresetModelPtr preset = styles.defaultStyleModel();
+    if (!preset || !preset->styleModel || !preset->styleModel->style) {
+        return nullptr;
+    }
+    auto piece = std::static_pointer_cast<ZVSubtitleTextModel>(preset->styleModel->style->copy());
+    if (piece->textContent().isEmpty()) {
+        piece->setTextContent(localizedString(QStringLiteral("DefaultTextContent")));
+    }
+    return piece;
+}
 
 void ZVTextServices::install() {
     ZVSubtitlePictureRenderer r;
@@ -17,4 +36,6 @@ void ZVTextServices::install() {
     };
     ZVSubtitlePicture::installRenderer(r);
     ZVVideoSubtitleView::install();
+    ZVTrackContent::setNewSubtitlePieceMaker(&ZVTextServices::defaultSubtitlePiece);
+    ZVTrackContent::setSubtitleApplyAllRunner(&ApplySubtitleWindowController::run);
 }

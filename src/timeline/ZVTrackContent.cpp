@@ -1622,7 +1622,8 @@ bool ZVTrackContent::hasUndoStep(quint64 undoType) {
            undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame ||
            undoType == UndoTypeDeleteZoom || undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom ||
            undoType == UndoTypeChangeZoom || undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial ||
-           undoType == UndoTypeEditMusic || undoType == UndoTypeChangeTransition;
+           undoType == UndoTypeEditMusic || undoType == UndoTypeChangeTransition ||
+           undoType == UndoTypeEditSubtitle;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {

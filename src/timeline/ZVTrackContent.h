@@ -28,6 +28,7 @@
 
 class QTimer;
 class QMimeData;
+class ZVUndoEditSubtitleModel;
 class ZVFlippedView;
 class ZVGraphicMenu;
 class ZVTrackContentMenu;
@@ -244,6 +245,23 @@ public:
     void postAddSubtitleViewShowNotification();
     void subtitleBeginEditing(qint64 index);
     void subtitleEndEditing(qint64 index);
+    // Places a subtitle's cell and engine times again from its record's start and total time.
+    void placeSubtitleCell(ZVTrackMaterialView* cell);
+    // The subtitle row's clips by start (the order the subtitle panel lists them in).
+    ZVTrackMaterialViewArray sortedSubtitleCells() const;
+    // Puts the pieces and names a subtitle record holds back (undo) or forward (redo).
+    void applyEditSubtitle(const std::shared_ptr<ZVUndoEditSubtitleModel>& model, bool undo);
+    // A new 5-s subtitle clip at `time` carrying the default style's piece; none without a maker,
+    // which the text module hands in (the styles live there).
+    using NewSubtitlePieceMaker = std::function<std::shared_ptr<ZVSubtitleTextModel>()>;
+    static void setNewSubtitlePieceMaker(NewSubtitlePieceMaker maker);
+    ZVTrackMaterialView* insertSubtitle(double time);
+    // Gives every subtitle clip the style of `model` through the runner a higher module hands in (its
+    // progress window lives there); what the runner changed becomes one undo step.
+    using SubtitleApplyAllRunner = std::function<std::shared_ptr<ZVUndoEditSubtitleModel>(
+        const ZVTrackMaterialViewArray& cells, const std::shared_ptr<ZVSubtitleTextModel>& style, QWidget* parent)>;
+    static void setSubtitleApplyAllRunner(SubtitleApplyAllRunner runner);
+    bool subtitleApplyAll(const std::shared_ptr<ZVSubtitleTextModel>& model);
     void doubleClickedOnMaterial(ZVTrackMaterialView* view);
     void doubleClickedOnTransition(ZVTrackMaterialView* view);
     void clearMaterialSelected();
@@ -252,7 +270,7 @@ public:
     // ---- Undo ----
     // Pushes the record; a kind the timeline cannot undo yet is refused (false), so that no record
     // moves between the stacks doing nothing.
-    bool registerUndoWithModel(const ZVTrackUndoModelPtr& model);
+    static bool registerUndoWithModel(const ZVTrackUndoModelPtr& model);
     static bool hasUndoStep(quint64 undoType);
     bool registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
     bool registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);

@@ -924,10 +924,7 @@ void ZVTrackContent::postAddSubtitleViewShowNotification() {
     if (key.isEmpty() || materialViewDic_->value(key).isEmpty()) {
         return;
     }
-    ZVTrackMaterialViewArray cells = materialViewDic_->value(key);
-    std::stable_sort(cells.begin(), cells.end(), [](const ZVTrackMaterialView* a, const ZVTrackMaterialView* b) {
-        return a->materialModel()->mediaOriginTime() < b->materialModel()->mediaOriginTime();
-    });
+    const ZVTrackMaterialViewArray cells = sortedSubtitleCells();
     const qint64 position = std::max<qint64>(0, cells.indexOf(currentDragView_.data()));
     materialViewDic_->insert(key, cells);
     QVariantList list;
@@ -956,7 +953,10 @@ void ZVTrackContent::subtitleEndEditing(qint64 index) {
     if (index < 0 || index >= cells.size()) {
         return;
     }
-    ZVTrackMaterialView* cell = cells[index];
+    placeSubtitleCell(cells[index]);
+}
+
+void ZVTrackContent::placeSubtitleCell(ZVTrackMaterialView* cell) {
     const ZVTrackMaterialModelPtr clip = cell->materialModel();
     // A subtitle lasts its record's total time: the panel may have changed it.
     clip->setMediaLeftTime(0);

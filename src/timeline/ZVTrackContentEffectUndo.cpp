@@ -5,6 +5,7 @@
 #include "timeline/ZVTrackContent.h"
 
 #include "data/VEVirualVideo.h"
+#include "timeline/ZVSubtitleEdits.h"
 #include "timeline/ZVTrackZoomView.h"
 
 namespace {
@@ -51,6 +52,9 @@ bool ZVTrackContent::dispatchEffectUndo(const ZVTrackUndoModelPtr& model, bool u
         undo ? undoEditMusic(r) : redoEditMusic(r);
         return true;
     }
+    case UndoTypeEditSubtitle:
+        applyEditSubtitle(std::static_pointer_cast<ZVUndoEditSubtitleModel>(model), undo);
+        return true;
     default:
         return false;
     }

@@ -35,6 +35,7 @@ enum UndoType : quint64 {
     UndoTypeEditText = 13,
     UndoTypeEditMusic = 14,
     UndoTypeChangeTransition = 15,
+    UndoTypeEditSubtitle = 16,
 };
 
 // Records name clips by their clip records and keep times in seconds, never views: a clip's cell may

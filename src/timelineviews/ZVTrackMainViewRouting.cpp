@@ -65,6 +65,19 @@ void ZVTrackMainView::initNotification() {
     observe(N::AddSubtitleBeginEditingNotification, &ZVTrackMainView::addSubtitleBeginEditingNotification);
     observe(N::AddSubtitleEndEditingNotification, &ZVTrackMainView::addSubtitleEndEditingNotification);
     observe(N::AddSubtitleViewClosedNotification, [this] { toolRefresh(); });
+    zv::NotificationCenter::defaultCenter().addObserver(
+        this, N::AddSubtitleApplyAllNotification, [c](const zv::NotificationEvent& e) {
+            c->subtitleApplyAll(std::dynamic_pointer_cast<ZVSubtitleTextModel>(
+                valueOf<ZVSubtitleBaseModelPtr>(e.userInfo, K::textModel)));
+        });
+    observe(N::SourceInsertSubtitleNotification, [this, c] {
+        // The new subtitle opens in the subtitle panel, as the one being edited.
+        if (ZVTrackMaterialView* cell = c->insertSubtitle(seekTime_)) {
+            c->setCurrentDragView(cell);
+            c->selectCurrentMaterialView();
+            c->postAddSubtitleViewShowNotification();
+        }
+    });
     observe(N::EditVideoSpeedChangedNotification, &ZVTrackMainView::videoSpeedChangedNotification);
     observe(N::EditVideoSpeedMouseUpNotification, &ZVTrackMainView::videoSpeedMouseUpNotification);
     observe(N::EditVideoRedrawPicturesNotification, &ZVTrackMainView::videoRedrawPicturesNotification);

@@ -15,6 +15,8 @@
 #include "text/ZVTextServices.h"
 #include "timeline/ZVTrackMaterialView.h"
 
+#include "kit/SetUpSegmentView.h"
+#include "kit/ZVButton.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -194,6 +196,8 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
     QVariantList cells{QVariant::fromValue<QObject*>(&first.cell), QVariant::fromValue<QObject*>(&second.cell)};
     panel.configure({{zv::NotificationKey::materialViewArray, cells}, {zv::NotificationKey::subtitleIndex, 1}});
     ASSERT_EQ(panel.styleView()->textModel(), second.piece);
+    click(panel.segmentView()->buttons()[1]);
+    ASSERT_TRUE(panel.styleView()->isVisible());
 
     click(panel.styleView()->settingView()->typeView()->buttons()[0]);
     EXPECT_TRUE(second.piece->bold());
@@ -230,12 +234,15 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
     EXPECT_LE(grid->geometry().right(), panel.styleView()->settingView()->geometry().left());
     panel.grab().save(zvtest::screenshotPath("subtitle_style_narrow.png"));
 
+    // Apply to all goes to the timeline with the style shown.
+    ZVSubtitleBaseModelPtr asked;
+    zv::NotificationCenter::defaultCenter().addObserver(
+        &asked, zv::Notification::AddSubtitleApplyAllNotification, [&asked](const zv::NotificationEvent& e) {
+            asked = e.userInfo.value(zv::NotificationKey::textModel).value<ZVSubtitleBaseModelPtr>();
+        });
     click(panel.styleView()->applyAllButton());
-    const auto firstNow =
-        std::dynamic_pointer_cast<ZVSubtitleTextModel>(first.cell.materialModel()->subtitleArray()[0]);
-    ASSERT_TRUE(firstNow);
-    EXPECT_EQ(firstNow->textContent(), QStringLiteral("First line"));
-    EXPECT_EQ(firstNow->textColor(), replaced->textColor());
+    zv::NotificationCenter::defaultCenter().removeObserver(&asked);
+    EXPECT_EQ(asked, replaced);
 
     click(panel.doneButton());
     EXPECT_FALSE(panel.isVisible());

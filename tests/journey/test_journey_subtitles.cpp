@@ -1,0 +1,225 @@
+// Subtitles and titles as a user meets them: a title template in the preview and the export, a new
+// subtitle styled in its panel with OK, Cancel, undo and redo, the subtitle list retiming a subtitle,
+// and the panel in Chinese.
+#include "journey/journey_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+using journey::cellsOn;
+using journey::Found;
+using journey::newestWritten;
+using journey::previewPixels;
+using journey::probe;
+
+bool isWhite(const QColor& c) {
+    return c.red() > 200 && c.green() > 200 && c.blue() > 200;
+}
+
+int whitePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            n += isWhite(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// Pixels (every second one each way) that differ clearly between two pictures of the same size.
+int changedPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return a.width() * a.height();
+    }
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        for (int x = 0; x < a.width(); x += 2) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
+        }
+    }
+    return n;
+}
+
+// A frame of a video file at `seconds`, read back with ffmpeg.
+QImage frameOf(const QString& video, double seconds) {
+    const QString png =
+        QDir::temp().filePath(QStringLiteral("zv-journey-frame-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                       QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-i"), video,
+                                       QStringLiteral("-frames:v"), QStringLiteral("1"), png});
+    p.waitForFinished(30000);
+    QImage image(png);
+    QFile::remove(png);
+    return image;
+}
+
+// The subtitle row's clip cells: clip cells off the main track whose row holds the subtitle.
+QList<Found> subtitleCells(journey::Session& s) {
+    QList<Found> out;
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        bool onMain = false;
+        for (const Found& m : main) {
+            onMain = onMain || m.rect() == c.rect();
+        }
+        if (!onMain && c.text().isEmpty() == false) {
+            out << c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The "Title card" template dropped on the timeline draws white text in the preview and the export.
+TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
+    const std::optional<Found> tile =
+        s.waitWidget(QStringLiteral("SourceMaterialItem"), {.text = QStringLiteral("Title card")}, 15000);
+    ASSERT_TRUE(tile) << "no Title card template in the Text tab";
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(main.isEmpty());
+    const int before = main.size();
+    s.drag(tile->center(), QPoint(main.first().seen().left() + 4, main.first().seen().center().y()));
+    s.pause(800);
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    main.isEmpty();
+    const QList<Found> now = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_GT(now.size(), before) << "the title did not land on the main track";
+    // The playhead into the title's first second.
+    s.click(QPoint(now.first().seen().left() + 20, ruler->seen().center().y()));
+    EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > 50; }, 8000)) << "no white text in the preview";
+    s.screenshot(QStringLiteral("title-card-preview"));
+
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_export")));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("exportStart")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("exportStart")));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("exportOpenFolder"), {}, 120000)) << "the export never finished";
+    const QString file = newestWritten(QStringLiteral("mp4"), started);
+    ASSERT_FALSE(file.isEmpty()) << "no exported file";
+    const QImage frame = frameOf(file, 1.0);
+    ASSERT_FALSE(frame.isNull()) << probe(file).toStdString();
+    EXPECT_GT(whitePixels(frame), 50) << "no white text in the exported picture";
+    s.key(QStringLiteral("Escape"));
+    s.waitFor([&] { return !s.widget(QStringLiteral("exportOpenFolder")); }, 5000);
+    // The title goes again, so later chapters find the timeline as it was.
+    s.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == before; }, 5000));
+}
+
+// A new subtitle from the library's Text tab opens its panel; Bold changes the preview, Cancel puts it
+// back, OK keeps it as one step that Ctrl+Z and Ctrl+Shift+Z walk.
+TEST_F(Journey, SubtitleStyleOkCancelUndo) {
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    s.click(QPoint(main.first().seen().left() + 20, ruler->seen().center().y()));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.widget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}).has_value();
+    })) << "no Insert subtitle button in the Text tab";
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "the new subtitle opened no panel";
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitleEditRow"))) << "the list shows no subtitle";
+    s.screenshot(QStringLiteral("subtitle-panel-list"));
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("Bold")));
+    s.pause(500);
+    const QImage plain = previewPixels(s);
+    ASSERT_GT(whitePixels(plain), 20) << "the new subtitle is not in the preview";
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("Bold")));
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) > 20; }, 5000)) << "Bold changed nothing";
+    s.screenshot(QStringLiteral("subtitle-bold"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleCancelButton")));
+    EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) < 10; }, 5000))
+        << "Cancel did not put the subtitle back";
+
+    // Open again from the timeline, Bold, OK; undo and redo walk it.
+    QList<Found> cells = subtitleCells(s);
+    ASSERT_FALSE(cells.isEmpty()) << "no subtitle clip on the timeline";
+    s.doubleClick(cells.first().center());
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "a double click opened no panel";
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("Bold")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("Bold")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) > 20; }, 5000));
+    const QImage bold = previewPixels(s);
+    s.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) < 10; }, 5000)) << "undo left it bold";
+    s.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), bold) < 10; }, 5000))
+        << "redo did not bring it back";
+}
+
+// The list's clock button retimes a subtitle through the start and duration dialog.
+TEST_F(Journey, SubtitleListRetimesASubtitle) {
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    QList<Found> cells = subtitleCells(s);
+    ASSERT_FALSE(cells.isEmpty()) << "needs the subtitle of the chapter before";
+    const int width = cells.first().rect().width();
+    s.doubleClick(cells.first().center());
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitleTimeButton")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleTimeButton")));
+    std::optional<Found> dialog;
+    ASSERT_TRUE(s.waitFor([&] {
+        return (dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"))).has_value();
+    })) << "the clock button opened no dialog";
+    s.screenshot(QStringLiteral("subtitle-time-dialog"), dialog->rect());
+    // The duration's seconds field: one second less.
+    const std::optional<Found> down = s.widget(QStringLiteral("durationView"));
+    ASSERT_TRUE(down);
+    s.click(QPoint(down->seen().right() - 60, down->seen().center().y()));
+    s.key(QStringLiteral("Down"));
+    s.key(QStringLiteral("Return"));
+    EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTimeSelectedWindowController")); }, 3000));
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+            const QList<Found> now = subtitleCells(s);
+            return !now.isEmpty() && now.first().rect().width() < width;
+        },
+        5000))
+        << "the subtitle kept its length";
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
+}
+
+// In Chinese the panel's texts are whole.
+TEST_F(Journey, SubtitlePanelInChinese) {
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    QList<Found> cells = subtitleCells(s);
+    ASSERT_FALSE(cells.isEmpty()) << "needs the subtitle of the chapters before";
+    ASSERT_TRUE(
+        s.chooseMenu({QStringLiteral("HelpMenu"), QStringLiteral("LanguageMenu"), QStringLiteral("ChineseMenuItem")}))
+        << "no language menu";
+    s.pause(500);
+    s.doubleClick(cells.first().center());
+    const std::optional<Found> panel = s.waitWidget(QStringLiteral("subtitlePanel"));
+    ASSERT_TRUE(panel);
+    s.pause(300);
+    s.screenshot(QStringLiteral("subtitle-panel-zh"), panel->rect());
+    for (const char* name :
+         {"subtitleDoneButton", "subtitleCancelButton", "subtitleResetButton", "insertSubtitleButton"}) {
+        const std::optional<Found> b = s.widget(QLatin1String(name));
+        ASSERT_TRUE(b) << name;
+        EXPECT_FALSE(b->text().isEmpty()) << name;
+        EXPECT_GE(b->json.value("textRoom").toInt(), b->json.value("textWidth").toInt()) << name << " is cut";
+    }
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("样式")}));
+    s.pause(300);
+    s.screenshot(QStringLiteral("subtitle-style-zh"), panel->rect());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
+    ASSERT_TRUE(
+        s.chooseMenu({QStringLiteral("HelpMenu"), QStringLiteral("LanguageMenu"), QStringLiteral("EnglishMenuItem")}));
+}

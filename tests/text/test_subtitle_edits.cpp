@@ -1,0 +1,354 @@
+// Subtitles on a real timeline: a new subtitle, the subtitle panel's OK / Cancel / Reset with one
+// undo step, and "apply to all" clip by clip with its cancel.
+#include "timeline/timeline_test_support.h"
+
+#include "data/ZVLanguageManager.h"
+#include "kit/ZVButton.h"
+#include "kit/ZVGraphicButton.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "text/ApplySubtitleViewController.h"
+#include "text/ZVAddSubtitleView.h"
+#include "text/ZVSubtitleEditView.h"
+#include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVSubtitleStyleSettingView.h"
+#include "text/ZVSubtitleStyleView.h"
+#include "text/ZVTextServices.h"
+#include "timeline/ZVSubtitleEdits.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace {
+
+std::shared_ptr<ZVSubtitleTextModel> textPiece(ZVTrackMaterialView* cell) {
+    if (!cell || cell->materialModel()->subtitleArray().empty()) {
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<ZVSubtitleTextModel>(cell->materialModel()->subtitleArray().front());
+}
+
+void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+class SubtitleEdits : public ::testing::Test, public tltest::TimelineFixture {
+protected:
+    void SetUp() override {
+        ZVTextServices::install();
+        ZVProjectManager::sharedManager().setAspectRationValue(4.0 / 3.0);
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+        ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    }
+    void TearDown() override { zv::NotificationCenter::defaultCenter().removeObserver(this); }
+    // The timeline panel's part: a subtitle whose times changed is placed again.
+    void routeEndEditing() {
+        zv::NotificationCenter::defaultCenter().addObserver(
+            this, zv::Notification::AddSubtitleEndEditingNotification, [this](const zv::NotificationEvent& e) {
+                content->subtitleEndEditing(e.userInfo.value(zv::NotificationKey::subtitleIndex).toLongLong());
+            });
+    }
+    void open(ZVAddSubtitleView& panel, qint64 index) {
+        QVariantList cells;
+        for (ZVTrackMaterialView* cell : content->sortedSubtitleCells()) {
+            cells.append(QVariant::fromValue<QObject*>(cell));
+        }
+        panel.configure({{zv::NotificationKey::materialViewArray, cells}, {zv::NotificationKey::subtitleIndex, index}});
+    }
+    ZVGraphicButton* boldButton(ZVAddSubtitleView& panel) {
+        return panel.styleView()->settingView()->typeView()->buttons()[0];
+    }
+};
+
+TEST_F(SubtitleEdits, ANewSubtitleCarriesTheDefaultStyleAndIsShownByTheEngine) {
+    ZVTrackMaterialView* cell = content->insertSubtitle(1.0);
+    ASSERT_NE(cell, nullptr);
+    const ZVTrackMaterialModelPtr clip = cell->materialModel();
+    EXPECT_EQ(clip->materialType(), quint64(MaterialTypeSubtitle));
+    EXPECT_DOUBLE_EQ(clip->mediaOriginTime(), 1.0);
+    EXPECT_DOUBLE_EQ(clip->mediaTotalTime(), 5.0);
+    const auto piece = textPiece(cell);
+    ASSERT_TRUE(piece);
+    const auto style = ZVSubtitleStyleManager::sharedManager().defaultStyleModel()->styleModel->style;
+    EXPECT_EQ(piece->textContent(), style->textContent().isEmpty()
+                                        ? localizedString(QStringLiteral("DefaultTextContent"))
+                                        : style->textContent());
+    EXPECT_EQ(piece->textColor(), style->textColor());
+    EXPECT_EQ(clip->name(), piece->textContent());
+    EXPECT_FALSE(piece->filePath().isEmpty()) << "the piece is drawn when added";
+    EXPECT_NE(piece->hCaption(), nullptr);
+    EXPECT_EQ(undoCount(), 1);
+    EXPECT_CONSISTENT();
+    undo();
+    EXPECT_TRUE(content->sortedSubtitleCells().isEmpty());
+    EXPECT_CONSISTENT();
+}
+
+TEST_F(SubtitleEdits, CancelPutsTheCaptionBackAndOkIsOneUndoStep) {
+    ZVTrackMaterialView* cell = content->insertSubtitle(0.0);
+    ASSERT_NE(cell, nullptr);
+    const QString text = textPiece(cell)->textContent();
+    const bool boldBefore = textPiece(cell)->bold();
+    const qsizetype steps = undoCount();
+    ZVAddSubtitleView panel;
+    panel.resize(700, 560);
+    panel.show();
+
+    open(panel, 0);
+    click(boldButton(panel));
+    EXPECT_NE(textPiece(cell)->bold(), boldBefore);
+    click(panel.cancelButton());
+    EXPECT_EQ(textPiece(cell)->bold(), boldBefore);
+    EXPECT_NE(textPiece(cell)->hCaption(), nullptr) << "the old caption is back in the engine";
+    EXPECT_EQ(undoCount(), steps) << "Cancel leaves no undo step";
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_CONSISTENT();
+
+    // Several changes, one OK: one step that undo and redo walk whole.
+    panel.show();
+    open(panel, 0);
+    click(boldButton(panel));
+    click(panel.styleView()->settingView()->typeView()->buttons()[1]);
+    click(panel.doneButton());
+    EXPECT_EQ(undoCount(), steps + 1);
+    EXPECT_NE(textPiece(cell)->bold(), boldBefore);
+    EXPECT_TRUE(textPiece(cell)->italic());
+    undo();
+    EXPECT_EQ(textPiece(cell)->bold(), boldBefore);
+    EXPECT_FALSE(textPiece(cell)->italic());
+    EXPECT_EQ(textPiece(cell)->textContent(), text);
+    EXPECT_NE(textPiece(cell)->hCaption(), nullptr);
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_NE(textPiece(cell)->bold(), boldBefore);
+    EXPECT_TRUE(textPiece(cell)->italic());
+    EXPECT_CONSISTENT();
+
+    // OK with nothing changed adds no step.
+    panel.show();
+    open(panel, 0);
+    click(panel.doneButton());
+    EXPECT_EQ(undoCount(), steps + 1);
+}
+
+TEST_F(SubtitleEdits, ResetGivesTheDefaultStyleAndKeepsTheText) {
+    ZVTrackMaterialView* cell = content->insertSubtitle(0.0);
+    ASSERT_NE(cell, nullptr);
+    textPiece(cell)->setTextContent(QStringLiteral("Hello"));
+    ZVAddSubtitleView panel;
+    panel.resize(700, 560);
+    panel.show();
+    open(panel, 0);
+    panel.styleView()->settingView()->colorView()->didTextChangeColor(QColor(255, 0, 0));
+    ASSERT_EQ(textPiece(cell)->textColor(), QColor(255, 0, 0));
+    click(panel.resetButton());
+    const auto style = ZVSubtitleStyleManager::sharedManager().defaultStyleModel()->styleModel->style;
+    EXPECT_EQ(textPiece(cell)->textColor(), style->textColor());
+    EXPECT_EQ(textPiece(cell)->textContent(), QStringLiteral("Hello"));
+    EXPECT_EQ(cell->materialModel()->subtitleArray().size(), 1u);
+    EXPECT_CONSISTENT();
+}
+
+TEST_F(SubtitleEdits, ApplyToAllRestylesClipByClipAndCancelStopsBetweenClips) {
+    std::vector<ZVTrackMaterialView*> cells;
+    for (double t : {0.0, 6.0, 12.0, 18.0}) {
+        cells.push_back(content->insertSubtitle(t));
+        ASSERT_NE(cells.back(), nullptr);
+    }
+    const QStringList texts{"one", "two", "三", "four"};
+    for (int i = 0; i < 4; ++i) {
+        textPiece(cells[i])->setTextContent(texts[i]);
+    }
+    // A colour block after the text piece goes: the restyled clip holds the text piece only.
+    cells[1]->materialModel()->setSubtitleArray(
+        {cells[1]->materialModel()->subtitleArray().front(), std::make_shared<ZVSubtitleColorModel>()});
+    auto style = std::static_pointer_cast<ZVSubtitleTextModel>(textPiece(cells[0])->copy());
+    style->setTextColor(QColor(0, 255, 0));
+    style->setBold(!style->bold());
+
+    {
+        // Cancelled at the first step: only the first clip changes, wholly.
+        ApplySubtitleViewController sheet;
+        sheet.setMaterialViewArray(content->sortedSubtitleCells());
+        sheet.setTextModel(style);
+        QObject::connect(&sheet, &ApplySubtitleViewController::progressChanged, &sheet,
+                         [&sheet] { sheet.cancelButtonClicked(); });
+        sheet.applySubtitleToAll();
+        QTRY_VERIFY(sheet.isFinished());
+        EXPECT_EQ(sheet.record()->entries().size(), 1u);
+        EXPECT_EQ(textPiece(cells[0])->textColor(), QColor(0, 255, 0));
+        EXPECT_NE(textPiece(cells[1])->textColor(), QColor(0, 255, 0));
+        EXPECT_EQ(cells[1]->materialModel()->subtitleArray().size(), 2u);
+        EXPECT_CONSISTENT();
+    }
+
+    ApplySubtitleViewController sheet;
+    sheet.setMaterialViewArray(content->sortedSubtitleCells());
+    sheet.setTextModel(style);
+    std::vector<QString> shown;
+    QObject::connect(&sheet, &ApplySubtitleViewController::progressChanged, &sheet,
+                     [&] { shown.push_back(sheet.percentLabel()->stringValue()); });
+    sheet.applySubtitleToAll();
+    QTRY_VERIFY(sheet.isFinished());
+    EXPECT_EQ(shown, (std::vector<QString>{"25%", "50%", "75%", "100%"}));
+    EXPECT_EQ(sheet.importProgress()->value(), sheet.importProgress()->maximum());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(cells[i]->materialModel()->subtitleArray().size(), 1u);
+        EXPECT_EQ(textPiece(cells[i])->textContent(), texts[i]);
+        EXPECT_EQ(textPiece(cells[i])->textColor(), QColor(0, 255, 0));
+        EXPECT_NE(textPiece(cells[i])->hCaption(), nullptr);
+    }
+    EXPECT_CONSISTENT();
+
+    // Nothing to do closes at once.
+    ApplySubtitleViewController empty;
+    empty.applySubtitleToAll();
+    QTRY_VERIFY(empty.isFinished());
+    EXPECT_TRUE(empty.record()->isEmpty());
+}
+
+TEST_F(SubtitleEdits, ApplyToAllFromTheTimelineIsOneUndoStep) {
+    ZVTrackMaterialView* a = content->insertSubtitle(0.0);
+    ZVTrackMaterialView* b = content->insertSubtitle(6.0);
+    ASSERT_TRUE(a && b);
+    textPiece(b)->setTextContent(QStringLiteral("second"));
+    const QColor before = textPiece(b)->textColor();
+    auto style = std::static_pointer_cast<ZVSubtitleTextModel>(textPiece(a)->copy());
+    style->setTextColor(QColor(0, 0, 255));
+    const qsizetype steps = undoCount();
+    ASSERT_TRUE(content->subtitleApplyAll(style));
+    EXPECT_EQ(undoCount(), steps + 1);
+    EXPECT_EQ(textPiece(a)->textColor(), QColor(0, 0, 255));
+    EXPECT_EQ(textPiece(b)->textColor(), QColor(0, 0, 255));
+    EXPECT_EQ(textPiece(b)->textContent(), QStringLiteral("second"));
+    EXPECT_CONSISTENT();
+    undo();
+    EXPECT_EQ(textPiece(b)->textColor(), before);
+    EXPECT_EQ(textPiece(b)->textContent(), QStringLiteral("second"));
+    EXPECT_NE(textPiece(b)->hCaption(), nullptr);
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_EQ(textPiece(b)->textColor(), QColor(0, 0, 255));
+    EXPECT_CONSISTENT();
+}
+
+TEST(SubtitleEditRows, TimeTextAndStripes) {
+    ZVSubtitleEditModel row;
+    row.startTime = 10;
+    row.endTime = 12.5;
+    EXPECT_EQ(row.timeText(), "00:00:10.00-00:00:12.50");
+    EXPECT_DOUBLE_EQ(row.duration(), 2.5);
+    for (qint64 i : {0, 1, 2, 5}) {
+        row.index = i;
+        EXPECT_EQ(row.backgroundColor(), i % 2 ? QColor(44, 44, 44) : QColor(17, 17, 17));
+    }
+}
+
+TEST_F(SubtitleEdits, TheListRetimesAndRenamesAndOkUndoesItAsOneStep) {
+    routeEndEditing();
+    ZVTrackMaterialView* a = content->insertSubtitle(0.0);
+    ZVTrackMaterialView* b = content->insertSubtitle(6.0);
+    ASSERT_TRUE(a && b);
+    a->materialModel()->setName(localizedString(QStringLiteral("DefaultTextContent")));
+    const qsizetype steps = undoCount();
+    ZVAddSubtitleView panel;
+    panel.resize(700, 560);
+    panel.show();
+    open(panel, 1);
+    ZVSubtitleEditView* list = panel.editView();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->items().size(), 2);
+    EXPECT_EQ(list->items()[0]->inputTextField()->text(), "") << "the placeholder text shows as a placeholder";
+    EXPECT_EQ(list->items()[1]->shownColor(), QColor(28, 46, 66)) << "the selected row";
+    EXPECT_EQ(list->items()[0]->shownColor(), QColor(17, 17, 17));
+
+    // A zero length is refused; 10 s + 2.5 s moves the clip and its caption.
+    std::pair<double, double> answer{3, 0};
+    list->setTimeAskerForTesting([&answer](double* s, double* d) {
+        *s = answer.first;
+        *d = answer.second;
+        return true;
+    });
+    click(list->items()[1]->selectdTimeButton());
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 6.0);
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaTotalTime(), 5.0);
+    answer = {10, 2.5};
+    click(list->items()[1]->selectdTimeButton());
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 10.0);
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaTotalTime(), 2.5);
+    EXPECT_EQ(list->items()[1]->titleLabel()->text(), "00:00:10.00-00:00:12.50");
+    EXPECT_CONSISTENT();
+
+    // Typing renames the clip and its piece; an emptied text falls back to the placeholder text.
+    QLineEdit* field = list->items()[0]->inputTextField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, "Hi");
+    EXPECT_EQ(a->materialModel()->name(), "Hi");
+    EXPECT_EQ(textPiece(a)->textContent(), "Hi");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(a->materialModel()->name(), localizedString(QStringLiteral("DefaultTextContent")));
+    EXPECT_EQ(textPiece(a)->textContent(), localizedString(QStringLiteral("DefaultTextContent")));
+    QTest::keyClicks(field, "New text");
+    QTest::keyClick(field, Qt::Key_Return);
+
+    click(panel.doneButton());
+    EXPECT_EQ(undoCount(), steps + 1) << "both clips' edits are one step";
+    undo();
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 6.0);
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaTotalTime(), 5.0);
+    EXPECT_EQ(textPiece(a)->textContent(), textPiece(b)->textContent()) << "both new subtitles' text";
+    EXPECT_EQ(a->materialModel()->name(), localizedString(QStringLiteral("DefaultTextContent")));
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 10.0);
+    EXPECT_EQ(textPiece(a)->textContent(), "New text");
+    EXPECT_CONSISTENT();
+
+    // Cancel puts times back too.
+    panel.show();
+    open(panel, 1);
+    answer = {20, 1};
+    click(panel.editView()->items()[1]->selectdTimeButton());
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 20.0);
+    click(panel.cancelButton());
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 10.0);
+    EXPECT_DOUBLE_EQ(b->materialModel()->mediaTotalTime(), 2.5);
+    EXPECT_CONSISTENT();
+}
+
+TEST_F(SubtitleEdits, OverlayEditsReachOnlyTheSelectedClipWhileThePanelIsShown) {
+    ZVTrackMaterialView* a = content->insertSubtitle(0.0);
+    ZVTrackMaterialView* b = content->insertSubtitle(6.0);
+    ASSERT_TRUE(a && b);
+    ZVAddSubtitleView panel;
+    panel.resize(700, 560);
+    panel.show();
+    for (int i = 0; i < 3; ++i) {
+        open(panel, 0);
+    }
+    const auto post = [](const std::shared_ptr<ZVSubtitleTextModel>& piece) {
+        zv::NotificationCenter::defaultCenter().postNotification(
+            zv::Notification::SubtitleChangeTextInVideoNotification, nullptr,
+            {{zv::NotificationKey::subtitleModel,
+              QVariant::fromValue(std::static_pointer_cast<ZVSubtitleBaseModel>(piece))}});
+    };
+    textPiece(a)->setTextContent("typed");
+    post(textPiece(a));
+    EXPECT_EQ(a->materialModel()->name(), "typed");
+    EXPECT_EQ(panel.editView()->items()[0]->inputTextField()->text(), "typed");
+    textPiece(b)->setTextContent("other");
+    const QString bName = b->materialModel()->name();
+    post(textPiece(b));
+    EXPECT_EQ(b->materialModel()->name(), bName) << "not the selected clip";
+    click(panel.doneButton());
+    textPiece(a)->setTextContent("later");
+    post(textPiece(a));
+    EXPECT_EQ(a->materialModel()->name(), "typed") << "the panel is closed";
+}
+
+} // namespace
