@@ -4,6 +4,7 @@
 #include "export/ZVExportViewController.h"
 #include "preview/EngineViewFactory.h"
 #include "shell/ZVSubtitlePanel.h"
+#include "speech/ZVSpeechServices.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVTextServices.h"
 #include "timeline/ZVTrackContent.h"
@@ -64,6 +65,7 @@ void AppDelegate::registerServices() {
     ZVSubtitlePanel::registerPanel();
     zv::preview::registerEngineViewFactory();
     zv::editing::registerPanels();
+    registerSpeechServices([] { return orderVoiceLanguages(installedVoiceLanguages()); });
     ZVTrackContent::setExportDialogOpener(
         [](const ZVTrackContent::ZVExportClips& clips, bool isPartExport, QWidget* parent) {
             return ZVExportViewController::showExportDialog(clips, isPartExport, parent);

@@ -377,7 +377,7 @@ public:
     bool exportAction();
     // The text-to-speech and speech-recognition windows also live above this module; without an
     // opener handed in, the command does nothing and says false.
-    using SpeechWindowOpener = std::function<void(QWidget* parent)>;
+    using SpeechWindowOpener = std::function<void(ZVTrackContent* content, QWidget* parent)>;
     static void setTTSWindowOpener(SpeechWindowOpener opener);
     static void setASRWindowOpener(SpeechWindowOpener opener);
     bool ttsAction();

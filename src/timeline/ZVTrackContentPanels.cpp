@@ -360,13 +360,13 @@ void ZVTrackContent::setASRWindowOpener(SpeechWindowOpener opener) {
 bool ZVTrackContent::ttsAction() {
     if (!ttsOpener())
         return false;
-    ttsOpener()(window());
+    ttsOpener()(this, window());
     return true;
 }
 
 bool ZVTrackContent::asrAction() {
     if (!asrOpener())
         return false;
-    asrOpener()(window());
+    asrOpener()(this, window());
     return true;
 }

@@ -306,11 +306,11 @@ TEST_F(BottomPanel, CommandGuards) {
 
 TEST_F(BottomPanel, SpeechButtonsReachTheWindowsHandedToTheTimeline) {
     QStringList opened;
-    ZVTrackContent::setTTSWindowOpener([&](QWidget* parent) {
+    ZVTrackContent::setTTSWindowOpener([&](ZVTrackContent*, QWidget* parent) {
         opened << "tts";
         EXPECT_EQ(parent, panel->window());
     });
-    ZVTrackContent::setASRWindowOpener([&](QWidget*) { opened << "asr"; });
+    ZVTrackContent::setASRWindowOpener([&](ZVTrackContent*, QWidget*) { opened << "asr"; });
     tool()->setEnableArray({});
     click(tool()->ttsButton());
     click(tool()->asrButton()); // dimmed: nothing

@@ -1,0 +1,10 @@
+#include "speech/ZVSpeechServices.h"
+
+#include "speech/ZVTTSRun.h"
+#include "timeline/ZVTrackContent.h"
+
+void registerSpeechServices(std::function<QStringList()> voiceLanguages) {
+    ZVTrackContent::setTTSWindowOpener([voiceLanguages](ZVTrackContent* content, QWidget* parent) {
+        ZVTTSRun::ttsAction(content, parent, voiceLanguages ? voiceLanguages() : QStringList());
+    });
+}

@@ -1,0 +1,47 @@
+// Text to speech as a user reaches it: the toolbar's button opens the window, a typed sentence
+// becomes a voice clip on the timeline whose file holds the speech.
+#include "journey/journey_fixture.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+using journey::Found;
+
+TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
+    ensureEditor();
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    const int before = int(s.widgets(QStringLiteral("ZVTrackMaterialView")).size());
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_tts")));
+    std::optional<Found> window;
+    ASSERT_TRUE(s.waitFor([&] { return (window = s.window(QStringLiteral("ZVTTSMainWindowController"))).has_value(); }))
+        << "no text-to-speech window from the toolbar. " << s.deathReason().toStdString();
+    expectInsideAvailable(*window, "the text-to-speech window");
+    const std::optional<Found> make = s.waitWidget(QStringLiteral("ttsTransformButton"));
+    ASSERT_TRUE(make);
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsContentTextView")));
+    s.type(QStringLiteral("Hello world from the editor"));
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+            const std::optional<Found> count = s.widget(QStringLiteral("ttsWordCount"));
+            return count && count->text() == QStringLiteral("27/3000");
+        },
+        3000))
+        << "the count does not follow the typing";
+    s.screenshot(QStringLiteral("tts-window"), window->rect());
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsTransformButton")));
+    EXPECT_TRUE(
+        s.waitFor([&] { return int(s.widgets(QStringLiteral("ZVTrackMaterialView")).size()) == before + 1; }, 30000))
+        << "no voice clip on the timeline. " << s.deathReason().toStdString();
+    EXPECT_FALSE(s.window(QStringLiteral("ZVTTSMainWindowController")));
+    EXPECT_FALSE(s.window(QStringLiteral("ZVASRProgressWindowController"))) << "the progress sheet stayed open";
+    s.screenshot(QStringLiteral("tts-voice-clip"));
+
+    const QString speech = journey::newestWritten(QStringLiteral(".mp3"), since);
+    ASSERT_FALSE(speech.isEmpty()) << "no speech file written";
+    const QString info = journey::probe(speech);
+    EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
+}
