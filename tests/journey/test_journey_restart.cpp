@@ -92,6 +92,7 @@ protected:
 // and both files are whole on disk: the start-up clean-up takes neither for a stale draft.
 TEST_F(JourneyRestart, NewProjectsOfEarlierRunsSurviveTheNextStart) {
     if (s.editorRunning()) {
+        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
         ASSERT_NO_FATAL_FAILURE(quitNormally());
     }
     QStringList projects;

@@ -12,6 +12,7 @@ using journey::Found;
 // ruler move together.
 TEST_F(Journey, WheelScrollsTheTimelineSideways) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     const std::optional<Found> row = s.widget(QStringLiteral("row0"));
     ASSERT_TRUE(ruler && row);
