@@ -10,11 +10,47 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QTimer>
 
 #include <cstdio>
 
 #include <clocale>
+
+namespace {
+
+// The editor's windows draw themselves dark; the toolkit's own dialogs (file dialogs, message boxes)
+// take this palette so that they do not stand out light among them. The editor's own views keep
+// the default palette: several draw dark text on white rows of their own.
+QPalette darkPalette() {
+    const QColor window(0x2C, 0x2C, 0x2C), base(0x1E, 0x1E, 0x1E), text(0xDA, 0xDA, 0xDA), dim(0x80, 0x80, 0x80);
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, dim);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4A));
+    p.setColor(QPalette::Midlight, QColor(0x3F, 0x3F, 0x3F));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x30));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(0x00, 0x78, 0xD7));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x7A, 0xA9, 0xE4));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, dim);
+    }
+    return p;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer started;
@@ -26,6 +62,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(zv::kAppIdentifier);
     QApplication::setApplicationDisplayName(QStringLiteral("ZV Editor"));
     QApplication::setDesktopFileName(QStringLiteral("zvedit"));
+    for (const char* dialog : {"QFileDialog", "QMessageBox", "QInputDialog", "QProgressDialog"}) {
+        QApplication::setPalette(darkPalette(), dialog);
+    }
 
     QStringList files;
     for (const QString& arg : app.arguments().mid(1)) {

@@ -1,6 +1,7 @@
 #include "timeline/ZVTrackScrollView.h"
 
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -34,6 +35,21 @@ void ZVTrackScrollView::scrollContentsBy(int, int) {
     if (widget_) {
         widget_->move(0, -verticalScrollBar()->value());
     }
+}
+
+void ZVTrackScrollView::wheelEvent(QWheelEvent* event) {
+    // Shift turns a plain wheel sideways, as on other timelines (the scroll bar alone would take it as
+    // a page of rows).
+    const QPoint angle = event->angleDelta();
+    if ((event->modifiers() & Qt::ShiftModifier) && angle.x() == 0 && angle.y() != 0) {
+        QWheelEvent sideways(event->position(), event->globalPosition(), QPoint(event->pixelDelta().y(), 0),
+                             QPoint(angle.y(), 0), event->buttons(), event->modifiers() & ~Qt::ShiftModifier,
+                             event->phase(), event->inverted(), event->source());
+        QAbstractScrollArea::wheelEvent(&sideways);
+        event->setAccepted(sideways.isAccepted());
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 void ZVTrackScrollView::updateScrollers() {

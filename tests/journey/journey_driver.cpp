@@ -430,15 +430,6 @@ void Session::drag(QPoint from, QPoint to, int steps) {
     endDrag();
 }
 
-void Session::wheel(QPoint at, int button, int clicks) {
-    moveTo(at);
-    for (int i = 0; i < clicks; ++i) {
-        press(button);
-        release(button);
-    }
-    spin(100);
-}
-
 namespace {
 KeySym symOf(const QString& name) {
     if (name.size() == 1) {
@@ -452,6 +443,25 @@ KeySym symOf(const QString& name) {
     return XStringToKeysym(alias.value(name.toLower(), name).toLatin1().constData());
 }
 } // namespace
+
+void Session::wheel(QPoint at, int button, int clicks, const QString& holding) {
+    moveTo(at);
+    const KeyCode held = holding.isEmpty() ? 0 : XKeysymToKeycode(x_, symOf(holding));
+    if (held) {
+        XTestFakeKeyEvent(x_, held, True, CurrentTime);
+        sync();
+        spin(20);
+    }
+    for (int i = 0; i < clicks; ++i) {
+        press(button);
+        release(button);
+    }
+    if (held) {
+        XTestFakeKeyEvent(x_, held, False, CurrentTime);
+        sync();
+    }
+    spin(100);
+}
 
 void Session::key(const QString& combo) {
     QList<KeyCode> codes;

@@ -86,7 +86,8 @@ public:
     void beginDrag(QPoint from);
     void dragTo(QPoint to, int steps = 12);
     void endDrag();
-    void wheel(QPoint at, int button, int clicks = 1); // 4 up, 5 down, 6 left, 7 right
+    // 4 up, 5 down, 6 left, 7 right; `holding` a key such as "shift" down meanwhile.
+    void wheel(QPoint at, int button, int clicks = 1, const QString& holding = {});
     // A key combination such as "ctrl+z", "ctrl+shift+z", "Return", "space", "Left".
     void key(const QString& combo);
     void type(const QString& text);

@@ -191,3 +191,25 @@ void Journey::ensureClipOnMainTrack() {
         ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(journey::greenClip()));
     }
 }
+
+void Journey::closeOtherWindows() {
+    auto other = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonValue v : s.windows()) {
+            if (v.toObject().value(QStringLiteral("class")).toString() != QLatin1String("MainWindowController")) {
+                return v.toObject();
+            }
+        }
+        return std::nullopt;
+    };
+    for (int i = 0; i < 5; ++i) {
+        const std::optional<QJsonObject> w = other();
+        if (!w) {
+            return;
+        }
+        // Escape reaches the window in front: its title bar brings it there first.
+        s.click(QPoint(w->value("framex").toInt() + w->value("framew").toInt() / 2, w->value("framey").toInt() + 6));
+        s.key(QStringLiteral("Escape"));
+        s.pause(300);
+    }
+    EXPECT_FALSE(other()) << "windows stay open over the main window";
+}

@@ -51,4 +51,6 @@ protected:
     void importAndDropOnMainTrack(const QString& file);
     // The main window with at least one clip on the main track, however the earlier chapters left it.
     void ensureClipOnMainTrack();
+    // Closes what earlier chapters left open over the main window (dialogs, message boxes) with Escape.
+    void closeOtherWindows();
 };

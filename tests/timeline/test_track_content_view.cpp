@@ -7,9 +7,11 @@
 #include "kit/ZVFlippedView.h"
 #include "platform/Dispatch.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -89,6 +91,47 @@ TEST_F(TrackContentView, KeepingThePlayheadInView) {
     c.setIsScrolling(true);
     c.scrollContentView(35);
     EXPECT_DOUBLE_EQ(c.scrollOffsetX(), 300) << "nothing while the user scrolls";
+}
+
+// The wheel over the clips scrolls the timeline sideways when it turns sideways or with Shift held,
+// and leaves the sideways offset alone when it turns plainly (that scrolls the rows).
+TEST_F(TrackContentView, WheelScrollsSidewaysWithShiftOrATiltedWheel) {
+    ZVTrackContent& c = *content;
+    c.show();
+    c.resize(1000, 320);
+    fillTo(40);
+    QTest::qWait(10);
+    // Delivered where the clips' own widgets leave it (the journey drives the real chain from a clip).
+    QWidget* target = c.scrollView()->viewport();
+    auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = target->mapFromGlobal(c.mapToGlobal(QPoint(100, 10)));
+        QWheelEvent e(at, c.mapToGlobal(QPointF(100, 10)), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(target, &e);
+    };
+    struct Case {
+        const char* what;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int direction; // of the sideways offset: +1 later, -1 earlier, 0 unchanged
+    };
+    const Case cases[] = {
+        {"Shift and the wheel down", {0, -120}, Qt::ShiftModifier, +1},
+        {"Shift and the wheel up", {0, 120}, Qt::ShiftModifier, -1},
+        {"the wheel tilted right", {-120, 0}, Qt::NoModifier, +1},
+        {"the wheel tilted left", {120, 0}, Qt::NoModifier, -1},
+        {"the plain wheel", {0, -120}, Qt::NoModifier, 0},
+    };
+    for (const Case& k : cases) {
+        c.scrollView()->horizontalScrollBar()->setValue(600);
+        wheel(k.angle, k.modifiers);
+        const double moved = c.scrollOffsetX() - 600;
+        if (k.direction == 0) {
+            EXPECT_EQ(moved, 0) << k.what;
+        } else {
+            EXPECT_GT(moved * k.direction, 20) << k.what;
+        }
+    }
 }
 
 TEST_F(TrackContentView, AutoScrollClampsAndStops) {
