@@ -25,6 +25,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -171,10 +172,16 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netM
     r.ChromaKey_Color = chromaKeyColor(media);
 }
 
-// The stored span is centred on the clip's cut-out point.
+// The stored span is centred on the clip's cut-out point, counted in whole microseconds: the span
+// read back (a float number of seconds) rounds to the very span written, so the transition keeps
+// its length and place through any number of saves.
 void centreOnCutOut(ZVDocTransitionModel& t, const ZVTrackMaterialModel& clip, double length) {
-    t.StartTimeLine = unsignedMicroseconds(clip.mediaRightTime() - length * 0.5);
-    t.EndTimeLine = unsignedMicroseconds(clip.mediaRightTime() + length * 0.5);
+    const qint64 out = fileMicroseconds(clip.mediaRightTime());
+    const double us = std::max(0.0, length) * 1000000.0;
+    const qint64 span = std::isfinite(us) && us < 9.2e18 ? std::llround(us) : 0;
+    const qint64 start = out - span / 2;
+    t.StartTimeLine = quint64(std::max<qint64>(start, 0));
+    t.EndTimeLine = quint64(std::max<qint64>(start + span, 0));
 }
 
 ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition,

@@ -401,7 +401,7 @@ TEST_F(TrackCutEdits, DeleteOnlyWithoutPanelsOrWithTheRecordingPanel) {
     EXPECT_TRUE(c.materialViewsOfTrack(1).isEmpty());
     EXPECT_CONSISTENT();
 
-    // Only a transition selected: it goes, with no undo record and no row change.
+    // Only a transition selected: it goes as a step of its own (undo gives it back), no row changes.
     ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone);
     add(photo(MaterialTypePhoto, 2));
     ZVTrackMaterialView* second = add(photo(MaterialTypePhoto, 2));
@@ -413,8 +413,11 @@ TEST_F(TrackCutEdits, DeleteOnlyWithoutPanelsOrWithTheRecordingPanel) {
     c.deleteSelectedMaterialView();
     EXPECT_TRUE(c.transitionViewDic().isEmpty());
     EXPECT_EQ(c.mainTrackMaterialArray().size(), 2);
-    EXPECT_EQ(undoCount(), records);
+    EXPECT_EQ(undoCount(), records + 1);
     EXPECT_EQ(rowTypes(c), rows);
+    undo();
+    EXPECT_EQ(c.transitionViewDic().size(), 1);
+    EXPECT_CONSISTENT();
     (void)second;
 }
 

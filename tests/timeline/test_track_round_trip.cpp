@@ -30,6 +30,14 @@ namespace {
 
 const bool kPrivateTree = usePrivateCacheAndConfig();
 
+// A transition of the editor's own resources, as the library hands it to the timeline.
+ZVTrackMaterialModelPtr builtInTransition(const char* name) {
+    ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
+        zv::Paths::resourcePath(QStringLiteral("transitions/%1/config.json").arg(QLatin1String(name))));
+    t->setMaterialType(MaterialTypeTransition);
+    return t;
+}
+
 class TrackRoundTrip : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
@@ -238,6 +246,32 @@ TEST_F(TrackRoundTrip, LeftTrimPastTheStartOfAStillOrCaptionKeepsItsCutAtZero) {
     }
 }
 
+TEST_F(TrackRoundTrip, CutsOnTheFrameGridReadBackToTheSameMicrosecond) {
+    // A cut-out a frame multiple, a speed and a transition resized to a length that is no whole
+    // number of microseconds: what is read back is what was written, to the microsecond.
+    const struct {
+        int frames;
+        double speed;
+        float transition;
+    } cases[] = {{5, 1.5, 0.7f}, {5, 0.75, 1}, {8, 1.25, 0.35f}, {14, 0.75, 2.3f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.frames) + " frames at " + std::to_string(k.speed));
+        // Cut far enough in that the transition's span lies after the source's start.
+        ZVTrackMaterialModelPtr cut = video(MaterialTypeVideo, 2, 3);
+        cut->media()->setVideoSpeed(k.speed);
+        cut->setMediaRightTime(2 + k.frames / 30.0);
+        place(cut, 0);
+        place(photo(MaterialTypePhoto, 1), 1);
+        ZVTrackMaterialModelPtr t = builtInTransition("dissolve");
+        ASSERT_TRUE(content->addTransitionModel(t, 0));
+        t->setMediaRightTime(k.transition); // as a resize leaves it
+        content->updateVirualVideoTransitionAtIndex(0);
+        EXPECT_CONSISTENT();
+        EXPECT_EQ(readBackDifference(), "");
+        startAfresh();
+    }
+}
+
 TEST_F(TrackRoundTrip, SnappingTheRightEdgeNeverStartsAClipBeforeZero) {
     // A caption dragged to 0 with its right edge near a neighbour's start must not snap to it.
     ZVTrackMaterialModelPtr caption = clip(MaterialTypeSubtitle, 1);
@@ -440,10 +474,7 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 break;
             }
             case 10: { // a built-in transition dropped near a junction of the main track
-                ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
-                    zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
-                t->setMaterialType(MaterialTypeTransition);
-                content->addMaterialViewWithSeekTime(t, real(0, 8));
+                content->addMaterialViewWithSeekTime(builtInTransition("dissolve"), real(0, 8));
                 break;
             }
             default: // a click that selects and changes nothing
@@ -511,9 +542,7 @@ std::vector<GoldenKind> goldenKinds() {
     using Rows = std::vector<std::pair<quint64, std::vector<ZVTrackMaterialModelPtr>>>;
     using File = std::function<QString(const char*)>;
     const auto transition = [](const char* name, double seconds) {
-        ZVTrackMaterialModelPtr t = VEMediaHelper::getNetworkMediaInfo(
-            zv::Paths::resourcePath(QStringLiteral("transitions/%1/config.json").arg(QLatin1String(name))));
-        t->setMaterialType(MaterialTypeTransition);
+        ZVTrackMaterialModelPtr t = builtInTransition(name);
         t->setMediaRightTime(seconds);
         return t;
     };
