@@ -211,6 +211,21 @@ AVPixelFormat avFormat(mlt_image_format f) {
 
 constexpr size_t kScalePad = 64;
 
+// Scales a plane of one byte per pixel (w x h, rows `stride` apart) to ow x oh into `out`.
+bool scalePlane(const uint8_t* plane, int w, int h, int stride, int ow, int oh, std::vector<uint8_t>& out) {
+    thread_local ThreadScalers scalers;
+    SwsContext* ctx = scalers.get(ScaleKey{w, h, AV_PIX_FMT_GRAY8, ow, oh, AV_PIX_FMT_GRAY8});
+    if (!ctx)
+        return false;
+    out.resize(size_t(ow) * oh + kScalePad);
+    const uint8_t* in[4] = {plane, nullptr, nullptr, nullptr};
+    int inStride[4] = {stride, 0, 0, 0};
+    uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {ow, 0, 0, 0};
+    sws_scale(ctx, in, inStride, 0, h, dst, dstStride);
+    return true;
+}
+
 // Scales the region (rx, ry, w, h) of img (full size fw x fh) to ow x oh.
 bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const uint8_t* alpha, int rx, int ry, int w,
                 int h, int ow, int oh, std::vector<uint8_t>& out, std::vector<uint8_t>& outAlpha) {
@@ -234,23 +249,12 @@ bool scaleImage(mlt_image_format f, const uint8_t* img, int fw, int fh, const ui
     }
     av_image_fill_arrays(dd, ds, out.data(), pf, ow, oh, 1);
     // contexts kept per thread, one per size and format
-    thread_local ThreadScalers scaler, alphaScaler;
+    thread_local ThreadScalers scaler;
     SwsContext* ctx = scaler.get(ScaleKey{w, h, int(pf), ow, oh, int(pf)});
     if (!ctx)
         return false;
     sws_scale(ctx, sd, ss, 0, h, dd, ds);
-    if (alpha) {
-        outAlpha.resize(size_t(ow) * oh + kScalePad);
-        SwsContext* actx = alphaScaler.get(ScaleKey{w, h, AV_PIX_FMT_GRAY8, ow, oh, AV_PIX_FMT_GRAY8});
-        if (!actx)
-            return false;
-        const uint8_t* as[4] = {alpha + size_t(ry) * fw + rx, nullptr, nullptr, nullptr};
-        int ass[4] = {fw, 0, 0, 0};
-        uint8_t* ad[4] = {outAlpha.data(), nullptr, nullptr, nullptr};
-        int ads[4] = {ow, 0, 0, 0};
-        sws_scale(actx, as, ass, 0, h, ad, ads);
-    }
-    return true;
+    return !alpha || scalePlane(alpha + size_t(ry) * fw + rx, w, h, fw, ow, oh, outAlpha);
 }
 
 int sliceProc(int id, int index, int jobs, void* cookie) {
@@ -499,14 +503,22 @@ int zvcGetImage(mlt_frame aFrame, uint8_t** image, mlt_image_format* format, int
     gh = std::clamp(gh, 2, 16384);
     if (subsampled)
         gw += gw & 1;
+    const int askedW = gw, askedH = gh;
     if (mlt_frame_get_image(bFrame, &bimg, &bf, &gw, &gh, 0) || !bimg)
         return 0;
     if (bf != wf || gw < 2 || gh < 2)
         return 0; // the normalisers did not honour the request: leave A untouched
     int alphaSize = 0;
     uint8_t* alpha = (wf == mlt_image_rgba) ? nullptr : mlt_frame_get_alpha_size(bFrame, &alphaSize);
-    if (alpha && alphaSize < gw * gh)
+    std::vector<uint8_t> fittedAlpha;
+    if (alpha && alphaSize < gw * gh && alphaSize >= askedW * askedH) {
+        // MLT's rescale scales the alpha plane to the size asked even where it leaves the picture
+        // at its own size (it cannot scale planar 4:2:0): give the plane the picture's size again,
+        // or a sticker smaller than its box is drawn opaque
+        alpha = scalePlane(alpha, askedW, askedH, askedW, gw, gh, fittedAlpha) ? fittedAlpha.data() : nullptr;
+    } else if (alpha && alphaSize < gw * gh) {
         alpha = nullptr;
+    }
     int rx0 = int(std::lround(cl * gw)), ry0 = int(std::lround(ct * gh));
     int rx1 = int(std::lround(cr * gw)), ry1 = int(std::lround(cb * gh));
     if (subsampled) {

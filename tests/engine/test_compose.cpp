@@ -408,6 +408,39 @@ TEST_F(Compose, OverlayCoversTheFrameWithItsAlphaInsideItsTime) {
     EXPECT_TRUE(near(px(frame(out, 1.8), 40, H / 2), colourOf(red), 8));
 }
 
+// Stickers ship as VP9 with alpha. One smaller than its box's source size (every sticker in a
+// preview, most in an export) was drawn as an opaque square: MLT's normalisers scaled its alpha
+// plane but not its picture, and the compositor then dropped the plane.
+TEST_F(Compose, StickerAndOverlayWithAlphaShowTheClipAroundTheirShape) {
+    std::string red = clip("red.mp4", "red", 2, 640, 480);
+    const Px redC = colourOf(red), white{255, 255, 255};
+    std::string sticker = dir.file("sticker.webm");
+    ASSERT_TRUE(zvtest::makeHalfTransparentSticker(sticker, 200, 200));
+    mainScene(red, 0, 2000000);
+    // looped over [0, 2 s) in a box of 200 x 120 pixels, as the timeline adds a sticker
+    RDVE_SCENE pip = rdVECreatePIPScene(0, 2000000);
+    RDVE_MEDIA m = rdVESceneAddMedia(pip, sticker.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVESetMediaShowRect(m, SLIDE_RECT{60.f / W, 60.f / H, 260.f / W, 180.f / H});
+    rdVESetMediaRepeat(m, 1);
+    ASSERT_GE(rdVEAddScene(vv, pip), 0);
+    // an overlay over the whole frame in [0, 1 s)
+    RDVE_SCENE ov = rdVEAddOverlay(vv, sticker.c_str(), 0, 1000000);
+    ASSERT_NE(ov, nullptr);
+    ASSERT_GE(rdVEAddScene(vv, ov), 0);
+    const std::string out = exportVideo();
+
+    auto alone = frame(out, 1.5);
+    EXPECT_TRUE(near(px(alone, 110, H / 2), white, 24)) << "opaque half " << str(px(alone, 110, H / 2));
+    EXPECT_TRUE(near(px(alone, 210, H / 2), redC, 24)) << "transparent half " << str(px(alone, 210, H / 2));
+    EXPECT_TRUE(near(px(alone, 110, 30), redC, 24)) << "above the box " << str(px(alone, 110, 30));
+    EXPECT_TRUE(near(px(alone, 290, H / 2), redC, 24)) << "beside the box " << str(px(alone, 290, H / 2));
+    auto both = frame(out, 0.5);
+    EXPECT_TRUE(near(px(both, 30, 30), white, 24)) << "overlay's opaque half " << str(px(both, 30, 30));
+    EXPECT_TRUE(near(px(both, W - 30, 30), redC, 24)) << "overlay's transparent half " << str(px(both, W - 30, 30));
+    EXPECT_TRUE(near(px(both, 210, H / 2), redC, 24)) << "both transparent " << str(px(both, 210, H / 2));
+}
+
 TEST_F(Compose, BackgroundPictureModeCoversTheFrameKeepingItsAspect) {
     // a 4:3 picture: blue top third, red below; covering a 16:9 frame crops top and bottom
     std::string pic = dir.file("bg.png");

@@ -14,10 +14,23 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 
+// The sanitizer's allocator answers for the heap in its own build; glibc's answers otherwise.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
+
+// Bytes the process holds from the heap now. Unlike resident memory, it does not move with
+// freed memory kept for reuse, so a leak shows after a few runs.
+int64_t heapInUse() {
+    if (__sanitizer_get_current_allocated_bytes)
+        return int64_t(__sanitizer_get_current_allocated_bytes());
+    const struct mallinfo2 mi = mallinfo2();
+    return int64_t(mi.uordblks + mi.hblkhd);
+}
 
 bool exists(const std::string& p) {
     struct stat st;
@@ -838,6 +851,49 @@ TEST_F(Export, RepeatedAudioOnlyExportsNeverHang) {
             EXPECT_NEAR(fi.audioDuration, 0.3, 0.08);
         }
     }
+}
+
+// Every export builds a graph of its own (consumer, tractor, every item's producer and decoder):
+// all of it must go with the export, so that exporting again and again in one session holds no
+// more memory. A graph left behind holds megabytes; MLT itself keeps a few kilobytes for every
+// file it opens, which is what the bound allows.
+TEST_F(Export, RepeatedExportsHoldNoMoreMemory) {
+    const std::string a = clip("a.mp4", 1.2), b = clip("b.mp4", 1.2, 0, "blue");
+    const std::string picture = dir.file("caption.png"), tone = dir.file("tone.wav");
+    ASSERT_TRUE(zvtest::makeColorImage(picture, "yellow", 160, 40));
+    ASSERT_TRUE(zvtest::makeTone(tone, 660, 1.0));
+    const std::string out = dir.file("again.mp4");
+    auto exportOnce = [&] {
+        fresh();
+        scene(a, 0, 1000000);
+        // short items of every kind, each with producers of its own in the graph
+        for (int i = 0; i < 10; ++i) {
+            const int64_t s = i * 100000, e = s + 80000;
+            rdVEAddCaption(vv, 0, rdVECreateCaption(vv, picture.c_str(), s, e, SLIDE_RECT{0.2f, 0.8f, 0.8f, 0.95f}));
+            RDVE_SCENE sc = rdVECreatePIPScene(s, e);
+            RDVE_MEDIA m = rdVESceneAddMedia(sc, b.c_str());
+            rdVESetMediaShowRect(m, SLIDE_RECT{0.5f, 0.5f, 1, 1});
+            rdVEAddScene(vv, sc);
+            rdVEAddAudioMedia(vv, tone.c_str(), 0, e - s, s, e, 0.5);
+        }
+        settings(out, true, true);
+        rdVEEditMediaInit(vv);
+        EXPECT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        fresh(); // the project goes too, as the editor's export project does
+    };
+    // the first runs fill what lives as long as the process (codec tables, scalers, MLT's pool)
+    for (int i = 0; i < 2; ++i)
+        exportOnce();
+    const int64_t before = heapInUse();
+    constexpr int kRounds = 5;
+    for (int i = 0; i < kRounds && !HasFailure(); ++i)
+        exportOnce();
+    const int64_t grown = heapInUse() - before;
+    zvtest::FileInfo fi = zvtest::readFileInfo(out);
+    EXPECT_TRUE(fi.hasVideo && fi.hasAudio);
+    EXPECT_LT(grown, kRounds * 512 * 1024)
+        << "the heap grew by " << grown / 1024 << " KB over " << kRounds << " exports";
 }
 
 } // namespace

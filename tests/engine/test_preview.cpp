@@ -284,6 +284,38 @@ TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
     EXPECT_EQ(view->shot().pts, 1'000'000);
 }
 
+// A sticker dropped on its row while paused shows at once, with the clip around its shape: the
+// preview (160 x 120 here) is far smaller than the sticker's own pictures, so each is scaled.
+TEST_F(Preview, AStickerAddedWhilePausedShowsAtOnceWithItsTransparency) {
+    std::string red = colourClip("red.mp4", "red", 2), sticker = dir.file("sticker.webm");
+    ASSERT_TRUE(zvtest::makeHalfTransparentSticker(sticker, 200, 200));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, red, 0, 2'000'000);
+    rdVEPreviewSeek(vv, 1'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
+    const int shown = view->shot().frames;
+
+    // the box: x 40-120 (its opaque half 40-80), y 30-90
+    RDVE_SCENE pip = rdVECreatePIPScene(0, 2'000'000);
+    RDVE_MEDIA m = rdVESceneAddMedia(pip, sticker.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVESetMediaShowRect(m, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+    rdVESetMediaRepeat(m, 1);
+    ASSERT_GE(rdVEAddScene(vv, pip), 0);
+    rdVEPreviewRefresh(vv);
+    const bool drawn = view->waitFor([&](const TestView::Shot& s) {
+        const uint8_t* p = s.at(60, H / 2);
+        return s.frames > shown && p[0] > 200 && p[1] > 200 && p[2] > 200;
+    });
+    TestView::Shot after = view->shot();
+    ASSERT_TRUE(drawn) << "the sticker's opaque half is not shown";
+    const uint8_t* clear = after.at(100, H / 2);
+    EXPECT_TRUE(clear[0] > 150 && clear[1] < 60 && clear[2] < 60)
+        << "its transparent half shows (" << int(clear[0]) << "," << int(clear[1]) << "," << int(clear[2]) << ")";
+    EXPECT_EQ(after.pts, 1'000'000);
+}
+
 TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
     TestView* view;
     std::atomic<int> finished{0};
