@@ -242,6 +242,7 @@ TEST_F(PicturePages, PictureInPictureTransparencyZoomAndRowsByKind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, 5000)) << "the red clip lies over the grey one";
     const QColor before = shown();
 
+    const SLIDE_RECT placed = m->showRect();
     auto* page = openTab<SetUpVideoView>(pip, EditTabItemTypePipVideo);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->alphaVideoSlider()->isVisible());
@@ -266,8 +267,11 @@ TEST_F(PicturePages, PictureInPictureTransparencyZoomAndRowsByKind) {
     EXPECT_FLOAT_EQ(m->scale(), 0.375f);
     EXPECT_EQ(page->scaleTextField()->stringValue(), QStringLiteral("37.5"));
 
-    // Cancel puts the opacity back in the record and the engine.
+    // Cancel puts the opacity back in the record and the engine, and leaves the clip where it was.
     w->click(w->editor->cancelButton());
+    EXPECT_NEAR(m->showRect().left, placed.left, 1e-3);
+    EXPECT_NEAR(m->showRect().top, placed.top, 1e-3);
+    EXPECT_NEAR(engineMedia(m)["showRect"][0].get<double>(), placed.left, 1e-3);
     EXPECT_FLOAT_EQ(m->alpha(), 1.0f);
     EXPECT_DOUBLE_EQ(engineMedia(m).value("opacity", -1.0), 1.0);
 
