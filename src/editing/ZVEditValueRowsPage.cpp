@@ -95,13 +95,19 @@ void ZVEditValueRowsPage::show(int row, int value) {
     const Controls& c = controls_[size_t(row)];
     c.slider->setDoubleValue(value);
     c.field->setStringValue(QString::number(value));
-    c.reset->setVisible(value != 0);
+    c.reset->setVisible(value != rows_[size_t(row)].neutral);
+}
+
+void ZVEditValueRowsPage::sendRow(int row, int value) {
+    if (const auto engine = rows_[size_t(row)].engine) {
+        engine(media_->hMedia(), value);
+    }
 }
 
 void ZVEditValueRowsPage::apply(int row, int value) {
     const ZVEditValueRow& r = rows_[size_t(row)];
     ((*media_).*(r.set))(value);
-    r.engine(media_->hMedia(), value);
+    sendRow(row, value);
     show(row, value);
 }
 
@@ -151,7 +157,7 @@ void ZVEditValueRowsPage::textFieldCommitted(RDTextField* field) {
 
 void ZVEditValueRowsPage::resetRow(int row) {
     if (media_ && row >= 0 && row < rowCount()) {
-        apply(row, 0);
+        apply(row, rows_[size_t(row)].neutral);
     }
 }
 
@@ -170,7 +176,7 @@ void ZVEditValueRowsPage::cancelParameters(const ZVTrackMaterialModelPtr&, const
         const qint64 was = ((*originMedia).*(r.get))();
         if (((*media_).*(r.get))() != was) {
             ((*media_).*(r.set))(was);
-            r.engine(media_->hMedia(), int32_t(std::clamp<qint64>(was, INT32_MIN, INT32_MAX)));
+            sendRow(int(&r - rows_.data()), int32_t(std::clamp<qint64>(was, INT32_MIN, INT32_MAX)));
         }
     }
 }
@@ -179,7 +185,7 @@ void ZVEditValueRowsPage::layoutRows() {
     const int W = std::max(320, scrollView_->viewport()->width());
     const int titleW = 110, sliderX = 20 + titleW, fieldW = 56, resetW = 26;
     const int sliderW = std::max(60, W - sliderX - fieldW - resetW - 40);
-    int y = 15;
+    int y = rowsTop_;
     for (const Controls& c : controls_) {
         c.title->setGeometry(20, y, titleW - 5, 26);
         c.slider->setGeometry(sliderX, y + 4, sliderW, 18);
