@@ -20,14 +20,6 @@ using namespace edtest;
 
 namespace {
 
-// The engine calls made since the last take, one line each.
-QStringList takeTrace() {
-    char* text = rdVEDiagTakeTrace();
-    const QStringList lines = QString::fromUtf8(text ? text : "").split('\n', Qt::SkipEmptyParts);
-    free(text);
-    return lines;
-}
-
 // The colour setters among them, with their values.
 QStringList colourCalls(const QStringList& trace) {
     static const QStringList names = {"rdVESetMediaContrast",     "rdVESetMediaSaturation", "rdVESetMediaBright",
@@ -425,7 +417,7 @@ TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
         ZVLanguageManager::sharedManager().setCurrentLanguageType(language);
         zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
         for (quint64 tab : {EditTabItemTypePipVideo, EditTabItemTypePalette, EditTabItemTypeSkin, EditTabItemTypeBlend,
-                            EditTabItemTypeMask, EditTabItemTypeGreenScreen}) {
+                            EditTabItemTypeMask, EditTabItemTypeGreenScreen, EditTabItemTypeAudio}) {
             ZVEditPage* page = openTab<ZVEditPage>(pip, tab);
             ASSERT_NE(page, nullptr);
             QCoreApplication::processEvents();
