@@ -43,6 +43,25 @@ QString redClip() {
 
 class ClipPages : public Journey {
 protected:
+    // The main window in front, with no dialog an earlier chapter left open (the export's).
+    void mainWindowInFront() {
+        ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+        for (int i = 0; i < 4; ++i) {
+            std::optional<Found> left = s.widget(QStringLiteral("exportPlay"));
+            if (!left) {
+                left = s.widget(QStringLiteral("exportStart"));
+            }
+            if (!left) {
+                break;
+            }
+            // Focus that window beside its button and close it as a user does.
+            s.click(left->rect().topLeft() - QPoint(20, 20));
+            s.key(QStringLiteral("alt+F4"));
+            s.pause(400);
+        }
+        ASSERT_FALSE(s.widget(QStringLiteral("exportPlay")) || s.widget(QStringLiteral("exportStart")))
+            << "the export dialog stays open";
+    }
     // The playhead into the clip, the clip selected.
     void seekAndSelect(const Found& cell) {
         const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
@@ -68,10 +87,11 @@ protected:
 };
 
 TEST_F(ClipPages, ColourRowOkUndoRedoAndCancel) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(mainWindowInFront());
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_FALSE(cells.isEmpty());
     ASSERT_NO_FATAL_FAILURE(seekAndSelect(cells[0]));
+    s.screenshot(QStringLiteral("clip-pages-start"));
     ASSERT_TRUE(previewBecomes([](const QColor& c) { return journey::isGreen(c); }));
     const QColor before = previewCentre(s);
 
@@ -107,7 +127,7 @@ TEST_F(ClipPages, ColourRowOkUndoRedoAndCancel) {
 }
 
 TEST_F(ClipPages, PictureInPictureTransparency) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(mainWindowInFront());
     ASSERT_NO_FATAL_FAILURE(importAndDrop(redClip(), QStringLiteral("row1")));
     const QList<Found> pips = cellsOn(s, QStringLiteral("row1"));
     ASSERT_FALSE(pips.isEmpty());
