@@ -405,10 +405,6 @@ void SetUpMainVideoView::setMedia(const VEMediaPtr& media, const VEMediaPtr& ori
     isShowColorPanel_ = false;
     media_ = media;
     originMedia_ = originMedia;
-    if (originMedia_) {
-        originMedia_->setPoint_x(media_->point_x());
-        originMedia_->setPoint_y(media_->point_y());
-    }
     cunseBgColorBtn_->setFillColor(media_->backgroundColor());
     // The controls show the record; nothing is written back, so opening a clip never moves a value
     // (a slider's single precision would turn 0.7 into 0.69 and so on at every opening).
@@ -429,6 +425,12 @@ void SetUpMainVideoView::setMedia(const VEMediaPtr& media, const VEMediaPtr& ori
         configMediaBackground(media_);
     }
     postVideoZoomNotification();
+    // The copy takes the position the preview just reported for the box: a record's own position
+    // can be stale (a clip placed by dropping it), and Cancel would move the clip there.
+    if (originMedia_) {
+        originMedia_->setPoint_x(media_->point_x());
+        originMedia_->setPoint_y(media_->point_y());
+    }
     layoutRows();
 }
 

@@ -9,7 +9,13 @@
 
 #include <functional>
 
+class ProgressSliderDelegate;
 class QScrollArea;
+class RDTextField;
+class RDTextFieldDelegate;
+class VideoSlider;
+class ZVButton;
+class ZVLabel;
 class ZVTrackMaterialView;
 
 // One page of the clip editor. The editor calls these at tab set-up, at the hand-over of a clip,
@@ -57,3 +63,12 @@ Factory factory(quint64 pageKey);
 void refreshPreviewSoon(QObject* guard);
 
 } // namespace ZVEditPageRegistry
+
+// The controls of a page's value rows, as every page draws them.
+namespace ZVEditPageControls {
+ZVLabel* title(QWidget* parent, const QString& key);
+VideoSlider* slider(QWidget* parent, double minimum, double maximum, const QString& name,
+                    ProgressSliderDelegate* delegate);
+RDTextField* field(QWidget* parent, const QString& name, RDTextFieldDelegate* delegate);
+ZVButton* resetButton(QWidget* parent, const QString& name);
+} // namespace ZVEditPageControls

@@ -59,6 +59,7 @@ void ZVEditSegmentView::setTitleTypeArray(const QList<quint64>& types) {
         auto* b = new ZVButton(contentView_);
         b->setTitle(ZVEditEnum::stringFromTabItemType(titleTypeArray_[i]));
         b->setTag(i);
+        b->setObjectName(QStringLiteral("tab_") + ZVEditEnum::identifierFromTabItemType(titleTypeArray_[i]));
         b->setFont(QFont(QString(), 12));
         b->setNormalColor(grey(204));
         b->setHoverColor(grey(204));

@@ -32,45 +32,14 @@ ZVEditValueRowsPage::ZVEditValueRowsPage(std::vector<ZVEditValueRow> rows, QWidg
     for (size_t i = 0; i < rows_.size(); ++i) {
         const ZVEditValueRow& r = rows_[i];
         Controls c;
-        c.title = new ZVLabel(contentView_);
-        c.title->setLocalizedKey(QString::fromLatin1(r.titleKey));
-        c.title->setTextColor(grey(204));
-        c.title->setFont(QFont(QString(), 13));
-        c.title->setMaximumNumberOfLines(1);
-        c.slider = new VideoSlider(contentView_, true);
-        c.slider->setObjectName(QString::fromLatin1(r.sliderName));
-        c.slider->setMinValue(r.minimum);
-        c.slider->setMaxValue(r.maximum);
-        c.slider->setPDelegate(this);
-        c.slider->setHighlighted(true);
-        c.field = new RDTextField(contentView_);
-        c.field->setObjectName(QString::fromLatin1(r.fieldName));
-        c.field->setEditable(true);
-        c.field->setTextColor(Qt::white);
-        c.field->setAlignment(ZVTextFieldBase::AlignCenter);
-        c.field->setLayerBorder(1, grey(153));
-        c.field->setDrawsBackground(true);
-        c.field->setBackgroundColor(grey(40));
-        c.field->customizeCursorColor(Qt::white);
-        c.field->setMouseDelegate(this);
+        c.title = ZVEditPageControls::title(contentView_, QString::fromLatin1(r.titleKey));
+        c.slider =
+            ZVEditPageControls::slider(contentView_, r.minimum, r.maximum, QString::fromLatin1(r.sliderName), this);
+        c.field = ZVEditPageControls::field(contentView_, QString::fromLatin1(r.fieldName), this);
         // A row that cannot go below 0 does not let a minus sign be typed.
         c.field->setValidator(r.minimum < 0 ? signedFormatter_ : unsignedFormatter_);
         c.field->setStringValue(QStringLiteral("0"));
-        c.reset = new ZVButton(contentView_);
-        c.reset->setObjectName(QString::fromLatin1(r.resetName));
-        c.reset->setTitle(QStringLiteral("\u21BA"));
-        c.reset->setFont(QFont(QString(), 15));
-        c.reset->setNormalColor(grey(204));
-        c.reset->setHoverColor(Qt::white);
-        c.reset->setHighlightColor(QColor(35, 136, 255));
-        c.reset->setBackgroundNormalColor(grey(45));
-        c.reset->setBackgroundHoverColor(grey(68));
-        c.reset->setBackgroundHighlightColor(grey(30));
-        c.reset->setCornerNormalRadius(2);
-        c.reset->setCornerHoverRadius(2);
-        c.reset->setCornerHighlightRadius(2);
-        c.reset->setHasBorder(false);
-        c.reset->hide();
+        c.reset = ZVEditPageControls::resetButton(contentView_, QString::fromLatin1(r.resetName));
         const int row = int(i);
         connect(c.reset, &QAbstractButton::clicked, this, [this, row] {
             resetRow(row);
@@ -95,13 +64,19 @@ void ZVEditValueRowsPage::show(int row, int value) {
     const Controls& c = controls_[size_t(row)];
     c.slider->setDoubleValue(value);
     c.field->setStringValue(QString::number(value));
-    c.reset->setVisible(value != 0);
+    c.reset->setVisible(value != rows_[size_t(row)].neutral);
+}
+
+void ZVEditValueRowsPage::sendRow(int row, int value) {
+    if (const auto engine = rows_[size_t(row)].engine) {
+        engine(media_->hMedia(), value);
+    }
 }
 
 void ZVEditValueRowsPage::apply(int row, int value) {
     const ZVEditValueRow& r = rows_[size_t(row)];
     ((*media_).*(r.set))(value);
-    r.engine(media_->hMedia(), value);
+    sendRow(row, value);
     show(row, value);
 }
 
@@ -151,7 +126,7 @@ void ZVEditValueRowsPage::textFieldCommitted(RDTextField* field) {
 
 void ZVEditValueRowsPage::resetRow(int row) {
     if (media_ && row >= 0 && row < rowCount()) {
-        apply(row, 0);
+        apply(row, rows_[size_t(row)].neutral);
     }
 }
 
@@ -170,7 +145,7 @@ void ZVEditValueRowsPage::cancelParameters(const ZVTrackMaterialModelPtr&, const
         const qint64 was = ((*originMedia).*(r.get))();
         if (((*media_).*(r.get))() != was) {
             ((*media_).*(r.set))(was);
-            r.engine(media_->hMedia(), int32_t(std::clamp<qint64>(was, INT32_MIN, INT32_MAX)));
+            sendRow(int(&r - rows_.data()), int32_t(std::clamp<qint64>(was, INT32_MIN, INT32_MAX)));
         }
     }
 }
@@ -179,7 +154,7 @@ void ZVEditValueRowsPage::layoutRows() {
     const int W = std::max(320, scrollView_->viewport()->width());
     const int titleW = 110, sliderX = 20 + titleW, fieldW = 56, resetW = 26;
     const int sliderW = std::max(60, W - sliderX - fieldW - resetW - 40);
-    int y = 15;
+    int y = rowsTop_;
     for (const Controls& c : controls_) {
         c.title->setGeometry(20, y, titleW - 5, 26);
         c.slider->setGeometry(sliderX, y + 4, sliderW, 18);

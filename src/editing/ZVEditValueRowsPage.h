@@ -13,7 +13,7 @@ class ZVButton;
 class ZVLabel;
 
 // One whole-number setting of a clip's medium shown as a row: title, slider, value field and a
-// reset button that is shown while the value is not 0.
+// reset button that is shown while the value is not the row's neutral one.
 struct ZVEditValueRow {
     const char* titleKey;
     const char* sliderName;
@@ -23,12 +23,13 @@ struct ZVEditValueRow {
     int maximum;
     qint64 (VEMedia::*get)() const;
     void (VEMedia::*set)(qint64);
-    int32_t (*engine)(RDVE_MEDIA, int32_t);
+    int32_t (*engine)(RDVE_MEDIA, int32_t); // null: the page sends the row itself (sendRow)
+    int neutral = 0;
 };
 
 // A clip editor page made of value rows. Every change goes at once into the live record and the
-// engine medium and reaches the preview; Reset sets every row to 0, Cancel writes back only the
-// rows that differ from the opening copy.
+// engine medium and reaches the preview; Reset sets every row to its neutral value, Cancel writes
+// back only the rows that differ from the opening copy.
 class ZVEditValueRowsPage : public ZVEditPage, public ProgressSliderDelegate, public RDTextFieldDelegate {
     Q_OBJECT
 public:
@@ -62,6 +63,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Hands a row's value, already in the record, to the engine.
+    virtual void sendRow(int row, int value);
+    // Shows a value in a row's controls without writing it.
+    void show(int row, int value);
+    QWidget* contentView() const { return contentView_; }
+    int rowsTop_ = 15;
 
 private:
     struct Controls {
@@ -71,7 +78,6 @@ private:
         ZVButton* reset = nullptr;
     };
     void apply(int row, int value);
-    void show(int row, int value);
     void layoutRows();
 
     std::vector<ZVEditValueRow> rows_;

@@ -1,5 +1,7 @@
 #include "editing/ZVEditingPanels.h"
 
+#include "editing/AudioSetUpView.h"
+#include "editing/GreenScreenKeyerView.h"
 #include "editing/SetUpMainVideoView.h"
 #include "editing/ZVEditBlendView.h"
 #include "editing/ZVEditEnum.h"
@@ -25,6 +27,9 @@ void registerPanels() {
     ZVEditPageRegistry::registerPage(EditTabItemTypePalette, [](QWidget* parent) { return new PaletteView(parent); });
     ZVEditPageRegistry::registerPage(EditTabItemTypeSkin, [](QWidget* parent) { return new SkinMainView(parent); });
     ZVEditPageRegistry::registerPage(EditTabItemTypeBlend, [](QWidget* parent) { return new ZVEditBlendView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypeAudio, [](QWidget* parent) { return new AudioSetUpView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypeGreenScreen,
+                                     [](QWidget* parent) { return new GreenScreenKeyerView(parent); });
     ZVEditPageRegistry::registerPage(EditTabItemTypeMask,
                                      [](QWidget* parent) { return new ZVEditMaskImageView(parent); });
 }

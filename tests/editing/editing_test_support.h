@@ -8,6 +8,7 @@
 #include "editing/ZVEditMainView.h"
 #include "editing/ZVEditingPanels.h"
 #include "engine/include/rdve.h"
+#include "engine/include/rdve_diag.h"
 #include "fixtures/media_fixtures.h"
 #include "kit/RDTextField.h"
 #include "platform/NotificationCenter.h"
@@ -145,6 +146,14 @@ struct EditorWindow {
         return {};
     }
 };
+
+// The engine calls traced since the last take (rdVEDiagSetTrace), one line each.
+inline QStringList takeTrace() {
+    char* text = rdVEDiagTakeTrace();
+    const QStringList lines = QString::fromUtf8(text ? text : "").split('\n', Qt::SkipEmptyParts);
+    free(text);
+    return lines;
+}
 
 inline ZVTrackMaterialModelPtr probed(const std::string& path, quint64 kind, double left, double right) {
     ZVTrackMaterialModelPtr m = VEMediaHelper::getLocalMediaInfo(QString::fromStdString(path));

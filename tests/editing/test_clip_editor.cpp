@@ -53,7 +53,7 @@ TEST_F(ClipEditor, TabsFollowTheClipKind) {
         bool label;
     } cases[] = {
         {MaterialTypePhoto, 4, true, 62, false},      {MaterialTypeVideo, 5, true, 62, false},
-        {MaterialTypePIPVideo, 7, true, 62, false},   {MaterialTypeMusic, 1, false, 20, false},
+        {MaterialTypePIPVideo, 8, true, 62, false},   {MaterialTypeMusic, 1, false, 20, false},
         {MaterialTypeVoice, 1, false, 20, false},     {MaterialTypeOverlay, 0, false, 20, true},
         {MaterialTypeTransition, 0, false, 20, true},
     };

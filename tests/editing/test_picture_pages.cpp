@@ -4,6 +4,7 @@
 #include "editing_test_support.h"
 
 #include "data/ZVLanguageManager.h"
+#include "editing/GreenScreenKeyerView.h"
 #include "editing/SetUpMainVideoView.h"
 #include "editing/ZVEditBlendView.h"
 #include "editing/ZVEditEnum.h"
@@ -18,14 +19,6 @@
 using namespace edtest;
 
 namespace {
-
-// The engine calls made since the last take, one line each.
-QStringList takeTrace() {
-    char* text = rdVEDiagTakeTrace();
-    const QStringList lines = QString::fromUtf8(text ? text : "").split('\n', Qt::SkipEmptyParts);
-    free(text);
-    return lines;
-}
 
 // The colour setters among them, with their values.
 QStringList colourCalls(const QStringList& trace) {
@@ -242,6 +235,7 @@ TEST_F(PicturePages, PictureInPictureTransparencyZoomAndRowsByKind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, 5000)) << "the red clip lies over the grey one";
     const QColor before = shown();
 
+    const SLIDE_RECT placed = m->showRect();
     auto* page = openTab<SetUpVideoView>(pip, EditTabItemTypePipVideo);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->alphaVideoSlider()->isVisible());
@@ -266,8 +260,11 @@ TEST_F(PicturePages, PictureInPictureTransparencyZoomAndRowsByKind) {
     EXPECT_FLOAT_EQ(m->scale(), 0.375f);
     EXPECT_EQ(page->scaleTextField()->stringValue(), QStringLiteral("37.5"));
 
-    // Cancel puts the opacity back in the record and the engine.
+    // Cancel puts the opacity back in the record and the engine, and leaves the clip where it was.
     w->click(w->editor->cancelButton());
+    EXPECT_NEAR(m->showRect().left, placed.left, 1e-3);
+    EXPECT_NEAR(m->showRect().top, placed.top, 1e-3);
+    EXPECT_NEAR(engineMedia(m)["showRect"][0].get<double>(), placed.left, 1e-3);
     EXPECT_FLOAT_EQ(m->alpha(), 1.0f);
     EXPECT_DOUBLE_EQ(engineMedia(m).value("opacity", -1.0), 1.0);
 
@@ -357,6 +354,60 @@ TEST_F(PicturePages, BlendAndMaskGridsMarkByValueAndCancelPutsNoneBack) {
     zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
 }
 
+TEST_F(PicturePages, ChromaKeyTurnsOnWithAColourAndCancelOrResetTurnsItOff) {
+    ZVTrackMaterialView* pip = w->add(probed(dir->file("red.mp4"), MaterialTypePIPVideo, 0, 4), 0);
+    ASSERT_NE(pip, nullptr);
+    const VEMediaPtr m = pip->materialModel()->media();
+    firstFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, 5000));
+    const QColor before = shown();
+
+    auto* page = openTab<GreenScreenKeyerView>(pip, EditTabItemTypeGreenScreen);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->keyingEnabled());
+    EXPECT_FALSE(page->field(0)->isEditable()) << "no colour, no edge to set";
+    auto key = [&] { return engineMedia(m)["chromaKey"]; };
+    rdVEDiagSetTrace(1);
+    takeTrace();
+    page->didTextChangeColor(QColor::fromRgbF(0, 1, 0, 1));
+    const QStringList sent = takeTrace().filter(QStringLiteral("rdVESetMediaChromaKey"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].endsWith(
+        QStringLiteral(" 1 0 255 0 %1 %2 %3").arg(m->nAlphaLower()).arg(m->nAlphaUpper()).arg(m->nEdgeSize())))
+        << sent[0].toStdString();
+    EXPECT_TRUE(page->keyingEnabled());
+    EXPECT_TRUE(page->field(0)->isEditable());
+
+    // The clip's own red keyed out shows the grey clip under it.
+    page->didTextChangeColor(QColor(0xE0, 0x20, 0x20));
+    EXPECT_EQ(key().value("r", -1), 0xE0);
+    ASSERT_TRUE(changesFrom(before)) << "the keyed colour still shows";
+    EXPECT_LT(shown().red(), 180);
+
+    w->commit(page->field(1), QStringLiteral("150"));
+    EXPECT_EQ(m->nAlphaLower(), 100);
+    EXPECT_EQ(key().value("alphaLower", -1), 100);
+    EXPECT_TRUE(page->resetButton(1)->isVisible());
+    w->click(page->resetButton(1));
+    EXPECT_EQ(m->nAlphaLower(), 50);
+    EXPECT_FALSE(page->resetButton(1)->isVisible());
+
+    // Cancel back to a clip without a key turns keying off in the engine.
+    w->click(w->editor->cancelButton());
+    EXPECT_EQ(m->nEnable(), 0);
+    EXPECT_EQ(key().value("enable", -1), 0);
+
+    page = openTab<GreenScreenKeyerView>(pip, EditTabItemTypeGreenScreen);
+    page->didTextChangeColor(QColor(0, 200, 0));
+    w->click(w->editor->resetButton());
+    const zv::json::Json k = key();
+    EXPECT_EQ(std::vector<int>({k.value("enable", -1), k.value("r", -1), k.value("g", -1), k.value("b", -1),
+                                k.value("alphaLower", -1), k.value("alphaUpper", -1), k.value("edgeSize", -1)}),
+              std::vector<int>({0, 0, 0, 0, 50, 0, 50}));
+    EXPECT_FALSE(page->keyingEnabled());
+    w->click(w->editor->doneButton());
+}
+
 TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
     ZVTrackMaterialView* pip = w->add(probed(dir->file("red.mp4"), MaterialTypePIPVideo, 0, 4), 0);
     ASSERT_NE(pip, nullptr);
@@ -366,7 +417,7 @@ TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
         ZVLanguageManager::sharedManager().setCurrentLanguageType(language);
         zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
         for (quint64 tab : {EditTabItemTypePipVideo, EditTabItemTypePalette, EditTabItemTypeSkin, EditTabItemTypeBlend,
-                            EditTabItemTypeMask}) {
+                            EditTabItemTypeMask, EditTabItemTypeGreenScreen, EditTabItemTypeAudio}) {
             ZVEditPage* page = openTab<ZVEditPage>(pip, tab);
             ASSERT_NE(page, nullptr);
             QCoreApplication::processEvents();

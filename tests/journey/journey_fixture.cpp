@@ -116,8 +116,8 @@ void Journey::dump() {
     for (const Found& w : s.widgets(QStringLiteral("QWidget"))) {
         const QRect r = w.seen();
         std::cerr << w.json.value("class").toString().toStdString() << " '" << w.name().toStdString() << "' '"
-                  << w.text().toStdString() << "' " << r.x() << "," << r.y() << " " << r.width() << "x"
-                  << r.height() << "\n";
+                  << w.text().toStdString() << "' " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                  << "\n";
     }
 }
 
@@ -132,11 +132,10 @@ void Journey::expectInsideAvailable(const Found& window, const char* what) {
     const QRect frame(o.value("framex").toInt(), o.value("framey").toInt(), o.value("framew").toInt(),
                       o.value("frameh").toInt());
     const QRect avail = s.availableGeometry();
-    EXPECT_TRUE(avail.contains(frame))
-        << what << " frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-        << " outside " << avail.x() << "," << avail.y() << " " << avail.width() << "x" << avail.height();
+    EXPECT_TRUE(avail.contains(frame)) << what << " frame " << frame.x() << "," << frame.y() << " " << frame.width()
+                                       << "x" << frame.height() << " outside " << avail.x() << "," << avail.y() << " "
+                                       << avail.width() << "x" << avail.height();
 }
-
 
 void Journey::newProjectFromWelcome() {
     ensureEditor();
@@ -149,8 +148,12 @@ void Journey::newProjectFromWelcome() {
 }
 
 void Journey::importAndDropOnMainTrack(const QString& file) {
+    importAndDrop(file, QStringLiteral("row0"));
+}
+
+void Journey::importAndDrop(const QString& file, const QString& rowName) {
     ASSERT_FALSE(file.isEmpty());
-    const int before = journey::cellsOn(s, QStringLiteral("row0")).size();
+    const int before = journey::cellsOn(s, rowName).size();
     const int tilesBefore = s.widgets(QStringLiteral("SourceMaterialItem")).size();
     ASSERT_TRUE(s.clickWidget(QStringLiteral("importButton")));
     const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
@@ -171,15 +174,15 @@ void Journey::importAndDropOnMainTrack(const QString& file) {
             tile = t;
         }
     }
-    const std::optional<Found> row = s.widget(QStringLiteral("row0"));
-    ASSERT_TRUE(row) << "no main-track row";
-    const QList<Found> cells = journey::cellsOn(s, QStringLiteral("row0"));
+    const std::optional<Found> row = s.widget(rowName);
+    ASSERT_TRUE(row) << "no row " << rowName.toStdString();
+    const QList<Found> cells = journey::cellsOn(s, rowName);
     const QPoint target = cells.isEmpty()
                               ? QPoint(row->seen().left() + 30, row->seen().center().y())
                               : cells.last().seen().topRight() + QPoint(60, cells.last().seen().height() / 2);
     s.drag(tile.center(), target);
-    ASSERT_TRUE(s.waitFor([&] { return journey::cellsOn(s, QStringLiteral("row0")).size() == before + 1; }))
-        << "the dropped clip is not on the main track";
+    ASSERT_TRUE(s.waitFor([&] { return journey::cellsOn(s, rowName).size() == before + 1; }))
+        << "the dropped clip is not on " << rowName.toStdString();
 }
 
 void Journey::ensureClipOnMainTrack() {

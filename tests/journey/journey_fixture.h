@@ -49,6 +49,8 @@ protected:
     void newProjectFromWelcome();
     // Import `file` with the library's import button and file dialog, then drag its tile onto the main track.
     void importAndDropOnMainTrack(const QString& file);
+    // The same onto another row (by object name), at the row's start when it holds no clip.
+    void importAndDrop(const QString& file, const QString& row);
     // The main window with at least one clip on the main track, however the earlier chapters left it.
     void ensureClipOnMainTrack();
     // Closes what earlier chapters left open over the main window (dialogs, message boxes) with Escape.

@@ -1,0 +1,156 @@
+// The clip editor's picture pages as a user reaches them: select a clip, open the editor with the
+// toolbar's Edit button or a double-click, change a row and see the preview change; OK is one undo
+// step, Cancel puts the picture back; a picture-in-picture clip's transparency shows what lies under it.
+#include "journey/journey_fixture.h"
+
+#include "fixtures/media_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using journey::cellsOn;
+using journey::Found;
+using journey::previewPixels;
+
+int brightness(const QColor& c) {
+    return c.red() + c.green() + c.blue();
+}
+
+QColor previewCentre(journey::Session& s) {
+    const QImage p = previewPixels(s);
+    return p.isNull() ? QColor() : p.pixelColor(p.width() / 2, p.height() / 2);
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return a.isValid() && b.isValid() && std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A red clip the user brings for the picture-in-picture row.
+QString redClip() {
+    static const QString path = [] {
+        const QString p = QDir::home().filePath(QStringLiteral("media/red.mp4"));
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        zvtest::VideoSpec spec;
+        spec.color = "0xD02020";
+        spec.seconds = 4;
+        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
+    }();
+    return path;
+}
+
+class ClipPages : public Journey {
+protected:
+    // The main window in front, with no dialog an earlier chapter left open (the export's).
+    void mainWindowInFront() {
+        ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+        for (int i = 0; i < 4; ++i) {
+            std::optional<Found> left = s.widget(QStringLiteral("exportPlay"));
+            if (!left) {
+                left = s.widget(QStringLiteral("exportStart"));
+            }
+            if (!left) {
+                break;
+            }
+            // Focus that window beside its button and close it as a user does.
+            s.click(left->rect().topLeft() - QPoint(20, 20));
+            s.key(QStringLiteral("alt+F4"));
+            s.pause(400);
+        }
+        ASSERT_FALSE(s.widget(QStringLiteral("exportPlay")) || s.widget(QStringLiteral("exportStart")))
+            << "the export dialog stays open";
+    }
+    // The playhead into the clip, the clip selected.
+    void seekAndSelect(const Found& cell) {
+        const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+        ASSERT_TRUE(ruler);
+        s.click(QPoint(cell.seen().center().x(), ruler->seen().center().y()));
+        s.click(cell.center());
+        s.pause(200);
+    }
+    void waitEditor(bool open) {
+        ASSERT_TRUE(s.waitFor([&] { return s.widget(QStringLiteral("ZVEditMainView")).has_value() == open; }))
+            << (open ? "the clip editor did not open" : "the clip editor did not close");
+    }
+    // Drags a slider of the open page to one end.
+    void slideToEnd(const QString& slider, bool right) {
+        const std::optional<Found> f = s.waitWidget(slider);
+        ASSERT_TRUE(f) << slider.toStdString() << " is not on screen";
+        const QRect r = f->seen();
+        s.drag(r.center(), QPoint(right ? r.right() + 20 : r.left() - 20, r.center().y()));
+    }
+    bool previewBecomes(const std::function<bool(const QColor&)>& test, int ms = 5000) {
+        return s.waitFor([&] { return test(previewCentre(s)); }, ms);
+    }
+};
+
+TEST_F(ClipPages, ColourRowOkUndoRedoAndCancel) {
+    ASSERT_NO_FATAL_FAILURE(mainWindowInFront());
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(cells.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(seekAndSelect(cells[0]));
+    s.screenshot(QStringLiteral("clip-pages-start"));
+    ASSERT_TRUE(previewBecomes([](const QColor& c) { return journey::isGreen(c); }));
+    const QColor before = previewCentre(s);
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_edit")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(true));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tab_palette")));
+    ASSERT_NO_FATAL_FAILURE(slideToEnd(QStringLiteral("brightnessSlider"), true));
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return brightness(c) > brightness(before) + 60; }))
+        << "brightness up did not reach the preview";
+    s.screenshot(QStringLiteral("clip-editor-colour"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(false));
+    const QColor brighter = previewCentre(s);
+    EXPECT_GT(brightness(brighter), brightness(before) + 60) << "OK kept no change";
+
+    s.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, before, 12); })) << "undo left the picture";
+    s.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, brighter, 12); })) << "redo did not come back";
+    s.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, before, 12); }));
+
+    // A double-click opens the editor too; Cancel puts the picture back.
+    s.doubleClick(cellsOn(s, QStringLiteral("row0"))[0].center());
+    ASSERT_NO_FATAL_FAILURE(waitEditor(true));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tab_palette")));
+    ASSERT_NO_FATAL_FAILURE(slideToEnd(QStringLiteral("saturabilitySlider"), false));
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return !near(c, before, 20); })) << "no grey picture";
+    s.screenshot(QStringLiteral("clip-editor-grey"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("EditCancelButton")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(false));
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, before, 12); })) << "Cancel left the change";
+}
+
+TEST_F(ClipPages, PictureInPictureTransparency) {
+    ASSERT_NO_FATAL_FAILURE(mainWindowInFront());
+    ASSERT_NO_FATAL_FAILURE(importAndDrop(redClip(), QStringLiteral("row1")));
+    const QList<Found> pips = cellsOn(s, QStringLiteral("row1"));
+    ASSERT_FALSE(pips.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(seekAndSelect(pips.last()));
+    ASSERT_TRUE(previewBecomes([](const QColor& c) { return c.red() > 150 && c.green() < 90; }))
+        << "the red clip does not show over the main track";
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_edit")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(true));
+    const std::optional<Found> field = s.waitWidget(QStringLiteral("alphaTextField"));
+    ASSERT_TRUE(field) << "no transparency row on a picture-in-picture clip";
+    s.click(field->center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(QStringLiteral("100"));
+    s.click(s.widget(QStringLiteral("EditSegmentView"))->seen().bottomLeft() + QPoint(4, 30));
+    EXPECT_TRUE(previewBecomes([](const QColor& c) { return journey::isGreen(c); }))
+        << "a fully transparent clip still covers the main track";
+    s.screenshot(QStringLiteral("clip-editor-pip"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("EditCancelButton")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(false));
+    EXPECT_TRUE(previewBecomes([](const QColor& c) { return c.red() > 150 && c.green() < 90; }))
+        << "Cancel did not bring the clip's opacity back " << previewCentre(s).name().toStdString();
+    s.screenshot(QStringLiteral("clip-editor-pip-cancelled"));
+}
+
+} // namespace
