@@ -275,7 +275,6 @@ struct ToolWindow {
     // Opens a panel as the main window does on its show request.
     template <typename Panel>
     Panel* open(ZVEditPanelSlot slot, quint64 type, ZVTrackMaterialView* cell, double seekTime) {
-        static QPointer<ZVEditPanel> made;
         Panel* panel = nullptr;
         for (const QPointer<ZVEditPanel>& p : std::as_const(panels)) {
             if ((panel = qobject_cast<Panel*>(p.data()))) {
