@@ -275,7 +275,6 @@ struct ToolWindow {
     // Opens a panel as the main window does on its show request.
     template <typename Panel>
     Panel* open(ZVEditPanelSlot slot, quint64 type, ZVTrackMaterialView* cell, double seekTime) {
-        static QPointer<ZVEditPanel> made;
         Panel* panel = nullptr;
         for (const QPointer<ZVEditPanel>& p : std::as_const(panels)) {
             if ((panel = qobject_cast<Panel*>(p.data()))) {
@@ -460,13 +459,16 @@ TEST(CropPanel, ResetPostsTheWholePictureTwiceAndKeepsTheLock) {
     ZVTrackMaterialView* cell = w.add(halvesClip());
     auto* panel = w.open<ZVTailorView>(ZVEditPanelSlot::Tailor, EditViewShowTypeTailor, cell, 1);
     dragBox(panel->cropBoxView(), {1, 1}, {60, 0});
-    w.click(panel->aspectRatioButton());
-    QTest::qWait(300); // the check box's own delayed post
+    w.posted.clear();
+    w.click(panel->aspectRatioButton()); // unlocking posts only later
+    EXPECT_EQ(w.count(N::TailorCropBoxChangedNotification), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.count(N::TailorCropBoxChangedNotification) > 0; }, 3000));
     w.posted.clear();
     w.click(panel->resetButton());
     EXPECT_TRUE(panel->aspectRatioButton()->isChecked());
     EXPECT_EQ(w.count(N::TailorCropBoxChangedNotification), 1);
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.count(N::TailorCropBoxChangedNotification) >= 2; }, 3000));
+    QTest::qWait(200);
     EXPECT_EQ(w.count(N::TailorCropBoxChangedNotification), 2);
     for (const Posted& p : w.posted) {
         if (p.name == N::TailorCropBoxChangedNotification) {

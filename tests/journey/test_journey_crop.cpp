@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 
@@ -72,12 +73,37 @@ QPoint inPreview(const QImage& preview, double fx, double fy) {
 
 class JourneyCrop : public Journey {
 protected:
+    // Windows an earlier chapter left open (the export's dialog and its result) would hold the main
+    // window: each is closed with its frame's close button, as a user would.
+    void closeStrayWindows() {
+        for (int round = 0; round < 4; ++round) {
+            std::optional<QJsonObject> stray;
+            for (const QJsonValue v : s.windows()) {
+                const QJsonObject w = v.toObject();
+                if (w.value("name").toString() != QLatin1String("MainWindowController") &&
+                    w.value("class").toString() != QLatin1String("MainWindowController") && !w.contains("items")) {
+                    stray = w;
+                }
+            }
+            if (!stray) {
+                return;
+            }
+            const int fy = stray->value("framey").toInt(), top = stray->value("y").toInt();
+            s.click(QPoint(stray->value("framex").toInt() + stray->value("framew").toInt() - 10, (fy + top) / 2));
+            s.pause(500);
+        }
+        ADD_FAILURE() << "windows of earlier chapters stay open";
+    }
+
     // The chapter's clip, alone under the playhead and selected.
     Found selectOwnClip() {
         Found cell;
         [&] {
             ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-            ASSERT_FALSE(halvesClip().isEmpty());
+            ASSERT_NO_FATAL_FAILURE(closeStrayWindows());
+            // Earlier chapters may have left the library on another of its pages.
+            ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
+            ASSERT_TRUE(s.waitWidget(QStringLiteral("importButton")));
             ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(halvesClip()));
             cell = cellsOn(s, QStringLiteral("row0")).last();
             const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
