@@ -71,12 +71,14 @@ TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
     box = s.widget(QStringLiteral("captionTextBox"));
     ASSERT_TRUE(box);
     const QRect placed = box->seen();
-    s.drag(placed.center(), placed.center() + QPoint(60, -120));
+    // Up and to the left, so that its right handle stays on the picture on a small screen.
+    const QPoint by(-40, -100);
+    s.drag(placed.center(), placed.center() + by);
     ASSERT_TRUE(s.waitFor([&] {
         const std::optional<Found> now = s.widget(QStringLiteral("captionTextBox"));
-        return now && std::abs(now->seen().center().x() - (placed.center().x() + 60)) <= 3 &&
-               std::abs(now->seen().center().y() - (placed.center().y() - 120)) <= 3;
+        return now && (now->rect().topLeft() - (box->rect().topLeft() + by)).manhattanLength() <= 4;
     })) << "the box did not follow the drag";
+    s.screenshot(QStringLiteral("text-box-moved"));
 
     // Pulling its right handle makes the text larger about the box's centre.
     box = s.widget(QStringLiteral("captionTextBox"));
