@@ -39,7 +39,14 @@ ZVAddSubtitleView::ZVAddSubtitleView(QWidget* parent) : QWidget(parent) {
     doneButton_->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: rgb(0,114,255); border: none; "
                        "border-radius: 2px; } QPushButton:hover { background: rgb(15,127,255); }"));
-    connect(doneButton_, &QPushButton::clicked, this, [this] { removeAddSubtitleView(); });
+    connect(doneButton_, &QPushButton::clicked, this, [this] {
+        const qint64 index = subtitleIndex_;
+        removeAddSubtitleView();
+        // The caption overlay hands the clip's captions back to the engine when it hears this.
+        zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::AddSubtitleViewClosedNotification,
+                                                                 nullptr,
+                                                                 {{zv::NotificationKey::subtitleIndex, index}});
+    });
     styleView_ = new ZVSubtitleStyleView(this);
     styleView_->setObjectName(QStringLiteral("subtitleStyleView"));
     styleView_->setMDelegate(this);

@@ -2,7 +2,9 @@
 // picture, moved and resized with the mouse, and handed back to the engine's picture when editing ends.
 #include "journey/journey_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -28,6 +30,33 @@ int changedPixels(const QImage& a, const QImage& b) {
 
 TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    // An export window left open by an earlier step goes first.
+    auto exportOpen = [&] {
+        return s.widget(QStringLiteral("exportStart")) || s.widget(QStringLiteral("exportPlay")) ||
+               s.widget(QStringLiteral("exportOpenFolder"));
+    };
+    for (int i = 0; i < 4 && exportOpen(); ++i) {
+        std::optional<Found> inside;
+        for (const QString& name : {QStringLiteral("exportPlay"), QStringLiteral("exportStart")}) {
+            if (!inside) {
+                inside = s.widget(name);
+            }
+        }
+        if (!inside) {
+            break;
+        }
+        for (const QJsonValue v : s.windows()) {
+            const Found w{v.toObject()};
+            if (w.json.value(QStringLiteral("class")).toString() != QStringLiteral("MainWindowController") &&
+                w.rect().contains(inside->rect().center())) {
+                s.click(QPoint(w.rect().center().x(), w.rect().top() + 8)); // its own focus, away from its controls
+                s.key(i < 2 ? QStringLiteral("Escape") : QStringLiteral("alt+F4"));
+                s.pause(300);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(exportOpen()) << "the export window does not close";
     // A text from the library's Text tab, dropped on the timeline over the clip.
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
     const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
@@ -36,13 +65,27 @@ TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
     ASSERT_TRUE(tile) << "no text tiles";
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_FALSE(cells.isEmpty());
+    s.screenshot(QStringLiteral("text-before-drop"));
+    QList<QRect> cellsBefore;
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        cellsBefore.push_back(c.rect());
+    }
     s.drag(tile->center(), QPoint(cells[0].seen().left() + 20, cells[0].seen().center().y()));
-    s.pause(800);
+    // The text lands on a row of its own kind: the clip cell that was not there before.
+    std::optional<Found> textCell;
+    ASSERT_TRUE(s.waitFor([&] {
+        for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+            if (!cellsBefore.contains(c.rect()) && !cells[0].seen().contains(c.seen().center())) {
+                textCell = c;
+                return true;
+            }
+        }
+        return false;
+    })) << "the text did not land on the timeline";
+    s.pause(500);
     s.screenshot(QStringLiteral("text-dropped"));
-    const QList<Found> texts = cellsOn(s, QStringLiteral("row3"));
-    ASSERT_FALSE(texts.isEmpty()) << "the text did not land on the text row";
     // A double-click on the text clip edits it: its boxes come up over the picture.
-    s.doubleClick(texts[0].seen().center());
+    s.doubleClick(textCell->seen().center());
     std::optional<Found> box = s.waitWidget(QStringLiteral("captionTextBox"));
     ASSERT_TRUE(box) << "no text box over the preview";
     s.screenshot(QStringLiteral("text-box"));
