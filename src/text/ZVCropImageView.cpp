@@ -9,6 +9,7 @@
 namespace cb = zv::cropbox;
 
 ZVCropImageView::ZVCropImageView(const QRectF& frame, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("captionPictureBox"));
     setAttribute(Qt::WA_TranslucentBackground);
     setClipRect(cb::clipOf(frame));
 }

@@ -15,6 +15,7 @@
 namespace cb = zv::cropbox;
 
 ZVCropTextView::ZVCropTextView(const QRectF& frame, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("captionTextBox"));
     setAttribute(Qt::WA_TranslucentBackground);
     richTextView_ = new ZVRichTextView(this);
     richTextView_->setMDelegate(this);

@@ -30,6 +30,7 @@ ZVTextRange clampRange(ZVTextRange r, int size) {
 } // namespace
 
 ZVRichTextView::ZVRichTextView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("captionTextView"));
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setAttribute(Qt::WA_TranslucentBackground);

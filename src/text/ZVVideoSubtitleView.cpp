@@ -43,11 +43,11 @@ ZVVideoSubtitleView::ZVVideoSubtitleView(QWidget* parent) : ZVCaptionOverlay(par
             subtitleDoneClickedInEdit(e.userInfo.value(K::subtitleModel).value<ZVSubtitleBaseModelPtr>());
         }
     });
-    center.addObserver(this, N::AddSubtitleViewClosedNotification, [this](const zv::NotificationEvent&) {
-        if (materialModel_ && !boxes_.empty()) {
-            endEditing();
-        }
-    });
+    // Whichever way the panel that opened the overlay closes, the captions go back to the engine.
+    for (const QString& name :
+         {N::AddSubtitleViewClosedNotification, N::EditVideoDoneNotification, N::EditVideoCancelNotification}) {
+        center.addObserver(this, name, [this](const zv::NotificationEvent&) { endEditing(); });
+    }
 }
 
 ZVVideoSubtitleView::~ZVVideoSubtitleView() {

@@ -8,6 +8,7 @@
 #include "platform/Notifications.h"
 #include "rdve.h"
 #include "support/engine_describe.h"
+#include "text/ZVAddSubtitleView.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 #include "text/ZVVideoSubtitleView.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -237,5 +239,32 @@ TEST_F(CaptionOverlay, TypingAndMovingReachThePieceAndEndingGivesTheEngineTheBox
     QFile::remove(text->filePath());
     QFile::remove(firstPicture);
     video.setHVirualVideo(nullptr);
+    rdVEVirtualVideoDestory(vv);
+}
+
+// The subtitle panel's Done ends the editing on the picture: the engine shows the captions again.
+TEST_F(CaptionOverlay, ThePanelsDoneGivesTheCaptionsBackToTheEngine) {
+    const RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    ASSERT_NE(vv, nullptr);
+    ASSERT_GT(rdVESetFrameSize(vv, 640, 360), 0);
+    VEMediaManager::shareVirualVideo().setHVirualVideo(vv);
+    auto text = textPiece(QStringLiteral("Sub"), makeSlideRect(0.3f, 0.7f, 0.7f, 0.8f));
+    text->setFontSize(24);
+    text->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*text, QSizeF(640, 360)));
+    auto m = clip({text}, 0);
+    ZVTrackMaterialEngine().addSubtitle(text, m, 0);
+    overlay->setMaterialModel(m);
+    ASSERT_EQ(zvtest::describeVirtualVideo(vv)["captions"][0]["status"], 0);
+
+    ZVAddSubtitleView panel;
+    panel.show();
+    QTest::mouseClick(panel.doneButton(), Qt::LeftButton);
+    EXPECT_TRUE(overlay->textViewArray().empty());
+    const auto caps = zvtest::describeVirtualVideo(vv)["captions"];
+    ASSERT_EQ(caps.size(), 1u);
+    EXPECT_EQ(caps[0]["status"], 1);
+
+    QFile::remove(text->filePath());
+    VEMediaManager::shareVirualVideo().setHVirualVideo(nullptr);
     rdVEVirtualVideoDestory(vv);
 }

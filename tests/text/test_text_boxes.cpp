@@ -2,6 +2,7 @@
 // input-method handling; the text view's pixels are compared with the caption picture's.
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "support/test_paths.h"
 #include "text/ZVCaptionLayout.h"
 #include "text/ZVCropImageView.h"
 #include "text/ZVCropTextView.h"
@@ -301,6 +302,7 @@ TEST_F(TextBoxes, InputMethodsComposeCommitAndCancel) {
     EXPECT_EQ(e.view->markedTextRange(), (ZVTextRange{0, 2}));
     EXPECT_EQ(e.view->selectedTextRange(), (ZVTextRange{2, 0}));
     EXPECT_FALSE(e.view->highlightRects(e.view->markedTextRange()).isEmpty()) << "the composition is highlighted";
+    e.window.grab().save(zvtest::screenshotPath(QStringLiteral("text_box_composing.png")));
     sendInputMethod(e.view, QString(), QStringLiteral("你"));
     EXPECT_EQ(e.view->contentText(), QStringLiteral("你a"));
     EXPECT_FALSE(e.view->markedTextRange().isSet());
@@ -444,9 +446,12 @@ TEST_F(TextBoxes, ATurnedBoxOnlyMovesAndIsEditedUpright) {
     piece->setEditable(true);
     piece->setAngle(30);
     piece->setStrokeWidth(2.7);
+    piece->setTextColor(QColor(20, 20, 160));
     auto* box = new ZVCropTextView(QRectF(300, 200, 100, 40), &overlay);
     box->setTextModel(piece);
+    box->show();
     EXPECT_EQ(box->richTextView()->borderWidth(), 2);
+    overlay.grab().save(zvtest::screenshotPath(QStringLiteral("text_box_turned.png")));
     EXPECT_FALSE(box->richTextView()->isVisible()) << "a turned box draws its text itself";
     const QRectF before = box->clipRect();
     // A press where the upright right handle would be moves the turned box.

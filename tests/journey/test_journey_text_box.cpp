@@ -1,0 +1,154 @@
+// The caption box over the preview: a text from the library's Text tab, edited in place on the
+// picture, moved and resized with the mouse, and handed back to the engine's picture when editing ends.
+#include "journey/journey_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using journey::cellsOn;
+using journey::Found;
+
+// Pixels of the screen that differ between two grabs of the same place.
+int changedPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return a.width() * a.height();
+    }
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    // An export window left open by an earlier step goes first.
+    auto exportOpen = [&] {
+        return s.widget(QStringLiteral("exportStart")) || s.widget(QStringLiteral("exportPlay")) ||
+               s.widget(QStringLiteral("exportOpenFolder"));
+    };
+    for (int i = 0; i < 4 && exportOpen(); ++i) {
+        std::optional<Found> inside;
+        for (const QString& name : {QStringLiteral("exportPlay"), QStringLiteral("exportStart")}) {
+            if (!inside) {
+                inside = s.widget(name);
+            }
+        }
+        if (!inside) {
+            break;
+        }
+        for (const QJsonValue v : s.windows()) {
+            const Found w{v.toObject()};
+            if (w.json.value(QStringLiteral("class")).toString() != QStringLiteral("MainWindowController") &&
+                w.rect().contains(inside->rect().center())) {
+                s.click(QPoint(w.rect().center().x(), w.rect().top() + 8)); // its own focus, away from its controls
+                s.key(i < 2 ? QStringLiteral("Escape") : QStringLiteral("alt+F4"));
+                s.pause(300);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(exportOpen()) << "the export window does not close";
+    // A text from the library's Text tab, dropped on the timeline over the clip.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
+    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
+    ASSERT_TRUE(library);
+    const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
+    ASSERT_TRUE(tile) << "no text tiles";
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(cells.isEmpty());
+    s.screenshot(QStringLiteral("text-before-drop"));
+    QList<QRect> cellsBefore;
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        cellsBefore.push_back(c.rect());
+    }
+    s.drag(tile->center(), QPoint(cells[0].seen().left() + 20, cells[0].seen().center().y()));
+    // The text lands on a row of its own kind: the clip cell that was not there before.
+    std::optional<Found> textCell;
+    ASSERT_TRUE(s.waitFor([&] {
+        for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+            if (!cellsBefore.contains(c.rect()) && !cells[0].seen().contains(c.seen().center())) {
+                textCell = c;
+                return true;
+            }
+        }
+        return false;
+    })) << "the text did not land on the timeline";
+    s.pause(500);
+    s.screenshot(QStringLiteral("text-dropped"));
+    // A double-click on the text clip edits it: its boxes come up over the picture.
+    s.doubleClick(textCell->seen().center());
+    std::optional<Found> box = s.waitWidget(QStringLiteral("captionTextBox"));
+    ASSERT_TRUE(box) << "no text box over the preview";
+    s.screenshot(QStringLiteral("text-box"));
+
+    // Typing into the box changes the text the preview shows.
+    const QRect area = box->seen().adjusted(-120, -10, 120, 10);
+    const QImage before = s.grab(area);
+    std::optional<Found> text = s.widget(QStringLiteral("captionTextView"));
+    ASSERT_TRUE(text);
+    s.doubleClick(QPoint(text->seen().right() - 3, text->seen().center().y()));
+    s.pause(300);
+    s.type(QStringLiteral("Ok"));
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::optional<Found> now = s.widget(QStringLiteral("captionTextBox"));
+        return now && now->seen().width() > box->seen().width() + 10;
+    })) << "the box did not grow with the typed text";
+    EXPECT_GT(changedPixels(before, s.grab(area)), 200) << "the typed text does not show";
+    s.screenshot(QStringLiteral("text-box-typed"));
+    // A click beside the picture ends the edit.
+    const std::optional<Found> content = s.widget(QStringLiteral("ZVVideoContentView"));
+    ASSERT_TRUE(content);
+    s.click(QPoint(content->seen().left() + 20, content->seen().center().y()));
+    s.pause(300);
+
+    // Dragging the box moves it.
+    box = s.widget(QStringLiteral("captionTextBox"));
+    ASSERT_TRUE(box);
+    const QRect placed = box->seen();
+    // Up and to the left, so that its right handle stays on the picture on a small screen.
+    const QPoint by(-40, -100);
+    s.drag(placed.center(), placed.center() + by);
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::optional<Found> now = s.widget(QStringLiteral("captionTextBox"));
+        return now && (now->rect().topLeft() - (box->rect().topLeft() + by)).manhattanLength() <= 4;
+    })) << "the box did not follow the drag";
+    s.screenshot(QStringLiteral("text-box-moved"));
+
+    // Pulling its right handle makes the text larger about the box's centre.
+    box = s.widget(QStringLiteral("captionTextBox"));
+    const QRect moved = box->seen();
+    s.drag(QPoint(moved.right() - 4, moved.center().y()), QPoint(moved.right() + 36, moved.center().y()));
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::optional<Found> now = s.widget(QStringLiteral("captionTextBox"));
+        return now && now->seen().height() > moved.height() + 20;
+    })) << "the handle did not enlarge the text";
+    box = s.widget(QStringLiteral("captionTextBox"));
+    EXPECT_NEAR(box->seen().center().y(), moved.center().y(), 3);
+    s.screenshot(QStringLiteral("text-box-resized"));
+    const QRect last = box->seen();
+
+    // OK: the boxes go and the engine's picture shows the text where the box left it.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("OK")}))
+        << QJsonDocument(s.ask(QStringLiteral("widgets QPushButton"))).toJson().toStdString();
+    ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("captionTextBox")); }));
+    s.pause(500);
+    s.screenshot(QStringLiteral("text-box-done"));
+    const QImage shown = s.grab(last.adjusted(4, 4, -4, -4));
+    int light = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            light += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    }
+    EXPECT_GT(light, 100) << "the engine does not show the text at the box's place";
+}
