@@ -10,10 +10,12 @@
 #include "timeline/ZVTrackMaterialView.h"
 
 #include <QEnterEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +32,29 @@ QString rowText(const ZVTrackMaterialModel& clip) {
 std::shared_ptr<ZVSubtitleTextModel> firstTextPiece(const ZVTrackMaterialModel& clip) {
     return clip.subtitleArray().empty() ? nullptr
                                         : std::dynamic_pointer_cast<ZVSubtitleTextModel>(clip.subtitleArray().front());
+}
+
+// A clock face: grey, blue under the pointer, darker blue while pressed.
+QIcon clockIcon() {
+    QIcon icon;
+    const std::pair<QIcon::Mode, QColor> looks[] = {{QIcon::Normal, QColor(190, 190, 190)},
+                                                    {QIcon::Active, QColor(135, 189, 255)},
+                                                    {QIcon::Selected, QColor(98, 168, 255)}};
+    for (const auto& [mode, colour] : looks) {
+        for (int scale : {1, 2}) {
+            QPixmap pm(14 * scale, 14 * scale);
+            pm.setDevicePixelRatio(scale);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colour, 1.4));
+            p.drawEllipse(QRectF(1, 1, 12, 12));
+            p.drawLine(QPointF(7, 7), QPointF(7, 3.5));
+            p.drawLine(QPointF(7, 7), QPointF(9.5, 8.5));
+            icon.addPixmap(pm, mode);
+        }
+    }
+    return icon;
 }
 
 void postTextModel(const std::shared_ptr<ZVSubtitleTextModel>& piece) {
@@ -64,9 +89,9 @@ ZVSubtitleEditViewItem::ZVSubtitleEditViewItem(ZVSubtitleEditView* list, QWidget
     timeButton_ = new QToolButton(this);
     timeButton_->setObjectName(QStringLiteral("subtitleTimeButton"));
     timeButton_->setAutoRaise(true);
-    timeButton_->setText(QStringLiteral("⏱"));
-    timeButton_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(190,190,190); border: none; font-size: 12px; }"
-                                              "QToolButton:hover { color: rgb(135,189,255); }"));
+    timeButton_->setIcon(clockIcon());
+    timeButton_->setIconSize(QSize(14, 14));
+    timeButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(timeButton_, &QToolButton::clicked, this, [this] { list_->timeButtonClicked(this); });
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("subtitleTextField"));
@@ -120,7 +145,10 @@ void ZVSubtitleEditViewItem::paintEvent(QPaintEvent*) {
 
 void ZVSubtitleEditViewItem::resizeEvent(QResizeEvent*) {
     const int cy = height() / 2;
-    titleLabel_->setGeometry(12, cy - 8, 145, 16);
+    // As wide as the longest range needs in the font in use (fonts differ from system to system).
+    const int labelW =
+        std::max(145, titleLabel_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.00-00:00:00.00")) + 4);
+    titleLabel_->setGeometry(12, cy - 8, labelW, 16);
     timeButton_->setGeometry(titleLabel_->geometry().right() + 5, cy - 7, 14, 14);
     const int sep = timeButton_->geometry().right() + 4;
     input_->setGeometry(sep + 2 + 17, 0, std::max(0, width() - (sep + 2 + 17)), height());

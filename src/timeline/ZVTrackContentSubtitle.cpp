@@ -4,7 +4,10 @@
 #include "timeline/ZVTrackContent.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVSubtitlePicture.h"
 #include "engine/include/rdve.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -49,7 +52,19 @@ void ZVReplaceSubtitlePieces(ZVTrackMaterialView* cell, const std::vector<ZVSubt
     const ZVTrackMaterialModelPtr clip = cell->materialModel();
     cell->removeTextMaterialOfVirualVideo();
     clip->setSubtitleArray(ZVCopySubtitlePieces(pieces));
-    cell->updateSubtitleModel(clip);
+    const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
+    for (const ZVSubtitleBaseModelPtr& piece : clip->subtitleArray()) {
+        // The picture the piece was shown with comes back as it was, box and all; one that is gone
+        // (a cleaned cache) is drawn again.
+        if (!QFileInfo(piece->filePath()).isFile()) {
+            if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
+                text->setFilePath(ZVSubtitlePicture::convertSubtitleText(*text, frame));
+            } else if (auto* colour = dynamic_cast<ZVSubtitleColorModel*>(piece.get())) {
+                colour->setFilePath(ZVSubtitlePicture::convertSubtitleColor(*colour, frame));
+            }
+        }
+        cell->addSubtitle(piece, clip, 0);
+    }
     rdVEPreviewRefresh(VEMediaManager::shareVirualVideo().hVirualVideo());
 }
 

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace {
 
 using journey::cellsOn;
@@ -59,7 +61,7 @@ QImage frameOf(const QString& video, double seconds) {
     return image;
 }
 
-// The subtitle row's clip cells: clip cells off the main track whose row holds the subtitle.
+// The clip cells off the main track: the chapters add no clip but subtitles there.
 QList<Found> subtitleCells(journey::Session& s) {
     QList<Found> out;
     const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
@@ -68,11 +70,23 @@ QList<Found> subtitleCells(journey::Session& s) {
         for (const Found& m : main) {
             onMain = onMain || m.rect() == c.rect();
         }
-        if (!onMain && c.text().isEmpty() == false) {
+        if (!onMain) {
             out << c;
         }
     }
     return out;
+}
+
+// The export's windows (its closing window, then the dialog) go the way a user closes a window: the
+// window manager's Alt+F4.
+void closeExportWindow(journey::Session& s) {
+    for (const char* name : {"exportOpenFolder", "exportStart"}) {
+        if (!s.widget(QLatin1String(name))) {
+            continue;
+        }
+        s.key(QStringLiteral("alt+F4"));
+        ASSERT_TRUE(s.waitFor([&] { return !s.widget(QLatin1String(name)); }, 5000)) << "the export window stays";
+    }
 }
 
 } // namespace
@@ -80,22 +94,41 @@ QList<Found> subtitleCells(journey::Session& s) {
 // The "Title card" template dropped on the timeline draws white text in the preview and the export.
 TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
-    const std::optional<Found> tile =
-        s.waitWidget(QStringLiteral("SourceMaterialItem"), {.text = QStringLiteral("Title card")}, 15000);
-    ASSERT_TRUE(tile) << "no Title card template in the Text tab";
+    ASSERT_NO_FATAL_FAILURE(closeExportWindow(s)); // an earlier chapter's export may still show it
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Opening titles")}));
+    // The first tile of the opening titles is the Title card (its name is drawn under it).
+    std::optional<Found> tile;
+    s.waitFor([&] { return (tile = s.widget(QStringLiteral("SourceMaterialItem"))).has_value(); }, 15000);
+    std::string labels;
+    for (const Found& l : s.widgets(QStringLiteral("SourceMaterialItem"))) {
+        labels += QStringLiteral("item %1,%2; ").arg(l.rect().x()).arg(l.rect().y()).toStdString();
+    }
+    ASSERT_TRUE(tile) << "no Title card among the opening titles: " << labels;
+    const int before = s.widgets(QStringLiteral("ZVTrackMaterialView")).size();
+    QList<QRect> old;
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        old << c.rect();
+    }
+    // Dragged onto the main track after the last clip.
     const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
     ASSERT_FALSE(main.isEmpty());
-    const int before = main.size();
-    s.drag(tile->center(), QPoint(main.first().seen().left() + 4, main.first().seen().center().y()));
-    s.pause(800);
+    s.drag(tile->center(), main.last().seen().topRight() + QPoint(60, main.last().seen().height() / 2));
+    ASSERT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackMaterialView")).size() > before; }))
+        << "the title did not land on the timeline";
+    s.pause(500);
+    // The title's cell: the leftmost one that was not there before (clips after it may have moved).
+    std::optional<Found> title;
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        if (!old.contains(c.rect()) && (!title || c.rect().left() < title->rect().left())) {
+            title = c;
+        }
+    }
+    ASSERT_TRUE(title);
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     ASSERT_TRUE(ruler);
-    main.isEmpty();
-    const QList<Found> now = cellsOn(s, QStringLiteral("row0"));
-    ASSERT_GT(now.size(), before) << "the title did not land on the main track";
-    // The playhead into the title's first second.
-    s.click(QPoint(now.first().seen().left() + 20, ruler->seen().center().y()));
+    // The playhead into the title's first seconds.
+    s.click(QPoint(title->seen().left() + std::min(40, title->seen().width() / 2), ruler->seen().center().y()));
     EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > 50; }, 8000)) << "no white text in the preview";
     s.screenshot(QStringLiteral("title-card-preview"));
 
@@ -106,14 +139,20 @@ TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
     ASSERT_TRUE(s.waitWidget(QStringLiteral("exportOpenFolder"), {}, 120000)) << "the export never finished";
     const QString file = newestWritten(QStringLiteral("mp4"), started);
     ASSERT_FALSE(file.isEmpty()) << "no exported file";
-    const QImage frame = frameOf(file, 1.0);
-    ASSERT_FALSE(frame.isNull()) << probe(file).toStdString();
-    EXPECT_GT(whitePixels(frame), 50) << "no white text in the exported picture";
-    s.key(QStringLiteral("Escape"));
-    s.waitFor([&] { return !s.widget(QStringLiteral("exportOpenFolder")); }, 5000);
+    // The title follows the other clips: some picture of the file shows its white text.
+    const QString streams = probe(file);
+    const double seconds = streams.section(QStringLiteral("duration="), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
+    ASSERT_GT(seconds, 1.0) << streams.toStdString();
+    int best = 0;
+    for (double t = 0.25; t < seconds && best <= 50; t += 0.5) {
+        best = std::max(best, whitePixels(frameOf(file, t)));
+    }
+    EXPECT_GT(best, 50) << "no white text in the exported pictures";
+    ASSERT_NO_FATAL_FAILURE(closeExportWindow(s));
     // The title goes again, so later chapters find the timeline as it was.
-    s.key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == before; }, 5000));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_undo")));
+    EXPECT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackMaterialView")).size() == before; }, 5000))
+        << "undo left the title";
 }
 
 // A new subtitle from the library's Text tab opens its panel; Bold changes the preview, Cancel puts it
@@ -133,6 +172,10 @@ TEST_F(Journey, SubtitleStyleOkCancelUndo) {
     ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitleEditRow"))) << "the list shows no subtitle";
     s.screenshot(QStringLiteral("subtitle-panel-list"));
 
+    // The playhead into the subtitle's time (it starts where the playhead was, between two frames).
+    const QList<Found> subtitles = subtitleCells(s);
+    ASSERT_FALSE(subtitles.isEmpty()) << "no subtitle clip on the timeline";
+    s.click(QPoint(subtitles.first().seen().center().x(), ruler->seen().center().y()));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
     ASSERT_TRUE(s.waitWidget(QStringLiteral("Bold")));
     s.pause(500);
@@ -178,12 +221,25 @@ TEST_F(Journey, SubtitleListRetimesASubtitle) {
         return (dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"))).has_value();
     })) << "the clock button opened no dialog";
     s.screenshot(QStringLiteral("subtitle-time-dialog"), dialog->rect());
-    // The duration's seconds field: one second less.
-    const std::optional<Found> down = s.widget(QStringLiteral("durationView"));
-    ASSERT_TRUE(down);
-    s.click(QPoint(down->seen().right() - 60, down->seen().center().y()));
-    s.key(QStringLiteral("Down"));
-    s.key(QStringLiteral("Return"));
+    // The time fields, start then duration, each hours, minutes, seconds, hundredths: 2 s instead of 5.
+    QList<Found> fields;
+    for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
+        const bool twoDigits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
+        const bool known =
+            std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
+        if (dialog->rect().contains(f.center()) && twoDigits && !known) {
+            fields << f;
+        }
+    }
+    ASSERT_EQ(fields.size(), 8) << "the dialog's time fields";
+    std::sort(fields.begin(), fields.end(), [](const Found& a, const Found& b) {
+        return std::pair(a.center().y(), a.center().x()) < std::pair(b.center().y(), b.center().x());
+    });
+    s.doubleClick(fields[6].center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(QStringLiteral("02"));
+    s.key(QStringLiteral("Tab"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("OK"), .in = dialog->rect()}));
     EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTimeSelectedWindowController")); }, 3000));
     EXPECT_TRUE(s.waitFor(
         [&] {
@@ -201,7 +257,7 @@ TEST_F(Journey, SubtitlePanelInChinese) {
     QList<Found> cells = subtitleCells(s);
     ASSERT_FALSE(cells.isEmpty()) << "needs the subtitle of the chapters before";
     ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("HelpMenu"), QStringLiteral("LanguageMenu"), QStringLiteral("ChineseMenuItem")}))
+        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}))
         << "no language menu";
     s.pause(500);
     s.doubleClick(cells.first().center());
@@ -214,12 +270,18 @@ TEST_F(Journey, SubtitlePanelInChinese) {
         const std::optional<Found> b = s.widget(QLatin1String(name));
         ASSERT_TRUE(b) << name;
         EXPECT_FALSE(b->text().isEmpty()) << name;
-        EXPECT_GE(b->json.value("textRoom").toInt(), b->json.value("textWidth").toInt()) << name << " is cut";
+    }
+    // Every label of the panel shows its whole text.
+    for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
+        if (panel->rect().contains(l.center()) && !l.text().isEmpty()) {
+            EXPECT_GE(l.json.value("textRoom").toInt(), l.json.value("textWidth").toInt())
+                << "\"" << l.text().toStdString() << "\" is cut";
+        }
     }
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("样式")}));
     s.pause(300);
     s.screenshot(QStringLiteral("subtitle-style-zh"), panel->rect());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
     ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("HelpMenu"), QStringLiteral("LanguageMenu"), QStringLiteral("EnglishMenuItem")}));
+        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
 }
