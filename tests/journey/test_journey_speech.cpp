@@ -3,6 +3,7 @@
 #include "journey/journey_fixture.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using journey::Found;
@@ -10,7 +11,12 @@ using journey::Found;
 TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
     ensureEditor();
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    const int before = int(s.widgets(QStringLiteral("ZVTrackMaterialView")).size());
+    // Every clip cell, also those of rows scrolled out of the timeline's view.
+    auto cellCount = [&] {
+        return int(
+            s.ask(QStringLiteral("widgets ZVTrackMaterialView")).value(QStringLiteral("widgets")).toArray().size());
+    };
+    const int before = cellCount();
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_tts")));
@@ -33,14 +39,14 @@ TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
     s.screenshot(QStringLiteral("tts-window"), window->rect());
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsTransformButton")));
-    EXPECT_TRUE(
-        s.waitFor([&] { return int(s.widgets(QStringLiteral("ZVTrackMaterialView")).size()) == before + 1; }, 30000))
-        << "no voice clip on the timeline. " << s.deathReason().toStdString();
+    EXPECT_TRUE(s.waitFor([&] { return cellCount() == before + 1; }, 30000))
+        << "no voice clip on the timeline. " << s.deathReason().toStdString()
+        << QJsonDocument(s.ask(QStringLiteral("widgets ZVTrackMaterialView"))).toJson().toStdString();
     EXPECT_FALSE(s.window(QStringLiteral("ZVTTSMainWindowController")));
     EXPECT_FALSE(s.window(QStringLiteral("ZVASRProgressWindowController"))) << "the progress sheet stayed open";
     s.screenshot(QStringLiteral("tts-voice-clip"));
 
-    const QString speech = journey::newestWritten(QStringLiteral(".mp3"), since);
+    const QString speech = journey::newestWritten(QStringLiteral("mp3"), since);
     ASSERT_FALSE(speech.isEmpty()) << "no speech file written";
     const QString info = journey::probe(speech);
     EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
