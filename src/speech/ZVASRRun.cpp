@@ -41,7 +41,9 @@ ZVASRLanguageWindowController::ZVASRLanguageWindowController(bool isNotSelecedTr
     setWindowTitle(localizedString(QStringLiteral("ASRLanguageWindow_asrTitle")));
     setStyleSheet(
         QStringLiteral("QDialog { background: rgb(27,27,27); } QLabel, QCheckBox { color: rgb(218,218,218); } "
-                       "QComboBox { background: rgb(68,68,68); color: rgb(218,218,218); padding: 4px 8px; }"));
+                       "QComboBox { background: rgb(68,68,68); color: rgb(218,218,218); padding: 4px 8px; } "
+                       "QPushButton { background: rgb(68,68,68); color: white; border: none; border-radius: 2px; "
+                       "padding: 6px 18px; } QPushButton:default { background: rgb(38,135,255); }"));
     auto* form = new QFormLayout(this);
     languageBox_ = new QComboBox(this);
     languageBox_->setObjectName(QStringLiteral("asrLanguageBox"));

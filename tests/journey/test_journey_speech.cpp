@@ -5,12 +5,39 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using journey::Found;
 
 TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
     ensureEditor();
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    // A dialog an earlier chapter left open (the export's result) goes first: the toolbar acts
+    // only for the window in front.
+    auto otherOpen = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonValue v : s.windows()) {
+            const QJsonObject o = v.toObject();
+            if (o.value(QStringLiteral("visible")).toBool() &&
+                o.value(QStringLiteral("class")).toString() != QStringLiteral("MainWindowController")) {
+                return o;
+            }
+        }
+        return std::nullopt;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<QJsonObject> other = otherOpen();
+        if (!other) {
+            break;
+        }
+        // Its title bar brings it to the front; Escape then closes it.
+        s.click(
+            QPoint(other->value(QStringLiteral("framex")).toInt() + other->value(QStringLiteral("framew")).toInt() / 2,
+                   other->value(QStringLiteral("framey")).toInt() + 8));
+        s.pause(200);
+        s.key(QStringLiteral("Escape"));
+        s.pause(400);
+    }
+    ASSERT_FALSE(otherOpen()) << "a window of an earlier chapter stays open";
     // Every clip cell, also those of rows scrolled out of the timeline's view.
     auto cellCount = [&] {
         return int(
@@ -22,7 +49,8 @@ TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_tts")));
     std::optional<Found> window;
     ASSERT_TRUE(s.waitFor([&] { return (window = s.window(QStringLiteral("ZVTTSMainWindowController"))).has_value(); }))
-        << "no text-to-speech window from the toolbar. " << s.deathReason().toStdString();
+        << "no text-to-speech window from the toolbar. " << s.deathReason().toStdString()
+        << QJsonDocument(s.windows()).toJson(QJsonDocument::Compact).toStdString();
     expectInsideAvailable(*window, "the text-to-speech window");
     const std::optional<Found> make = s.waitWidget(QStringLiteral("ttsTransformButton"));
     ASSERT_TRUE(make);

@@ -4,6 +4,11 @@
 
 #include "timeline/timeline_test_support.h"
 
+#include "data/ZVLanguageManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -151,6 +156,33 @@ TEST_F(ASRRunOnTimeline, ALanguageWithoutModelIsRefusedAndAddsNothing) {
     EXPECT_EQ(added, 0);
     EXPECT_TRUE(message.contains(QLatin1String("pocketsphinx"))) << message.toStdString();
     EXPECT_TRUE(cellsOfKinds({MaterialTypeSpeechSubtitle}).empty());
+}
+
+// The dialog offers its six languages, and the tracks only when no clip is selected; saved in
+// both interface languages for people to look at.
+TEST(ASRDialog, LanguagesAndTracksInBothInterfaceLanguages) {
+    for (unsigned language : {unsigned(ZVLanguageTypeEnglish), unsigned(ZVLanguageTypeChinese)}) {
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
+        ZVASRLanguageWindowController withTracks(true);
+        ASSERT_EQ(withTracks.languageBox()->count(), 6);
+        EXPECT_EQ(withTracks.languageBox()->currentIndex(),
+                  language == ZVLanguageTypeEnglish ? ASRLanguageTypeEn : ASRLanguageTypeZhHans);
+        ASSERT_TRUE(withTracks.trackBox() && withTracks.clearBox());
+        EXPECT_EQ(withTracks.trackBox()->count(), 4);
+        withTracks.trackBox()->setCurrentIndex(2);
+        withTracks.clearBox()->setChecked(true);
+        EXPECT_EQ(withTracks.trackChoice(), ASRTrackChoiceMusic);
+        EXPECT_TRUE(withTracks.clearsExisting());
+        withTracks.show();
+        QTest::qWait(30);
+        EXPECT_TRUE(withTracks.grab().save(zvtest::screenshotPath(
+            QStringLiteral("asr-dialog-%1.png").arg(language == ZVLanguageTypeEnglish ? "en" : "zh"))));
+
+        ZVASRLanguageWindowController oneClip(false);
+        EXPECT_FALSE(oneClip.trackBox());
+        EXPECT_FALSE(oneClip.clearsExisting());
+    }
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
 }
 
 } // namespace
