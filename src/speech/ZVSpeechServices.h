@@ -3,6 +3,6 @@
 
 #include <functional>
 
-// Connects the timeline's text-to-speech command to this module's window and run; the voice
-// languages are read when the window opens.
+// Connects the timeline's text-to-speech and recognition commands to this module's windows and
+// runs; the voice languages are read when the text-to-speech window opens.
 void registerSpeechServices(std::function<QStringList()> voiceLanguages);

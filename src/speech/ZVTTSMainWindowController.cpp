@@ -235,7 +235,7 @@ void ZVTTSMainWindowController::buildViews() {
     const int backBottom = backView_->geometry().bottom() + 1;
     perLanguageLabel_ = makeSpeechLabel(this, QStringLiteral("TTSMainWindow_language"), 14,
                                         Qt::AlignRight | Qt::AlignVCenter, kLabelColor);
-    perLanguageLabel_->setGeometry(10, backBottom + 30, 70, 36);
+    perLanguageLabel_->setGeometry(2, backBottom + 30, 78, 36);
     perLanguageButton_ = new QComboBox(this);
     perLanguageButton_->setGeometry(92, backBottom + 34, 130, 28);
     perLanguageButton_->setStyleSheet(QStringLiteral("QComboBox { background: rgb(68,68,68); color: rgb(185,185,185); "
@@ -246,7 +246,7 @@ void ZVTTSMainWindowController::buildViews() {
 
     perVoiceRoleLabel_ =
         makeSpeechLabel(this, QStringLiteral("TTSMainWindow_role"), 14, Qt::AlignRight | Qt::AlignVCenter, kLabelColor);
-    perVoiceRoleLabel_->setGeometry(10, backBottom + 80, 70, 36);
+    perVoiceRoleLabel_->setGeometry(2, backBottom + 80, 78, 36);
     voiceRoleButton_ = makeRoleButton(this);
     voiceRoleButton_->setGeometry(92, backBottom + 80, 130, 36);
     voiceRoleButton_->setAction([this](ZVGraphicButton*) { voiceRoleButtonAction(); });
@@ -259,7 +259,7 @@ void ZVTTSMainWindowController::buildViews() {
     const int musicTop = backBottom + 80 + 36 + 20;
     preMusicLabel_ = makeSpeechLabel(this, QStringLiteral("TTSMainWindow_music"), 14, Qt::AlignRight | Qt::AlignVCenter,
                                      kLabelColor);
-    preMusicLabel_->setGeometry(10, musicTop, 70, 36);
+    preMusicLabel_->setGeometry(2, musicTop, 78, 36);
     musicButton_ = makeRoleButton(this);
     musicButton_->setGeometry(92, musicTop, 130, 36);
     musicButton_->setTitleKey(QStringLiteral("TTSMainWindow_music_nonuse"));

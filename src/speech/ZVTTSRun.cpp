@@ -22,7 +22,8 @@
 #include <atomic>
 #include <chrono>
 
-ZVTTSRun::ZVTTSRun(ZVTrackContent* content) : QObject(content), content_(content) {}
+// Not a child of the timeline: the worker reads the run, which lives until its last step reports.
+ZVTTSRun::ZVTTSRun(ZVTrackContent* content) : content_(content) {}
 
 ZVTTSRun::~ZVTTSRun() = default;
 

@@ -1,0 +1,104 @@
+#pragma once
+#include "data/ZVTrackMaterialModel.h"
+#include "kit/ZVModal.h"
+#include "speech/ZVASRProgressWindowController.h"
+#include "speech/ZVASRTool.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class ZVTrackContent;
+class ZVTrackMaterialView;
+
+enum ASRLanguageType : qint64 {
+    ASRLanguageTypeZhHans = 0,
+    ASRLanguageTypeZhHant = 1,
+    ASRLanguageTypeEn = 2,
+    ASRLanguageTypeJa = 3,
+    ASRLanguageTypeEs = 4,
+    ASRLanguageTypeKo = 5,
+};
+enum ASRTrackChoice : qint64 {
+    ASRTrackChoiceVideo = 0,
+    ASRTrackChoiceRecord = 1,
+    ASRTrackChoiceMusic = 2,
+    ASRTrackChoiceAll = 3
+};
+
+// The recognition language and, when no clip is selected, the tracks to recognise and whether
+// the existing subtitles go first.
+class ZVASRLanguageWindowController : public ZVModalDialog {
+    Q_OBJECT
+public:
+    ZVASRLanguageWindowController(bool isNotSelecedTrack, QWidget* parent = nullptr);
+    static QString stringFromASRLanguageType(qint64 type);
+    qint64 languageType() const;
+    qint64 trackChoice() const;
+    bool clearsExisting() const;
+    QComboBox* languageBox() const { return languageBox_; }
+    QComboBox* trackBox() const { return trackBox_; }
+    QCheckBox* clearBox() const { return clearBox_; }
+
+private:
+    QComboBox* languageBox_ = nullptr;
+    QComboBox* trackBox_ = nullptr;
+    QCheckBox* clearBox_ = nullptr;
+};
+
+// Speech recognition into subtitle clips: the selected clip (its used part, extracted), or every
+// clip of the chosen tracks (their own files, times mapped through each clip's cut and speed).
+class ZVASRRun : public QObject, public ZVASRProgressControllerDelegate {
+    Q_OBJECT
+public:
+    // What the worker needs of a clip, copied on the main thread.
+    struct ASRClip {
+        QString path;
+        quint64 materialType = 0;
+        bool isAudio = false;
+        double origin = 0, left = 0, right = 0, total = 0, speed = 1;
+        float factor = 1;
+        bool silent = false; // muted, or its sound split off
+        static ASRClip fromModel(const ZVTrackMaterialModel& clip);
+    };
+
+    explicit ZVASRRun(ZVTrackContent* content);
+
+    static bool trackChoiceTakes(qint64 choice, quint64 materialType);
+    // A selected clip's sentences (times of its extracted sound) at timeline times.
+    static std::vector<ZVASRTextModel> oneClipSentences(const std::vector<ZVASRTextModel>& sentences, double origin);
+    // A whole source's sentences kept where the clip uses the source, at timeline times.
+    static std::vector<ZVASRTextModel> listModeSentences(const std::vector<ZVASRTextModel>& sentences,
+                                                         const ASRClip& clip);
+    // The sound of the part of the source a clip uses, at its speed and volume, as an MP3 in the
+    // recognition folder; an uncut sound clip is its own file. "" with `error` when it fails.
+    // Blocks: call it off the main thread.
+    static QString separationAudio(const ASRClip& clip, QString* error);
+    // Every subtitle clip (kinds 7 and 8) leaves the rows and the engine, as one undoable delete.
+    static void clearSubtitles(ZVTrackContent* content);
+    static ZVTrackMaterialView* addTextToSubtitleTrack(ZVTrackContent* content, const ZVASRTextModel& sentence);
+
+    // The toolbar's command: the dialogs, then the run.
+    static void asrAction(ZVTrackContent* content, QWidget* parent);
+
+    // Runs behind the sheet (modal; returns when it closes). An empty list with `selected` set
+    // recognises that clip alone.
+    void start(qint64 language, const ZVTrackMaterialModelPtr& selected,
+               const std::vector<ZVTrackMaterialModelPtr>& clips);
+    void setFinishedHandler(std::function<void(int added, const QString& message)> h) { finished_ = std::move(h); }
+
+    void progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRProgressHandle> handle) override;
+
+private:
+    void finish(int added, const QString& message, bool tellUser);
+
+    QPointer<ZVTrackContent> content_;
+    qint64 language_ = ASRLanguageTypeEn;
+    bool oneClip_ = false;
+    std::vector<ASRClip> clips_;
+    int added_ = 0;
+    std::function<void(int, const QString&)> finished_;
+};
