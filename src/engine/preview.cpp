@@ -249,9 +249,10 @@ public:
                     worker_.join();
                 } else {
                     fprintf(stderr, "zvengine: preview: its worker did not end in time; left behind\n");
-                    selfKeep_ = std::move(self);
+                    selfKeep_ = self;
                     lk.unlock();
                     worker_.detach();
+                    leftBehind(self);
                 }
             }
         }
@@ -259,7 +260,15 @@ public:
         view_ = nullptr;
     }
 
+    // Waits at most `limit` for the worker to have ended; true when it has.
+    bool waitEnded(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lk(m_);
+        return cv_.wait_for(lk, limit, [&] { return workerEnded_; });
+    }
+
 private:
+    static void leftBehind(const std::shared_ptr<Preview>& p);
+
     struct Wish {
         bool play = false;
         bool stopped = true;
@@ -658,6 +667,11 @@ private:
         return nullptr;
     }
 
+    bool quitting() {
+        std::lock_guard<std::mutex> lk(m_);
+        return quit_;
+    }
+
     void wake() {
         dirty_ = true;
         cv_.notify_all();
@@ -763,6 +777,8 @@ private:
     // is built from the copy, reusing the sources already opened.
     bool updateGraph(bool force) {
         std::shared_ptr<const ModelSnapshot> snap;
+        if (quitting())
+            return false; // released meanwhile: a graph nobody will see (builds are long at scale)
         {
             std::lock_guard<std::recursive_mutex> model(modelMutex());
             auto vv = lookupVV(vvh_);
@@ -1138,8 +1154,24 @@ std::map<const void*, std::shared_ptr<Preview>>& previews() {
     return *m;
 }
 
-// Workers still running at exit would render while MLT's own exit handlers tear it down.
-// Registered after MLT started, so it runs before those handlers.
+// Workers a bounded shutdown left behind (one still building a large graph, say): they go on
+// alone, and exit waits for them.
+std::vector<std::weak_ptr<Preview>>& stragglers() {
+    static auto* v = new std::vector<std::weak_ptr<Preview>>;
+    return *v;
+}
+
+void Preview::leftBehind(const std::shared_ptr<Preview>& p) {
+    std::lock_guard<std::mutex> lk(g_previewsMutex);
+    auto& all = stragglers();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const auto& w) { return w.expired(); }), all.end());
+    all.push_back(p);
+}
+
+// Workers still running at exit would render, or free their sources, while MLT's own exit
+// handlers tear it down. Registered after MLT started, so it runs before those handlers; a worker
+// left behind earlier gets a longer wait here (it only has its own work to finish), and one that
+// still runs after it is reported.
 void shutdownAllPreviews() {
     std::map<const void*, std::shared_ptr<Preview>> all;
     {
@@ -1147,7 +1179,15 @@ void shutdownAllPreviews() {
         all.swap(previews());
     }
     for (auto& [h, p] : all)
-        p->shutdown();
+        p->shutdown(); // may leave one behind too
+    std::vector<std::weak_ptr<Preview>> behind;
+    {
+        std::lock_guard<std::mutex> lk(g_previewsMutex);
+        behind.swap(stragglers());
+    }
+    for (auto& w : behind)
+        if (auto p = w.lock(); p && !p->waitEnded(std::chrono::seconds(60)))
+            fprintf(stderr, "zvengine: preview: a worker left behind still runs at exit\n");
 }
 
 // The preview of a vv if it has one (getters make none).

@@ -62,9 +62,6 @@ protected:
 
 // The draft autosave after every edit serialised and wrote 1000 clips on the main thread.
 TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
-    if (std::getenv("ZV_SANITIZER_RUN")) {
-        GTEST_SKIP() << "turn lengths are measured in the optimised build";
-    }
     zvtest::TempDir dir;
     const QString picture = QString::fromStdString(dir.file("p.png"));
     QImage image(320, 240, QImage::Format_RGB32);
@@ -99,18 +96,20 @@ TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
                 pm.waitForSaves();
                 return clipsInFile(project) == expected;
             },
-            20000);
+            std::getenv("ZV_SANITIZER_RUN") ? 60000 : 20000);
         zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
         turns = W::longTurns();
         W::install(0);
         ASSERT_TRUE(written) << "the autosave wrote the timeline after the delete (" << clipsInFile(project)
                              << " clips in the file)";
-        if (turns.empty()) {
+        // the sanitizer run checks the delete, its autosave and the engine's shutdown after them:
+        // its turns are all long
+        if (turns.empty() || std::getenv("ZV_SANITIZER_RUN")) {
             break;
         }
     }
     if (std::getenv("ZV_SANITIZER_RUN")) {
-        GTEST_SKIP() << "turn lengths are measured in the optimised build";
+        return; // turn lengths are measured in the optimised build
     }
     for (const W::LongTurn& turn : turns) {
         ADD_FAILURE() << "a main-thread turn of " << turn.ms << " ms: " << turn.what.toStdString();
