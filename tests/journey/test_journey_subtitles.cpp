@@ -81,9 +81,13 @@ QList<Found> subtitleCells(journey::Session& s) {
 // window manager's Alt+F4.
 void closeExportWindow(journey::Session& s) {
     for (const char* name : {"exportOpenFolder", "exportStart"}) {
-        if (!s.widget(QLatin1String(name))) {
+        const std::optional<Found> inside = s.widget(QLatin1String(name));
+        if (!inside) {
             continue;
         }
+        // The window takes the keys once clicked (an earlier message box may have had them).
+        s.click(inside->rect().topLeft() + QPoint(inside->rect().width() / 2, -12));
+        s.pause(200);
         s.key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(s.waitFor([&] { return !s.widget(QLatin1String(name)); }, 5000)) << "the export window stays";
     }
