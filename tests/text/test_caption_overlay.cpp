@@ -8,6 +8,7 @@
 #include "platform/Notifications.h"
 #include "rdve.h"
 #include "support/engine_describe.h"
+#include "kit/ZVButton.h"
 #include "text/ZVAddSubtitleView.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
