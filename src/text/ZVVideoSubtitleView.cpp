@@ -88,6 +88,7 @@ void ZVVideoSubtitleView::clearBoxes() {
         delete box.data();
     }
     boxes_.clear();
+    boxPieces_.clear();
     selectedSubtitle_ = -1;
     clickedIndex_ = -1;
 }
@@ -140,6 +141,7 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
             made->show();
         }
         boxes_.emplace_back(made);
+        boxPieces_.emplace_back(piece);
     }
     rdVEPreviewRefresh(h);
 }
@@ -160,7 +162,7 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
     const auto& pieces = materialModel_->subtitleArray();
     for (size_t i = 0; i < pieces.size(); ++i) {
         const ZVSubtitleBaseModelPtr& p = pieces[i];
-        if (!p) {
+        if (!p || (i < boxPieces_.size() && boxPieces_[i].lock() != p)) {
             continue;
         }
         if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get())) {

@@ -5,6 +5,7 @@
 #include "text/ZVCropTextView.h"
 
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 // The layer over the preview picture on which the caption pieces of one clip are edited: a text box
@@ -59,6 +60,9 @@ private:
 
     ZVTrackMaterialModelPtr materialModel_;
     std::vector<QPointer<QWidget>> boxes_;
+    // The pieces the boxes were made for: a piece someone else put in the clip meanwhile (a panel's
+    // Cancel, an undo) is theirs to show, not the box's.
+    std::vector<std::weak_ptr<ZVSubtitleBaseModel>> boxPieces_;
     qint64 selectedSubtitle_ = -1;
     qint64 clickedIndex_ = -1;
     QPointF startPoint_;

@@ -154,6 +154,12 @@ void Journey::importAndDropOnMainTrack(const QString& file) {
 void Journey::importAndDrop(const QString& file, const QString& rowName) {
     ASSERT_FALSE(file.isEmpty());
     const int before = journey::cellsOn(s, rowName).size();
+    if (!s.widget(QStringLiteral("importButton"))) {
+        // The import button lives on the Media tab's Local page; an earlier chapter may have left another.
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Local")}));
+        ASSERT_TRUE(s.waitWidget(QStringLiteral("importButton")));
+    }
     const int tilesBefore = s.widgets(QStringLiteral("SourceMaterialItem")).size();
     ASSERT_TRUE(s.clickWidget(QStringLiteral("importButton")));
     const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
@@ -163,17 +169,26 @@ void Journey::importAndDrop(const QString& file, const QString& rowName) {
     s.click(name->center());
     s.type(file);
     s.key(QStringLiteral("Return"));
-    ASSERT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore; }, 20000))
+    // The file's tile: a new one, or the one an earlier run of the editor left in the library (the
+    // library keeps imported files across launches, and importing one again adds no tile).
+    const auto namedTile = [&]() -> std::optional<Found> {
+        const QList<Found> labels = s.widgets(QStringLiteral("ZVLabel"));
+        for (const Found& t : s.widgets(QStringLiteral("SourceMaterialItem"))) {
+            for (const Found& l : labels) {
+                if (l.text() == QFileInfo(file).fileName() && t.seen().contains(l.seen().center())) {
+                    return t;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(s.waitFor(
+        [&] { return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore || namedTile().has_value(); },
+        20000))
         << "no tile for the imported clip";
     s.pause(300);
-    // The new tile: the one named after the file, else the last one.
     const QList<Found> tiles = s.widgets(QStringLiteral("SourceMaterialItem"));
-    Found tile = tiles.last();
-    for (const Found& t : tiles) {
-        if (!t.text().isEmpty() && QFileInfo(file).fileName().startsWith(t.text())) {
-            tile = t;
-        }
-    }
+    const Found tile = namedTile().value_or(tiles.last());
     const std::optional<Found> row = s.widget(rowName);
     ASSERT_TRUE(row) << "no row " << rowName.toStdString();
     const QList<Found> cells = journey::cellsOn(s, rowName);

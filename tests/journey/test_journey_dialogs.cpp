@@ -21,6 +21,7 @@ TEST_F(Journey, FileDialogIsDarkLikeTheEditor) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Local")}));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("importButton")));
     ASSERT_TRUE(s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000)) << "the import button opened no file dialog";
     s.pause(300);

@@ -56,6 +56,8 @@ TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
     ASSERT_TRUE(make);
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsContentTextView")));
+    // The window starts from the selected caption's text, if any: replace it.
+    s.key(QStringLiteral("ctrl+a"));
     s.type(QStringLiteral("Hello world from the editor"));
     EXPECT_TRUE(s.waitFor(
         [&] {

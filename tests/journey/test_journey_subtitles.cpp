@@ -180,29 +180,41 @@ TEST_F(Journey, SubtitleStyleOkCancelUndo) {
     const QList<Found> subtitles = subtitleCells(s);
     ASSERT_FALSE(subtitles.isEmpty()) << "no subtitle clip on the timeline";
     s.click(QPoint(subtitles.first().seen().center().x(), ruler->seen().center().y()));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("Bold")));
+
+    // The picture without the panel (its boxes lie over the preview): OK with no change closes it.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
+    ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
     s.pause(500);
     const QImage plain = previewPixels(s);
     ASSERT_GT(whitePixels(plain), 20) << "the new subtitle is not in the preview";
+
+    const auto openStyle = [&] {
+        const QList<Found> cells = subtitleCells(s);
+        ASSERT_FALSE(cells.isEmpty()) << "no subtitle clip on the timeline";
+        s.doubleClick(cells.first().center());
+        ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "a double click opened no panel";
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
+        ASSERT_TRUE(s.waitWidget(QStringLiteral("Bold")));
+        s.pause(500);
+    };
+    // Bold shows at once while the panel is open; Cancel puts the subtitle back.
+    ASSERT_NO_FATAL_FAILURE(openStyle());
+    const QImage open = previewPixels(s);
     ASSERT_TRUE(s.clickWidget(QStringLiteral("Bold")));
-    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) > 20; }, 5000)) << "Bold changed nothing";
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), open) > 20; }, 5000)) << "Bold changed nothing";
     s.screenshot(QStringLiteral("subtitle-bold"));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleCancelButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) < 10; }, 5000))
         << "Cancel did not put the subtitle back";
 
-    // Open again from the timeline, Bold, OK; undo and redo walk it.
-    QList<Found> cells = subtitleCells(s);
-    ASSERT_FALSE(cells.isEmpty()) << "no subtitle clip on the timeline";
-    s.doubleClick(cells.first().center());
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "a double click opened no panel";
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("Bold")));
+    // Bold and OK; undo and redo walk it.
+    ASSERT_NO_FATAL_FAILURE(openStyle());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("Bold")));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
-    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) > 20; }, 5000));
+    EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) > 20; }, 5000)) << "OK lost the bold";
+    s.pause(300);
     const QImage bold = previewPixels(s);
     s.key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) < 10; }, 5000)) << "undo left it bold";
