@@ -6,6 +6,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialModel.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 #include <QDateTime>
@@ -103,27 +104,7 @@ inline std::vector<quint64> kindsOf(const std::vector<ZVTrackCategoryModel>& row
     return out;
 }
 
-// Every write of this process past `bytes` fails while it lives, as on a full disk (EFBIG, "File
-// too large", where a full disk gives ENOSPC); SIGXFSZ is ignored so the write returns its error.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_ = nullptr;
-};
+using FileSizeLimit = zvtest::FileSizeLimit;
 
 // Time-stamped names have whole seconds.
 inline void waitForNextSecond() {

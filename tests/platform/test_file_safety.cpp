@@ -2,6 +2,7 @@
 // are not regular files, damaged property lists.
 #include "platform/Paths.h"
 #include "platform/Plist.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 #include <QDateTime>
@@ -59,25 +60,7 @@ qint64 deadPid() {
     return gone.processId() ? gone.processId() : 999999;
 }
 
-// The file size limit makes every write past `bytes` fail as a full disk does (EFBIG instead of
-// ENOSPC), for this process only; SIGXFSZ is ignored so the write returns its error.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_ = nullptr;
-};
+using zvtest::FileSizeLimit;
 
 } // namespace
 
