@@ -65,6 +65,18 @@ QList<Found> cellsOn(Session& s, const QString& row) {
     return out;
 }
 
+std::optional<Found> tileNamed(Session& s, const QString& fileName) {
+    const QList<Found> labels = s.widgets(QStringLiteral("ZVLabel"));
+    for (const Found& t : s.widgets(QStringLiteral("SourceMaterialItem"))) {
+        for (const Found& l : labels) {
+            if (l.text() == fileName && t.seen().contains(l.seen().center())) {
+                return t;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 bool isGreen(const QColor& c) {
     return c.green() > 120 && c.red() < 90 && c.blue() < 120;
 }
@@ -171,17 +183,7 @@ void Journey::importAndDrop(const QString& file, const QString& rowName) {
     s.key(QStringLiteral("Return"));
     // The file's tile: a new one, or the one an earlier run of the editor left in the library (the
     // library keeps imported files across launches, and importing one again adds no tile).
-    const auto namedTile = [&]() -> std::optional<Found> {
-        const QList<Found> labels = s.widgets(QStringLiteral("ZVLabel"));
-        for (const Found& t : s.widgets(QStringLiteral("SourceMaterialItem"))) {
-            for (const Found& l : labels) {
-                if (l.text() == QFileInfo(file).fileName() && t.seen().contains(l.seen().center())) {
-                    return t;
-                }
-            }
-        }
-        return std::nullopt;
-    };
+    const auto namedTile = [&] { return journey::tileNamed(s, QFileInfo(file).fileName()); };
     ASSERT_TRUE(s.waitFor(
         [&] { return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore || namedTile().has_value(); },
         20000))

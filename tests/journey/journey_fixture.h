@@ -23,6 +23,8 @@ QString greenClip();
 // Clip cells on the row with this object name ("row0" the main track).
 QList<Found> cellsOn(Session& s, const QString& row);
 bool isGreen(const QColor& c);
+// The library tile labelled with this file name, if the page that holds it is showing.
+std::optional<Found> tileNamed(Session& s, const QString& fileName);
 // The preview's picture, as the screen shows it.
 QImage previewPixels(Session& s);
 // The newest file with this suffix that the editor wrote under the private home tree.

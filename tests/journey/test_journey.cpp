@@ -231,8 +231,12 @@ TEST_F(Journey, ExportAndPlayWithoutAHandler) {
         const std::optional<Found> message = s.widget(QStringLiteral("qt_msgbox_label"));
         ASSERT_TRUE(message);
         EXPECT_TRUE(message->text().contains(QFileInfo(file).absolutePath())) << message->text().toStdString();
-        s.key(QStringLiteral("Return"));
+        // Its button, not Return: a key sent before the window manager gives the box the focus goes
+        // to the window behind, and the modal box would then stay and take every later click.
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("QPushButton"), {.in = told->rect()}));
+        EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("playFailed")); }, 5000));
     }
+    closeOtherWindows();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // test_journey.cpp on the same editor, and add clips only at the end of the main track.
 #include "journey/journey_fixture.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using journey::cellsOn;
@@ -11,11 +13,16 @@ using journey::Found;
 // (and nothing else), redo puts it back.
 TEST_F(Journey, UndoTakesADroppedTransitionAwayAndRedoPutsItBack) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    closeOtherWindows();
     s.key(QStringLiteral("Escape"));
     // A new clip at the end, so that the junction before it has no transition yet.
+    // The tile must be the clip's own: until the click on Media is handled, the library still
+    // shows the tiles of the page an earlier chapter left, transitions among them.
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
-    std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"));
-    ASSERT_TRUE(tile);
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Local")}));
+    std::optional<Found> tile;
+    ASSERT_TRUE(s.waitFor([&] { return (tile = journey::tileNamed(s, QFileInfo(journey::greenClip()).fileName())).has_value(); }))
+        << "no tile of the imported clip on the Media tab";
     const int clipsBefore = cellsOn(s, QStringLiteral("row0")).size();
     QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     s.drag(tile->center(), cells.last().seen().topRight() + QPoint(60, cells.last().seen().height() / 2));
