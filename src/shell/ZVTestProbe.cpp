@@ -2,6 +2,7 @@
 
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVTextFieldBase.h"
+#include "timeline/ZVTrackMaterialView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -58,6 +59,10 @@ QJsonObject describe(const QWidget* w) {
     if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->textFormat() != Qt::RichText) {
         o[QStringLiteral("textWidth")] = l->fontMetrics().horizontalAdvance(l->text());
         o[QStringLiteral("textRoom")] = l->contentsRect().width() - 2 * l->margin();
+    }
+    // A clip cell's name is painted, not a child's text: a subtitle shows its words there.
+    if (const auto* cell = dynamic_cast<const ZVTrackMaterialView*>(w); cell && cell->materialModel()) {
+        o[QStringLiteral("clipName")] = cell->materialModel()->name();
     }
     o[QStringLiteral("tip")] = w->toolTip();
     o[QStringLiteral("visible")] = w->isVisible();

@@ -1,6 +1,7 @@
 #include "speech/ZVSpeechServices.h"
 
 #include "speech/ZVASRRun.h"
+#include "speech/ZVRecordView.h"
 #include "speech/ZVTTSRun.h"
 #include "timeline/ZVTrackContent.h"
 
@@ -10,4 +11,5 @@ void registerSpeechServices(std::function<QStringList()> voiceLanguages) {
     });
     ZVTrackContent::setASRWindowOpener(
         [](ZVTrackContent* content, QWidget* parent) { ZVASRRun::asrAction(content, parent); });
+    registerRecordPanel();
 }

@@ -238,6 +238,17 @@ public:
     // Asks the owner to stop playback at the timeline's playhead.
     void pauseTrackVideo(ZVTrackMaterialView* cell);
 
+    // ---- Voice-over recording ----
+    // A block grows on the first recording row from the playhead while a recording runs. Its start
+    // is kept in seconds, so a zoom during the recording does not move where the clip lands.
+    void startRecord();
+    void recordingAudio(double seconds);
+    // Inserts the recorded file as a recording clip at the start (one undo step), selects it and
+    // moves the playhead to its end; an empty path only takes the block away.
+    ZVTrackMaterialView* stopRecord(const QString& path);
+    bool isRecordBlockShown() const { return recordStartTime_ >= 0; }
+    double recordStartTime() const { return recordStartTime_; }
+
     // ---- Subtitle row and clicks ----
     // The key of the first subtitle row ("" when there is none).
     QString getSubtitleKey() const;
@@ -582,6 +593,7 @@ private:
     bool isAutoScroll_ = false;
     zv::Timer* autoScrollTimer_ = nullptr;
     bool registersUndo_ = true;
+    double recordStartTime_ = -1; // seconds; -1 while no recording runs
     bool placingStoredTimes_ = false;
     bool consistencyCheckPending_ = false;
     const char* pendingOperation_ = "";

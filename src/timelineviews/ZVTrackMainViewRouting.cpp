@@ -101,6 +101,14 @@ void ZVTrackMainView::initNotification() {
     });
     observe(N::MosaicCancelActionNotification, [this] { toolRefresh(); });
     observe(N::MosaicDoneActionNotification, &ZVTrackMainView::mosaicDoneActionNotification);
+    auto& centre = zv::NotificationCenter::defaultCenter();
+    centre.addObserver(this, N::RecordViewStartNotification, [c](const zv::NotificationEvent&) { c->startRecord(); });
+    centre.addObserver(this, N::RecordViewRecordingNotification, [c](const zv::NotificationEvent& e) {
+        c->recordingAudio(e.userInfo.value(K::totalTime).toFloat());
+    });
+    centre.addObserver(this, N::RecordViewStopNotification, [c](const zv::NotificationEvent& e) {
+        c->stopRecord(e.userInfo.value(K::recordFilePath).toString());
+    });
 }
 
 // ---- Additions from the library ----

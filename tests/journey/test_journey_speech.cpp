@@ -1,11 +1,16 @@
 // Text to speech as a user reaches it: the toolbar's button opens the window, a typed sentence
-// becomes a voice clip on the timeline whose file holds the speech.
+// becomes a voice clip on the timeline whose file holds the speech. Recognition: a clip that says a
+// known sentence becomes subtitles holding its words.
 #include "journey/journey_fixture.h"
 
+#include "fixtures/media_fixtures.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 using journey::Found;
 
@@ -80,4 +85,178 @@ TEST_F(Journey, TextToSpeechFromTheToolbarAddsAVoiceClip) {
     ASSERT_FALSE(speech.isEmpty()) << "no speech file written";
     const QString info = journey::probe(speech);
     EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
+}
+
+namespace {
+
+// The names of every clip cell, also those of rows scrolled out of the timeline's view.
+QStringList clipNames(journey::Session& s) {
+    QStringList names;
+    for (const QJsonValue v :
+         s.ask(QStringLiteral("widgets ZVTrackMaterialView")).value(QStringLiteral("widgets")).toArray()) {
+        names << v.toObject().value(QStringLiteral("clipName")).toString();
+    }
+    return names;
+}
+
+// A dark clip whose sound is espeak-ng saying "go forward ten meters", slowly enough for the
+// English model; made once per run.
+QString speechClip() {
+    static const QString path = [] {
+        const QString dir = QDir::home().filePath(QStringLiteral("media"));
+        QDir().mkpath(dir);
+        const QString wav = dir + QStringLiteral("/forward.wav");
+        const QString clip = dir + QStringLiteral("/forward.mp4");
+        if (QProcess::execute(QStringLiteral("espeak-ng"),
+                              {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
+                               QStringLiteral("120"), QStringLiteral("-w"), wav,
+                               QStringLiteral("go forward ten meters")}) != 0) {
+            return QString();
+        }
+        const bool made = zvtest::runFfmpeg(
+            {"-f", "lavfi", "-i", "color=c=0x203040:s=320x240:r=25", "-i", wav.toStdString(), "-af", "apad=pad_dur=0.5",
+             "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "44100", clip.toStdString()});
+        return made ? clip : QString();
+    }();
+    return path;
+}
+
+} // namespace
+
+TEST_F(Journey, RecognitionFromTheToolbarAddsSubtitlesOfTheSpeech) {
+    ensureEditor();
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    const QString clip = speechClip();
+    ASSERT_FALSE(clip.isEmpty()) << "espeak-ng or ffmpeg could not make the speech clip";
+    // The dropped clip is the selected one: recognition then takes only its sound.
+    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(clip));
+
+    const QStringList words = {QStringLiteral("go"), QStringLiteral("forward"), QStringLiteral("ten"),
+                               QStringLiteral("meters")};
+    auto heard = [&] {
+        QStringList names;
+        for (const QString& clipName : clipNames(s)) {
+            const QString name = clipName.toLower();
+            for (const QString& w : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (words.contains(w)) {
+                    names << name;
+                    break;
+                }
+            }
+        }
+        return names;
+    };
+    const QStringList before = heard();
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_asr")));
+    const std::optional<journey::Found> start = s.waitWidget(QStringLiteral("asrStartButton"));
+    ASSERT_TRUE(start) << "no recognition dialog from the toolbar. " << s.deathReason().toStdString();
+    ASSERT_TRUE(s.widget(QStringLiteral("asrLanguageBox")));
+    EXPECT_FALSE(s.widget(QStringLiteral("asrTrackBox"))) << "a selected clip needs no choice of rows";
+    if (const std::optional<journey::Found> dialog = s.window(QStringLiteral("ZVASRLanguageWindowController"))) {
+        s.screenshot(QStringLiteral("asr-language-dialog"), dialog->rect());
+    }
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("asrStartButton")));
+
+    QStringList after;
+    EXPECT_TRUE(s.waitFor([&] { return (after = heard()).size() > before.size(); }, 40000))
+        << "no subtitle with a word of the speech. " << s.deathReason().toStdString();
+    EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVASRProgressWindowController")); }, 5000))
+        << "the progress sheet stayed open";
+    s.screenshot(QStringLiteral("asr-subtitles"));
+    // The recognised subtitles open in the subtitle panel: Done keeps them and gives the library back.
+    if (s.waitWidget(QStringLiteral("subtitleDoneButton"), {}, 3000)) {
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
+        EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("addSubtitleView")); }, 3000));
+    }
+    EXPECT_GT(heard().size(), before.size()) << "the subtitles went with the panel";
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+}
+
+namespace {
+
+// Runs pactl against the sound server the editor uses; its output, or nothing when it failed.
+std::optional<QString> pactl(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST_F(Journey, VoiceOverRecordsTheComputersSoundOntoTheRecordingRow) {
+    ensureEditor();
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    if (!pactl({QStringLiteral("info")})) {
+        GTEST_SKIP() << "no sound server runs for the editor (the test environment starts one)";
+    }
+    // What the computer plays: a 440 Hz tone into the default output, taken away at the end.
+    const std::optional<QString> module =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-sine"), QStringLiteral("frequency=440")});
+    ASSERT_TRUE(module) << "the tone could not be played";
+    struct Unload {
+        QString id;
+        ~Unload() { pactl({QStringLiteral("unload-module"), id}); }
+    } unload{*module};
+
+    auto recordings = [&] {
+        QStringList out;
+        for (const QString& name : clipNames(s)) {
+            if (name.startsWith(QStringLiteral("Rec_"))) {
+                out << name;
+            }
+        }
+        return out;
+    };
+    const int before = int(recordings().size());
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_record")));
+    const std::optional<journey::Found> meter = s.waitWidget(QStringLiteral("recordVolumeView"));
+    ASSERT_TRUE(meter) << "no voice-over panel from the toolbar. " << s.deathReason().toStdString();
+    // The meter lights (blue) once the panel hears the tone.
+    auto lit = [&] {
+        const QImage img = s.grab(meter->seen());
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, img.height() / 2);
+            if (c.blue() > 200 && c.red() < 90) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(s.waitFor(lit, 8000)) << "the level meter stays dark";
+    if (const std::optional<journey::Found> panel = s.widget(QStringLiteral("recordView"))) {
+        s.screenshot(QStringLiteral("voice-over-panel"), panel->seen());
+    }
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("recordStartButton")));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("recordStopButton"))) << "the recording did not start";
+    // The recording's own length: two seconds of the tone.
+    s.pause(2000);
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("recordStopButton")));
+    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before + 1; }, 10000))
+        << "no recording clip on the timeline. " << s.deathReason().toStdString();
+    s.screenshot(QStringLiteral("voice-over-clip"));
+
+    const QString file = journey::newestWritten(QStringLiteral("mp3"), since);
+    ASSERT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Rec_"))) << file.toStdString();
+    const QString info = journey::probe(file);
+    EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
+    const qsizetype at = info.indexOf(QStringLiteral("duration="));
+    ASSERT_GE(at, 0) << info.toStdString();
+    EXPECT_NEAR(info.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble(), 2.0, 0.6) << info.toStdString();
+
+    // One undo step takes the recording away, a redo brings it back.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("recordCloseButton")));
+    EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("recordView")); }, 3000)) << "the panel stayed";
+    s.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before; }, 3000)) << "undo left the recording";
+    s.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before + 1; }, 3000)) << "redo did not bring it back";
 }

@@ -1,0 +1,324 @@
+#include "speech/ZVAudioRecordManager.h"
+
+#include "platform/Dispatch.h"
+
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+// About 23 ms of sound per buffer: the meter moves smoothly and a stop waits at most that long.
+constexpr int kFramesPerBuffer = 1024;
+constexpr int kBufferBytes = kFramesPerBuffer * kChannels * 4;
+
+struct Query {
+    bool done = false;
+    bool failed = false;
+    QString error;
+    std::string defaultSink;
+    struct Source {
+        ZVAudioDevice device;
+        std::string monitorOf;
+    };
+    std::vector<Source> sources;
+};
+
+void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+    auto* q = static_cast<Query*>(userdata);
+    if (eol < 0) {
+        q->failed = true;
+        q->error = QStringLiteral("the sound server did not list its sources");
+        return;
+    }
+    if (eol > 0 || !info) {
+        q->done = true;
+        return;
+    }
+    Query::Source s;
+    s.device.uid = QString::fromUtf8(info->name ? info->name : "");
+    s.device.name = QString::fromUtf8(info->description && *info->description ? info->description : info->name);
+    s.device.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    s.monitorOf = info->monitor_of_sink_name ? info->monitor_of_sink_name : "";
+    q->sources.push_back(std::move(s));
+}
+
+void serverInfo(pa_context* c, const pa_server_info* info, void* userdata) {
+    auto* q = static_cast<Query*>(userdata);
+    if (info && info->default_sink_name) {
+        q->defaultSink = info->default_sink_name;
+    }
+    if (pa_operation* op = pa_context_get_source_info_list(c, sourceInfo, q)) {
+        pa_operation_unref(op);
+    } else {
+        q->failed = true;
+    }
+}
+
+void contextState(pa_context* c, void* userdata) {
+    auto* q = static_cast<Query*>(userdata);
+    switch (pa_context_get_state(c)) {
+    case PA_CONTEXT_READY:
+        if (pa_operation* op = pa_context_get_server_info(c, serverInfo, q)) {
+            pa_operation_unref(op);
+        } else {
+            q->failed = true;
+        }
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        q->failed = true;
+        q->error = QString::fromUtf8(pa_strerror(pa_context_errno(c)));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// ---- Devices ----
+
+ZVAudioDeviceList ZVAudioRecordManager::queryDevices(int timeoutMs) {
+    ZVAudioDeviceList out;
+    Query q;
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = loop ? pa_context_new(pa_mainloop_get_api(loop), "zvedit") : nullptr;
+    if (!context) {
+        out.error = QStringLiteral("the sound server's client could not be made");
+        if (loop) {
+            pa_mainloop_free(loop);
+        }
+        return out;
+    }
+    pa_context_set_state_callback(context, contextState, &q);
+    // Never spawn a server: the editor only uses one that runs.
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        q.failed = true;
+        q.error = QString::fromUtf8(pa_strerror(pa_context_errno(context)));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!q.done && !q.failed && std::chrono::steady_clock::now() < deadline) {
+        if (pa_mainloop_prepare(loop, 50000) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) {
+            break;
+        }
+    }
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+
+    if (!q.done) {
+        out.error = q.error.isEmpty() ? QStringLiteral("the sound server did not answer") : q.error;
+        return out;
+    }
+    out.serverReachable = true;
+    for (const Query::Source& s : q.sources) {
+        if (!s.device.isMonitor) {
+            out.microphones.append(s.device);
+        } else if (out.computerSound.uid.isEmpty() || s.monitorOf == q.defaultSink) {
+            // The default output's monitor; any monitor when the default output has none.
+            out.computerSound = s.device;
+        }
+    }
+    return out;
+}
+
+// ---- Capture ----
+
+struct ZVAudioRecordManager::Capture {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+ZVAudioRecordManager::ZVAudioRecordManager(QObject* parent)
+    : QObject(parent), encodeManager_(std::make_unique<EncodeManager>()),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
+    encodeManager_->audioBitrate = 12800;
+    encodeManager_->audioSamples = kRate;
+    encodeManager_->audioChannels = kChannels;
+    encodeManager_->setUpAudioSettings();
+}
+
+ZVAudioRecordManager::~ZVAudioRecordManager() {
+    *alive_ = false;
+    audioSessionStopRunning();
+    stopRecording();
+}
+
+void ZVAudioRecordManager::initAudioSession(std::function<void(const ZVAudioDeviceList&)> done) {
+    QPointer<ZVAudioRecordManager> self(this);
+    zv::Dispatch::global([self, done = std::move(done)] {
+        const ZVAudioDeviceList list = queryDevices();
+        zv::Dispatch::main([self, done, list] {
+            if (!self) {
+                return;
+            }
+            self->devices_ = list;
+            if (self->builtInInputDevice_.uid.isEmpty() ||
+                std::none_of(list.microphones.begin(), list.microphones.end(),
+                             [&](const ZVAudioDevice& d) { return d.uid == self->builtInInputDevice_.uid; })) {
+                self->builtInInputDevice_ = list.microphones.isEmpty() ? ZVAudioDevice{} : list.microphones.first();
+            }
+            if (done) {
+                done(list);
+            }
+        });
+    });
+}
+
+void ZVAudioRecordManager::switchInputDevice(const ZVAudioDevice& device) {
+    if (!device.uid.isEmpty()) {
+        builtInInputDevice_ = device;
+    }
+}
+
+double ZVAudioRecordManager::recordLevel(const uint8_t* data, size_t bytes) {
+    int64_t peak = 0;
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        int32_t s;
+        std::memcpy(&s, data + i, 4);
+        peak = std::max<int64_t>(peak, std::llabs(int64_t(s)));
+    }
+    return double(peak) / 2147483648.0;
+}
+
+bool ZVAudioRecordManager::switchRecordType(int type) {
+    audioSessionStopRunning();
+    QStringList sources;
+    const QString mic = builtInInputDevice_.uid;
+    const QString computer = devices_.computerSound.uid;
+    if (type == RecordTypeMicrophone && !mic.isEmpty()) {
+        sources = {mic};
+    } else if (type == RecordTypeBoth && !mic.isEmpty()) {
+        sources = {mic};
+        if (!computer.isEmpty()) {
+            sources.append(computer);
+        }
+    } else if (!computer.isEmpty()) {
+        sources = {computer};
+    } else if (!mic.isEmpty()) {
+        sources = {mic};
+    }
+    if (sources.isEmpty()) {
+        return false;
+    }
+
+    capture_ = std::make_unique<Capture>();
+    Capture* capture = capture_.get();
+    QPointer<ZVAudioRecordManager> self(this);
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    auto report = [self, alive](const QString& error) {
+        zv::Dispatch::main([self, alive, error] {
+            if (*alive && self && self->mDelegate_) {
+                self->mDelegate_->audioRecordManagerCaptureFailed(self, error);
+            }
+        });
+    };
+    std::vector<std::string> names;
+    for (const QString& s : sources) {
+        names.push_back(s.toStdString());
+    }
+    capture->thread = std::thread([this, capture, names, report] {
+        pa_sample_spec spec{PA_SAMPLE_S32LE, kRate, kChannels};
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(-1);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = kBufferBytes;
+        std::vector<pa_simple*> streams;
+        for (const std::string& name : names) {
+            int error = 0;
+            pa_simple* s = pa_simple_new(nullptr, "zvedit", PA_STREAM_RECORD, name.c_str(), "Voice-over", &spec,
+                                         nullptr, &attr, &error);
+            if (!s) {
+                report(QString::fromUtf8(pa_strerror(error)));
+                break;
+            }
+            streams.push_back(s);
+        }
+        if (streams.size() == names.size()) {
+            std::vector<int32_t> mixed(kFramesPerBuffer * kChannels), other(mixed.size());
+            std::vector<uint8_t> planar(kBufferBytes);
+            while (!capture->stop) {
+                int error = 0;
+                if (pa_simple_read(streams[0], mixed.data(), kBufferBytes, &error) < 0) {
+                    report(QString::fromUtf8(pa_strerror(error)));
+                    break;
+                }
+                if (streams.size() > 1) {
+                    // Both sources, summed and held within the sample range.
+                    if (pa_simple_read(streams[1], other.data(), kBufferBytes, &error) < 0) {
+                        report(QString::fromUtf8(pa_strerror(error)));
+                        break;
+                    }
+                    for (size_t i = 0; i < mixed.size(); ++i) {
+                        mixed[i] = int32_t(std::clamp<int64_t>(int64_t(mixed[i]) + other[i], INT32_MIN, INT32_MAX));
+                    }
+                }
+                const double level = recordLevel(reinterpret_cast<const uint8_t*>(mixed.data()), kBufferBytes);
+                // The encoder takes the capture as planar buffers, one channel after the other.
+                auto* dst = reinterpret_cast<int32_t*>(planar.data());
+                for (int i = 0; i < kFramesPerBuffer; ++i) {
+                    dst[i] = mixed[size_t(2 * i)];
+                    dst[kFramesPerBuffer + i] = mixed[size_t(2 * i + 1)];
+                }
+                captured(planar.data(), kBufferBytes, level);
+            }
+        }
+        for (pa_simple* s : streams) {
+            pa_simple_free(s);
+        }
+    });
+    return true;
+}
+
+void ZVAudioRecordManager::captured(const uint8_t* planar, int size, double level) {
+    encodeManager_->encoderPushAudio(planar, size);
+    QPointer<ZVAudioRecordManager> self(this);
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    zv::Dispatch::main([self, alive, level] {
+        if (*alive && self && self->mDelegate_) {
+            self->mDelegate_->audioRecordManagerRecordVolume(self, level);
+        }
+    });
+}
+
+void ZVAudioRecordManager::audioSessionStopRunning() {
+    if (!capture_) {
+        return;
+    }
+    capture_->stop = true;
+    if (capture_->thread.joinable()) {
+        capture_->thread.join();
+    }
+    capture_.reset();
+}
+
+// ---- Recording ----
+
+bool ZVAudioRecordManager::startRecording() {
+    if (outputPath_.isEmpty()) {
+        return false;
+    }
+    EncodeManager& enc = *encodeManager_;
+    enc.stopEncoderEncode();
+    enc.initHandle();
+    enc.setOutputPath(outputPath_);
+    enc.setUpAudioSettings();
+    return enc.startEncoderEncode();
+}
+
+bool ZVAudioRecordManager::stopRecording() {
+    return encodeManager_->stopEncoderEncode();
+}

@@ -1,0 +1,392 @@
+#include "speech/EncodeManager.h"
+#include "speech/ZVAudioRecordManager.h"
+#include "speech/ZVRecordView.h"
+
+#include "data/VEVirualVideo.h"
+#include "data/ZVFileManager.h"
+#include "data/ZVEditViewManager.h"
+#include "data/ZVLanguageManager.h"
+#include "kit/ZVGraphicButton.h"
+#include "kit/ZVHintView.h"
+#include "kit/ZVLabel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "support/file_readback.h"
+#include "support/test_paths.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace N = zv::Notification;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(std::initializer_list<int32_t> samples) {
+    std::vector<uint8_t> out(samples.size() * 4);
+    std::memcpy(out.data(), samples.begin(), out.size());
+    return out;
+}
+
+// A planar two-channel buffer of a sine tone, `frames` long, starting at frame `from`.
+std::vector<uint8_t> planarTone(int hz, int frames, int from) {
+    std::vector<int32_t> s(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2 * M_PI * hz * (from + i) / 44100.0);
+        s[size_t(i)] = s[size_t(frames + i)] = int32_t(v * 2147483647.0);
+    }
+    std::vector<uint8_t> out(s.size() * 4);
+    std::memcpy(out.data(), s.data(), out.size());
+    return out;
+}
+
+// A PulseAudio daemon of the test's own (own runtime folder and socket) with a null sink;
+// PULSE_SERVER points this process at it while the object lives.
+class PrivatePulse {
+public:
+    explicit PrivatePulse(const QStringList& modules) {
+        const QString root = QString::fromStdString(dir_.path());
+        QDir().mkpath(root + "/run");
+        QDir().mkpath(root + "/home");
+        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", root + "/run");
+        env.insert("HOME", root + "/home");
+        env.remove("PULSE_SERVER");
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(root + "/pulse.log");
+        process_.setStandardErrorFile(root + "/pulse.log");
+        QStringList args{"-n",
+                         "--daemonize=no",
+                         "--exit-idle-time=-1",
+                         "--disallow-exit",
+                         "--use-pid-file=no",
+                         "-L",
+                         "module-native-protocol-unix socket=" + root + "/native auth-anonymous=1",
+                         "-L",
+                         "module-null-sink sink_name=zv_sink"};
+        for (const QString& m : modules) {
+            args << "-L" << m;
+        }
+        process_.start("pulseaudio", args);
+        if (!process_.waitForStarted(3000)) {
+            return;
+        }
+        previous_ = qgetenv("PULSE_SERVER");
+        hadPrevious_ = qEnvironmentVariableIsSet("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + root + "/native").toUtf8());
+        for (int i = 0; i < 50 && !ok_; ++i) {
+            ok_ = ZVAudioRecordManager::queryDevices(500).serverReachable;
+            if (!ok_) {
+                QTest::qWait(100);
+            }
+        }
+    }
+    ~PrivatePulse() {
+        if (hadPrevious_) {
+            qputenv("PULSE_SERVER", previous_);
+        } else {
+            qunsetenv("PULSE_SERVER");
+        }
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(3000)) {
+                process_.kill();
+                process_.waitForFinished(3000);
+            }
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    zvtest::TempDir dir_;
+    QProcess process_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+    bool ok_ = false;
+};
+
+#define REQUIRE_PULSE(pulse)                                                                                           \
+    if (!(pulse).ok())                                                                                                 \
+    GTEST_SKIP() << "pulseaudio could not be started here, so nothing can be captured"
+
+struct Posted {
+    QList<QPair<QString, QVariantMap>> events;
+    explicit Posted(const QStringList& names) {
+        for (const QString& n : names) {
+            zv::NotificationCenter::defaultCenter().addObserver(this, n, [this, n](const zv::NotificationEvent& e) {
+                events.append({n, e.userInfo});
+            });
+        }
+    }
+    ~Posted() { zv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this)); }
+    QList<QVariantMap> of(const QString& name) const {
+        QList<QVariantMap> out;
+        for (const auto& e : events) {
+            if (e.first == name)
+                out.append(e.second);
+        }
+        return out;
+    }
+};
+
+// ---- Encoder ----
+
+TEST(VoiceOverEncoder, PlanarBuffersReachTheEncoderInterleaved) {
+    struct Case {
+        std::vector<uint8_t> in;
+        int channels;
+        std::vector<uint8_t> out;
+    } cases[] = {
+        {bytesOf({1, 2, -1, -2}), 2, bytesOf({1, -1, 2, -2})},
+        {bytesOf({10, 20, 30, 40, 50, 60}), 2, bytesOf({10, 40, 20, 50, 30, 60})},
+        {bytesOf({7, 8, 9}), 1, bytesOf({7, 8, 9})},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        EncodeManager::interleave(c.in.data(), int(c.in.size()), c.channels, out);
+        EXPECT_EQ(out, c.out) << c.channels << " channel(s), " << c.in.size() << " bytes";
+    }
+}
+
+TEST(VoiceOverEncoder, WritesWhatWasPushedAndStopsOnce) {
+    zvtest::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("Rec_tone.mp3"));
+    EncodeManager enc;
+    enc.initHandle();
+    enc.setOutputPath(path);
+    enc.setUpAudioSettings();
+    ASSERT_TRUE(enc.startEncoderEncode());
+    // 1,764,000 bytes: five seconds of two-channel 32-bit sound at 44.1 kHz.
+    const int frames = 4410;
+    for (int i = 0; i < 50; ++i) {
+        const auto buf = planarTone(440, frames, i * frames);
+        enc.encoderPushAudio(buf.data(), int(buf.size()));
+    }
+    EXPECT_EQ(enc.nTotalAudiosize(), 1764000);
+    EXPECT_DOUBLE_EQ(enc.countRecordedDuration(), 5000);
+    EXPECT_TRUE(enc.stopEncoderEncode());
+    EXPECT_FALSE(enc.stopEncoderEncode()) << "a second stop does nothing";
+    const auto late = planarTone(440, frames, 0);
+    enc.encoderPushAudio(late.data(), int(late.size()));
+    EXPECT_EQ(enc.nTotalAudiosize(), 1764000) << "nothing is taken after the stop";
+
+    const zvtest::FileInfo info = zvtest::readFileInfo(path.toStdString());
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.acodec, "mp3");
+    EXPECT_NEAR(info.audioDuration, 5.0, 0.1);
+    double hz = 0;
+    EXPECT_GT(zvtest::rmsBetween(path.toStdString(), 1.0, 4.0, &hz), 0.2);
+    EXPECT_NEAR(hz, 440, 10) << "both channels kept their samples in order";
+}
+
+TEST(VoiceOverEncoder, AFailedStartWritesNothingAndAcceptsNothing) {
+    zvtest::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("missing/folder/Rec.mp3"));
+    EncodeManager enc;
+    enc.setOutputPath(path);
+    enc.setUpAudioSettings();
+    EXPECT_FALSE(enc.startEncoderEncode());
+    const auto buf = planarTone(440, 1024, 0);
+    enc.encoderPushAudio(buf.data(), int(buf.size()));
+    EXPECT_EQ(enc.nTotalAudiosize(), 0);
+    EXPECT_FALSE(enc.stopEncoderEncode());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// ---- Level and meter ----
+
+TEST(VoiceOverLevel, PeakOverFullScaleAndTheMetersLitWidth) {
+    const auto full = bytesOf({0, INT32_MIN, 5});
+    EXPECT_DOUBLE_EQ(ZVAudioRecordManager::recordLevel(full.data(), full.size()), 1.0);
+    const auto half = bytesOf({-(1 << 30), 1 << 29});
+    EXPECT_DOUBLE_EQ(ZVAudioRecordManager::recordLevel(half.data(), half.size()), 0.5);
+    const auto silence = bytesOf({0, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(ZVAudioRecordManager::recordLevel(silence.data(), silence.size()), 0.0);
+    EXPECT_DOUBLE_EQ(ZVAudioRecordManager::recordLevel(full.data(), 3), 0.0) << "no whole sample";
+
+    const std::pair<double, int> widths[] = {{0.5, 243}, {1.0, 487}, {0.01, 2}, {2.0, 487}};
+    for (auto [p, w] : widths) {
+        EXPECT_EQ(ZVRecordVolumeView::maskWidthForProgress(p), w) << p;
+    }
+}
+
+// ---- Panel ----
+
+class VoiceOverPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.resize(700, 700);
+        panel = new ZVRecordView(&host);
+        panel->setGeometry(0, 0, 600, 640);
+        panel->setHintHost(&host);
+        host.show();
+        ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeRecord);
+    }
+    void TearDown() override { ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeNone); }
+    QString hintText() const {
+        const auto hints = host.findChildren<ZVHintView*>();
+        return hints.isEmpty() ? QString() : hints.last()->hintLabel()->stringValue();
+    }
+    QWidget host;
+    ZVRecordView* panel = nullptr;
+};
+
+TEST_F(VoiceOverPanel, ClockMuteAndLockedSwitchesWhileRecording) {
+    Posted posted({N::RecordViewStartNotification, N::RecordViewRecordingNotification, N::RecordViewStopNotification,
+                   N::VideoVolumeChangedNotification});
+    VEVirualVideo& vv = VEMediaManager::shareVirualVideo();
+    vv.setGlobalVolume(0.8);
+    panel->muteButtonAction();
+    ASSERT_EQ(panel->muteButton()->buttonState(), unsigned(ButtonStateSelected));
+
+    panel->startRecordAction();
+    ASSERT_TRUE(panel->isRecording());
+    EXPECT_DOUBLE_EQ(vv.globalVolume(), 0.0) << "the project is silent while recording";
+    EXPECT_EQ(posted.of(N::RecordViewStartNotification).size(), 1);
+    EXPECT_EQ(posted.of(N::VideoVolumeChangedNotification).size(), 1);
+    EXPECT_TRUE(panel->startButton()->isHidden());
+    EXPECT_FALSE(panel->stopButton()->isHidden());
+    ASSERT_FALSE(posted.of(N::RecordViewRecordingNotification).isEmpty());
+    EXPECT_DOUBLE_EQ(posted.of(N::RecordViewRecordingNotification).first().value("totalTime").toDouble(), 0.1)
+        << "the first tick comes at once";
+
+    // The switches do not move while recording.
+    panel->muteButtonAction();
+    panel->pcSoundButtonAction();
+    EXPECT_EQ(panel->muteButton()->buttonState(), unsigned(ButtonStateSelected));
+    EXPECT_EQ(panel->pcSoundButton()->buttonState(), unsigned(ButtonStateNormal));
+
+    for (int i = 0; i < 14; ++i) {
+        panel->recordTick();
+    }
+    EXPECT_EQ(panel->timeLabel()->stringValue(), "00:00:01.5");
+    EXPECT_DOUBLE_EQ(posted.of(N::RecordViewRecordingNotification).last().value("totalTime").toDouble(), 1.5);
+
+    panel->stopRecordAction();
+    EXPECT_FALSE(panel->isRecording());
+    EXPECT_DOUBLE_EQ(vv.globalVolume(), 0.8);
+    EXPECT_EQ(posted.of(N::VideoVolumeChangedNotification).size(), 2);
+    EXPECT_EQ(panel->timeLabel()->stringValue(), "00:00:00.0");
+    ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1) << "the recording state always ends";
+    panel->stopRecordAction();
+    EXPECT_EQ(posted.of(N::RecordViewStopNotification).size(), 1) << "a second stop does nothing";
+    vv.setGlobalVolume(1.0);
+}
+
+TEST_F(VoiceOverPanel, AnEncoderThatCannotStartAnnouncesNothing) {
+    Posted posted({N::RecordViewStartNotification, N::RecordViewStopNotification});
+    // The recording folder's place is taken by a file: no recording file can be made there.
+    const QString folder = ZVFileManager::sharedManager().recordOutputDirectory();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    panel->startRecordAction();
+    EXPECT_FALSE(panel->isRecording());
+    EXPECT_FALSE(panel->startButton()->isHidden());
+    EXPECT_TRUE(posted.events.isEmpty()) << "neither a start nor a file is announced";
+    EXPECT_TRUE(hintText().contains("could not be written")) << hintText().toStdString();
+    QFile::remove(folder);
+    QDir().mkpath(folder);
+}
+
+TEST_F(VoiceOverPanel, WithoutASoundServerThePanelSaysSoAndCloses) {
+    const QByteArray previous = qgetenv("PULSE_SERVER");
+    zvtest::TempDir dir;
+    qputenv("PULSE_SERVER", QByteArray::fromStdString("unix:" + dir.file("no-server")));
+    panel->show();
+    QElapsedTimer clock;
+    clock.start();
+    panel->configure(EditViewShowTypeRecord, {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(hintText().contains("sound server")) << hintText().toStdString();
+    EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
+    EXPECT_FALSE(panel->recordManager()->isCapturing());
+    qputenv("PULSE_SERVER", previous);
+}
+
+TEST_F(VoiceOverPanel, RecordsTheComputersSoundFromTheSinksMonitor) {
+    // No microphone: the panel records what plays into the null sink (a 440 Hz tone).
+    PrivatePulse pulse({"module-sine sink=zv_sink frequency=440"});
+    REQUIRE_PULSE(pulse);
+    Posted posted({N::RecordViewStopNotification});
+    panel->show();
+    panel->configure(EditViewShowTypeRecord, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->recordManager()->isCapturing(); }, 5000));
+    EXPECT_FALSE(panel->facilityButton()->isEnabled()) << "no microphone to pick";
+    EXPECT_EQ(panel->pcSoundButton()->buttonState(), unsigned(ButtonStateSelected));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->volumeView()->progress() > 0.1; }, 3000))
+        << "the meter moves before recording";
+
+    // Both languages, as a user sees them.
+    auto& language = ZVLanguageManager::sharedManager();
+    const unsigned previous = language.currentLanguageType();
+    for (unsigned type : {unsigned(ZVLanguageTypeEnglish), unsigned(ZVLanguageTypeChinese)}) {
+        language.switchLanguageAndNotify(type);
+        EXPECT_EQ(panel->pcSoundButton()->titleString(), localizedString("RecordView_PCSound"));
+        EXPECT_EQ(panel->statusLabel()->stringValue(), localizedString("RecordView_Ready"));
+        panel->grab().save(zvtest::screenshotPath(
+            QStringLiteral("voice-over-panel-%1.png").arg(type == ZVLanguageTypeChinese ? "zh" : "en")));
+    }
+    EXPECT_EQ(panel->statusLabel()->stringValue(), QStringLiteral("准备就绪"));
+    language.switchLanguageAndNotify(previous);
+
+    QTest::mouseClick(panel->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel->isRecording());
+    QTest::qWait(2000);
+    QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
+    ASSERT_FALSE(panel->isRecording());
+    ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1);
+    const QString path = posted.of(N::RecordViewStopNotification).first().value("recordFilePath").toString();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Rec_"));
+    const zvtest::FileInfo info = zvtest::readFileInfo(path.toStdString());
+    ASSERT_TRUE(info.ok);
+    EXPECT_NEAR(info.audioDuration, 2.0, 0.3);
+    double hz = 0;
+    EXPECT_GT(zvtest::rmsBetween(path.toStdString(), 0.3, 1.7, &hz), 0.01);
+    EXPECT_NEAR(hz, 440, 20);
+
+    // The next recording within the same second gets a file of its own.
+    EXPECT_NE(ZVRecordView::recordFilePath(QFileInfo(path).absolutePath(), QDateTime::currentDateTime()), path);
+    panel->closeButtonAction();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(panel->recordManager()->isCapturing());
+}
+
+TEST_F(VoiceOverPanel, ClosingWhileRecordingStopsAndAnnouncesTheMicrophonesRecording) {
+    PrivatePulse pulse({"module-sine-source source_name=zv_mic frequency=880"});
+    REQUIRE_PULSE(pulse);
+    Posted posted({N::RecordViewStopNotification});
+    panel->show();
+    panel->configure(EditViewShowTypeRecord, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->recordManager()->isCapturing(); }, 5000));
+    ASSERT_EQ(panel->facilityButton()->count(), 1);
+    EXPECT_TRUE(panel->facilityButton()->isEnabled());
+    EXPECT_EQ(panel->pcSoundButton()->buttonState(), unsigned(ButtonStateNormal));
+
+    panel->startRecordAction();
+    QTest::qWait(1000);
+    panel->removePanel();
+    EXPECT_FALSE(panel->isRecording());
+    EXPECT_TRUE(panel->isHidden());
+    ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1);
+    const std::string path =
+        posted.of(N::RecordViewStopNotification).first().value("recordFilePath").toString().toStdString();
+    ASSERT_FALSE(path.empty());
+    // The sine source hands its sound over in blocks of two seconds, so only a lower bound holds.
+    EXPECT_GE(zvtest::readFileInfo(path).audioDuration, 0.9);
+    double hz = 0;
+    zvtest::rmsBetween(path, 0.2, 0.8, &hz);
+    EXPECT_NEAR(hz, 880, 30) << "the microphone, not the computer's sound";
+}
+
+} // namespace
