@@ -26,6 +26,18 @@ int changedPixels(const QImage& a, const QImage& b) {
     return n;
 }
 
+// Pixels of white letters or a red band (the first text template's colours) on the green clip.
+int inkPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 190 && ((c.green() > 190 && c.blue() > 190) || (c.green() < 110 && c.blue() < 110));
+        }
+    }
+    return n;
+}
+
 // A text from the library's Text tab, dropped on the timeline over the first clip: its cell lands on
 // the text row and the preview shows the text at once, with nothing else done.
 void dropTextOverFirstClip(journey::Session& s, std::optional<Found>& textCell) {
@@ -53,7 +65,9 @@ void dropTextOverFirstClip(journey::Session& s, std::optional<Found>& textCell) 
         }
         return false;
     })) << "the text did not land on the timeline";
-    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewBefore, journey::previewPixels(s)) > 100; }, 3000))
+    // Its white letters and red band, beyond the selection frame's white dashes the picture had.
+    const int before = inkPixels(previewBefore);
+    EXPECT_TRUE(s.waitFor([&] { return inkPixels(journey::previewPixels(s)) > before + 3000; }, 3000))
         << "the dropped text does not show in the preview";
 }
 
