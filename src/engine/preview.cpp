@@ -854,10 +854,12 @@ private:
         return 30.0;
     }
 
-    // The frame shown at t: the last one starting at or before t (t is truncated by the callers,
-    // hence the microsecond of slack).
+    // The frame shown at t: the frame the graph places t on (the nearest one), so that an item
+    // that starts at the playhead is in the picture there. Flooring instead showed the frame before
+    // an item whose start lies in a frame's second half: a text dropped at the playhead stayed
+    // invisible until the playhead moved.
     int frameOf(int64_t us) const {
-        int f = int(std::floor(double(us + 1) * fps_ / 1e6));
+        int f = int(std::llround(double(us) * fps_ / 1e6));
         return std::clamp(f, 0, lastFrame_);
     }
     int64_t timeOf(int f) const { return int64_t(std::llround(f * 1e6 / fps_)); }

@@ -185,6 +185,7 @@ void ZVCropTextView::release(QMouseEvent*) {
     }
     if (delegate_) {
         delegate_->cropTextViewClipRectChanged(this, clipRect_);
+        delegate_->cropTextViewEditEnded(this);
     }
 }
 
@@ -277,5 +278,8 @@ void ZVCropTextView::richTextViewFontChanged(ZVRichTextView*, const QFont& font)
 void ZVCropTextView::richTextViewEndEdit(ZVRichTextView*) {
     if (textModel_) {
         setAngle(textModel_->angle());
+    }
+    if (delegate_) {
+        delegate_->cropTextViewEditEnded(this);
     }
 }

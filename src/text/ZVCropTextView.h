@@ -17,6 +17,8 @@ public:
     virtual void cropTextViewContentTextChanged(ZVCropTextView*, const QString&) {}
     virtual void cropTextViewFontChanged(ZVCropTextView*, const QFont&) {}
     virtual void cropTextViewMouseDown(ZVCropTextView*, QMouseEvent*) {}
+    // A move, a resize or a typing session ended (the mouse went up, the text edit ended).
+    virtual void cropTextViewEditEnded(ZVCropTextView*) {}
 };
 
 // The box of one caption text over the preview: the styled text (a ZVRichTextView sized to it),

@@ -7,6 +7,8 @@
 #include "platform/Notifications.h"
 #include "text/ZVCropBoxGeometry.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "timeline/ZVTrackContent.h"
+#include "timeline/ZVTrackUndoModel.h"
 
 #include <QMouseEvent>
 
@@ -19,6 +21,12 @@ namespace K = zv::NotificationKey;
 namespace {
 RDVE_HANDLE timelineVideo() {
     return VEMediaManager::shareVirualVideo().hVirualVideo();
+}
+
+// Texts of the text row and opening or closing titles: their edits are undone one gesture at a time
+// (subtitle clips are undone by their panel, one step per OK).
+bool isTextClip(const ZVTrackMaterialModel& clip) {
+    return clip.materialType() == MaterialTypeText || clip.materialType() == MaterialTypeTitle;
 }
 } // namespace
 
@@ -143,6 +151,7 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
         boxes_.emplace_back(made);
         boxPieces_.emplace_back(piece);
     }
+    committedPieces_ = ZVCopySubtitlePieces(pieces);
     rdVEPreviewRefresh(h);
 }
 
@@ -158,6 +167,7 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
     if (!materialModel_) {
         return;
     }
+    registerTextEdit(); // typing not yet ended by a click is a step of its own
     ZVTrackMaterialEngine engine;
     const auto& pieces = materialModel_->subtitleArray();
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -241,7 +251,48 @@ void ZVVideoSubtitleView::cropTextViewFontChanged(ZVCropTextView* box, const QFo
 void ZVVideoSubtitleView::cropImageViewClipRectChanged(ZVCropImageView* box, const QRectF& rect) {
     if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag())) {
         piece->setRtShow(slideRect(rect));
+        registerTextEdit(); // a picture box reports once, when the mouse goes up
     }
+}
+
+void ZVVideoSubtitleView::cropTextViewEditEnded(ZVCropTextView*) {
+    registerTextEdit();
+}
+
+void ZVVideoSubtitleView::registerTextEdit() {
+    if (!materialModel_ || !isTextClip(*materialModel_) || boxes_.empty()) {
+        return;
+    }
+    const auto& pieces = materialModel_->subtitleArray();
+    if (ZVSameSubtitlePieces(committedPieces_, pieces)) {
+        return;
+    }
+    // The step names the picture each piece is shown with, so a text drawn differently is drawn now.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        auto* text = dynamic_cast<ZVSubtitleTextModel*>(pieces[i].get());
+        auto* box = i < boxes_.size() ? qobject_cast<ZVCropTextView*>(boxes_[i].data()) : nullptr;
+        if (!text || !box || boxPieces_[i].lock() != pieces[i]) {
+            continue;
+        }
+        if (i < committedPieces_.size() && committedPieces_[i]) {
+            const ZVSubtitleBaseModelPtr drawn = committedPieces_[i]->copy();
+            drawn->setRtShow(text->rtShow());
+            if (ZVSameSubtitlePieces({drawn}, {pieces[i]})) {
+                continue; // only moved
+            }
+        }
+        text->setHeightPercentage(box->heightPercentage());
+        const QString path = ZVSubtitleToPicture::convertSubtitleText(*text, QSizeF(size()));
+        if (!path.isEmpty()) {
+            text->setFilePath(path);
+        }
+    }
+    auto record = std::make_shared<ZVUndoEditTextModel>();
+    record->setMaterialModel(materialModel_);
+    record->setOriginSubtitleArray(committedPieces_);
+    record->setChangedSubtitleArray(pieces);
+    committedPieces_ = ZVCopySubtitlePieces(pieces);
+    ZVTrackContent::registerUndoWithModel(record);
 }
 
 void ZVVideoSubtitleView::select(qint64 index) {
@@ -330,4 +381,5 @@ void ZVVideoSubtitleView::mouseReleaseEvent(QMouseEvent*) {
         piece->setRtShow(slideRect(box->clipRect()));
     }
     clickedIndex_ = -1;
+    registerTextEdit();
 }

@@ -41,6 +41,7 @@ public:
     void cropTextViewContentTextChanged(ZVCropTextView* box, const QString& text) override;
     void cropTextViewFontChanged(ZVCropTextView* box, const QFont& font) override;
     void cropTextViewMouseDown(ZVCropTextView* box, QMouseEvent* event) override;
+    void cropTextViewEditEnded(ZVCropTextView* box) override;
     void cropImageViewClipRectChanged(ZVCropImageView* box, const QRectF& rect) override;
     void cropImageViewMouseDown(ZVCropImageView* box, QMouseEvent* event) override;
 
@@ -57,12 +58,17 @@ private:
     void select(qint64 index);
     void clearBoxes();
     void post(const QString& name, const ZVSubtitleBaseModelPtr& piece);
+    // On a text clip every move, resize or typing session is one undo step: the pieces as the last
+    // step left them against the pieces now.
+    void registerTextEdit();
 
     ZVTrackMaterialModelPtr materialModel_;
     std::vector<QPointer<QWidget>> boxes_;
     // The pieces the boxes were made for: a piece someone else put in the clip meanwhile (a panel's
     // Cancel, an undo) is theirs to show, not the box's.
     std::vector<std::weak_ptr<ZVSubtitleBaseModel>> boxPieces_;
+    // Copies of the clip's pieces as the last undo step left them.
+    std::vector<ZVSubtitleBaseModelPtr> committedPieces_;
     qint64 selectedSubtitle_ = -1;
     qint64 clickedIndex_ = -1;
     QPointF startPoint_;

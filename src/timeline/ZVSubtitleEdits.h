@@ -9,11 +9,6 @@
 
 class ZVTrackMaterialView;
 
-// Copies of a clip's caption pieces, without engine handles: a copy never deletes a caption that
-// another piece shows.
-std::vector<ZVSubtitleBaseModelPtr> ZVCopySubtitlePieces(const std::vector<ZVSubtitleBaseModelPtr>& pieces);
-// Whether two piece lists hold the same pieces by their stored form.
-bool ZVSameSubtitlePieces(const std::vector<ZVSubtitleBaseModelPtr>& a, const std::vector<ZVSubtitleBaseModelPtr>& b);
 // Takes the clip's engine captions away, makes copies of `pieces` the clip's pieces and shows them
 // in the preview over the clip's time, with the pictures they were shown with.
 void ZVReplaceSubtitlePieces(ZVTrackMaterialView* cell, const std::vector<ZVSubtitleBaseModelPtr>& pieces);

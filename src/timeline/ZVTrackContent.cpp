@@ -1622,8 +1622,8 @@ bool ZVTrackContent::hasUndoStep(quint64 undoType) {
            undoType == UndoTypeChangeContent || undoType == UndoTypeSegmentation || undoType == UndoTypeFreezeFrame ||
            undoType == UndoTypeDeleteZoom || undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom ||
            undoType == UndoTypeChangeZoom || undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial ||
-           undoType == UndoTypeEditMusic || undoType == UndoTypeChangeTransition ||
-           undoType == UndoTypeEditSubtitle;
+           undoType == UndoTypeEditMusic || undoType == UndoTypeChangeTransition || undoType == UndoTypeEditSubtitle ||
+           undoType == UndoTypeEditText;
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
@@ -1634,6 +1634,10 @@ bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
     if (!hasUndoStep(model->undoType())) {
         qWarning("ZVTrackContent: undo record of kind %llu refused: it has no undo step",
                  static_cast<unsigned long long>(model->undoType()));
+        return false;
+    }
+    if (model->undoType() == UndoTypeEditText &&
+        !std::static_pointer_cast<ZVUndoEditTextModel>(model)->changesSomething()) {
         return false;
     }
     ZVTrackUndoManager::sharedManager().registerUndoWithModel(model, [](bool, bool, const ZVTrackUndoModelPtr&) {

@@ -262,6 +262,8 @@ public:
     ZVTrackMaterialViewArray sortedSubtitleCells() const;
     // Puts the pieces and names a subtitle record holds back (undo) or forward (redo).
     void applyEditSubtitle(const std::shared_ptr<ZVUndoEditSubtitleModel>& model, bool undo);
+    // A text clip's caption pieces as one edit of its texts left them (redo) or found them (undo).
+    void applyEditText(const std::shared_ptr<ZVUndoEditTextModel>& model, bool undo);
     // A new 5-s subtitle clip at `time` carrying the default style's piece; none without a maker,
     // which the text module hands in (the styles live there).
     using NewSubtitlePieceMaker = std::function<std::shared_ptr<ZVSubtitleTextModel>()>;

@@ -55,6 +55,9 @@ bool ZVTrackContent::dispatchEffectUndo(const ZVTrackUndoModelPtr& model, bool u
     case UndoTypeEditSubtitle:
         applyEditSubtitle(std::static_pointer_cast<ZVUndoEditSubtitleModel>(model), undo);
         return true;
+    case UndoTypeEditText:
+        applyEditText(std::static_pointer_cast<ZVUndoEditTextModel>(model), undo);
+        return true;
     default:
         return false;
     }

@@ -38,10 +38,29 @@ std::vector<ZVSubtitleBaseModelPtr> ZVCopySubtitlePieces(const std::vector<ZVSub
     return copies;
 }
 
+namespace {
+
+// What a piece shows now. The stored form carries colours and the place only in array forms that a
+// writer fills, so a moved or recoloured piece would compare equal to its old self; the selection
+// mark is no edit.
+ZVSubtitleBaseModel::Json shownForm(const ZVSubtitleBaseModel& piece) {
+    const ZVSubtitleBaseModelPtr c = piece.copy();
+    if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(c.get())) {
+        text->fillArrayForms();
+    }
+    ZVSubtitleBaseModel::Json o = c->toJson();
+    o.erase("editable");
+    const SLIDE_RECT r = piece.rtShow();
+    o["rtShow"] = {r.left, r.top, r.right, r.bottom};
+    return o;
+}
+
+} // namespace
+
 bool ZVSameSubtitlePieces(const std::vector<ZVSubtitleBaseModelPtr>& a, const std::vector<ZVSubtitleBaseModelPtr>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const ZVSubtitleBaseModelPtr& x, const ZVSubtitleBaseModelPtr& y) {
-                          return x == y || (x && y && x->toJson() == y->toJson());
+                          return x == y || (x && y && shownForm(*x) == shownForm(*y));
                       });
 }
 
@@ -117,6 +136,18 @@ void ZVTrackContent::applyEditSubtitle(const std::shared_ptr<ZVUndoEditSubtitleM
         ZVReplaceSubtitlePieces(cell, state.pieces);
         cell->update();
     }
+    scheduleDraftSave();
+}
+
+void ZVTrackContent::applyEditText(const std::shared_ptr<ZVUndoEditTextModel>& model, bool undo) {
+    ZVTrackMaterialView* cell = model ? cellOfMaterial(model->materialModel()) : nullptr;
+    if (!cell) {
+        return;
+    }
+    const qint64 selected = model->materialModel()->selectedSubtitle();
+    ZVReplaceSubtitlePieces(cell, undo ? model->originSubtitleArray() : model->changedSubtitleArray());
+    model->materialModel()->setSelectedSubtitle(selected);
+    cell->update();
     scheduleDraftSave();
 }
 

@@ -49,6 +49,11 @@ VEZoomModelPtr ZVCopyZoomModel(const VEZoomModelPtr& model);
 VEMediaPtr ZVCopyMedia(const VEMediaPtr& media);
 VEAudioPtr ZVCopyAudio(const VEAudioPtr& audio);
 std::shared_ptr<SubtitleParam> ZVCopySubtitleParam(const std::shared_ptr<SubtitleParam>& param);
+// Copies of a clip's caption pieces, without engine handles: a copy never deletes a caption that
+// another piece shows.
+std::vector<ZVSubtitleBaseModelPtr> ZVCopySubtitlePieces(const std::vector<ZVSubtitleBaseModelPtr>& pieces);
+// Whether two piece lists hold the same pieces by their stored form.
+bool ZVSameSubtitlePieces(const std::vector<ZVSubtitleBaseModelPtr>& a, const std::vector<ZVSubtitleBaseModelPtr>& b);
 
 // The base of every undo record.
 class ZVTrackUndoModel {
@@ -254,12 +259,23 @@ struct ZVUndoTextField {
     std::shared_ptr<SubtitleParam> orignparam;
 };
 
-// 13: the clip's text boxes, in the order of the clip record's text fields.
+// 13: one edit of a text clip's texts: its text boxes, in the order of the clip record's text fields,
+// and its caption pieces before and after (copies; each names the picture it was shown with).
 class ZVUndoEditTextModel : public ZVTrackUndoModel {
 public:
     ZVUndoEditTextModel() : ZVTrackUndoModel(UndoTypeEditText) {}
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(QList<ZVUndoTextField>, textParamFields, setTextParamFields, {});
+    ZV_UNDO_COPIED_FIELD(std::vector<ZVSubtitleBaseModelPtr>, originSubtitleArray, setOriginSubtitleArray,
+                         ZVCopySubtitlePieces);
+    ZV_UNDO_COPIED_FIELD(std::vector<ZVSubtitleBaseModelPtr>, changedSubtitleArray, setChangedSubtitleArray,
+                         ZVCopySubtitlePieces);
+
+public:
+    // A record for no clip, or whose two states are the same, would undo nothing.
+    bool changesSomething() const {
+        return materialModel_ && !ZVSameSubtitlePieces(originSubtitleArray_, changedSubtitleArray_);
+    }
 };
 
 // 14: the clip's audio settings before and after (copies).

@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace N = zv::Notification;
 
@@ -224,7 +225,8 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
         << bar->seekTime() << " s, " << preview->frameCount() - framesBefore << " frames";
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     EXPECT_LT(bar->seekTime(), played.elapsed() / 1000.0 + 0.5);
-    // Paused, each frame step (back, back, on) shows the picture at its new time.
+    // Paused, each frame step (back, back, on) shows the picture at its new time: the frame the
+    // graph places that time on, the nearest one.
     for (YZButton* step : {bar->previousFrameButton(), bar->previousFrameButton(), bar->nextFrameButton()}) {
         const double from = bar->seekTime();
         QTest::mouseClick(step, Qt::LeftButton);
@@ -232,7 +234,7 @@ TEST(Editor, CreateEditPlayAutosaveQuitAndReopen) {
         const int64_t at = std::llround(bar->seekTime() * 1e6);
         auto showsStep = [&] {
             const int64_t pts = preview->currentPts();
-            return pts <= at && at - pts < 40000 && showsClip(home);
+            return std::llabs(at - pts) <= 20000 && showsClip(home);
         };
         EXPECT_TRUE(waitFor(showsStep)) << "at " << at << " us, shown " << preview->currentPts();
     }

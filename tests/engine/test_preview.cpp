@@ -284,6 +284,33 @@ TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
     EXPECT_EQ(view->shot().pts, 1'000'000);
 }
 
+// An item that starts at the playhead is in the picture there, also when its start lies in the
+// second half of a frame (a text dropped at the playhead showed only once the playhead moved).
+TEST_F(Preview, AnItemStartingAtThePausedPositionIsInItsPicture) {
+    std::string red = colourClip("red.mp4", "red", 3), white = dir.file("white.png");
+    ASSERT_TRUE(zvtest::makeColorImage(white, "white", 40, 30));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, red, 0, 3'000'000);
+    for (int64_t start : {int64_t(1'140'000), int64_t(1'130'000), int64_t(2'000'000)}) {
+        RDVE_CAPTION c =
+            rdVECreateCaption(vv, white.c_str(), start, start + 500'000, SLIDE_RECT{0.25f, 0.25f, 0.75f, 0.75f});
+        ASSERT_NE(c, nullptr);
+        ASSERT_GE(rdVEAddCaption(vv, 0, c), 0);
+        rdVESetCaptionStatus(vv, c, 1);
+        rdVEPreviewSeek(vv, start);
+        rdVEPreviewPause(vv);
+        EXPECT_TRUE(view->waitFor([](const TestView::Shot& s) {
+            const uint8_t* p = s.at(W / 2, H / 2);
+            return p[0] > 200 && p[1] > 200 && p[2] > 200;
+        })) << "no caption at its own start "
+            << start;
+        rdVEDeleteCaption(vv, c);
+        rdVEPreviewRefresh(vv);
+        ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.at(W / 2, H / 2)[1] < 60; }));
+    }
+}
+
 // A sticker dropped on its row while paused shows at once, with the clip around its shape: the
 // preview (160 x 120 here) is far smaller than the sticker's own pictures, so each is scaled.
 TEST_F(Preview, AStickerAddedWhilePausedShowsAtOnceWithItsTransparency) {

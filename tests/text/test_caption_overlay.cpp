@@ -4,15 +4,17 @@
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialEngine.h"
+#include "kit/ZVButton.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "rdve.h"
 #include "support/engine_describe.h"
-#include "kit/ZVButton.h"
 #include "text/ZVAddSubtitleView.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 #include "text/ZVVideoSubtitleView.h"
+#include "timeline/ZVTrackUndoManager.h"
+#include "timeline/ZVTrackUndoModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -268,4 +270,76 @@ TEST_F(CaptionOverlay, ThePanelsDoneGivesTheCaptionsBackToTheEngine) {
     QFile::remove(text->filePath());
     VEMediaManager::shareVirualVideo().setHVirualVideo(nullptr);
     rdVEVirtualVideoDestory(vv);
+}
+
+// On a text clip every gesture is an undo step of its own, holding the pieces before and after it
+// with the picture each was shown with; a click that changes nothing is none.
+TEST_F(CaptionOverlay, OnATextClipEachMoveAndEachTypingIsOneUndoStep) {
+    ZVTrackUndoManager& undo = ZVTrackUndoManager::sharedManager();
+    undo.removeAllRecords();
+    auto text = textPiece(QStringLiteral("ab"), makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
+    text->setFontSize(30);
+    text->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*text, QSizeF(640, 360)));
+    const QString firstPicture = text->filePath();
+    auto m = clip({text}, 0);
+    m->setMaterialType(MaterialTypeText);
+    overlay->setMaterialModel(m);
+    auto* box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+    ASSERT_NE(box, nullptr);
+    auto record = [&](qsizetype i) { return std::dynamic_pointer_cast<ZVUndoEditTextModel>(undo.undoArray().at(i)); };
+    auto textOf = [](const std::vector<ZVSubtitleBaseModelPtr>& pieces) {
+        return std::static_pointer_cast<ZVSubtitleTextModel>(pieces.at(0));
+    };
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    EXPECT_TRUE(undo.undoArray().isEmpty()) << "a click is no edit";
+
+    const QRectF before = box->clipRect();
+    const QPoint origin = box->mapToGlobal(QPoint(0, 0));
+    const QPoint from(box->width() / 2, box->height() / 2);
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    for (int dx : {10, 25, 40}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), QPointF(origin + from + QPoint(dx, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+    }
+    QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFromGlobal(origin + from + QPoint(40, 0)));
+    ASSERT_EQ(undo.undoArray().size(), 1) << "one drag, one step";
+    ASSERT_TRUE(record(0));
+    EXPECT_EQ(record(0)->undoType(), quint64(UndoTypeEditText));
+    EXPECT_EQ(record(0)->materialModel(), m);
+    EXPECT_NEAR(textOf(record(0)->originSubtitleArray())->rtShow().left, float(before.x() / 640), 1e-5);
+    EXPECT_NEAR(textOf(record(0)->changedSubtitleArray())->rtShow().left, float((before.x() + 40) / 640), 1e-5);
+    EXPECT_EQ(textOf(record(0)->changedSubtitleArray())->filePath(), firstPicture) << "a move keeps the picture";
+
+    ZVRichTextView* view = box->richTextView();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(view->width() - 2, view->height() / 2));
+    ASSERT_TRUE(view->editing());
+    QTest::keyClicks(view, QStringLiteral("cd"));
+    EXPECT_EQ(undo.undoArray().size(), 1) << "typing is one step when it ends, not one per key";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5)); // a click beside the box ends it
+    ASSERT_EQ(undo.undoArray().size(), 2);
+    ASSERT_TRUE(record(1));
+    EXPECT_EQ(textOf(record(1)->originSubtitleArray())->textContent(), QStringLiteral("ab"));
+    EXPECT_EQ(textOf(record(1)->changedSubtitleArray())->textContent(), QStringLiteral("abcd"));
+    const QString typedPicture = textOf(record(1)->changedSubtitleArray())->filePath();
+    EXPECT_NE(typedPicture, firstPicture) << "the step names a picture of the typed text";
+    EXPECT_EQ(typedPicture, text->filePath());
+    EXPECT_GT(QImage(typedPicture).width(), QImage(firstPicture).width());
+
+    // A subtitle clip's edits are its panel's single step.
+    undo.removeAllRecords();
+    overlay->setMaterialModel(nullptr);
+    m->setMaterialType(MaterialTypeSubtitle);
+    overlay->setMaterialModel(m);
+    box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(20, 0)), QPointF(box->mapToGlobal(from + QPoint(20, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, from + QPoint(20, 0));
+    EXPECT_TRUE(undo.undoArray().isEmpty());
+    overlay->setMaterialModel(nullptr);
+    QFile::remove(firstPicture);
+    QFile::remove(typedPicture);
 }

@@ -387,3 +387,72 @@ TEST_F(TrackEffectUndo, ReverseToggleRemakesTheMediumWithItsRegionsCropAndBackgr
 }
 
 } // namespace
+
+// A text clip's texts: one record per edit puts back the caption pieces and their engine captions,
+// place and picture included, and gives the edited ones again.
+TEST_F(TrackEffectUndo, TextEditUndoPutsBackThePiecesAndTheirCaptions) {
+    ASSERT_TRUE(zvtest::makeColorImage(dir->file("one.png"), "red", 40, 20));
+    ASSERT_TRUE(zvtest::makeColorImage(dir->file("two.png"), "blue", 60, 20));
+    auto piece = std::make_shared<ZVSubtitleTextModel>();
+    piece->setTextContent(QStringLiteral("One"));
+    piece->setFontSize(30);
+    piece->setFilePath(file("one.png"));
+    piece->setRtShow(makeSlideRect(0.1f, 0.1f, 0.4f, 0.2f));
+    ZVTrackMaterialModelPtr text = clip(MaterialTypeText, 4);
+    text->setSubtitleArray({piece});
+    ZVTrackMaterialView* cell = add(text, 1);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(text->subtitleArray().size(), 1u);
+    ASSERT_NE(text->subtitleArray()[0]->hCaption(), nullptr);
+
+    auto record = std::make_shared<ZVUndoEditTextModel>();
+    record->setMaterialModel(text);
+    record->setOriginSubtitleArray(text->subtitleArray());
+    auto edited = std::static_pointer_cast<ZVSubtitleTextModel>(text->subtitleArray()[0]->copy());
+    edited->setTextContent(QStringLiteral("Two"));
+    edited->setFilePath(file("two.png"));
+    edited->setRtShow(makeSlideRect(0.5f, 0.6f, 0.9f, 0.7f));
+    record->setChangedSubtitleArray({edited});
+    // The record holds copies: editing the clip's own piece later leaves it as it was.
+    edited->setTextContent(QStringLiteral("Later"));
+
+    auto pieceJson = [&] {
+        zv::json::Json all = zv::json::Json::array();
+        for (const ZVSubtitleBaseModelPtr& p : text->subtitleArray()) {
+            auto* t = dynamic_cast<ZVSubtitleTextModel*>(p.get());
+            const SLIDE_RECT r = p->rtShow();
+            all.push_back({t ? t->textContent().toStdString() : "", p->filePath().toStdString(),
+                           std::vector<float>{r.left, r.top, r.right, r.bottom}});
+        }
+        return all;
+    };
+    const zv::json::Json before = pieceJson();
+    roundTrip(record, pieceJson);
+    const zv::json::Json after = pieceJson();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after[0][0], "Two");
+    EXPECT_EQ(after[0][1], file("two.png").toStdString());
+    const auto caps = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo())["captions"];
+    ASSERT_EQ(caps.size(), 1u) << "the piece's earlier caption went";
+    EXPECT_EQ(caps[0]["path"], file("two.png").toStdString());
+    EXPECT_NEAR(caps[0]["rect"][1].get<double>(), 0.6, 1e-6);
+}
+
+TEST_F(TrackEffectUndo, ATextRecordThatChangesNothingIsRefused) {
+    ZVTrackMaterialModelPtr text = clip(MaterialTypeText, 4);
+    auto piece = std::make_shared<ZVSubtitleTextModel>();
+    piece->setRtShow(makeSlideRect(0.1f, 0.1f, 0.4f, 0.2f));
+    auto record = std::make_shared<ZVUndoEditTextModel>();
+    record->setMaterialModel(text);
+    record->setOriginSubtitleArray({piece});
+    auto selected = piece->copy();
+    selected->setEditable(true); // the selection mark is no edit
+    record->setChangedSubtitleArray({selected});
+    EXPECT_FALSE(content->registerUndoWithModel(record));
+    auto moved = piece->copy();
+    moved->setRtShow(makeSlideRect(0.2f, 0.1f, 0.5f, 0.2f)); // a move alone is one
+    record->setChangedSubtitleArray({moved});
+    EXPECT_TRUE(content->registerUndoWithModel(record));
+    record->setMaterialModel(nullptr);
+    EXPECT_FALSE(content->registerUndoWithModel(record));
+}
