@@ -536,6 +536,8 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
     {
         QScopedValueRollback<bool> noUndo(registersUndo_, false);
         QScopedValueRollback<bool> storedTimes(placingStoredTimes_, true);
+        // The view passes over every clip while they are placed: pictures only for where it stops.
+        QScopedValueRollback<bool> noPictures(canDrawPictures_, false);
         PendingLoad& load = *pendingLoad_;
         // At least one clip a slice, so that a slow machine still gets to the end.
         do {
@@ -560,6 +562,7 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
             addTransitionModel(clip->transitionModel(), i);
         }
     }
+    redrawPictures();
     queuePreviewRefresh();
     scheduleConsistencyCheck("opening a project");
     if (done) {
