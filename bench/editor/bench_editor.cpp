@@ -67,15 +67,25 @@ double residentMB() {
     return -1;
 }
 
-// Runs `action` as one posted task (so its own turn is watched), then the loop until `done`.
+// Runs `action` as one posted task (so its own turn is watched), then the loop until `done`; then
+// `settleMs` more, so that the turns an edit brings after it (its autosave, its redraws) count too.
 void step(const char* name, const std::function<void()>& action, const std::function<bool()>& done, int timeoutMs,
-          const char* goal = "", double goalMs = -1) {
+          const char* goal = "", double goalMs = -1, int settleMs = 0) {
     W::clear();
     QElapsedTimer clock;
     clock.start();
-    zv::Dispatch::main(action);
-    const bool ok = zv::Dispatch::runMainLoopUntil(done, timeoutMs);
-    Row row{name, ok ? clock.nsecsElapsed() / 1e6 : -1, W::longestTurnMs(), goal, goalMs};
+    bool ran = false;
+    zv::Dispatch::main([&] {
+        action();
+        ran = true;
+    });
+    // The task runs on a later turn than this call: `done` is asked only after it ran.
+    const bool ok = zv::Dispatch::runMainLoopUntil([&] { return ran && done(); }, timeoutMs);
+    const double ms = ok ? clock.nsecsElapsed() / 1e6 : -1;
+    if (settleMs > 0) {
+        zv::Dispatch::runMainLoopUntil([] { return false; }, settleMs);
+    }
+    Row row{name, ms, W::longestTurnMs(), goal, goalMs};
     gRows.push_back(row);
     for (const W::LongTurn& t : W::longTurns()) {
         std::fprintf(stderr, "  %s: turn of %lld ms: %s\n", name, static_cast<long long>(t.ms), qPrintable(t.what));
@@ -235,7 +245,7 @@ int main(int argc, char** argv) {
             QTest::mouseMove(cell, in + QPoint(60, 0));
             QTest::mouseRelease(cell, Qt::LeftButton, {}, in + QPoint(60, 0));
         },
-        [] { return true; }, 5000, "no turn > 50 ms", -1);
+        [] { return true; }, 5000, "no turn > 50 ms", -1, 400);
     step(
         "split (toolbar)",
         [&] {
@@ -243,16 +253,16 @@ int main(int argc, char** argv) {
             track->setSeekTime(mainCell(2)->materialModel()->mediaOriginTime() + 1.0);
             click(tools->segmentationButton());
         },
-        [] { return true; }, 5000, "no turn > 50 ms", -1);
+        [] { return true; }, 5000, "no turn > 50 ms", -1, 400);
     step(
         "delete (toolbar)",
         [&] {
             click(mainCell(4));
             click(tools->deleteButton());
         },
-        [] { return true; }, 5000, "no turn > 50 ms", -1);
+        [] { return true; }, 5000, "no turn > 50 ms", -1, 400);
     step(
-        "undo (toolbar)", [&] { click(tools->undoButton()); }, [] { return true; }, 5000, "no turn > 50 ms", -1);
+        "undo (toolbar)", [&] { click(tools->undoButton()); }, [] { return true; }, 5000, "no turn > 50 ms", -1, 400);
     // Let the edits' autosaves land before the next figures.
     zv::Dispatch::runMainLoopUntil([] { return false; }, 500);
 

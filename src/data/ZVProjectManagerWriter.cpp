@@ -353,6 +353,7 @@ ZVProjectManager::transitionModelArray(const std::vector<ZVTrackMaterialModelPtr
 ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                        const ZVMaterialArrayDic& materialViewDic,
                                                        const QString& targetFolder) {
+    const ZVProjectPaths::RootsScope roots;
     ZVProjectModel root;
     root.AspectRation = aspectRationType_;
     root.TotalTime = totalTime_;

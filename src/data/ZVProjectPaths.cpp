@@ -18,7 +18,26 @@ QString below(const QString& root, const QString& path) {
     return p.mid(r.size() + (r.endsWith(QLatin1Char('/')) ? 0 : 1));
 }
 
+thread_local const RootsScope* tRoots = nullptr;
+
+QString bundleRoot() {
+    return tRoots ? tRoots->bundle : zv::Paths::materialsBundleRoot();
+}
+
+QString resourcesRoot() {
+    return tRoots ? tRoots->resources : zv::Paths::resourcesRoot();
+}
+
 } // namespace
+
+RootsScope::RootsScope()
+    : bundle(zv::Paths::materialsBundleRoot()), resources(zv::Paths::resourcesRoot()), outer_(tRoots) {
+    tRoots = this;
+}
+
+RootsScope::~RootsScope() {
+    tRoots = outer_;
+}
 
 QString builtInForm(const QString& path) {
     if (path.isEmpty()) {
@@ -26,11 +45,11 @@ QString builtInForm(const QString& path) {
     }
     // The bundle first: an installed editor keeps it inside the resources folder, and both trees
     // must give the same form.
-    const QString inBundle = below(zv::Paths::materialsBundleRoot(), path);
+    const QString inBundle = below(bundleRoot(), path);
     if (!inBundle.isEmpty()) {
         return kBundleForm + QLatin1Char('/') + inBundle;
     }
-    const QString inResources = below(zv::Paths::resourcesRoot(), path);
+    const QString inResources = below(resourcesRoot(), path);
     return inResources.isEmpty() ? QString() : QLatin1Char('@') + inResources;
 }
 
@@ -44,13 +63,13 @@ QString builtInPath(const QString& stored) {
     }
     const QString bundle = kBundleForm.mid(1) + QLatin1Char('/');
     if (relative.startsWith(bundle)) {
-        return zv::pathBelow(zv::Paths::materialsBundleRoot(), relative.mid(bundle.size()));
+        return zv::pathBelow(bundleRoot(), relative.mid(bundle.size()));
     }
-    return zv::pathBelow(zv::Paths::resourcesRoot(), relative);
+    return zv::pathBelow(resourcesRoot(), relative);
 }
 
 bool isInBundleFolder(const QString& path, const QString& folder) {
-    const QString rest = below(zv::Paths::materialsBundleRoot(), path);
+    const QString rest = below(bundleRoot(), path);
     return rest.section(QLatin1Char('/'), 0, 0) == folder && rest.contains(QLatin1Char('/'));
 }
 

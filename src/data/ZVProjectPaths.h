@@ -22,4 +22,20 @@ bool isInBundleFolder(const QString& path, const QString& folder);
 // or is no relative form. `stored` has "/" separators.
 QString resolveRelative(const QString& stored, const QString& projectFolder);
 
+// While one lives on a thread, the built-in roots are looked up once rather than on every call
+// (each look-up asks the file system): for a whole project converted in one go.
+class RootsScope {
+public:
+    RootsScope();
+    ~RootsScope();
+    RootsScope(const RootsScope&) = delete;
+    RootsScope& operator=(const RootsScope&) = delete;
+
+    QString bundle;
+    QString resources;
+
+private:
+    const RootsScope* outer_;
+};
+
 } // namespace ZVProjectPaths

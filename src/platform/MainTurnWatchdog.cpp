@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace zv::MainTurnWatchdog {
 
@@ -21,6 +22,7 @@ struct State {
     std::atomic<int> limitMs{0};
     bool turnActive = false;
     qint64 turnStartNs = 0;
+    qint64 turnStartCpuNs = 0;
     // The event running now (until the next one or the turn's end) and the longest of the turn.
     const char* eventClass = nullptr;
     QString eventObject;
@@ -45,6 +47,11 @@ qint64 nowNs() {
         s.clock.start();
     }
     return s.clock.nsecsElapsed();
+}
+
+qint64 threadCpuNs() {
+    timespec t{};
+    return clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? qint64(t.tv_sec) * 1000000000 + t.tv_nsec : 0;
 }
 
 QString describeEvent(const char* className, const QString& objectName, int type) {
@@ -73,6 +80,7 @@ void closeEvent(State& s, qint64 now) {
 void startTurn(State& s, qint64 now) {
     s.turnActive = true;
     s.turnStartNs = now;
+    s.turnStartCpuNs = threadCpuNs();
     s.eventClass = nullptr;
     s.eventObject.clear();
     s.longestEvent.clear();
@@ -95,12 +103,14 @@ void finishTurn(State& s, qint64 now) {
     }
     LongTurn turn;
     turn.ms = ns / 1000000;
+    turn.cpuMs = (threadCpuNs() - s.turnStartCpuNs) / 1000000;
     turn.what = s.longestEvent.isEmpty() ? QStringLiteral("work outside any event") : s.longestEvent;
     if (s.longestLabel) {
         turn.what +=
             QStringLiteral(" [%1: %2 ms]").arg(QString::fromLatin1(s.longestLabel)).arg(s.longestLabelNs / 1000000);
     }
-    std::fprintf(stderr, "main-thread turn of %lld ms (limit %d ms): %s\n", static_cast<long long>(turn.ms), limit,
+    std::fprintf(stderr, "main-thread turn of %lld ms (%lld ms on the processor; limit %d ms): %s\n",
+                 static_cast<long long>(turn.ms), static_cast<long long>(turn.cpuMs), limit,
                  turn.what.toLocal8Bit().constData());
     s.turns.push_back(std::move(turn));
 }

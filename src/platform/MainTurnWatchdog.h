@@ -14,6 +14,9 @@ inline constexpr const char* kEnvironmentSwitch = "ZV_MAIN_TURN_LIMIT_MS";
 
 struct LongTurn {
     qint64 ms = 0;
+    // The main thread's own processor time in the turn: unlike `ms`, not stretched when other
+    // processes keep the thread waiting for a core.
+    qint64 cpuMs = 0;
     QString what; // the event (type and receiver) or labelled work that ran longest in the turn
 };
 

@@ -331,15 +331,28 @@ void HomeViewController::openProgressCompleted(ZVOpenProgressViewController*) {
     videoMainView_->contentView()->createTrackVirualVideo();
     videoMainView_->contentView()->hiddenCropBox();
     videoMainView_->toolView()->setAspectRationString(pm.aspectRationString());
-    bottomMainView_->refreshBottomView();
-    isOpenedFile_ = true;
-    // The timeline now shows the file as read: nothing to write until an edit.
-    savedEditCount_ = ZVTrackUndoManager::sharedManager().editCount();
-    startDraftTimer();
+    // The timeline fills over several turns of the main loop; until the last clip is on it, it
+    // takes no commands and nothing autosaves.
+    bottomMainView_->setEnabled(false);
+    QPointer<HomeViewController> self(this);
+    bottomMainView_->refreshBottomView([self, cancelled] {
+        if (self) {
+            self->timelineLoaded(cancelled);
+        }
+    });
     // The progress dialog has gone: the window takes the keyboard and the menu commands again.
     if (window()->isVisible()) {
         window()->activateWindow();
     }
+}
+
+void HomeViewController::timelineLoaded(bool cancelled) {
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    bottomMainView_->setEnabled(true);
+    isOpenedFile_ = true;
+    // The timeline now shows the file as read: nothing to write until an edit.
+    savedEditCount_ = ZVTrackUndoManager::sharedManager().editCount();
+    startDraftTimer();
     if (!cancelled && !pm.missingMedia().isEmpty()) {
         warn(localizedString(QStringLiteral("MissingMediaWarning")) + QStringLiteral("\n") +
              pm.missingMedia().join(QLatin1Char('\n')));

@@ -76,6 +76,8 @@ public:
     void showOpenProgressWindow();
     void openProgressCompleted(ZVOpenProgressViewController* controller) override;
     void openProgressCanceled(ZVOpenProgressViewController* controller) override;
+    // The opened project's last clip is on the timeline.
+    void timelineLoaded(bool cancelled);
     // Continues the project in a new time-stamped file under another ratio; false (and nothing
     // changed) when the project could not be written first.
     bool videoAspectRationChangedNotification(int type);

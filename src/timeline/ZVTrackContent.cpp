@@ -454,12 +454,21 @@ void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows)
 
 void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows,
                                                 const ZVMaterialArrayDic& clips) {
+    loadCategoryArrayInSlices(rows, clips, {});
+    finishLoading();
+}
+
+void ZVTrackContent::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
+                                               std::function<void()> done) {
+    // A load still in progress is dropped: its clips go with the cells below.
+    pendingLoad_.reset();
+    ++loadGeneration_;
+    loadSliceCount_ = 0;
     transitionIndex_ = -1;
     setCurrentDragView(nullptr);
     currentZoomView_ = nullptr;
     // The previous project's records name clips that are gone, and the load itself is no edit.
     removeAllUndoRecords();
-    QScopedValueRollback<bool> noUndo(registersUndo_, false);
 
     for (ZVTrackTransitionView* marker : std::as_const(transitionViewDic_)) {
         delete marker;
@@ -489,16 +498,63 @@ void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel
         }
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QScopedValueRollback<bool> storedTimes(placingStoredTimes_, true);
+    auto load = std::make_unique<PendingLoad>();
+    load->done = std::move(done);
     for (const auto& [row, list] : keyed) {
         for (const ZVTrackMaterialModelPtr& record : *list) {
-            if (!record) {
-                continue;
+            if (record) {
+                load->clips.emplace_back(row, record);
             }
-            setSeekTime(record->mediaOriginTime());
-            addMaterialViewToTrackWithIndex(record, row);
         }
     }
+    pendingLoad_ = std::move(load);
+    postLoadSlice();
+}
+
+void ZVTrackContent::postLoadSlice() {
+    const quint64 generation = loadGeneration_;
+    zv::Dispatch::main(this, [this, generation] {
+        if (generation == loadGeneration_) {
+            placeLoadSlice(kLoadSliceMs);
+        }
+    });
+}
+
+void ZVTrackContent::finishLoading() {
+    while (pendingLoad_) {
+        placeLoadSlice(-1);
+    }
+}
+
+void ZVTrackContent::placeLoadSlice(int budgetMs) {
+    if (!pendingLoad_) {
+        return;
+    }
+    ++loadSliceCount_;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QScopedValueRollback<bool> noUndo(registersUndo_, false);
+        QScopedValueRollback<bool> storedTimes(placingStoredTimes_, true);
+        // The view passes over every clip while they are placed: pictures only for where it stops.
+        QScopedValueRollback<bool> noPictures(canDrawPictures_, false);
+        PendingLoad& load = *pendingLoad_;
+        // At least one clip a slice, so that a slow machine still gets to the end.
+        do {
+            if (load.next >= load.clips.size()) {
+                break;
+            }
+            const auto& [row, record] = load.clips[load.next++];
+            setSeekTime(record->mediaOriginTime());
+            addMaterialViewToTrackWithIndex(record, row);
+        } while (budgetMs < 0 || clock.elapsed() < budgetMs);
+        if (load.next < load.clips.size()) {
+            postLoadSlice();
+            return;
+        }
+    }
+    std::function<void()> done = std::move(pendingLoad_->done);
+    pendingLoad_.reset();
     refreshMainTrackMaterialArray();
     for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
         const ZVTrackMaterialModelPtr& clip = mainTrackMaterialArray_[i]->materialModel();
@@ -506,8 +562,12 @@ void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel
             addTransitionModel(clip->transitionModel(), i);
         }
     }
+    redrawPictures();
     queuePreviewRefresh();
     scheduleConsistencyCheck("opening a project");
+    if (done) {
+        done();
+    }
 }
 
 void ZVTrackContent::addContent(const ZVTrackCategoryModel& row) {

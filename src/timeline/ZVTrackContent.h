@@ -187,6 +187,18 @@ public:
     // and pushes every clip into the engine, which the caller has cleared. Both undo stacks are
     // emptied and the load registers nothing.
     void refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips);
+    // The same load, placed a slice of clips per turn of the main loop so that a large project keeps
+    // the window answering; `done` runs on the main thread once the last clip is placed (never for a
+    // load that another load replaced). Rows and the emptied map are in place when this returns.
+    void loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
+                                   std::function<void()> done);
+    bool isLoading() const { return pendingLoad_ != nullptr; }
+    // Places the rest of a load in slices at once.
+    void finishLoading();
+    // The turns the last load took.
+    int loadSliceCount() const { return loadSliceCount_; }
+    // A slice ends once it has run this long.
+    static constexpr int kLoadSliceMs = 20;
     void clickedOnMaterialView(ZVTrackMaterialView* view);
     void clickedOnTransition(ZVTrackMaterialView* view);
 
@@ -597,6 +609,16 @@ private:
     bool registersUndo_ = true;
     double recordStartTime_ = -1; // seconds; -1 while no recording runs
     bool placingStoredTimes_ = false;
+    struct PendingLoad {
+        std::vector<std::pair<qint64, ZVTrackMaterialModelPtr>> clips; // row, record: in placing order
+        size_t next = 0;
+        std::function<void()> done;
+    };
+    void postLoadSlice();
+    void placeLoadSlice(int budgetMs); // budget < 0: to the end
+    std::unique_ptr<PendingLoad> pendingLoad_;
+    quint64 loadGeneration_ = 0;
+    int loadSliceCount_ = 0;
     bool consistencyCheckPending_ = false;
     const char* pendingOperation_ = "";
     std::set<std::string> foreignEngineHandles_; // a project's clips are being placed at the times it stored

@@ -192,8 +192,9 @@ bool BottomToolView::isToolEnabled(int code) const {
 // ---- Commands ----
 
 bool BottomToolView::isKeyWindow() const {
+    // A disabled toolbar (the timeline still filling) takes no command from the menus either.
     const QWidget* w = window();
-    return w && w->isActiveWindow();
+    return w && w->isActiveWindow() && isEnabled();
 }
 
 namespace {

@@ -76,11 +76,11 @@ void ZVBottomMainView::initNotification() {
 
 // ---- The main window's calls ----
 
-void ZVBottomMainView::refreshBottomView() {
+void ZVBottomMainView::refreshBottomView(std::function<void()> done) {
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     const auto& rows = pm.categoryArray();
-    trackMainView_->refreshUIWithCategoryArray(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
-                                               pm.materialArrayDic());
+    trackMainView_->loadCategoryArrayInSlices(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
+                                              pm.materialArrayDic(), std::move(done));
 }
 
 bool ZVBottomMainView::saveDocToDraft() {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ZVEventFilterView;
@@ -33,8 +34,9 @@ public:
     // The cover that swallows clicks while a recording runs (made hidden on first use).
     ZVEventFilterView* filterView();
 
-    // Rebuilds rows and clip cells from the project the project manager has just read.
-    void refreshBottomView();
+    // Rebuilds rows and clip cells from the project the project manager has just read, a slice of
+    // clips per turn of the main loop; `done` runs once the last clip is on the timeline.
+    void refreshBottomView(std::function<void()> done = {});
     // Writes the open project (the autosave's write); false when the write failed.
     bool saveDocToDraft();
     // Writes the project and records it in the recent list (closing the window); false on failure.

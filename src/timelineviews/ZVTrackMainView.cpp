@@ -270,10 +270,20 @@ void ZVTrackMainView::redrawPictures() {
 
 void ZVTrackMainView::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows,
                                                  const ZVMaterialArrayDic& clips) {
+    loadCategoryArrayInSlices(rows, clips, {});
+    contentView()->finishLoading();
+}
+
+void ZVTrackMainView::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows,
+                                                const ZVMaterialArrayDic& clips, std::function<void()> done) {
     const QList<ZVTrackCategoryModel> shown = rows.isEmpty() ? initialRows() : rows;
     categoryView()->setDataSourceArray(shown);
-    contentView()->refreshUIWithCategoryArray(shown, clips);
-    ZVProjectManager::sharedManager().setIsProjectChanged(false);
+    contentView()->loadCategoryArrayInSlices(shown, clips, [done = std::move(done)] {
+        ZVProjectManager::sharedManager().setIsProjectChanged(false);
+        if (done) {
+            done();
+        }
+    });
 }
 
 void ZVTrackMainView::updateBottomToolStatus(ZVTrackMaterialView* cell) {

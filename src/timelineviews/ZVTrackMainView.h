@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "data/ZVTrackCategoryModel.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackContentDelegate.h"
@@ -102,6 +104,9 @@ public:
     void redrawPictures();
     // Loads a read project (no rows: the initial rows) and leaves it unchanged-since-saved.
     void refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips);
+    // The same, a slice of clips per turn of the main loop; `done` follows the last clip.
+    void loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
+                                   std::function<void()> done);
     // Tells the owner what is selected (nothing, a transition, a zoom segment or a clip).
     void updateBottomToolStatus(ZVTrackMaterialView* cell);
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace W = zv::MainTurnWatchdog;
 
 namespace {
@@ -67,4 +69,34 @@ TEST(MainTurnWatchdog, OffRecordsNothingAndSetUpIsNotATurn) {
     EXPECT_TRUE(W::longTurns().empty());
     qputenv(W::kEnvironmentSwitch, "0");
     EXPECT_FALSE(W::installFromEnvironment());
+}
+
+// A turn that waits (for a core, a lock, a sleep) is as long as one that computes, but only the
+// second spends the main thread's processor time: tests on a shared machine judge that.
+TEST(MainTurnWatchdog, TellsProcessorTimeFromWaiting) {
+    W::install(50);
+    W::clear();
+    zv::Dispatch::after(10, [] { busy(90); });
+    zv::Dispatch::after(150, [] {
+        // 90 ms of this thread's own processor time, however long other processes make it take.
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        const qint64 start = cpuMs();
+        volatile quint64 sink = 0;
+        while (cpuMs() - start < 90) {
+            sink = sink + 1;
+        }
+    });
+    zv::Dispatch::runMainLoopUntil([&] { return W::longTurns().size() >= 2; }, 20000);
+    const std::vector<W::LongTurn> turns = W::longTurns();
+    W::install(0);
+    ASSERT_GE(turns.size(), 2u);
+    EXPECT_GE(turns[0].ms, 85);
+    EXPECT_LT(turns[0].cpuMs, 30) << "a sleeping turn spent the processor";
+    EXPECT_GE(turns[1].ms, 85);
+    EXPECT_GE(turns[1].cpuMs, 85) << "a computing turn showed no processor time";
+    EXPECT_LE(turns[1].cpuMs, turns[1].ms + 1);
 }

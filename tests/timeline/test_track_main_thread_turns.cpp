@@ -12,7 +12,9 @@
 #include <QScopeGuard>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +32,14 @@ protected:
     }
 
     // Photos on the main track and two picture-in-picture rows, and texts: `count` clips in all.
-    void load(int count, const QString& picture) {
-        QList<ZVTrackCategoryModel> rows;
+    static QList<ZVTrackCategoryModel> rows() {
+        QList<ZVTrackCategoryModel> out;
         for (quint64 t : {0, 1, 1, 3}) {
-            rows.append(ZVTrackCategoryModel(t));
+            out.append(ZVTrackCategoryModel(t));
         }
+        return out;
+    }
+    static ZVMaterialArrayDic project(int count, const QString& picture) {
         const quint64 kinds[] = {MaterialTypePhoto, MaterialTypePIPPhoto, MaterialTypePIPPhoto, MaterialTypeText};
         ZVMaterialArrayDic dic;
         for (int i = 0; i < count; ++i) {
@@ -43,7 +48,23 @@ protected:
             m->setMediaOriginTime(row == 0 ? 0 : i / 4);
             dic[QString::number(row)].push_back(m);
         }
-        content->refreshUIWithCategoryArray(rows, dic);
+        return dic;
+    }
+    void load(int count, const QString& picture) {
+        content->refreshUIWithCategoryArray(rows(), project(count, picture));
+    }
+    static QString greenPicture(zvtest::TempDir& dir) {
+        const QString picture = QString::fromStdString(dir.file("p.png"));
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return image.save(picture) ? picture : QString();
+    }
+    qsizetype cellCount() const {
+        qsizetype n = 0;
+        for (const auto& cells : *content->materialViewDic()) {
+            n += cells.size();
+        }
+        return n;
     }
 
     static size_t clipsInFile(const QString& path) {
@@ -63,10 +84,8 @@ protected:
 // The draft autosave after every edit serialised and wrote 1000 clips on the main thread.
 TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
     zvtest::TempDir dir;
-    const QString picture = QString::fromStdString(dir.file("p.png"));
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    ASSERT_TRUE(image.save(picture));
+    const QString picture = greenPicture(dir);
+    ASSERT_FALSE(picture.isEmpty());
     load(1000, picture);
     ASSERT_EQ(content->materialViewDic()->value(QStringLiteral("0")).size(), 250);
 
@@ -79,8 +98,15 @@ TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
     const ZVTrackConsistency::Mode checking = ZVTrackConsistency::mode();
     const auto restore = qScopeGuard([checking] { ZVTrackConsistency::setMode(checking); });
     ZVTrackConsistency::setMode(ZVTrackConsistency::Mode::LogFirst);
-    // Best of three deletes: a turn stretched by another process on a shared machine is not the
-    // editor's; serialising 1000 clips on the main thread shows in every attempt.
+    // Judged by the main thread's processor time in each turn, and the best of three deletes: a turn
+    // stretched by other processes on a shared machine is not the editor's; serialising 1000 clips on
+    // the main thread shows in every attempt.
+    const auto overBudget = [](const std::vector<W::LongTurn>& all) {
+        std::vector<W::LongTurn> over;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(over),
+                     [](const W::LongTurn& t) { return t.cpuMs > 50; });
+        return over;
+    };
     std::vector<W::LongTurn> turns;
     for (size_t attempt = 0; attempt < 3; ++attempt) {
         ZVTrackMaterialView* victim = content->materialViewDic()->value(QStringLiteral("1")).value(100);
@@ -98,7 +124,7 @@ TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
             },
             std::getenv("ZV_SANITIZER_RUN") ? 60000 : 20000);
         zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
-        turns = W::longTurns();
+        turns = overBudget(W::longTurns());
         W::install(0);
         ASSERT_TRUE(written) << "the autosave wrote the timeline after the delete (" << clipsInFile(project)
                              << " clips in the file)";
@@ -112,8 +138,68 @@ TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
         return; // turn lengths are measured in the optimised build
     }
     for (const W::LongTurn& turn : turns) {
-        ADD_FAILURE() << "a main-thread turn of " << turn.ms << " ms: " << turn.what.toStdString();
+        ADD_FAILURE() << "a main-thread turn of " << turn.ms << " ms (" << turn.cpuMs
+                      << " ms on the processor): " << turn.what.toStdString();
     }
+}
+
+// Opening a 1000-clip project placed every clip in one turn of the main loop (seconds on two
+// cores): the window froze and the watchdog saw one long turn. The load now runs in slices, and a
+// second load started before the first ends replaces it whole.
+TEST_F(TrackMainThreadTurns, AThousandClipLoadRunsInShortTurnsAndANewLoadReplacesIt) {
+    zvtest::TempDir dir;
+    const QString picture = greenPicture(dir);
+    ASSERT_FALSE(picture.isEmpty());
+    const ZVTrackConsistency::Mode checking = ZVTrackConsistency::mode();
+    const auto restore = qScopeGuard([checking] { ZVTrackConsistency::setMode(checking); });
+    ZVTrackConsistency::setMode(ZVTrackConsistency::Mode::LogFirst);
+    const bool sanitized = std::getenv("ZV_SANITIZER_RUN") != nullptr;
+
+    int firstDone = 0;
+    content->loadCategoryArrayInSlices(rows(), project(1000, picture), [&] { ++firstDone; });
+    EXPECT_TRUE(content->isLoading());
+    EXPECT_EQ(cellCount(), 0) << "clips were placed in the caller's turn";
+    // One slice is about 20 ms; the whole load in one turn was seconds.
+    W::install(50);
+    W::clear();
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return firstDone > 0; }, sanitized ? 300000 : 60000));
+    const std::vector<W::LongTurn> turns = W::longTurns();
+    W::install(0);
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_FALSE(content->isLoading());
+    EXPECT_EQ(cellCount(), 1000);
+    EXPECT_EQ(content->materialViewDic()->value(QStringLiteral("0")).size(), 250);
+    EXPECT_GT(content->loadSliceCount(), 4);
+    if (!sanitized) {
+        for (const W::LongTurn& turn : turns) {
+            // Processor time, with room for one slow clip after the slice's budget ran out.
+            EXPECT_LE(turn.cpuMs, 100) << "a main-thread turn of " << turn.ms << " ms: " << turn.what.toStdString();
+        }
+    }
+
+    // A new project opened while the last one is still being placed: only the new one's clips stay,
+    // and the replaced load never reports its end.
+    for (const auto& cells : *content->materialViewDic()) {
+        for (ZVTrackMaterialView* cell : cells) {
+            cell->removeMaterialOfVirualVideo();
+        }
+    }
+    int replacedDone = 0, newDone = 0;
+    content->loadCategoryArrayInSlices(rows(), project(1000, picture), [&] { ++replacedDone; });
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return cellCount() > 0; }, 20000));
+    ASSERT_TRUE(content->isLoading());
+    for (const auto& cells : *content->materialViewDic()) {
+        for (ZVTrackMaterialView* cell : cells) {
+            cell->removeMaterialOfVirualVideo();
+        }
+    }
+    content->loadCategoryArrayInSlices(rows(), project(8, picture), [&] { ++newDone; });
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return newDone > 0; }, 20000));
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(replacedDone, 0);
+    EXPECT_EQ(newDone, 1);
+    EXPECT_EQ(cellCount(), 8);
+    EXPECT_EQ(content->materialViewDic()->value(QStringLiteral("0")).size(), 2);
 }
 
 } // namespace
