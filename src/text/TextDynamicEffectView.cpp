@@ -143,14 +143,13 @@ void TextDynamicEffectView::buildGrid(const QStringList& pictures, const QString
     qDeleteAll(buttons_);
     buttons_.clear();
     const int n = int(names.size());
-    effectContentView_->resize(std::max(280, width() - 10), std::max(0, (n + 1) / 2 * kRowPitch - 20));
+    effectContentView_->resize(std::max(280, width() - 10), effectContentView_->height());
     for (int i = 0; i < n; ++i) {
         auto* b = new EffectButton(effectContentView_);
         b->setObjectName(QStringLiteral("effectButton%1").arg(i));
         b->setTag(i);
         b->setDelegate(this);
         b->setText(names[i]);
-        b->setGeometry(i % 2 == 0 ? kLeftColumn : kRightColumn, i / 2 * kRowPitch, kButtonSize, kButtonSize);
         // A title without a picture name gets no picture: the grid needs one name per title.
         if (i < pictures.size() && !pictures[i].isEmpty()) {
             b->setPicture(QImage(zv::Paths::resourcePath(QStringLiteral("images/%1.jpg").arg(pictures[i]))));
@@ -158,6 +157,18 @@ void TextDynamicEffectView::buildGrid(const QStringList& pictures, const QString
         b->show();
         buttons_.append(b);
     }
+    layoutButtons();
+}
+
+void TextDynamicEffectView::layoutButtons() {
+    // Two columns; a page too narrow for the second (a small library area) stacks them in one.
+    const int columns = width() > 0 && width() < kRightColumn + kButtonSize ? 1 : 2;
+    const int n = int(buttons_.size());
+    for (int i = 0; i < n; ++i) {
+        buttons_[i]->setGeometry(columns == 2 && i % 2 ? kRightColumn : kLeftColumn, i / columns * kRowPitch,
+                                 kButtonSize, kButtonSize);
+    }
+    effectContentView_->resize(effectContentView_->width(), std::max(0, (n + columns - 1) / columns * kRowPitch - 20));
 }
 
 void TextDynamicEffectView::resizeEvent(QResizeEvent*) {
@@ -165,6 +176,7 @@ void TextDynamicEffectView::resizeEvent(QResizeEvent*) {
     dynamicScrollView_->setGeometry(0, 60, width(), std::max(0, height() - 60));
     // The viewport's width is known only after the scroll view's layout: take the scroller off here.
     effectContentView_->resize(std::max(1, width() - 10), effectContentView_->height());
+    layoutButtons();
 }
 
 void TextDynamicEffectView::effectButtonMouseUp(EffectButton* button) {

@@ -85,6 +85,7 @@ protected:
 
 private:
     void ChangeLoanguage();
+    void layoutButtons();
 
     ZVSubtitleBaseModelPtr subtitleModel_;
     SubtitleParamPtr param_;

@@ -316,6 +316,14 @@ void TextStyleView::setTextModel(const std::shared_ptr<ZVSubtitleTextModel>& pie
         return;
     }
     loading_ = true;
+    // The list shows the piece's font where one of its entries draws it.
+    int font = fontComBox_->findData(piece->fontName());
+    if (font < 0) {
+        font = fontComBox_->findData(ZVFontTool::resolveFamily(piece->fontName()));
+    }
+    if (font >= 0) {
+        fontComBox_->setCurrentIndex(font);
+    }
     fontColorBtn_->setCurrentColor(piece->textColor());
     const qint64 size = truncated(piece->fontSize());
     sizeTextField_->setText(QString::number(size));

@@ -248,6 +248,10 @@ TEST_F(TextEditPanel, AnimationGridChoosesAndPlaysOnTheSecondClick) {
     EXPECT_EQ(chooser.effectContentView()->height(), 460);
     EXPECT_EQ(chooser.buttons()[6]->geometry(), QRect(30, 360, 100, 100)) << "the seventh alone on the left";
     EXPECT_EQ(chooser.buttons()[5]->geometry(), QRect(150, 240, 100, 100));
+    chooser.resize(230, 600); // a library area too narrow for two columns
+    EXPECT_EQ(chooser.buttons()[5]->geometry(), QRect(30, 600, 100, 100));
+    EXPECT_EQ(chooser.effectContentView()->height(), 7 * 120 - 20);
+    chooser.resize(280, 600);
 
     auto piece = textPiece();
     auto param = std::make_shared<SubtitleParam>();
