@@ -130,7 +130,7 @@ void OrbitalTextView::setParam(const SubtitleParamPtr& param) {
 
 void OrbitalTextView::doneButtonAction() {
     // A colour panel the style page opened closes with the panel.
-    if (QColorDialog* panel = ZVSubtitleStyleColorView::sharedColorPanel(); panel && panel->isVisible()) {
+    if (QColorDialog* panel = ZVSubtitleStyleColorView::existingColorPanel(); panel && panel->isVisible()) {
         panel->hide();
     }
     if (subtitleModel_) {

@@ -8,33 +8,10 @@
 namespace {
 
 using journey::cellsOn;
+using journey::changedPixels;
 using journey::Found;
 using journey::previewPixels;
-
-int whitePixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2) {
-            const QColor c = image.pixelColor(x, y);
-            n += c.red() > 200 && c.green() > 200 && c.blue() > 200;
-        }
-    }
-    return n;
-}
-
-int changedPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return a.width() * a.height();
-    }
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 2) {
-        for (int x = 0; x < a.width(); x += 2) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
-        }
-    }
-    return n;
-}
+using journey::whitePixels;
 
 // Cells off the main track (subtitles and texts of the chapters before), left to right.
 QList<Found> upperCells(journey::Session& s) {
@@ -144,6 +121,19 @@ TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), reset) > 20; }, 5000))
         << "the preset changed nothing";
     s.screenshot(QStringLiteral("subtitle-preset-chosen"));
+    // The colour swatch opens the colour panel; it stays a window of its own until the editor quits.
+    const std::optional<Found> colour = s.widget(QStringLiteral("colorView"));
+    ASSERT_TRUE(colour);
+    s.click(QPoint(colour->seen().right() - 8, colour->seen().center().y()));
+    std::optional<Found> panel;
+    EXPECT_TRUE(s.waitFor([&] { return (panel = s.window(QStringLiteral("QColorDialog"))).has_value(); }, 5000))
+        << "the swatch opened no colour panel";
+    if (panel) {
+        s.screenshot(QStringLiteral("subtitle-colour-panel"), panel->rect());
+        s.click(QPoint(panel->rect().center().x(), panel->rect().top() + 8));
+        s.key(QStringLiteral("Escape"));
+        EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QColorDialog")); }, 3000));
+    }
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleCancelButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
     // The playhead back where the plain picture was taken (the double click moved it).
