@@ -11,6 +11,7 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVSubtitleStyleControls.h"
 #include "text/ZVTextPageParts.h"
+#include "timeline/ZVTrackContent.h"
 
 #include <QColorDialog>
 #include <QPointer>
@@ -89,6 +90,7 @@ void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVT
     if (!model) {
         return;
     }
+    opened_ = ZVSubtitleClipState::of(*model);
     const auto& pieces = model->subtitleArray();
     const qint64 index = std::max<qint64>(0, model->selectedSubtitle());
     if (index < qint64(pieces.size())) {
@@ -138,6 +140,18 @@ void OrbitalTextView::doneButtonAction() {
             N::SubtitleDoneClickedInEditNotification, nullptr,
             {{K::subtitleModel, QVariant::fromValue(subtitleModel_)}});
     }
+}
+
+void OrbitalTextView::doneParameters() {
+    doneButtonAction();
+    if (!materialModel_) {
+        return;
+    }
+    auto record = std::make_shared<ZVUndoEditSubtitleModel>();
+    if (record->addClip(materialModel_, opened_, ZVSubtitleClipState::of(*materialModel_))) {
+        ZVTrackContent::registerUndoWithModel(record);
+    }
+    opened_ = ZVSubtitleClipState::of(*materialModel_);
 }
 
 void OrbitalTextView::resetButtonAction() {

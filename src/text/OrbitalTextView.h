@@ -3,6 +3,7 @@
 #include "data/SubtitleParam.h"
 #include "data/ZVSubtitleBaseModel.h"
 #include "editing/ZVEditPage.h"
+#include "timeline/ZVSubtitleEdits.h"
 
 #include <memory>
 
@@ -38,7 +39,8 @@ public:
 
     // The clip editor's hand-over and OK.
     void setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView* cell) override;
-    void doneParameters() override { doneButtonAction(); }
+    // OK: the pieces are finished and the clip's change becomes one undo step.
+    void doneParameters() override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -50,6 +52,7 @@ private:
 
     ZVSubtitleBaseModelPtr subtitleModel_;
     ZVTrackMaterialModelPtr materialModel_;
+    ZVSubtitleClipState opened_; // the clip as it was handed over
     SubtitleParamPtr param_;
     QWidget* editField_ = nullptr;
     bool isLeave_ = false;

@@ -175,6 +175,14 @@ TEST_F(Journey, TextClipStyleAndAnimationPages) {
     EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > early + 30; }, 5000))
         << "the text is not faint at its start: " << early;
     s.screenshot(QStringLiteral("text-fade-later"));
+    // OK was one step: undo takes the fade away (the start shows the whole text), redo brings it back.
+    s.click(QPoint(cell->seen().left() + 1, ruler->seen().center().y()));
+    s.pause(300);
+    s.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > early + 30; }, 5000)) << "undo left the fade";
+    s.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) < early + 30; }, 5000))
+        << "redo did not bring the fade back";
 
     // The page in Chinese.
     ASSERT_TRUE(
