@@ -1,9 +1,9 @@
 #include "kit/ZVTimeSelectedViewController.h"
 
 #include "data/ZVLanguageManager.h"
-#include "kit/ZVButton.h"
+#include "kit/ZVLabel.h"
 #include "kit/ZVModal.h"
-#include "kit/ZVTimeSelectedItemView.h"
+#include "kit/ZVTextMeasure.h"
 #include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -11,45 +11,52 @@
 #include <QDialog>
 
 namespace {
-constexpr int kButtonWidth = 100, kButtonHeight = 32, kButtonSpacing = 20, kRowHeight = 44;
+constexpr int kTitleWidth = 170, kTitleHeight = 19, kTitleTop = 8, kSheetTop = 34;
 } // namespace
 
 ZVTimeSelectedViewController::ZVTimeSelectedViewController(QWidget* parent) : QWidget(parent) {
-    ZVViewFrame::setBackgroundColor(this, QColor(27, 27, 27));
-    startTimeView_ = new ZVTimeSelectedItemView(this);
-    durationView_ = new ZVTimeSelectedItemView(this);
-    doneButton_ = ZVModal::makeButton(this, QString(), ZVModal::kDoneButtonLook);
-    cancelButton_ = ZVModal::makeButton(this, QString(), ZVModal::kCancelButtonLook);
-    connect(doneButton_, &QAbstractButton::clicked, this, [this] { ZVModal::stopModal(this, QDialog::Accepted); });
-    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { ZVModal::stopModal(this, QDialog::Rejected); });
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
+    ZVViewFrame::setBackgroundColor(this, QColor(83, 83, 83));
+    titleLabel_ = new ZVLabel(this);
+    titleLabel_->setObjectName(QStringLiteral("timeSelectedTitle"));
+    titleLabel_->setAlignment(ZVTextFieldBase::AlignCenter);
+    titleLabel_->setFont(ZVTextMeasure::systemFont(14));
+    titleLabel_->setTextColor(Qt::white);
+    sheetView_ = new ZVTimeSelectedSheetView(this);
+    sheetView_->setDelegate(this);
     ChangeLoanguage();
 }
 
+ZVTimeSelectedViewController::~ZVTimeSelectedViewController() {
+    zv::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void ZVTimeSelectedViewController::setStartTime(double seconds) {
-    startTimeView_->setTime(seconds);
+    startTime_ = seconds;
+    sheetView_->setStartTime(seconds);
 }
 
 void ZVTimeSelectedViewController::setDuration(double seconds) {
-    durationView_->setTime(seconds);
+    duration_ = seconds;
+    sheetView_->setDuration(seconds);
 }
 
-void ZVTimeSelectedViewController::complete() const {
+void ZVTimeSelectedViewController::timeSelectedSheetViewDoneButtonClicked(ZVTimeSelectedSheetView*, ZVButton*,
+                                                                          double startTime, double duration) {
     if (complateBlock_) {
-        complateBlock_(startTimeView_->time(), durationView_->time());
+        complateBlock_(startTime, duration);
     }
+    ZVModal::stopModal(this, QDialog::Accepted);
+}
+
+void ZVTimeSelectedViewController::timeSelectedSheetViewCancelButtonClicked(ZVTimeSelectedSheetView*, ZVButton*) {
+    ZVModal::stopModal(this, QDialog::Rejected);
 }
 
 void ZVTimeSelectedViewController::layoutCustomView() {
-    const int W = width(), H = height();
-    const int buttonsY = H - 24 - kButtonHeight;
-    const int rowsTop = (buttonsY - 2 * kRowHeight) / 2;
-    startTimeView_->setGeometry(0, rowsTop, W, kRowHeight);
-    durationView_->setGeometry(0, rowsTop + kRowHeight, W, kRowHeight);
-    const int pairX = (W - 2 * kButtonWidth - kButtonSpacing) / 2;
-    doneButton_->setGeometry(pairX, buttonsY, kButtonWidth, kButtonHeight);
-    cancelButton_->setGeometry(pairX + kButtonWidth + kButtonSpacing, buttonsY, kButtonWidth, kButtonHeight);
+    titleLabel_->setGeometry((width() - kTitleWidth) / 2, kTitleTop, kTitleWidth, kTitleHeight);
+    sheetView_->setGeometry(0, kSheetTop, width(), std::max(0, height() - kSheetTop));
 }
 
 void ZVTimeSelectedViewController::resizeEvent(QResizeEvent* event) {
@@ -58,9 +65,6 @@ void ZVTimeSelectedViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void ZVTimeSelectedViewController::ChangeLoanguage() {
-    startTimeView_->setTitle(localizedString(QStringLiteral("StartTime")));
-    durationView_->setTitle(localizedString(QStringLiteral("Duration")));
-    doneButton_->setTitle(localizedString(QStringLiteral("OkBtn")));
-    cancelButton_->setTitle(localizedString(QStringLiteral("CancelBtn")));
+    titleLabel_->setStringValue(localizedString(QStringLiteral("SetDuration")));
     layoutCustomView();
 }

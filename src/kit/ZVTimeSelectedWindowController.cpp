@@ -16,7 +16,9 @@ ZVTimeSelectedWindowController::ZVTimeSelectedWindowController(double startTime,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewController_);
-    resize(340, 200);
+    resize(340, 250);
+    // Return is the sheet's OK: the block gets the fields as they stand.
+    setReturnAction([this] { viewController_->sheetView()->doneButtonAction(); });
     setInitialFocusAction([this] {
         const auto& fields = viewController_->startTimeView()->selectorView()->sheetView()->titleLabels();
         if (!fields.isEmpty()) {
@@ -30,5 +32,5 @@ void ZVTimeSelectedWindowController::runModalWithStartTime(double startTime, dou
                                                            QWidget* parent) {
     ZVTimeSelectedWindowController dialog(startTime, duration, std::move(block),
                                           parent ? parent : ZVModal::defaultParent());
-    ZVModal::run(&dialog, [&dialog] { dialog.viewController()->complete(); });
+    ZVModal::run(&dialog);
 }

@@ -240,8 +240,19 @@ QColor ZVSubtitleStyleColorView::buttonColor() const {
     return colorButton_->layerBackgroundColor();
 }
 
-QColorDialog* ZVSubtitleStyleColorView::sharedColorPanel() {
+namespace {
+QPointer<QColorDialog>& colourPanelSlot() {
     static QPointer<QColorDialog> panel;
+    return panel;
+}
+} // namespace
+
+QColorDialog* ZVSubtitleStyleColorView::existingColorPanel() {
+    return colourPanelSlot();
+}
+
+QColorDialog* ZVSubtitleStyleColorView::sharedColorPanel() {
+    QPointer<QColorDialog>& panel = colourPanelSlot();
     if (!panel) {
         panel = new QColorDialog();
         panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -252,7 +263,7 @@ QColorDialog* ZVSubtitleStyleColorView::sharedColorPanel() {
                 colourPanelTarget()->didTextChangeColor(c);
             }
         });
-        QObject::connect(qApp, &QObject::destroyed, [] { delete panel; });
+        QObject::connect(qApp, &QObject::destroyed, [] { delete colourPanelSlot().data(); });
     }
     return panel;
 }

@@ -109,6 +109,8 @@ public:
     void didTextChangeColor(const QColor& c);
     // The application's one colour panel; its changes go to the colour control clicked last.
     static QColorDialog* sharedColorPanel();
+    // The panel when one was made; null before the first use.
+    static QColorDialog* existingColorPanel();
     void ChangeLoanguage();
 
 protected:

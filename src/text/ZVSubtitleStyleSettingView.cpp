@@ -4,9 +4,12 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButtonState.h"
 #include "kit/ZVGraphicButton.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "text/ZVFontTool.h"
+#include "text/ZVTextPageParts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -52,116 +55,212 @@ qint64 truncated(double v) {
 
 // ---- font row ---------------------------------------------------------------------------------
 
+namespace {
+ZVLabel* makeRowTitle(QWidget* parent) {
+    auto* l = new ZVLabel(parent);
+    l->setFont(ZVTextMeasure::systemFont(12));
+    l->setTextColor(QColor(185, 185, 185));
+    l->setMaximumNumberOfLines(1);
+    return l;
+}
+} // namespace
+
 ZVSubTitleStyleFontView::ZVSubTitleStyleFontView(QWidget* parent) : QWidget(parent) {
+    titleLabel_ = makeRowTitle(this);
+    titleLabel_->setLocalizedKey(QStringLiteral("Font.title"));
     combo_ = new QComboBox(this);
     combo_->setObjectName(QStringLiteral("fontComboBox"));
+    dataSource_ = ZVFontTool::getFontNameArray();
     reloadFonts();
-    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (!filling_ && delegate_) {
-            delegate_->subTitleStyleFontView(this, selectedFontName(), fontSize_);
-        }
-    });
+    if (!fontNameArray_.isEmpty()) {
+        selectedFontName_ = fontNameArray_.first().family();
+    }
+    connect(combo_, &QComboBox::activated, this, [this](int index) { comboBoxSelectionDidChange(index); });
 }
 
 void ZVSubTitleStyleFontView::reloadFonts() {
     filling_ = true;
-    const QString selected = selectedFontName();
     combo_->clear();
+    fontNameArray_ = ZVFontTool::sharedManager().fontArray();
+    if (fontNameArray_.isEmpty()) {
+        fontNameArray_ = ZVFontTool::getFontNameArray();
+    }
     const QString defaultName = ZVFontTool::getDefaultFontName();
-    for (const QFont& f : ZVFontTool::sharedManager().fontArray()) {
-        combo_->addItem(ZVFontTool::displayName(f), f.family());
+    int selected = 0;
+    for (int i = 0; i < fontNameArray_.size(); ++i) {
+        combo_->addItem(ZVFontTool::displayName(fontNameArray_[i]), fontNameArray_[i].family());
+        if (fontNameArray_[i].family() == defaultName) {
+            selected = i;
+        }
     }
-    if (combo_->findData(defaultName) < 0 && !defaultName.isEmpty()) {
-        combo_->insertItem(0, defaultName, defaultName);
-    }
-    const int i = combo_->findData(selected);
-    combo_->setCurrentIndex(std::max(0, i));
+    const int shown = combo_->findData(selectedFontName_);
+    combo_->setCurrentIndex(shown >= 0 ? shown : selected);
     filling_ = false;
 }
 
+void ZVSubTitleStyleFontView::comboBoxSelectionDidChange(int index) {
+    // The index must name an entry of both lists: one past the end names no font.
+    if (filling_ || index < 0 || index >= dataSource_.size() || index >= fontNameArray_.size()) {
+        return;
+    }
+    selectFontNameIndex_ = index;
+    selectedFontName_ = fontNameArray_[index].family();
+    if (delegate_) {
+        delegate_->subTitleStyleFontView(this, selectedFontName_, fontSize_);
+    }
+}
+
 void ZVSubTitleStyleFontView::setSelectedFontName(const QString& name) {
+    selectedFontName_ = name;
+    // The list shows the caption's font; showing it is not a choice and reports nothing.
     filling_ = true;
     int i = combo_->findData(name);
     if (i < 0) {
         i = combo_->findData(ZVFontTool::resolveFamily(name));
     }
-    if (i < 0 && !name.isEmpty()) {
-        combo_->addItem(name, name);
-        i = combo_->count() - 1;
+    if (i >= 0) {
+        combo_->setCurrentIndex(i);
     }
-    combo_->setCurrentIndex(std::max(0, i));
     filling_ = false;
 }
 
-QString ZVSubTitleStyleFontView::selectedFontName() const {
-    return combo_->currentData().toString();
+void ZVSubTitleStyleFontView::resizeEvent(QResizeEvent*) {
+    titleLabel_->setGeometry(0, (height() - 25) / 2, 60, 25);
+    combo_->setGeometry(80, (height() - 26) / 2, std::min(184, std::max(0, width() - 80)), 26);
 }
 
-void ZVSubTitleStyleFontView::resizeEvent(QResizeEvent*) {
-    combo_->setGeometry(rect());
+// ---- number input -----------------------------------------------------------------------------
+
+ZVSubtitleStyleInputView::ZVSubtitleStyleInputView(QWidget* parent) : QWidget(parent) {
+    titleLabel_ = new ZVLabel(this);
+    titleLabel_->setFont(ZVTextMeasure::systemFont(14));
+    titleLabel_->setTextColor(QColor(218, 218, 218));
+    titleLabel_->setMaximumNumberOfLines(1);
+    inputTextField_ = makeNumberInput(this);
+    inputTextField_->setText(QStringLiteral("0"));
+    connect(inputTextField_, &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
+}
+
+void ZVSubtitleStyleInputView::setValue(qint64 v) {
+    value_ = v;
+    inputTextField_->setText(QString::number(v));
+}
+
+void ZVSubtitleStyleInputView::controlTextDidEndEditing() {
+    // An empty field or a lone "-" reads as 0.
+    qint64 v = inputTextField_->text().toLongLong();
+    v = std::max(minValue_, v);
+    inputTextField_->setText(QString::number(v));
+    v = std::min(maxValue_, inputTextField_->text().toLongLong());
+    inputTextField_->setText(QString::number(v));
+    if (delegate_) {
+        delegate_->subtitleStyleInputViewValueDidEndEditing(this, inputTextField_->text().toLongLong());
+    }
+}
+
+void ZVSubtitleStyleInputView::resizeEvent(QResizeEvent*) {
+    const int fieldX = std::max(0, width() - 2 - 55);
+    inputTextField_->setGeometry(fieldX, (height() - 24) / 2, 55, 24);
+    titleLabel_->setGeometry(0, (height() - 24) / 2, std::max(0, fieldX - 7), 24);
 }
 
 // ---- position row -----------------------------------------------------------------------------
 
 ZVSubtitleStylePositionView::ZVSubtitleStylePositionView(QWidget* parent) : QWidget(parent) {
-    xInput_ = makeNumberInput(this);
+    titleLabel_ = makeRowTitle(this);
+    titleLabel_->setLocalizedKey(QStringLiteral("Position.title"));
+    xInput_ = new ZVSubtitleStyleInputView(this);
     xInput_->setObjectName(QStringLiteral("xInputView"));
-    yInput_ = makeNumberInput(this);
+    xInput_->inputTextField()->setObjectName(QStringLiteral("xInputField"));
+    yInput_ = new ZVSubtitleStyleInputView(this);
     yInput_->setObjectName(QStringLiteral("yInputView"));
+    yInput_->inputTextField()->setObjectName(QStringLiteral("yInputField"));
+    for (auto [input, title] : {std::pair(xInput_, "X"), std::pair(yInput_, "Y")}) {
+        input->titleLabel()->setStringValue(QString::fromLatin1(title));
+        input->setDelegate(this);
+        input->setMaxValue(100);
+        input->setMinValue(-100);
+    }
     reset_ = new QToolButton(this);
     reset_->setObjectName(QStringLiteral("positionReset"));
     reset_->setText(QStringLiteral("\u21ba"));
     reset_->setAutoRaise(true);
-    auto commit = [this](QLineEdit* e, bool isX) {
-        const qint64 v = e->text().toLongLong();
-        if (isX) {
-            setXValue(std::clamp(v, xMin_, std::max(xMin_, xMax_)));
-        } else {
-            setYValue(std::clamp(v, yMin_, std::max(yMin_, yMax_)));
-        }
-    };
-    connect(xInput_, &QLineEdit::editingFinished, this, [this, commit] { commit(xInput_, true); });
-    connect(yInput_, &QLineEdit::editingFinished, this, [this, commit] { commit(yInput_, false); });
-    connect(reset_, &QToolButton::clicked, this, [this] {
-        x_ = xDefault_;
-        setYValue(yDefault_);
-    });
+    connect(reset_, &QToolButton::clicked, this, [this] { resetButtonAction(); });
+    zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
+                                                        [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
+}
+
+ZVSubtitleStylePositionView::~ZVSubtitleStylePositionView() {
+    zv::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void ZVSubtitleStylePositionView::setXRange(qint64 min, qint64 max) {
-    xMin_ = min;
-    xMax_ = max;
+    xInput_->setMinValue(min);
+    xInput_->setMaxValue(max);
 }
 
 void ZVSubtitleStylePositionView::setYRange(qint64 min, qint64 max) {
-    yMin_ = min;
-    yMax_ = max;
+    yInput_->setMinValue(min);
+    yInput_->setMaxValue(max);
 }
 
-void ZVSubtitleStylePositionView::show(qint64 x, qint64 y) {
-    xInput_->setText(QString::number(x));
-    yInput_->setText(QString::number(y));
-    reset_->setVisible(!(x == xDefault_ && y == yDefault_));
+qint64 ZVSubtitleStylePositionView::xMinValue() const {
+    return xInput_->minValue();
+}
+qint64 ZVSubtitleStylePositionView::xMaxValue() const {
+    return xInput_->maxValue();
+}
+qint64 ZVSubtitleStylePositionView::yMinValue() const {
+    return yInput_->minValue();
+}
+qint64 ZVSubtitleStylePositionView::yMaxValue() const {
+    return yInput_->maxValue();
+}
+
+void ZVSubtitleStylePositionView::report() {
+    reset_->setVisible(!(x_ == xDefault_ && y_ == yDefault_));
     if (delegate_) {
-        delegate_->subtitleStylePositionView(this, x, y);
+        delegate_->subtitleStylePositionView(this, x_, y_);
     }
 }
 
 void ZVSubtitleStylePositionView::setXValue(qint64 x) {
     x_ = x;
-    show(x_, y_);
+    xInput_->setValue(x);
+    report();
 }
 
 void ZVSubtitleStylePositionView::setYValue(qint64 y) {
     y_ = y;
-    show(x_, y_);
+    yInput_->setValue(y);
+    report();
+}
+
+void ZVSubtitleStylePositionView::resetButtonAction() {
+    setXValue(xDefault_);
+    setYValue(yDefault_);
+}
+
+void ZVSubtitleStylePositionView::subtitleStyleInputViewValueDidEndEditing(ZVSubtitleStyleInputView* view,
+                                                                           qint64 value) {
+    if (view == xInput_) {
+        setXValue(value);
+    } else if (view == yInput_) {
+        setYValue(value);
+    }
+}
+
+void ZVSubtitleStylePositionView::ChangeLoanguage() {
+    resizeEvent(nullptr);
+    update();
 }
 
 void ZVSubtitleStylePositionView::resizeEvent(QResizeEvent*) {
-    const int w = (width() - 30) / 2;
-    xInput_->setGeometry(0, 0, w, height());
-    yInput_->setGeometry(w + 4, 0, w, height());
-    reset_->setGeometry(width() - 24, 0, 24, height());
+    const int h = height();
+    titleLabel_->setGeometry(0, (h - 16) / 2, 60, 16);
+    xInput_->setGeometry(80, (h - 25) / 2, 75, 25);
+    yInput_->setGeometry(80 + 75 + 30, (h - 25) / 2, 75, 25);
+    reset_->setGeometry(80 + 75 + 30 + 75 + 11, (h - 18) / 2, 18, 18);
 }
 
 // ---- the settings column ----------------------------------------------------------------------
@@ -261,7 +360,7 @@ void ZVSubtitleStyleSettingView::layoutRows() {
         y += h + 14;
         return top;
     };
-    fontView_->setGeometry(x, row(25), 260, 25);
+    fontView_->setGeometry(x, row(26), 300, 26);
     int top = row(25);
     colorView_->setGeometry(x, top, 135, 25);
     sizeStepperView_->setGeometry(x + 150, top, 110, 25);
@@ -274,7 +373,7 @@ void ZVSubtitleStyleSettingView::layoutRows() {
     top = row(25);
     shadowButton_->setGeometry(x, top + 5, 80, 15);
     shadowColorView_->setGeometry(x + 160, top, 100, 25);
-    positionView_->setGeometry(x, row(25), 260, 25);
+    positionView_->setGeometry(x, row(25), 300, 25);
 }
 
 QSizeF ZVSubtitleStyleSettingView::frameSize() const {
@@ -322,14 +421,9 @@ void ZVSubtitleStyleSettingView::setTextModel(const std::shared_ptr<ZVSubtitleTe
 
 void ZVSubtitleStyleSettingView::postSubtitleChangeTextModelNotification(
     const std::shared_ptr<ZVSubtitleTextModel>& model) {
-    if (!model || isInSetters_) {
-        return;
+    if (!isInSetters_) {
+        ZVTextPageParts::postTextModelChanged(model);
     }
-    QVariantMap info;
-    info.insert(zv::NotificationKey::textModel,
-                QVariant::fromValue(std::static_pointer_cast<ZVSubtitleBaseModel>(model)));
-    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::SubtitleChangeTextModelNotification,
-                                                             nullptr, info);
 }
 
 void ZVSubtitleStyleSettingView::subTitleStyleFontView(ZVSubTitleStyleFontView*, const QString& name, qint64 size) {

@@ -4,6 +4,8 @@
 #include "kit/ZVEditSliderView.h"
 #include "text/ZVSubtitleStyleControls.h"
 
+#include <QFont>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +16,9 @@ class QToolButton;
 class ZVGraphicButton;
 class ZVSubTitleStyleFontView;
 class ZVSubtitleStylePositionView;
+
+class ZVSubtitleStyleInputView;
+class ZVLabel;
 
 class ZVSubTitleStyleFontViewDelegate {
 public:
@@ -28,41 +33,86 @@ public:
                                            qint64 yValueDidEndEditing) {}
 };
 
-// The font chooser row: the installed families under their short names.
+class ZVSubtitleStyleInputViewDelegate {
+public:
+    virtual ~ZVSubtitleStyleInputViewDelegate() = default;
+    virtual void subtitleStyleInputViewValueDidChange(ZVSubtitleStyleInputView*, qint64) {}
+    virtual void subtitleStyleInputViewValueDidEndEditing(ZVSubtitleStyleInputView*, qint64) {}
+};
+
+// The font chooser row: the installed families under their short names. Only a choice in the list
+// reports; typing reports nothing.
 class ZVSubTitleStyleFontView : public QWidget {
     Q_OBJECT
 public:
     explicit ZVSubTitleStyleFontView(QWidget* parent = nullptr);
     void setSelectedFontName(const QString& name);
-    QString selectedFontName() const;
+    QString selectedFontName() const { return selectedFontName_; }
     void setFontSize(qint64 size) { fontSize_ = size; }
     qint64 fontSize() const { return fontSize_; }
+    qint64 selectFontNameIndex() const { return selectFontNameIndex_; }
     void setDelegate(ZVSubTitleStyleFontViewDelegate* d) { delegate_ = d; }
     QComboBox* comboBox() const { return combo_; }
+    ZVLabel* titleLabel() const { return titleLabel_; }
     void reloadFonts();
+    // A choice of entry `index` in the list; ignored unless the index names a listed font.
+    void comboBoxSelectionDidChange(int index);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    ZVLabel* titleLabel_;
     QComboBox* combo_;
-    qint64 fontSize_ = 0;
+    QString selectedFontName_;
+    qint64 fontSize_ = 20;
+    qint64 selectFontNameIndex_ = 0;
+    QList<QFont> dataSource_;    // the list as read when the row was made
+    QList<QFont> fontNameArray_; // the list as shown
     bool filling_ = false;
     ZVSubTitleStyleFontViewDelegate* delegate_ = nullptr;
 };
 
-// The caption centre in pixels of the frame, with a reset to the default place.
-class ZVSubtitleStylePositionView : public QWidget {
+// A titled whole-number field. Ending an edit clamps the number (up to the minimum first, then down
+// to the maximum), shows it and reports it; typing alone reports nothing.
+class ZVSubtitleStyleInputView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZVSubtitleStyleInputView(QWidget* parent = nullptr);
+    ZVLabel* titleLabel() const { return titleLabel_; }
+    QLineEdit* inputTextField() const { return inputTextField_; }
+    void setValue(qint64 v);
+    qint64 value() const { return value_; }
+    void setMaxValue(qint64 v) { maxValue_ = v; }
+    void setMinValue(qint64 v) { minValue_ = v; }
+    qint64 maxValue() const { return maxValue_; }
+    qint64 minValue() const { return minValue_; }
+    void setDelegate(ZVSubtitleStyleInputViewDelegate* d) { delegate_ = d; }
+    void controlTextDidEndEditing();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    ZVLabel* titleLabel_;
+    QLineEdit* inputTextField_;
+    qint64 maxValue_ = 0, minValue_ = 0, value_ = 0;
+    ZVSubtitleStyleInputViewDelegate* delegate_ = nullptr;
+};
+
+// The caption centre in pixels of the frame, with a reset to the default place. Every set of X or Y
+// reports the pair.
+class ZVSubtitleStylePositionView : public QWidget, public ZVSubtitleStyleInputViewDelegate {
     Q_OBJECT
 public:
     explicit ZVSubtitleStylePositionView(QWidget* parent = nullptr);
+    ~ZVSubtitleStylePositionView() override;
     void setXRange(qint64 min, qint64 max);
     void setYRange(qint64 min, qint64 max);
-    qint64 xMinValue() const { return xMin_; }
-    qint64 xMaxValue() const { return xMax_; }
-    qint64 yMinValue() const { return yMin_; }
-    qint64 yMaxValue() const { return yMax_; }
-    // Each shows the value and reports both to the delegate.
+    qint64 xMinValue() const;
+    qint64 xMaxValue() const;
+    qint64 yMinValue() const;
+    qint64 yMaxValue() const;
     void setXValue(qint64 x);
     void setYValue(qint64 y);
     qint64 xValue() const { return x_; }
@@ -72,20 +122,24 @@ public:
     qint64 xDefaultValue() const { return xDefault_; }
     qint64 yDefaultValue() const { return yDefault_; }
     void setDelegate(ZVSubtitleStylePositionViewDelegate* d) { delegate_ = d; }
-    QLineEdit* xInputView() const { return xInput_; }
-    QLineEdit* yInputView() const { return yInput_; }
+    ZVSubtitleStyleInputView* xInputView() const { return xInput_; }
+    ZVSubtitleStyleInputView* yInputView() const { return yInput_; }
+    ZVLabel* titleLabel() const { return titleLabel_; }
     QToolButton* resetButton() const { return reset_; }
+    void resetButtonAction();
+    void subtitleStyleInputViewValueDidEndEditing(ZVSubtitleStyleInputView* view, qint64 value) override;
+    void ChangeLoanguage();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void show(qint64 x, qint64 y);
+    void report();
 
     qint64 x_ = 0, y_ = 0, xDefault_ = 0, yDefault_ = 0;
-    qint64 xMin_ = 0, xMax_ = 0, yMin_ = 0, yMax_ = 0;
-    QLineEdit* xInput_;
-    QLineEdit* yInput_;
+    ZVLabel* titleLabel_;
+    ZVSubtitleStyleInputView* xInput_;
+    ZVSubtitleStyleInputView* yInput_;
     QToolButton* reset_;
     ZVSubtitleStylePositionViewDelegate* delegate_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVInputWindowController.h"
+#include "kit/ZVScroller.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "text/ZVSubtitleStyleSettingView.h"
@@ -9,16 +11,16 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kTile = 75;
-constexpr int kTileGap = 9;
-constexpr int kTitleHeight = 18;
-constexpr int kColumns = 3;
+constexpr int kItemWidth = 105, kItemHeight = 102, kThumbHeight = 84, kTitleHeight = 16;
+constexpr int kLineSpacing = 25, kSectionRight = 15;
 
 QPushButton* makeButton(QWidget* parent, const char* name) {
     auto* b = new QPushButton(parent);
@@ -37,26 +39,137 @@ QPushButton* makeButton(QWidget* parent, const char* name) {
 
 // ---- preset grid ------------------------------------------------------------------------------
 
+class ZVSubtitleStylePresetCanvas : public QWidget {
+public:
+    explicit ZVSubtitleStylePresetCanvas(ZVSubtitleStylePresetView* grid) : QWidget(nullptr), grid_(grid) {
+        setObjectName(QStringLiteral("presetCollectionView"));
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        grid_->paintCells(p);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { hover(grid_->indexAt(event->position().toPoint())); }
+    void leaveEvent(QEvent*) override { hover(-1); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) {
+            return;
+        }
+        const QPoint pos = event->position().toPoint();
+        const int i = grid_->indexAt(pos);
+        if (i < 0) {
+            return;
+        }
+        // A click is made with the pointer over the cell, so the cell is hovered whatever moves were seen.
+        hover(i);
+        const auto& presets = grid_->dataSourceArray();
+        // The close mark exists only on a user preset's cell.
+        if (presets[i]->canClose && grid_->closeRect(i).contains(pos)) {
+            grid_->closeButtonDidAction(i);
+        } else {
+            grid_->selectItemAt(i);
+        }
+    }
+
+private:
+    void hover(int index) {
+        if (grid_->hovered_ != index) {
+            grid_->hovered_ = index;
+            update();
+        }
+    }
+    ZVSubtitleStylePresetView* grid_;
+};
+
 ZVSubtitleStylePresetView::ZVSubtitleStylePresetView(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
+    scrollView_ = new QScrollArea(this);
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollView_->setVerticalScrollBar(new ZVScroller(Qt::Vertical, scrollView_));
+    scrollView_->setWidgetResizable(false);
+    scrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(25,25,25); }"));
+    canvas_ = new ZVSubtitleStylePresetCanvas(this);
+    scrollView_->setWidget(canvas_);
+    zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
+                                                        [this](const zv::NotificationEvent&) { reloadData(); });
 }
 
-void ZVSubtitleStylePresetView::setDataSourceArray(const QList<ZVSubtitleStylePresetModelPtr>& presets) {
-    presets_ = presets;
-    update();
+ZVSubtitleStylePresetView::~ZVSubtitleStylePresetView() {
+    zv::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ZVSubtitleStylePresetView::setDataSourceArray(QList<ZVSubtitleStylePresetModelPtr>* presets) {
+    presets_ = presets ? presets : &own_;
+    reloadData();
+}
+
+const QList<ZVSubtitleStylePresetModelPtr>& ZVSubtitleStylePresetView::dataSourceArray() const {
+    return *presets_;
+}
+
+int ZVSubtitleStylePresetView::columns() const {
+    const int usable = canvas_->width() - kSectionRight;
+    return std::max(1, usable / kItemWidth);
 }
 
 QRect ZVSubtitleStylePresetView::itemRect(int index) const {
-    // Three columns where the panel is wide enough, fewer in a narrow library area.
-    const int columns = std::clamp((width() + kTileGap) / (kTile + kTileGap), 1, kColumns);
-    const int col = index % columns;
-    const int row = index / columns;
-    return QRect(col * (kTile + kTileGap), row * (kTile + kTitleHeight + kTileGap), kTile, kTile);
+    const int c = columns();
+    return QRect(index % c * kItemWidth, index / c * (kItemHeight + kLineSpacing), kItemWidth, kThumbHeight);
 }
 
 QRect ZVSubtitleStylePresetView::closeRect(int index) const {
     const QRect r = itemRect(index);
-    return QRect(r.right() - 15, r.top() + 2, 14, 14);
+    return QRect(r.right() + 1 - 5 - 11, r.top() + 5, 11, 11);
+}
+
+int ZVSubtitleStylePresetView::indexAt(QPoint canvasPoint) const {
+    for (int i = 0; i < presets_->size(); ++i) {
+        const QRect r = itemRect(i);
+        if (QRect(r.topLeft(), QSize(kItemWidth, kItemHeight)).contains(canvasPoint)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ZVSubtitleStylePresetView::reloadData() {
+    const int rows = (int(presets_->size()) + columns() - 1) / columns();
+    canvas_->resize(scrollView_->viewport()->width(), std::max(0, rows * (kItemHeight + kLineSpacing) - kLineSpacing));
+    if (hovered_ >= presets_->size()) {
+        hovered_ = -1;
+    }
+    canvas_->update();
+}
+
+void ZVSubtitleStylePresetView::resizeEvent(QResizeEvent*) {
+    scrollView_->setGeometry(rect());
+    reloadData();
+}
+
+void ZVSubtitleStylePresetView::selectItemAt(int index) {
+    if (index < 0 || index >= presets_->size()) {
+        return;
+    }
+    for (int k = 0; k < presets_->size(); ++k) {
+        (*presets_)[k]->isSelected = k == index;
+    }
+    reloadData();
+    if (delegate_) {
+        delegate_->stylePresetView(this, index);
+    }
+}
+
+void ZVSubtitleStylePresetView::closeButtonDidAction(int index) {
+    if (index < 0 || index >= presets_->size()) {
+        return;
+    }
+    const ZVSubtitleStylePresetModelPtr removed = presets_->takeAt(index);
+    // The list shown may change in the deletion: a flag left on a deleted preset selects nothing.
+    removed->isSelected = false;
+    reloadData();
+    ZVSubtitleStyleManager::sharedManager().removePresetModel(removed.get());
 }
 
 QImage ZVSubtitleStylePresetView::picture(const ZVSubtitleStylePresetModel& preset) {
@@ -76,65 +189,51 @@ QImage ZVSubtitleStylePresetView::picture(const ZVSubtitleStylePresetModel& pres
     const QSize size = reader.size();
     QImage image;
     if (size.isValid() && qint64(size.width()) * size.height() <= 64 * 1024 * 1024) {
-        image = reader.read().scaled(QSize(150, 150), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = reader.read().scaled(QSize(2 * kItemWidth, 2 * kThumbHeight), Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
     }
     pictures_.insert(path, image);
     return image;
 }
 
-void ZVSubtitleStylePresetView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void ZVSubtitleStylePresetView::paintCells(QPainter& p) {
+    p.fillRect(canvas_->rect(), QColor(25, 25, 25));
     p.setRenderHint(QPainter::Antialiasing);
-    const QPoint mouse = mapFromGlobal(QCursor::pos());
-    for (int i = 0; i < presets_.size(); ++i) {
-        const ZVSubtitleStylePresetModel& preset = *presets_[i];
+    const QColor blue(22, 126, 255);
+    for (int i = 0; i < presets_->size(); ++i) {
+        const ZVSubtitleStylePresetModel& preset = *(*presets_)[i];
         const QRect r = itemRect(i);
-        p.fillRect(r, QColor(44, 44, 44));
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(r), 4, 4);
+        p.fillPath(rounded, QColor(67, 54, 81));
         const QImage image = picture(preset);
         if (!image.isNull()) {
-            const QSize fitted = image.size().scaled(r.size() - QSize(10, 10), Qt::KeepAspectRatio);
-            const QRect target(r.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
-            p.drawImage(target, image);
+            p.save();
+            p.setClipPath(rounded);
+            const QSize fitted = image.size().scaled(r.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRect(r.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), image);
+            p.restore();
         }
-        if (preset.isSelected) {
-            p.setPen(QPen(QColor(0, 114, 255), 2));
-            p.drawRect(r.adjusted(1, 1, -1, -1));
+        const bool hovered = i == hovered_;
+        if (preset.isSelected || hovered) {
+            p.setPen(QPen(blue, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 4, 4);
         }
-        if (preset.canClose && r.contains(mouse)) {
-            p.setPen(QPen(Qt::white, 1.5));
-            const QRect c = closeRect(i);
-            p.drawLine(c.topLeft() + QPoint(3, 3), c.bottomRight() - QPoint(3, 3));
-            p.drawLine(c.topRight() + QPoint(-3, 3), c.bottomLeft() + QPoint(3, -3));
+        if (preset.canClose && hovered) {
+            const QRectF c = closeRect(i);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 150));
+            p.drawEllipse(c);
+            p.setPen(QPen(Qt::white, 1.2));
+            p.drawLine(c.topLeft() + QPointF(3, 3), c.bottomRight() - QPointF(3, 3));
+            p.drawLine(c.topRight() + QPointF(-3, 3), c.bottomLeft() + QPointF(3, -3));
         }
         p.setPen(QColor(185, 185, 185));
-        QFont f = p.font();
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.drawText(QRect(r.left(), r.bottom() + 2, r.width(), kTitleHeight), Qt::AlignHCenter | Qt::AlignTop,
-                   p.fontMetrics().elidedText(preset.titleString, Qt::ElideRight, r.width()));
-    }
-}
-
-void ZVSubtitleStylePresetView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    for (int i = 0; i < presets_.size(); ++i) {
-        if (!itemRect(i).contains(pos)) {
-            continue;
-        }
-        if (presets_[i]->canClose && closeRect(i).contains(pos)) {
-            const ZVSubtitleStylePresetModelPtr removed = presets_.takeAt(i);
-            update();
-            ZVSubtitleStyleManager::sharedManager().removePresetModel(removed.get());
-            return;
-        }
-        for (int k = 0; k < presets_.size(); ++k) {
-            presets_[k]->isSelected = k == i;
-        }
-        update();
-        if (delegate_) {
-            delegate_->stylePresetView(this, i);
-        }
-        return;
+        p.setFont(ZVTextMeasure::systemFont(12));
+        const QRect title(r.left(), r.top() + kItemHeight - kTitleHeight, kItemWidth - 5, kTitleHeight);
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(preset.titleString, Qt::ElideRight, title.width()));
     }
 }
 
@@ -143,7 +242,7 @@ void ZVSubtitleStylePresetView::mouseReleaseEvent(QMouseEvent* event) {
 ZVSubtitleStyleView::ZVSubtitleStyleView(QWidget* parent) : QWidget(parent) {
     presetView_ = new ZVSubtitleStylePresetView(this);
     presetView_->setObjectName(QStringLiteral("presetView"));
-    presetView_->setDelegate(this);
+    presetView_->setMDelegate(this);
     settingView_ = new ZVSubtitleStyleSettingView(this);
     settingView_->setObjectName(QStringLiteral("settingView"));
     saveButton_ = makeButton(this, "saveButton");
@@ -162,9 +261,10 @@ ZVSubtitleStyleView::~ZVSubtitleStyleView() {
 }
 
 void ZVSubtitleStyleView::refill() {
-    // A list of the tab's own: removing a preset in the grid leaves the manager's list alone.
+    // A list of the tab's own, which the grid shares: an index the grid reports names the same preset
+    // here even after the grid deleted one.
     dataSourceArray_ = ZVSubtitleStyleManager::sharedManager().defaultStyleArray();
-    presetView_->setDataSourceArray(dataSourceArray_);
+    presetView_->setDataSourceArray(&dataSourceArray_);
 }
 
 void ZVSubtitleStyleView::setTextModel(const std::shared_ptr<ZVSubtitleTextModel>& model) {
@@ -233,7 +333,7 @@ void ZVSubtitleStyleView::resizeEvent(QResizeEvent*) {
     const int h = height();
     // The settings column keeps its 300 points; in a narrow panel the gap and then the grid give way.
     const int settingsX = std::max(30 + 85, std::min(30 + 243 + 70, width() - 300 - 10));
-    const int gridWidth = std::min(243, settingsX - 30 - 10);
+    const int gridWidth = std::min(2 * 105 + 15 + 10, settingsX - 30 - 10);
     presetView_->setGeometry(30, 10, gridWidth, std::max(0, h - 10 - 65));
     settingView_->setGeometry(settingsX, 10, 300, std::max(0, h - 10 - 65));
     saveButton_->setGeometry(40, h - 20 - 35, 130, 35);

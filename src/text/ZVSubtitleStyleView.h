@@ -13,6 +13,8 @@
 #include <memory>
 
 class QPushButton;
+class QScrollArea;
+class QPainter;
 class ZVSubtitleStyleSettingView;
 class ZVSubtitleStylePresetView;
 class ZVSubtitleStyleView;
@@ -23,28 +25,44 @@ public:
     virtual void stylePresetView(ZVSubtitleStylePresetView*, qint64 selectedIndex) {}
 };
 
-// The grid of caption style presets: picture and title, highlight on the chosen one, a close mark
-// on the user's own presets.
+// The grid of caption style presets: 105 x 102 cells (picture over title) in a vertical scroll view.
+// A click selects a preset (its flag, a blue frame) and reports its index; the pointer over a cell
+// frames it and, on the user's own presets, shows a close mark that deletes the preset at once.
 class ZVSubtitleStylePresetView : public QWidget {
     Q_OBJECT
 public:
     explicit ZVSubtitleStylePresetView(QWidget* parent = nullptr);
-    void setDataSourceArray(const QList<ZVSubtitleStylePresetModelPtr>& presets);
-    const QList<ZVSubtitleStylePresetModelPtr>& dataSourceArray() const { return presets_; }
-    void setDelegate(ZVSubtitleStylePresetViewDelegate* d) { delegate_ = d; }
-    // The item's tile and its close mark in the grid's coordinates.
+    ~ZVSubtitleStylePresetView() override;
+    // The owner's list: the grid edits this very list, so a deletion is seen by its owner too.
+    void setDataSourceArray(QList<ZVSubtitleStylePresetModelPtr>* presets);
+    const QList<ZVSubtitleStylePresetModelPtr>& dataSourceArray() const;
+    void setMDelegate(ZVSubtitleStylePresetViewDelegate* d) { delegate_ = d; }
+    // The cells' canvas (inside the scroll view) and a cell's thumbnail and close mark on it.
+    QWidget* collectionView() const { return canvas_; }
     QRect itemRect(int index) const;
     QRect closeRect(int index) const;
+    int hoveredIndex() const { return hovered_; }
+    int indexAt(QPoint canvasPoint) const;
+
+    void selectItemAt(int index);
+    void closeButtonDidAction(int index);
+    void reloadData();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    friend class ZVSubtitleStylePresetCanvas;
+    void paintCells(QPainter& p);
     QImage picture(const ZVSubtitleStylePresetModel& preset);
+    int columns() const;
 
-    QList<ZVSubtitleStylePresetModelPtr> presets_;
+    QScrollArea* scrollView_;
+    QWidget* canvas_;
+    QList<ZVSubtitleStylePresetModelPtr> own_; // until an owner hands in its list
+    QList<ZVSubtitleStylePresetModelPtr>* presets_ = &own_;
     QHash<QString, QImage> pictures_; // read once per path, not on every paint
+    int hovered_ = -1;
     ZVSubtitleStylePresetViewDelegate* delegate_ = nullptr;
 };
 
@@ -71,6 +89,7 @@ public:
     ZVSubtitleStyleSettingView* settingView() const { return settingView_; }
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* applyAllButton() const { return applyAllButton_; }
+    // The presets shown; the grid deletes from this same list.
     const QList<ZVSubtitleStylePresetModelPtr>& dataSourceArray() const { return dataSourceArray_; }
 
     void stylePresetView(ZVSubtitleStylePresetView*, qint64 index) override;

@@ -2,7 +2,9 @@
 
 #include "data/ZVLanguageManager.h"
 #include "data/ZVSubtitlePicture.h"
+#include "editing/ZVEditPage.h"
 #include "text/ApplySubtitleViewController.h"
+#include "text/OrbitalTextView.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVVideoSubtitleView.h"
@@ -38,4 +40,6 @@ void ZVTextServices::install() {
     ZVVideoSubtitleView::install();
     ZVTrackContent::setNewSubtitlePieceMaker(&ZVTextServices::defaultSubtitlePiece);
     ZVTrackContent::setSubtitleApplyAllRunner(&ApplySubtitleWindowController::run);
+    ZVEditPageRegistry::registerPage(ZVEditPageRegistry::kTextPage,
+                                     [](QWidget* parent) -> ZVEditPage* { return new OrbitalTextView(parent); });
 }

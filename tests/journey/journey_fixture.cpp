@@ -81,6 +81,31 @@ bool isGreen(const QColor& c) {
     return c.green() > 120 && c.red() < 90 && c.blue() < 120;
 }
 
+int whitePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    }
+    return n;
+}
+
+int changedPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return a.width() * a.height();
+    }
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        for (int x = 0; x < a.width(); x += 2) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
+        }
+    }
+    return n;
+}
+
 QImage previewPixels(Session& s) {
     const std::optional<Found> p = s.widget(QStringLiteral("ZVEnginePreviewView"));
     return p ? s.grab(p->seen()) : QImage();

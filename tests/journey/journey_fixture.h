@@ -6,8 +6,8 @@
 
 #include "journey/journey_driver.h"
 
-#include <QDateTime>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -31,6 +31,10 @@ QImage previewPixels(Session& s);
 QString newestWritten(const QString& suffix, const QDateTime& since);
 // What ffprobe reads of a file: "codec_type=video" lines and the duration.
 QString probe(const QString& path);
+// Pixels (every second one each way) that are near white, and that differ clearly between two grabs
+// of the same place.
+int whitePixels(const QImage& image);
+int changedPixels(const QImage& a, const QImage& b);
 
 } // namespace journey
 

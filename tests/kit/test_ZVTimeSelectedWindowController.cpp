@@ -1,9 +1,10 @@
+#include "data/ZVLanguageManager.h"
 #include "kit/ZVButton.h"
-#include "support/test_paths.h"
 #include "kit/ZVPickerView.h"
 #include "kit/ZVStepper.h"
 #include "kit/ZVTimeSelectedItemView.h"
 #include "kit/ZVTimeSelectedWindowController.h"
+#include "support/test_paths.h"
 
 #include "platform/Dispatch.h"
 
@@ -111,4 +112,23 @@ TEST(ZVTimeSelectedWindowController, CancelEscapeAndTitleBarCallNothing) {
 TEST(ZVTimeSelectedWindowController, OkWithoutABlockOnlyCloses) {
     EXPECT_EQ(runDialog(2, 3, clickOk, false), std::nullopt);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ZVTimeSelectedWindowController, LanguageSwitchWhileOpenRetitlesEverything) {
+    runDialog(1, 2, [](ZVTimeSelectedWindowController* d) {
+        ZVTimeSelectedViewController* c = d->viewController();
+        const QStringList english = {c->titleLabel()->stringValue(), c->startTimeView()->title(),
+                                     c->durationView()->title(), c->doneButton()->title(), c->cancelButton()->title()};
+        EXPECT_EQ(english, QStringList({"Set time", "Start", "Duration", "OK", "Cancel"}));
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
+        const QStringList chinese = {c->titleLabel()->stringValue(), c->startTimeView()->title(),
+                                     c->durationView()->title(), c->doneButton()->title(), c->cancelButton()->title()};
+        d->grab().save(zvtest::screenshotPath(QStringLiteral("kit-timeselected-zh.png")));
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
+        for (int i = 0; i < english.size(); ++i) {
+            EXPECT_NE(chinese[i], english[i]) << i;
+        }
+        EXPECT_EQ(chinese[0], QStringLiteral("设置时间"));
+        clickOk(d);
+    });
 }

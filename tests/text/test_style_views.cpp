@@ -17,10 +17,13 @@
 
 #include "kit/SetUpSegmentView.h"
 #include "kit/ZVButton.h"
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -146,8 +149,8 @@ TEST_F(StyleViews, ShowingACaptionChangesNothingInItAndPlacesItsCentre) {
     EXPECT_EQ(pos->xDefaultValue(), 960);
     EXPECT_EQ(pos->yDefaultValue(), 972);
 
-    typeInto(pos->xInputView(), "480");
-    QTest::keyClick(pos->xInputView(), Qt::Key_Return);
+    typeInto(pos->xInputView()->inputTextField(), "480");
+    QTest::keyClick(pos->xInputView()->inputTextField(), Qt::Key_Return);
     EXPECT_NEAR(model->rtShow().left, 0.0, 1e-6);
     EXPECT_NEAR(model->rtShow().right, 0.5, 1e-6);
     EXPECT_FLOAT_EQ(model->rtShow().top, 0.75f);
@@ -213,7 +216,7 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
     // A preset becomes the clip's only piece, with the clip's own text.
     ZVSubtitleStylePresetView* grid = panel.styleView()->presetView();
     ASSERT_FALSE(grid->dataSourceArray().isEmpty());
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->itemRect(0).center());
+    QTest::mouseClick(grid->collectionView(), Qt::LeftButton, {}, grid->itemRect(0).center());
     const auto replaced =
         std::dynamic_pointer_cast<ZVSubtitleTextModel>(second.cell.materialModel()->subtitleArray()[0]);
     ASSERT_TRUE(replaced);
@@ -250,7 +253,7 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
 
 TEST_F(StyleViews, SavingAPresetAddsItLastAndTheGridRemovesUserPresets) {
     ZVSubtitleStyleView tab;
-    tab.resize(700, 480);
+    tab.resize(700, 900);
     tab.show();
     auto model = std::make_shared<ZVSubtitleTextModel>();
     model->setTextColor(QColor(250, 200, 0));
@@ -273,11 +276,182 @@ TEST_F(StyleViews, SavingAPresetAddsItLastAndTheGridRemovesUserPresets) {
 
     ZVSubtitleStylePresetView* grid = tab.presetView();
     const int index = int(grid->dataSourceArray().size()) - 1;
-    QTest::mouseMove(grid, grid->itemRect(index).center());
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->closeRect(index).center());
+    QTest::mouseMove(grid->collectionView(), grid->itemRect(index).center());
+    QTest::mouseClick(grid->collectionView(), Qt::LeftButton, {}, grid->closeRect(index).center());
     EXPECT_EQ(grid->dataSourceArray().size(), before);
     ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
     EXPECT_EQ(ZVSubtitleStyleManager::sharedManager().defaultStyleArray().size(), before);
+}
+
+struct InputReports : ZVSubtitleStyleInputViewDelegate, ZVSubtitleStylePositionViewDelegate {
+    std::vector<qint64> ended;
+    std::vector<std::pair<qint64, qint64>> pairs;
+    void subtitleStyleInputViewValueDidEndEditing(ZVSubtitleStyleInputView*, qint64 v) override { ended.push_back(v); }
+    void subtitleStylePositionView(ZVSubtitleStylePositionView*, qint64 x, qint64 y) override {
+        pairs.emplace_back(x, y);
+    }
+};
+
+TEST_F(StyleViews, NumberInputClampsToItsBoundsWhenEditingEnds) {
+    struct Case {
+        qint64 min, max;
+        const char* typed;
+        qint64 shown;
+    };
+    const Case cases[] = {
+        {-100, 100, "250", 100}, {-100, 100, "-300", -100}, {-100, 100, "", 0}, {-100, 100, "-", 0},
+        {-100, 100, "42", 42},   {0, 0, "77", 0},           {50, 10, "30", 10}, // a maximum below the minimum wins
+    };
+    for (const Case& c : cases) {
+        ZVSubtitleStyleInputView input;
+        input.resize(120, 25);
+        input.show();
+        InputReports reports;
+        input.setDelegate(&reports);
+        input.setMinValue(c.min);
+        input.setMaxValue(c.max);
+        typeInto(input.inputTextField(), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(reports.ended.empty()) << "typing alone reports nothing";
+        QTest::keyClick(input.inputTextField(), Qt::Key_Return);
+        EXPECT_EQ(input.inputTextField()->text(), QString::number(c.shown)) << c.typed;
+        ASSERT_EQ(reports.ended.size(), 1u) << c.typed;
+        EXPECT_EQ(reports.ended[0], c.shown) << c.typed;
+    }
+}
+
+TEST_F(StyleViews, PositionResetReportsTwiceAndFollowsTheDefaults) {
+    ZVSubtitleStylePositionView pos;
+    pos.resize(300, 25);
+    pos.show();
+    EXPECT_EQ(pos.xInputView()->minValue(), -100);
+    EXPECT_EQ(pos.xInputView()->maxValue(), 100);
+    InputReports reports;
+    pos.setDelegate(&reports);
+    pos.setXDefaultValue(960);
+    pos.setYDefaultValue(972);
+    pos.setXValue(100);
+    pos.setYValue(200);
+    EXPECT_FALSE(pos.resetButton()->isHidden());
+    reports.pairs.clear();
+    click(pos.resetButton());
+    const std::vector<std::pair<qint64, qint64>> expected{{960, 200}, {960, 972}};
+    EXPECT_EQ(reports.pairs, expected);
+    EXPECT_TRUE(pos.resetButton()->isHidden());
+    pos.setXDefaultValue(0); // new defaults alone leave the button as it was
+    EXPECT_TRUE(pos.resetButton()->isHidden());
+    // A typed value goes through the clamp, then sets the pair.
+    pos.setXRange(-50, 2000);
+    typeInto(pos.xInputView()->inputTextField(), "5000");
+    QTest::keyClick(pos.xInputView()->inputTextField(), Qt::Key_Return);
+    EXPECT_EQ(reports.pairs.back(), std::make_pair(qint64(2000), qint64(972)));
+    EXPECT_EQ(pos.xValue(), 2000);
+}
+
+TEST_F(StyleViews, FontRowReportsOnlyAChoiceOfAListedFont) {
+    struct FontReports : ZVSubTitleStyleFontViewDelegate {
+        std::vector<std::pair<QString, qint64>> got;
+        void subTitleStyleFontView(ZVSubTitleStyleFontView*, const QString& name, qint64 size) override {
+            got.emplace_back(name, size);
+        }
+    } reports;
+    ZVSubTitleStyleFontView row;
+    row.resize(300, 26);
+    row.show();
+    EXPECT_EQ(row.fontSize(), 20);
+    row.setDelegate(&reports);
+    const int count = row.comboBox()->count();
+    ASSERT_GT(count, 1);
+    row.setSelectedFontName(row.comboBox()->itemData(1).toString());
+    EXPECT_TRUE(reports.got.empty()) << "showing the caption's font is not a choice";
+    row.comboBoxSelectionDidChange(count); // one past the end names no font
+    row.comboBoxSelectionDidChange(-1);
+    EXPECT_TRUE(reports.got.empty());
+    row.setFontSize(33);
+    row.comboBoxSelectionDidChange(count - 1);
+    ASSERT_EQ(reports.got.size(), 1u);
+    EXPECT_EQ(reports.got[0].first, row.comboBox()->itemData(count - 1).toString());
+    EXPECT_EQ(reports.got[0].second, 33);
+    EXPECT_EQ(row.selectedFontName(), reports.got[0].first);
+    EXPECT_EQ(row.selectFontNameIndex(), count - 1);
+}
+
+// A user preset as the style manager saves it, with its picture.
+ZVSubtitleStylePresetModelPtr savedPreset(const QString& name) {
+    ZVSubtitleStylePresetModel preset;
+    preset.titleString = name;
+    preset.styleModel = std::make_shared<ZVSubtitleStyleModel>();
+    auto style = std::make_shared<ZVSubtitleTextModel>();
+    style->setTextColor(QColor(255, 0, 0));
+    preset.styleModel->style = style;
+    ZVSubtitleStyleManager::sharedManager().saveAsPreset(preset);
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    const auto all = ZVSubtitleStyleManager::sharedManager().defaultStyleArray();
+    for (const auto& p : all) {
+        if (p->canClose && p->titleString == name) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(StyleViews, PresetGridSelectsHoversAndDeletesFromTheOwnersList) {
+    const ZVSubtitleStylePresetModelPtr mine = savedPreset(QStringLiteral("Deletable"));
+    ASSERT_TRUE(mine);
+    ZVSubtitleStyleView tab;
+    tab.resize(700, 900);
+    tab.show();
+    auto model = std::make_shared<ZVSubtitleTextModel>();
+    model->setRtShow(makeSlideRect(0.3f, 0.85f, 0.7f, 0.95f));
+    tab.setTextModel(model);
+    ZVSubtitleStylePresetView* grid = tab.presetView();
+    QWidget* cells = grid->collectionView();
+    const auto& list = tab.dataSourceArray();
+    ASSERT_GE(list.size(), 3);
+    int user = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i]->canClose && list[i]->imagePath == mine->imagePath) {
+            user = i;
+        }
+    }
+    ASSERT_GE(user, 1);
+    EXPECT_EQ(grid->itemRect(0).size(), QSize(105, 84));
+    EXPECT_EQ(grid->itemRect(2).top(), 127) << "two columns, rows 102 + 25 apart";
+
+    struct Picks : ZVSubtitleStylePresetViewDelegate {
+        std::vector<qint64> got;
+        void stylePresetView(ZVSubtitleStylePresetView*, qint64 i) override { got.push_back(i); }
+    } picks;
+    grid->setMDelegate(&picks);
+    QTest::mouseClick(cells, Qt::LeftButton, {}, grid->itemRect(1).center());
+    EXPECT_EQ(picks.got, std::vector<qint64>{1});
+    for (int i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->isSelected, i == 1) << i;
+    }
+    // A built-in preset hovered has no close mark: a click there selects it.
+    QTest::mouseMove(cells, grid->itemRect(0).center());
+    EXPECT_EQ(grid->hoveredIndex(), 0);
+    QTest::mouseClick(cells, Qt::LeftButton, {}, grid->closeRect(0).center());
+    EXPECT_EQ(picks.got.back(), 0);
+    cells->grab().save(zvtest::screenshotPath("subtitle_preset_grid.png"));
+
+    // Deleting the selected user preset: gone from the owner's list and the file, nothing selected.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, grid->itemRect(user).center());
+    const qsizetype before = list.size();
+    const ZVSubtitleStylePresetModelPtr doomed = list[user];
+    QTest::mouseMove(cells, grid->itemRect(user).center());
+    QTest::mouseClick(cells, Qt::LeftButton, {}, grid->closeRect(user).center());
+    EXPECT_EQ(list.size(), before - 1);
+    EXPECT_FALSE(list.contains(doomed));
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& p) { return p->isSelected; }));
+    // The owner's indices still name the presets the grid shows.
+    picks.got.clear();
+    QTest::mouseClick(cells, Qt::LeftButton, {}, grid->itemRect(user - 1).center());
+    EXPECT_EQ(picks.got, std::vector<qint64>{user - 1});
+    EXPECT_TRUE(list[user - 1]->isSelected);
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    for (const auto& p : ZVSubtitleStyleManager::sharedManager().defaultStyleArray()) {
+        EXPECT_NE(p->imagePath, doomed->imagePath) << "removed from StyleList.json";
+    }
 }
 
 } // namespace

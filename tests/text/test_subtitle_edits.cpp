@@ -8,6 +8,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "text/ApplySubtitleViewController.h"
+#include "text/OrbitalTextView.h"
+#include "text/TextDynamicEffectView.h"
+#include "text/TextStyleView.h"
 #include "text/ZVAddSubtitleView.h"
 #include "text/ZVSubtitleEditView.h"
 #include "text/ZVSubtitleStyleManager.h"
@@ -352,3 +355,35 @@ TEST_F(SubtitleEdits, OverlayEditsReachOnlyTheSelectedClipWhileThePanelIsShown) 
 }
 
 } // namespace
+
+// The clip editor's text page: OK makes the clip's change one undo step that undo and redo walk.
+TEST_F(SubtitleEdits, TheTextPagesOkIsOneUndoStep) {
+    ZVTrackMaterialView* cell = content->insertSubtitle(1.0);
+    ASSERT_NE(cell, nullptr);
+    const ZVTrackMaterialModelPtr clip = cell->materialModel();
+    const qsizetype steps = undoCount();
+    OrbitalTextView page;
+    page.resize(700, 600);
+    page.show();
+    page.setMaterialModel(clip, cell);
+    page.doneParameters();
+    EXPECT_EQ(undoCount(), steps) << "OK without a change leaves no step";
+
+    page.setMaterialModel(clip, cell);
+    const bool wasBold = textPiece(cell)->bold();
+    click(page.styleView()->typeButton(100));
+    click(page.effectView()->buttons()[2]);
+    page.doneParameters();
+    EXPECT_EQ(undoCount(), steps + 1);
+    EXPECT_EQ(textPiece(cell)->bold(), !wasBold);
+    EXPECT_EQ(textPiece(cell)->motion(), 2);
+    undo();
+    EXPECT_EQ(textPiece(cell)->bold(), wasBold);
+    EXPECT_EQ(textPiece(cell)->motion(), 0);
+    EXPECT_NE(textPiece(cell)->hCaption(), nullptr) << "the engine shows the clip's caption again";
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_EQ(textPiece(cell)->bold(), !wasBold);
+    EXPECT_EQ(textPiece(cell)->motion(), 2);
+    EXPECT_CONSISTENT();
+}

@@ -13,6 +13,7 @@
 #include "support/file_readback.h"
 #include "support/test_paths.h"
 #include "text/ZVTextServices.h"
+#include "text_export_support.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,8 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using State = ZVExportSuccessController::State;
 
 QStringList builtInTemplates() {
     QStringList paths;
@@ -118,26 +117,12 @@ TEST_F(TemplateExport, AnExportedTitleShowsItsTextOverTheClipInEnglishAndChinese
         }
         titleClip->setSubtitleArray(pieces);
 
-        ZVExportParameterData& d = ZVExportParameterData::shareParameterData();
-        d.setParameterArrayWithFormat(ZVExportFormatMP4);
-        d.exportModel().setS("320x180");
-        d.exportModel().setR("10");
-        d.exportModel().setB("2000");
-        ZVExportSuccessController run;
-        run.setMaterialDic({{0, {clip}}, {3, {titleClip}}});
         const QString out = QString::fromStdString(dir.file(text.isEmpty() ? "en.mp4" : "zh.mp4"));
-        run.setHasVideo(true);
-        run.setHasAudio(false);
-        run.setIsPartExport(false);
-        run.setFilePath(out);
-        run.setFileName(QFileInfo(out).fileName());
-        run.setDirectoryPath(QFileInfo(out).absolutePath());
-        run.saveVideo();
-        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return run.state() != State::Running; }, 60000));
-        ASSERT_EQ(run.state(), State::Finished) << run.failureMessage().toStdString();
+        QString written;
+        ASSERT_TRUE(zvtest::exportSmallVideo({{0, {clip}}, {3, {titleClip}}}, out, &written));
 
         zvtest::Rgb frame;
-        ASSERT_TRUE(zvtest::frameAt(run.filePath().toStdString(), 1.0, frame));
+        ASSERT_TRUE(zvtest::frameAt(written.toStdString(), 1.0, frame));
         // The band covers the middle fifth of the height; the text is white on it; the red clip
         // shows above and below.
         int white = 0;

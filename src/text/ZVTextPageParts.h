@@ -1,0 +1,21 @@
+#pragma once
+
+#include "data/ZVSubtitleBaseModel.h"
+
+#include <memory>
+
+class QWidget;
+class ZVLabel;
+
+// Pieces the text panels share.
+namespace ZVTextPageParts {
+
+// "SubtitleChangeTextModelNotification" for a changed text piece (the preview redraws it); nothing
+// for a null piece.
+void postTextModelChanged(const std::shared_ptr<ZVSubtitleTextModel>& piece);
+// The grey 25 background of the text panels.
+void setPanelBackground(QWidget* w);
+// A page heading: system font 16, centred, one line, grey 147.
+ZVLabel* makePageTitle(QWidget* parent);
+
+} // namespace ZVTextPageParts
