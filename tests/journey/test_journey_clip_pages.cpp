@@ -81,6 +81,22 @@ protected:
         const QRect r = f->seen();
         s.drag(r.center(), QPoint(right ? r.right() + 20 : r.left() - 20, r.center().y()));
     }
+    // Playback stopped: the time shown under the preview holds still (the space key toggles it).
+    void stopPlaying() {
+        auto time = [&] {
+            const std::optional<Found> f = s.widget(QStringLiteral("playTimeField"));
+            return f ? f->text() : QString();
+        };
+        auto still = [&] {
+            const QString a = time();
+            s.pause(300);
+            return a == time();
+        };
+        if (!still()) {
+            s.key(QStringLiteral("space"));
+        }
+        ASSERT_TRUE(s.waitFor(still)) << "the preview keeps playing";
+    }
     bool previewBecomes(const std::function<bool(const QColor&)>& test, int ms = 5000) {
         return s.waitFor([&] { return test(previewCentre(s)); }, ms);
     }
@@ -151,6 +167,50 @@ TEST_F(ClipPages, PictureInPictureTransparency) {
     EXPECT_TRUE(previewBecomes([](const QColor& c) { return c.red() > 150 && c.green() < 90; }))
         << "Cancel did not bring the clip's opacity back " << previewCentre(s).name().toStdString();
     s.screenshot(QStringLiteral("clip-editor-pip-cancelled"));
+}
+
+TEST_F(ClipPages, AnimationInOkAndUndo) {
+    ASSERT_NO_FATAL_FAILURE(mainWindowInFront());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(cells.isEmpty());
+    const Found clip = cells[0];
+    ASSERT_EQ(clip.rect().left(), clip.seen().left()) << "the clip's start is not in view";
+    ASSERT_NO_FATAL_FAILURE(seekAndSelect(clip));
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_edit")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(true));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tab_dynamicEffect")));
+    // The entrance category shows first; its first entry follows the no-animation cell.
+    const std::optional<Found> entry = s.waitWidget(QStringLiteral("dynamicItem_1"));
+    ASSERT_TRUE(entry) << "no animation entries on the page";
+    s.doubleClick(entry->center());
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::optional<Found> field = s.widget(QStringLiteral("dynamicDurationTextField"));
+        return field && field->text() == QLatin1String("1.00") && field->enabled();
+    })) << "the length row did not come on";
+    s.screenshot(QStringLiteral("clip-editor-animation"));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
+    ASSERT_NO_FATAL_FAILURE(waitEditor(false));
+    ASSERT_NO_FATAL_FAILURE(stopPlaying());
+
+    // The clip now fades in: its first moments are dark, its middle is as before.
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    const QPoint start(clip.rect().left() + 2, ruler->seen().center().y());
+    const QPoint middle(clip.seen().center().x(), ruler->seen().center().y());
+    s.click(middle);
+    ASSERT_TRUE(previewBecomes([](const QColor& c) { return journey::isGreen(c); })) << "the middle is not green";
+    const QColor shown = previewCentre(s);
+    s.click(start);
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return brightness(c) < brightness(shown) / 3; }))
+        << "the clip's start does not fade in " << previewCentre(s).name().toStdString();
+
+    s.key(QStringLiteral("ctrl+z"));
+    s.click(middle);
+    s.click(start);
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, shown, 24); }))
+        << "undo left the animation " << previewCentre(s).name().toStdString();
 }
 
 } // namespace
