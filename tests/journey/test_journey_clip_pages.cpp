@@ -175,7 +175,27 @@ TEST_F(ClipPages, AnimationInOkAndUndo) {
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_FALSE(cells.isEmpty());
     const Found clip = cells[0];
-    ASSERT_EQ(clip.rect().left(), clip.seen().left()) << "the clip's start is not in view";
+    // The timeline may hide a few points of the clip's edge; its start must be in view.
+    ASSERT_LE(clip.seen().left() - clip.rect().left(), 10) << "the clip's start is not in view";
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    const QPoint start(clip.seen().left() + 2, ruler->seen().center().y());
+    const QPoint later(clip.seen().right() - 3, ruler->seen().center().y());
+    // What the preview shows there before: the picture once it holds still.
+    auto settled = [&](QPoint at) {
+        s.click(at);
+        QColor c;
+        s.waitFor([&] {
+            const QColor a = previewCentre(s);
+            s.pause(250);
+            c = previewCentre(s);
+            return a.isValid() && near(a, c, 4);
+        });
+        return c;
+    };
+    const QColor laterBefore = settled(later);
+    const QColor startBefore = settled(start);
+    ASSERT_TRUE(journey::isGreen(startBefore)) << startBefore.name().toStdString();
     ASSERT_NO_FATAL_FAILURE(seekAndSelect(clip));
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_edit")));
@@ -185,31 +205,33 @@ TEST_F(ClipPages, AnimationInOkAndUndo) {
     const std::optional<Found> entry = s.waitWidget(QStringLiteral("dynamicItem_1"));
     ASSERT_TRUE(entry) << "no animation entries on the page";
     s.doubleClick(entry->center());
+    // A 3-s fade, so that the clip's first moments are well dark. The length row takes typing only
+    // once an animation is chosen.
+    const std::optional<Found> field = s.widget(QStringLiteral("dynamicDurationTextField"));
+    ASSERT_TRUE(field);
+    s.click(field->center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(QStringLiteral("3"));
+    s.click(s.widget(QStringLiteral("EditSegmentView"))->seen().bottomLeft() + QPoint(4, 12));
     ASSERT_TRUE(s.waitFor([&] {
-        const std::optional<Found> field = s.widget(QStringLiteral("dynamicDurationTextField"));
-        return field && field->text() == QLatin1String("1.00") && field->enabled();
-    })) << "the length row did not come on";
+        const std::optional<Found> f = s.widget(QStringLiteral("dynamicDurationTextField"));
+        return f && f->text() == QLatin1String("3.00");
+    })) << "no animation was chosen, or its length did not take";
     s.screenshot(QStringLiteral("clip-editor-animation"));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
     ASSERT_NO_FATAL_FAILURE(waitEditor(false));
     ASSERT_NO_FATAL_FAILURE(stopPlaying());
 
-    // The clip now fades in: its first moments are dark, its middle is as before.
-    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
-    ASSERT_TRUE(ruler);
-    const QPoint start(clip.rect().left() + 2, ruler->seen().center().y());
-    const QPoint middle(clip.seen().center().x(), ruler->seen().center().y());
-    s.click(middle);
-    ASSERT_TRUE(previewBecomes([](const QColor& c) { return journey::isGreen(c); })) << "the middle is not green";
-    const QColor shown = previewCentre(s);
-    s.click(start);
-    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return brightness(c) < brightness(shown) / 3; }))
-        << "the clip's start does not fade in " << previewCentre(s).name().toStdString();
+    // The clip now fades in: its start is dark, past the fade it is as before.
+    const QColor startAfter = settled(start);
+    EXPECT_LT(brightness(startAfter), brightness(startBefore) / 3)
+        << "the clip's start does not fade in " << startAfter.name().toStdString();
+    EXPECT_TRUE(near(settled(later), laterBefore, 16)) << "past the fade the picture changed";
 
     s.key(QStringLiteral("ctrl+z"));
-    s.click(middle);
+    s.click(later);
     s.click(start);
-    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, shown, 24); }))
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, startBefore, 24); }))
         << "undo left the animation " << previewCentre(s).name().toStdString();
 }
 
