@@ -181,21 +181,14 @@ TEST_F(ClipPages, AnimationInOkAndUndo) {
     ASSERT_TRUE(ruler);
     const QPoint start(clip.seen().left() + 2, ruler->seen().center().y());
     const QPoint later(clip.seen().right() - 3, ruler->seen().center().y());
-    // What the preview shows there before: the picture once it holds still.
-    auto settled = [&](QPoint at) {
-        s.click(at);
-        QColor c;
-        s.waitFor([&] {
-            const QColor a = previewCentre(s);
-            s.pause(250);
-            c = previewCentre(s);
-            return a.isValid() && near(a, c, 4);
-        });
-        return c;
-    };
-    const QColor laterBefore = settled(later);
-    const QColor startBefore = settled(start);
-    ASSERT_TRUE(journey::isGreen(startBefore)) << startBefore.name().toStdString();
+    // What the preview shows there before. A seek's picture arrives a moment after the click.
+    s.click(later);
+    s.pause(1000);
+    const QColor laterBefore = previewCentre(s);
+    s.click(start);
+    ASSERT_TRUE(previewBecomes([](const QColor& c) { return journey::isGreen(c); }))
+        << "the clip's start is not green " << previewCentre(s).name().toStdString();
+    const QColor startBefore = previewCentre(s);
     ASSERT_NO_FATAL_FAILURE(seekAndSelect(clip));
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_edit")));
@@ -223,10 +216,12 @@ TEST_F(ClipPages, AnimationInOkAndUndo) {
     ASSERT_NO_FATAL_FAILURE(stopPlaying());
 
     // The clip now fades in: its start is dark, past the fade it is as before.
-    const QColor startAfter = settled(start);
-    EXPECT_LT(brightness(startAfter), brightness(startBefore) / 3)
-        << "the clip's start does not fade in " << startAfter.name().toStdString();
-    EXPECT_TRUE(near(settled(later), laterBefore, 16)) << "past the fade the picture changed";
+    s.click(start);
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return brightness(c) < brightness(startBefore) / 3; }))
+        << "the clip's start does not fade in " << previewCentre(s).name().toStdString();
+    s.click(later);
+    EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, laterBefore, 16); }))
+        << "past the fade the picture changed " << previewCentre(s).name().toStdString();
 
     s.key(QStringLiteral("ctrl+z"));
     s.click(later);
