@@ -126,6 +126,10 @@ protected:
         rdVEPreviewSeek(vv, wanted);
         rdVEPreviewRefresh(vv);
         EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, 5000)) << seconds;
+        // A picture made before the last change may still have been on its way: ask once more.
+        arrived = false;
+        rdVEPreviewRefresh(vv);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, 5000)) << seconds;
         QObject::disconnect(c);
         return seen;
     }
