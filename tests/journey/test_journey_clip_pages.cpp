@@ -172,6 +172,9 @@ TEST_F(ClipPages, PictureInPictureTransparency) {
 TEST_F(ClipPages, AnimationInOkAndUndo) {
     ASSERT_NO_FATAL_FAILURE(mainWindowInFront());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    // The whole timeline in view: the clip's start now, the track's end for the chapters after.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+    s.pause(300);
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_FALSE(cells.isEmpty());
     const Found clip = cells[0];
@@ -228,6 +231,20 @@ TEST_F(ClipPages, AnimationInOkAndUndo) {
     s.click(start);
     EXPECT_TRUE(previewBecomes([&](const QColor& c) { return near(c, startBefore, 24); }))
         << "undo left the animation " << previewCentre(s).name().toStdString();
+    // The next chapter starts from a still preview, with room in view after the main track's end
+    // (the seeks above brought the timeline's start into view).
+    ASSERT_NO_FATAL_FAILURE(stopPlaying());
+    const std::optional<Found> row = s.widget(QStringLiteral("row0"));
+    ASSERT_TRUE(row);
+    for (int i = 0; i < 12; ++i) {
+        const QList<Found> now = cellsOn(s, QStringLiteral("row0"));
+        if (now.isEmpty() || now.last().rect().right() + 90 < row->seen().right()) {
+            break;
+        }
+        s.wheel(row->seen().center(), 7, 2);
+        s.pause(150);
+    }
+    s.screenshot(QStringLiteral("clip-editor-animation-undone"));
 }
 
 } // namespace
