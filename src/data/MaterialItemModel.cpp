@@ -79,7 +79,10 @@ quint64 MaterialItemModel::switchMaterialTypeToTrackType(int type, int optType) 
 }
 
 QString MaterialItemModel::itemKey() const {
-    return categoryName == QLatin1String("effect") ? category_id + QLatin1Char('_') + name : name;
+    // Effects and clip animations reuse names across categories.
+    return categoryName == QLatin1String("effect") || categoryName == QLatin1String("mediaAnimate")
+               ? category_id + QLatin1Char('_') + name
+               : name;
 }
 
 const zv::json::Mapper<MaterialItemModel>& MaterialItemModel::jsonMapper() {

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
+#include <QFontMetrics>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void ZVEditSegmentView::setTitleTypeArray(const QList<quint64>& types) {
         b->setTitle(ZVEditEnum::stringFromTabItemType(titleTypeArray_[i]));
         b->setTag(i);
         b->setObjectName(QStringLiteral("tab_") + ZVEditEnum::identifierFromTabItemType(titleTypeArray_[i]));
-        b->setFont(QFont(QString(), 12));
+        b->setFont(QFont(QString(), kTitlePointSize));
         b->setNormalColor(grey(204));
         b->setHoverColor(grey(204));
         b->setHighlightColor(grey(204));
@@ -97,11 +98,85 @@ void ZVEditSegmentView::clickButton(ZVButton* button) {
     }
 }
 
+QList<QRectF> ZVEditSegmentView::tabFrames(const QList<double>& titleWidths, const QSizeF& size) {
+    const int n = int(titleWidths.size());
+    QList<QRectF> frames;
+    const bool equalFit = std::all_of(titleWidths.begin(), titleWidths.end(),
+                                      [&](double w) { return w + kTitlePadding <= buttonFrame(0, n, size).width(); });
+    if (equalFit) {
+        for (int i = 0; i < n; ++i) {
+            frames.append(buttonFrame(i, n, size));
+        }
+        return frames;
+    }
+    // Too narrow for equal tabs: each tab as wide as its title, the room left shared out (or, when
+    // there is none, every tab narrowed alike).
+    double need = 0;
+    for (double w : titleWidths) {
+        need += w + kTitlePadding;
+    }
+    const double room = size.width() - (n - 1);
+    const double extra = need <= room ? (room - need) / n : 0;
+    const double scale = need <= room ? 1 : room / need;
+    double x = 0;
+    for (double w : titleWidths) {
+        const double tab = (w + kTitlePadding) * scale + extra;
+        frames.append(QRectF(x, 0, tab, size.height()));
+        x += tab + 1;
+    }
+    return frames;
+}
+
+int ZVEditSegmentView::titlePointSize(const QStringList& titles, const QSizeF& size) {
+    // Narrow bars take a smaller type, the same for all tabs, rather than cutting a title: equal
+    // tabs where a size down to the smallest lets them hold every title, else tabs fitted to them.
+    const int n = int(titles.size());
+    const double equalTab = buttonFrame(0, n, size).width();
+    for (int points = kTitlePointSize; points >= kMinTitlePointSize; --points) {
+        const QList<double> widths = titleWidths(titles, points);
+        if (std::all_of(widths.begin(), widths.end(), [&](double w) { return w + kTitlePadding <= equalTab; })) {
+            return points;
+        }
+    }
+    for (int points = kTitlePointSize; points > kMinTitlePointSize; --points) {
+        double need = 0;
+        for (double w : titleWidths(titles, points)) {
+            need += w + kTitlePadding;
+        }
+        if (need <= size.width() - (n - 1)) {
+            return points;
+        }
+    }
+    return kMinTitlePointSize;
+}
+
+QList<double> ZVEditSegmentView::titleWidths(const QStringList& titles, int points) {
+    const QFontMetricsF m(QFont(QString(), points));
+    QList<double> widths;
+    for (const QString& t : titles) {
+        widths.append(std::ceil(m.horizontalAdvance(t)));
+    }
+    return widths;
+}
+
 void ZVEditSegmentView::layoutContent() {
     const int n = int(buttons_.size());
-    contentView_->setGeometry(contentFrame(n, size()).toRect());
+    QStringList titles;
+    for (ZVButton* b : buttons_) {
+        titles << b->title();
+    }
+    const int points = n > 0 ? titlePointSize(titles, size()) : kTitlePointSize;
+    const QList<QRectF> frames = tabFrames(titleWidths(titles, points), size());
+    const double used = frames.isEmpty() ? 0 : frames.last().right();
+    // Equal tabs are centred as before; tabs fitted to their titles fill the bar.
+    const QRectF content = frames.isEmpty() || frames.first().width() == frames.last().width()
+                               ? contentFrame(n, size())
+                               : QRectF((width() - used) / 2, 0, used, height());
+    contentView_->setGeometry(content.toRect());
+    const QFont font(QString(), points);
     for (int i = 0; i < n; ++i) {
-        buttons_[i]->setGeometry(buttonFrame(i, n, size()).toRect());
+        buttons_[i]->setGeometry(frames[i].toRect());
+        buttons_[i]->setFont(font);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class ZVButton;
@@ -41,6 +42,16 @@ public:
     static double tabWidth(int n, double barWidth);
     static QRectF contentFrame(int n, const QSizeF& size);
     static QRectF buttonFrame(int i, int n, const QSizeF& size);
+    // The type size (points) of the titles: 12, or smaller down to 8 where the bar cannot hold
+    // every title whole at 12.
+    static constexpr int kTitlePointSize = 12;
+    static constexpr int kMinTitlePointSize = 8;
+    static constexpr double kTitlePadding = 8;
+    static int titlePointSize(const QStringList& titles, const QSizeF& size);
+    static QList<double> titleWidths(const QStringList& titles, int points);
+    // The tabs' frames for titles of these widths: the equal frames above when every title fits
+    // them, else tabs as wide as their titles, sharing out what room is left.
+    static QList<QRectF> tabFrames(const QList<double>& titleWidths, const QSizeF& size);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,11 +2,15 @@
 
 #include "data/VEVirualVideo.h"
 #include "data/ZVEditViewManager.h"
+#include "data/ZVLanguageManager.h"
 #include "kit/OnlyIntegerValueFormatter.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/Paths.h"
 
+#include <QFontMetrics>
 #include <QScrollArea>
 
 #include <cmath>
@@ -47,9 +51,13 @@ ZVEditValueRowsPage::ZVEditValueRowsPage(std::vector<ZVEditValueRow> rows, QWidg
         });
         controls_.push_back(c);
     }
+    zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
+                                                        [this](const zv::NotificationEvent&) { layoutRows(); });
 }
 
-ZVEditValueRowsPage::~ZVEditValueRowsPage() = default;
+ZVEditValueRowsPage::~ZVEditValueRowsPage() {
+    zv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
 
 int ZVEditValueRowsPage::clampedFieldValue(const QString& text, int minimum, int maximum) {
     bool ok = false;
@@ -152,7 +160,13 @@ void ZVEditValueRowsPage::cancelParameters(const ZVTrackMaterialModelPtr&, const
 
 void ZVEditValueRowsPage::layoutRows() {
     const int W = std::max(320, scrollView_->viewport()->width());
-    const int titleW = 110, sliderX = 20 + titleW, fieldW = 56, resetW = 26;
+    // The title column takes the widest title of the language shown, so that none is cut.
+    int titleW = 110;
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const QString text = localizedString(QString::fromLatin1(rows_[i].titleKey));
+        titleW = std::max(titleW, QFontMetrics(controls_[i].title->font()).horizontalAdvance(text) + 12);
+    }
+    const int sliderX = 20 + titleW, fieldW = 56, resetW = 26;
     const int sliderW = std::max(60, W - sliderX - fieldW - resetW - 40);
     int y = rowsTop_;
     for (const Controls& c : controls_) {

@@ -51,6 +51,7 @@ public:
     static int clampedFieldValue(const QString& text, int minimum, int maximum);
 
     int rowCount() const { return int(rows_.size()); }
+    ZVLabel* title(int row) const { return controls_[size_t(row)].title; }
     VideoSlider* slider(int row) const { return controls_[size_t(row)].slider; }
     RDTextField* field(int row) const { return controls_[size_t(row)].field; }
     ZVButton* resetButton(int row) const { return controls_[size_t(row)].reset; }

@@ -7,6 +7,7 @@
 #include "editing/ZVEditEnum.h"
 #include "editing/ZVEditMainView.h"
 #include "editing/ZVEditTransView.h"
+#include "editing/ZVEditVideoDynamicView.h"
 #include "editing/ZVEditValueRowsPage.h"
 #include "editing/ZVMosaicView.h"
 #include "editing/ZVTailorView.h"
@@ -30,6 +31,8 @@ void registerPanels() {
     ZVEditPageRegistry::registerPage(EditTabItemTypeAudio, [](QWidget* parent) { return new AudioSetUpView(parent); });
     ZVEditPageRegistry::registerPage(EditTabItemTypeGreenScreen,
                                      [](QWidget* parent) { return new GreenScreenKeyerView(parent); });
+    ZVEditPageRegistry::registerPage(EditTabItemTypeDynamicEffect,
+                                     [](QWidget* parent) { return new ZVEditVideoDynamicView(parent); });
     ZVEditPageRegistry::registerPage(EditTabItemTypeMask,
                                      [](QWidget* parent) { return new ZVEditMaskImageView(parent); });
 }

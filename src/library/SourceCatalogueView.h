@@ -25,6 +25,9 @@ class SourceCatalogueView : public QWidget,
                             public BaseMenuViewDelegate {
     Q_OBJECT
 public:
+    // Caches a catalogue reply under `folder`, writing only when it differs from the cached one
+    // (reading it back costs less than a write on the main thread).
+    static void storeCatalogueReply(const QString& folder, const zv::json::Json& reply, const QString& fileName);
     explicit SourceCatalogueView(QWidget* parent = nullptr);
     ~SourceCatalogueView() override;
 
@@ -74,9 +77,6 @@ protected:
     // Keeps a category's update time and writes the times of the catalogue in `folder`; an
     // unchanged time writes nothing (every category passes here each time the panel is built).
     void storeUpdateTime(const QString& folder, const QString& id, const QString& time);
-    // Caches a catalogue reply under `folder`, writing only when it differs from the cached one
-    // (reading it back costs less than a write on the main thread).
-    static void storeCatalogueReply(const QString& folder, const zv::json::Json& reply, const QString& fileName);
 
     quint64 materialType_ = 0;
     SourceToolView* toolView_ = nullptr;

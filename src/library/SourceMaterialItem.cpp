@@ -181,8 +181,9 @@ SourceMaterialItem::SourceMaterialItem(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::Window, kThumbBackground);
     image->setPalette(palette);
 
-    zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
-                                                        [this](const zv::NotificationEvent&) { refreshExplainStrings(); });
+    zv::NotificationCenter::defaultCenter().addObserver(
+        this, zv::Notification::ChangeLanguageNotification,
+        [this](const zv::NotificationEvent&) { refreshExplainStrings(); });
     layoutSubviews();
     refreshExplainStrings();
 }
@@ -276,6 +277,24 @@ void SourceMaterialItem::setImage(const QPixmap& image) {
     materialImageView_->setImage(image);
 }
 
+void SourceMaterialItem::dropOutdatedPackage(const MaterialItemModel& item) {
+    const QString key = item.itemKey();
+    const ZVFileManager& cache = ZVFileManager::sharedManager();
+    // A changed item drops its cached package and gets the new stamp (its folder is made).
+    const std::optional<QString> stamp = cache.readMaterialItem(key, item.categoryName);
+    if (!stamp || *stamp != item.update_time) {
+        cache.removeMaterialItem(key, item.categoryName);
+        // Downloaded files count as present, so everything of the old version goes, not only
+        // its unpacked folder: the new version is fetched on the next click.
+        const QString folder = cacheFolderOfItem(item);
+        if (!folder.isEmpty()) {
+            QDir(folder).removeRecursively();
+        }
+        // Only a change is written: every tile shown passes here.
+        cache.saveMaterialItemUpdateTime(key, item.categoryName, item.update_time);
+    }
+}
+
 void SourceMaterialItem::setItemModel(const MaterialItemModelPtr& item) {
     ++fillGeneration_;
     itemModel_ = item;
@@ -307,18 +326,7 @@ void SourceMaterialItem::setItemModel(const MaterialItemModelPtr& item) {
 
     const QString key = item->itemKey();
     const ZVFileManager& cache = ZVFileManager::sharedManager();
-    // A changed item drops its cached package; the new stamp is written (and the folder made).
-    const std::optional<QString> stamp = cache.readMaterialItem(key, item->categoryName);
-    if (!stamp || *stamp != item->update_time) {
-        cache.removeMaterialItem(key, item->categoryName);
-        // Downloaded files count as present, so everything of the old version goes, not only
-        // its unpacked folder: the new version is fetched on the next click.
-        const QString folder = cacheFolderOfItem(*item);
-        if (!folder.isEmpty()) {
-            QDir(folder).removeRecursively();
-        }
-    }
-    cache.saveMaterialItemUpdateTime(key, item->categoryName, item->update_time);
+    dropOutdatedPackage(*item);
 
     const bool present = isItemPresent(*item);
     QString path = item->materialItemPath;
@@ -465,9 +473,13 @@ void SourceMaterialItem::markPresent(const QString& path) {
     showCenterButton(judgeShowPIPIcon());
 }
 
-void SourceMaterialItem::addButtonAction() { addImageViewAction(); }
+void SourceMaterialItem::addButtonAction() {
+    addImageViewAction();
+}
 
-void SourceMaterialItem::pipAddButtonAction() { addImageInPIP(); }
+void SourceMaterialItem::pipAddButtonAction() {
+    addImageInPIP();
+}
 
 void SourceMaterialItem::addImageViewAction() {
     if (!itemModel_) {
@@ -499,9 +511,10 @@ void SourceMaterialItem::addImageInPIP() {
     }
     const MaterialItemModel& item = *itemModel_;
     const QString zh = item.alias_list ? item.alias_list->zh_CN : QString();
-    const QVariantMap info{{QStringLiteral("trackMaterialType"), item.switchMaterialTypeToTrackType(item.materialType, 1)},
-                           {QStringLiteral("materialItemName"), zh.isEmpty() ? item.name : zh},
-                           {QStringLiteral("materialItem"), QVariant::fromValue(itemModel_)}};
+    const QVariantMap info{
+        {QStringLiteral("trackMaterialType"), item.switchMaterialTypeToTrackType(item.materialType, 1)},
+        {QStringLiteral("materialItemName"), zh.isEmpty() ? item.name : zh},
+        {QStringLiteral("materialItem"), QVariant::fromValue(itemModel_)}};
     zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::sourceItemAdd, nullptr, info);
 }
 
@@ -548,71 +561,73 @@ void SourceMaterialItem::reportDownloadFailure(const QString& message) {
     emit downloadFinished(false);
 }
 
-void SourceMaterialItem::downPackage(const MaterialItemModelPtr& item) {
+bool SourceMaterialItem::fetchPackage(const MaterialItemModelPtr& item, const QString& fileName,
+                                      const std::function<void(const QString&, const QString&)>& done) {
     if (!item || item->file_package.isEmpty()) {
-        return;
+        return false;
     }
     const QString url = percentEncodedAddress(item->file_package);
     const QString folder = cacheFolderOfItem(*item);
-    const QString fileName = item->categoryName == QLatin1String("effect") ? QStringLiteral("file") : item->name;
     if (folder.isEmpty() || !ZVFileManager::isSafeFileName(fileName) ||
         !ZVFileManager::sharedManager().createDirectoryAtPath(folder)) {
-        return;
+        return false;
     }
     if (downloadingFolders().contains(folder)) {
-        return; // one transfer per item; its end re-enables the tile
+        return false; // one transfer per item; its end re-enables the tile
     }
     downloadingFolders().insert(folder);
-    if (itemModel_ == item) {
+    NetManager::downWithUrl(url, folder, fileName, nullptr,
+                            NetManager::ResultCompletion([item, folder, done](const ZVDownload::Result& result) {
+                                downloadingFolders().remove(folder);
+                                if (!result.ok()) {
+                                    done({}, ZVDownload::errorMessage(result.error));
+                                    return; // the item stays missing: no partial file or error page is kept
+                                }
+                                const QString& path = result.path;
+                                if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0) {
+                                    item->materialItemPath = path;
+                                    done(path, {});
+                                    return;
+                                }
+                                // Unpacked off the main thread: a large package takes seconds.
+                                zv::Dispatch::global([item, path, done] {
+                                    QString usable;
+                                    if (UnpackUtil::unpackPackage(path)) {
+                                        usable = ZVFileManager::sharedManager().getMaterialItemFilePath(
+                                            item->itemKey(), item->categoryName, item->materialType);
+                                    }
+                                    zv::Dispatch::main([item, usable, done] {
+                                        if (usable.isEmpty()) {
+                                            // A package without a usable file does not make the item present.
+                                            done({}, localizedString(QStringLiteral("DownloadUnusablePackage")));
+                                            return;
+                                        }
+                                        item->materialItemPath = usable;
+                                        done(usable, {});
+                                    });
+                                });
+                            }));
+    return true;
+}
+
+void SourceMaterialItem::downPackage(const MaterialItemModelPtr& item) {
+    const QString fileName = item && item->categoryName == QLatin1String("effect") ? QStringLiteral("file")
+                                                                                   : (item ? item->name : QString());
+    QPointer<SourceMaterialItem> self(this);
+    const bool started = fetchPackage(item, fileName, [self, item](const QString& usable, const QString& error) {
+        if (!self || self->itemModel_ != item) {
+            return;
+        }
+        if (usable.isEmpty()) {
+            self->reportDownloadFailure(error);
+            return;
+        }
+        self->markPresent(usable);
+        emit self->downloadFinished(true);
+    });
+    if (started && itemModel_ == item) {
         downImageView_->hide();
     }
-    QPointer<SourceMaterialItem> self(this);
-    NetManager::downWithUrl(
-        url, folder, fileName, nullptr,
-        NetManager::ResultCompletion([self, item, folder](const ZVDownload::Result& result) {
-            downloadingFolders().remove(folder);
-            const bool shown = self && self->itemModel_ == item;
-            if (!result.ok()) {
-                if (shown) {
-                    self->reportDownloadFailure(ZVDownload::errorMessage(result.error));
-                }
-                return; // the item stays missing: no partial file or error page is kept
-            }
-            const QString& path = result.path;
-            const bool isZip = QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
-            if (isZip) {
-                // Unpacked off the main thread: a large package takes seconds.
-                zv::Dispatch::global([self, item, path] {
-                    QString usable;
-                    if (UnpackUtil::unpackPackage(path)) {
-                        usable = ZVFileManager::sharedManager().getMaterialItemFilePath(
-                            item->itemKey(), item->categoryName, item->materialType);
-                    }
-                    zv::Dispatch::main([self, item, usable] {
-                        if (!usable.isEmpty()) {
-                            item->materialItemPath = usable;
-                        }
-                        if (!self || self->itemModel_ != item) {
-                            return;
-                        }
-                        if (usable.isEmpty()) {
-                            // A package without a usable file does not make the item present.
-                            self->reportDownloadFailure(localizedString(QStringLiteral("DownloadUnusablePackage")));
-                            return;
-                        }
-                        self->markPresent(usable);
-                        emit self->downloadFinished(true);
-                    });
-                });
-                return;
-            }
-            if (shown) {
-                self->markPresent(path);
-                emit self->downloadFinished(true);
-            } else {
-                item->materialItemPath = path;
-            }
-        }));
 }
 
 bool SourceMaterialItem::unarchiveFile(const QString& zipPath) {

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -65,6 +66,12 @@ public:
     // the item downloads, further clicks start nothing; a failure ends the download with a
     // message (a toast in the tile's window, downloadFailed) and the next click tries again.
     void downPackage(const MaterialItemModelPtr& item);
+    // The download behind downPackage, for any cell: fetches the item's package into its cache
+    // folder as `fileName` and unpacks a zip; `done` runs once on the main thread with the usable
+    // file (also stored as the item's path), or "" and what the user is to be told. False when
+    // nothing started (no package, a name that could leave the cache, a transfer already running).
+    static bool fetchPackage(const MaterialItemModelPtr& item, const QString& fileName,
+                             const std::function<void(const QString& usable, const QString& error)>& done);
     // Whether the shown item is being downloaded.
     bool isDownloading() const;
     // Unpacks a downloaded package and makes its usable file the item's path; false when refused.
@@ -82,6 +89,8 @@ public:
     // Where a downloaded item lives (netMaterialPath/category/key); "" when a name from the
     // catalogue could leave the cache.
     static QString cacheFolderOfItem(const MaterialItemModel& item);
+    // Drops what the material cache holds of an item whose update time changed, and stamps it.
+    static void dropOutdatedPackage(const MaterialItemModel& item);
     // The drag payload: the clip record as the timeline reads it back.
     static QByteArray dragPayload(const ZVTrackMaterialModel& model);
 

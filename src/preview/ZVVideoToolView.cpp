@@ -152,6 +152,7 @@ void ZVVideoToolView::initView() {
     videoPercentageButton_ = new QPushButton(contentView_);
     videoPercentageButton_->setFlat(true);
     playTimeField_ = new QLabel(formatTime(0), contentView_);
+    playTimeField_->setObjectName(QStringLiteral("playTimeField"));
     totalTimeField_ = new QLabel(formatTime(0), contentView_);
     aspectCaption_ = new QLabel(contentView_);
     aspectCaption_->setProperty("tag", 500);

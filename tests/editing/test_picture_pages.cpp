@@ -8,9 +8,11 @@
 #include "editing/SetUpMainVideoView.h"
 #include "editing/ZVEditBlendView.h"
 #include "editing/ZVEditEnum.h"
+#include "editing/ZVEditSegmentView.h"
 #include "editing/ZVEditValueRowsPage.h"
 #include "engine/include/rdve_diag.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVLabel.h"
 #include "preview/ZVEnginePreviewView.h"
 
 #include <QCheckBox>
@@ -416,8 +418,9 @@ TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
     for (int language : {0, 1}) {
         ZVLanguageManager::sharedManager().setCurrentLanguageType(language);
         zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
-        for (quint64 tab : {EditTabItemTypePipVideo, EditTabItemTypePalette, EditTabItemTypeSkin, EditTabItemTypeBlend,
-                            EditTabItemTypeMask, EditTabItemTypeGreenScreen, EditTabItemTypeAudio}) {
+        for (quint64 tab :
+             {EditTabItemTypePipVideo, EditTabItemTypePalette, EditTabItemTypeSkin, EditTabItemTypeBlend,
+              EditTabItemTypeMask, EditTabItemTypeGreenScreen, EditTabItemTypeDynamicEffect, EditTabItemTypeAudio}) {
             ZVEditPage* page = openTab<ZVEditPage>(pip, tab);
             ASSERT_NE(page, nullptr);
             QCoreApplication::processEvents();
@@ -429,6 +432,37 @@ TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
                 QStringLiteral("/%1-%2.png").arg(ZVEditEnum::identifierFromTabItemType(tab), language ? "zh" : "en"));
             w->click(w->editor->cancelButton());
         }
+    }
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(0);
+    zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
+}
+
+TEST_F(PicturePages, TabAndRowTitlesAreWholeInBothLanguages) {
+    // A picture-in-picture clip has the most tabs (eight); the editor is the library's width.
+    ZVTrackMaterialView* pip = w->add(probed(dir->file("red.mp4"), MaterialTypePIPVideo, 0, 4), 0);
+    ASSERT_NE(pip, nullptr);
+    for (int language : {0, 1}) {
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(language);
+        zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
+        w->open(pip);
+        const QList<ZVButton*>& tabs = w->editor->segmentView()->buttons();
+        ASSERT_EQ(tabs.size(), 8);
+        for (ZVButton* tab : tabs) {
+            EXPECT_LE(QFontMetrics(tab->font()).horizontalAdvance(tab->title()), tab->width())
+                << language << " " << tab->title().toStdString();
+            EXPECT_GE(tab->font().pointSize(), ZVEditSegmentView::kMinTitlePointSize);
+        }
+        for (quint64 tab : {EditTabItemTypePalette, EditTabItemTypeSkin}) {
+            auto* page = openTab<ZVEditValueRowsPage>(pip, tab);
+            ASSERT_NE(page, nullptr);
+            for (int row = 0; row < page->rowCount(); ++row) {
+                const ZVLabel* title = page->title(row);
+                EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->stringValue()), title->width())
+                    << language << " " << title->stringValue().toStdString();
+                EXPECT_LT(title->geometry().right(), page->slider(row)->geometry().left());
+            }
+        }
+        w->click(w->editor->cancelButton());
     }
     ZVLanguageManager::sharedManager().setCurrentLanguageType(0);
     zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);

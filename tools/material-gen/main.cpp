@@ -262,9 +262,11 @@ struct Catalogue {
         categories.append(QJsonObject{{"id", QString::number(id)}, {"name", en}, {"pid", 1}, {"update_time", "1"},
                                       {"alias_list", alias(en, zh)}});
     }
-    // The item's folder, made now; the item key is its name, or "category_name" for effects.
+    // The item's folder, made now; the item key is its name, or "category_name" for effects and
+    // clip animations.
     QString item(int categoryId, const QString& name, const QString& en, const QString& zh) {
-        const QString key = folder == "effect" ? QString::number(categoryId) + "_" + name : name;
+        const QString key =
+            folder == "effect" || folder == "mediaAnimate" ? QString::number(categoryId) + "_" + name : name;
         const QJsonObject record{{"id", QString::number(lists[1].size() + 1)},
                                  {"category_id", QString::number(categoryId)},
                                  {"name", name},
