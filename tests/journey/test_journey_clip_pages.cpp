@@ -43,25 +43,8 @@ QString redClip() {
 
 class ClipPages : public Journey {
 protected:
-    // The main window in front, with no dialog an earlier chapter left open (the export's).
-    void mainWindowInFront() {
-        ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-        for (int i = 0; i < 4; ++i) {
-            std::optional<Found> left = s.widget(QStringLiteral("exportPlay"));
-            if (!left) {
-                left = s.widget(QStringLiteral("exportStart"));
-            }
-            if (!left) {
-                break;
-            }
-            // Focus that window beside its button and close it as a user does.
-            s.click(left->rect().topLeft() - QPoint(20, 20));
-            s.key(QStringLiteral("alt+F4"));
-            s.pause(400);
-        }
-        ASSERT_FALSE(s.widget(QStringLiteral("exportPlay")) || s.widget(QStringLiteral("exportStart")))
-            << "the export dialog stays open";
-    }
+    // A project of its own, the main window in front.
+    void mainWindowInFront() { ASSERT_NO_FATAL_FAILURE(freshProjectWithClip()); }
     // The playhead into the clip, the clip selected.
     void seekAndSelect(const Found& cell) {
         const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));

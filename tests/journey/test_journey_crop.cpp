@@ -73,34 +73,11 @@ QPoint inPreview(const QImage& preview, double fx, double fy) {
 
 class JourneyCrop : public Journey {
 protected:
-    // Windows an earlier chapter left open (the export's dialog and its result) would hold the main
-    // window: each is closed with its frame's close button, as a user would.
-    void closeStrayWindows() {
-        for (int round = 0; round < 4; ++round) {
-            std::optional<QJsonObject> stray;
-            for (const QJsonValue v : s.windows()) {
-                const QJsonObject w = v.toObject();
-                if (w.value("name").toString() != QLatin1String("MainWindowController") &&
-                    w.value("class").toString() != QLatin1String("MainWindowController") && !w.contains("items")) {
-                    stray = w;
-                }
-            }
-            if (!stray) {
-                return;
-            }
-            const int fy = stray->value("framey").toInt(), top = stray->value("y").toInt();
-            s.click(QPoint(stray->value("framex").toInt() + stray->value("framew").toInt() - 10, (fy + top) / 2));
-            s.pause(500);
-        }
-        ADD_FAILURE() << "windows of earlier chapters stay open";
-    }
-
     // The chapter's clip, alone under the playhead and selected.
     Found selectOwnClip() {
         Found cell;
         [&] {
-            ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-            ASSERT_NO_FATAL_FAILURE(closeStrayWindows());
+            ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
             // Earlier chapters may have left the library on another of its pages.
             ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
             ASSERT_TRUE(s.waitWidget(QStringLiteral("importButton")));
