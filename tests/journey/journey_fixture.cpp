@@ -6,9 +6,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace journey {
@@ -37,17 +42,37 @@ Session& session() {
     return *gSession;
 }
 
-QString greenClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/green.mp4"));
+QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make) {
+    static QMap<QString, QString> made;
+    if (!made.contains(name)) {
+        const QString p = QDir::home().filePath(QStringLiteral("media/") + name);
         QDir().mkpath(QFileInfo(p).absolutePath());
+        made[name] = make(p.toStdString()) ? p : QString();
+    }
+    return made[name];
+}
+
+QString greenClip() {
+    return madeMedia(QStringLiteral("green.mp4"), [](const std::string& path) {
         zvtest::VideoSpec spec;
         spec.color = "0x30A050";
         spec.seconds = 4;
         spec.toneHz = 330;
-        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
-    }();
-    return path;
+        return zvtest::makeColorVideo(path, spec);
+    });
+}
+
+QList<double> clipLengths(Session& s, const QString& row) {
+    QList<double> out;
+    for (const QJsonValue c : s.clips(row)) {
+        out << c.toObject().value(QStringLiteral("length")).toDouble();
+    }
+    return out;
+}
+
+bool sameLengths(const QList<double>& a, const QList<double>& b, double tolerance) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](double x, double y) { return std::abs(x - y) <= tolerance; });
 }
 
 QList<Found> cellsOn(Session& s, const QString& row) {
@@ -257,7 +282,7 @@ void Journey::ensureClipOnMainTrack() {
     }
 }
 
-void Journey::freshProjectWithClip() {
+void Journey::freshProjectWithClip(const QString& file) {
     ensureEditor();
     if (!s.window(QStringLiteral("MainWindowController"))) {
         ASSERT_NO_FATAL_FAILURE(newProjectFromWelcome());
@@ -271,7 +296,7 @@ void Journey::freshProjectWithClip() {
         })) << "File > New did not bring an empty timeline";
     }
     Found tile;
-    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
+    ASSERT_NO_FATAL_FAILURE(localTile(file.isEmpty() ? journey::greenClip() : file, &tile));
     ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
 }
 

@@ -12,14 +12,23 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace journey {
 
 Session& session();
 
+// A media file the user brings, made once per run as ~/media/<name> by `make` (given its path);
+// empty when it could not be made.
+QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make);
 // The media a user brings: a green clip with a tone, made once per run.
 QString greenClip();
+// The lengths in seconds of the clips of a row, in time order.
+QList<double> clipLengths(Session& s, const QString& row);
+bool sameLengths(const QList<double>& a, const QList<double>& b, double tolerance = 0.001);
 // Clip cells on the row with this object name ("row0" the main track).
 QList<Found> cellsOn(Session& s, const QString& row);
 bool isGreen(const QColor& c);
@@ -68,8 +77,8 @@ protected:
     // The main window with at least one clip on the main track, however the earlier chapters left it.
     void ensureClipOnMainTrack();
     // A state of its own for a chapter: a new 16:9 project from the File menu (the welcome window's
-    // New when no project is open) with the green clip alone on the main track.
-    void freshProjectWithClip();
+    // New when no project is open) with one clip of `file` (the green clip by default) on the main track.
+    void freshProjectWithClip(const QString& file = {});
     // Closes what earlier chapters left open over the main window (dialogs, message boxes) with Escape.
     void closeOtherWindows();
 };

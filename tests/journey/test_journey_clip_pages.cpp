@@ -30,15 +30,12 @@ bool near(const QColor& a, const QColor& b, int tolerance) {
 
 // A red clip the user brings for the picture-in-picture row.
 QString redClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/red.mp4"));
-        QDir().mkpath(QFileInfo(p).absolutePath());
+    return journey::madeMedia(QStringLiteral("red.mp4"), [](const std::string& path) {
         zvtest::VideoSpec spec;
         spec.color = "0xD02020";
         spec.seconds = 4;
-        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
-    }();
-    return path;
+        return zvtest::makeColorVideo(path, spec);
+    });
 }
 
 class ClipPages : public Journey {

@@ -16,35 +16,30 @@ using journey::previewPixels;
 
 // 4 s of 320 x 240: the left half red, the right half a black and white checkerboard of 4-pixel squares.
 QString halvesClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/halves.mp4"));
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        const bool made =
-            zvtest::runFfmpeg({"-f",
-                               "lavfi",
-                               "-i",
-                               "color=c=red:s=160x240:r=25:d=4",
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "color=c=black:s=160x240:r=25:d=4",
-                               "-filter_complex",
-                               "[1]geq=lum='if(mod(floor(X/4)+floor(Y/4),2),235,16)':cb=128:cr=128[c];[0][c]hstack,"
-                               "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-                               "-c:v",
-                               "libx264",
-                               "-qp",
-                               "0",
-                               "-colorspace",
-                               "bt709",
-                               "-color_primaries",
-                               "bt709",
-                               "-color_trc",
-                               "bt709",
-                               p.toStdString()});
-        return made ? p : QString();
-    }();
-    return path;
+    return journey::madeMedia(QStringLiteral("halves.mp4"), [](const std::string& path) {
+        return zvtest::runFfmpeg({"-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=c=red:s=160x240:r=25:d=4",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=c=black:s=160x240:r=25:d=4",
+                                  "-filter_complex",
+                                  "[1]geq=lum='if(mod(floor(X/4)+floor(Y/4),2),235,16)':cb=128:cr=128[c];[0][c]hstack,"
+                                  "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                                  "-c:v",
+                                  "libx264",
+                                  "-qp",
+                                  "0",
+                                  "-colorspace",
+                                  "bt709",
+                                  "-color_primaries",
+                                  "bt709",
+                                  "-color_trc",
+                                  "bt709",
+                                  path});
+    });
 }
 
 bool isRed(const QColor& c) {
