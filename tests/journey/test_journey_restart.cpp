@@ -214,8 +214,16 @@ TEST_F(JourneyRestart, RecentListSearchAndRemove) {
     s.key(QStringLiteral("BackSpace"));
     QStringList rest = all;
     rest.removeAll(QStringLiteral("journey-saved"));
-    EXPECT_TRUE(s.waitFor([&] { return recentNames() == rest; }, 3000))
-        << "with the search cleared the list shows " << recentNames().join(QStringLiteral(", ")).toStdString();
+    // The rows shown before are there again but the removed one (one row more may come into sight).
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+            const QStringList now = recentNames();
+            return !now.contains(QStringLiteral("journey-saved")) &&
+                   std::all_of(rest.begin(), rest.end(), [&](const QString& n) { return now.contains(n); });
+        },
+        3000))
+        << "with the search cleared the list shows " << recentNames().join(QStringLiteral(", ")).toStdString()
+        << ", not " << rest.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

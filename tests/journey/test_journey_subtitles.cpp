@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <algorithm>
@@ -97,7 +99,6 @@ void closeExportWindow(journey::Session& s) {
 
 // The "Title card" template dropped on the timeline draws white text in the preview and the export.
 TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
-    ASSERT_NO_FATAL_FAILURE(closeExportWindow(s)); // an earlier chapter's export may still show it
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Opening titles")}));
@@ -132,8 +133,11 @@ TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
     const QString streams = probe(file);
     const double seconds = streams.section(QStringLiteral("duration="), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
     ASSERT_GT(seconds, 1.0) << streams.toStdString();
+    // From the title's own start: the clips before it hold no text.
+    const QJsonArray clips = s.clips(QStringLiteral("row0"));
+    const double from = clips.isEmpty() ? 0 : clips.last().toObject().value(QStringLiteral("start")).toDouble();
     int best = 0;
-    for (double t = 0.25; t < seconds && best <= 50; t += 0.5) {
+    for (double t = from + 0.25; t < seconds && best <= 50; t += 0.5) {
         best = std::max(best, whitePixels(frameOf(file, t)));
     }
     EXPECT_GT(best, 50) << "no white text in the exported pictures";
