@@ -166,8 +166,13 @@ void Journey::newProjectFromWelcome() {
     ensureEditor();
     const std::optional<Found> create = s.waitWidget(QStringLiteral("createButton"), {}, 30000);
     ASSERT_TRUE(create) << "the welcome window never showed its New card";
+    // A click lands once the window has the input: a busy start may map it a while before.
+    s.waitFor([&] {
+        const std::optional<Found> c = s.widget(QStringLiteral("createButton"));
+        return c && c->json.value(QStringLiteral("active")).toBool();
+    });
     ASSERT_TRUE(s.clickWidget(QStringLiteral("createButton")));
-    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("MainWindowController")).has_value(); }))
+    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("MainWindowController")).has_value(); }, 20000))
         << "no main window after New";
     s.pause(500);
 }

@@ -108,3 +108,83 @@ TEST_F(JourneyMenus, LanguageSwitchWhileRunningChangesEveryMenuAndBack) {
     EXPECT_TRUE(s.waitFor([&] { return menuBar(s) == english; }, 5000)) << "English did not come back whole";
     s.screenshot(QStringLiteral("main-en"));
 }
+
+// Every item of a main-track clip's right-click menu, each from a menu of its own: the editor lives
+// on, and what an item opens (a panel, a dialog, a save panel) closes again. The items are shared
+// between the two screen sizes' runs.
+TEST_F(JourneyMenus, EveryItemOfTheClipMenu) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    const auto openMenu = [&](std::optional<Found>* menu) {
+        if (s.clips(QStringLiteral("row0")).isEmpty()) {
+            Found tile;
+            ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
+            ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
+        }
+        const QList<Found> cells = journey::cellsOn(s, QStringLiteral("row0"));
+        ASSERT_FALSE(cells.isEmpty());
+        s.click(cells[0].center(), 3);
+        ASSERT_TRUE(s.waitFor([&] { return (*menu = s.widget(QStringLiteral("ZVTrackContentMenu"))).has_value(); }))
+            << "no menu on a right-click on a clip. " << s.deathReason().toStdString();
+        s.pause(200);
+    };
+    const auto items = [&](const Found& menu) {
+        QList<Found> out;
+        for (const Found& b : s.widgets(QStringLiteral("ZVGraphicButton"))) {
+            if (menu.rect().contains(b.center()) && !b.text().isEmpty()) {
+                out << b;
+            }
+        }
+        return out;
+    };
+    std::optional<Found> menu;
+    ASSERT_NO_FATAL_FAILURE(openMenu(&menu));
+    QStringList texts;
+    for (const Found& item : items(*menu)) {
+        texts << item.text();
+    }
+    ASSERT_GE(texts.size(), 8) << "the clip's menu lists its commands";
+    s.screenshot(QStringLiteral("clip-menu-items"), menu->rect().adjusted(-4, -4, 4, 4));
+    // A click beside it closes it.
+    const auto closeMenu = [&] {
+        if (const std::optional<Found> open = s.widget(QStringLiteral("ZVTrackContentMenu"))) {
+            s.click(open->rect().bottomRight() + QPoint(40, 40));
+        }
+        return s.waitFor([&] { return !s.widget(QStringLiteral("ZVTrackContentMenu")); }, 3000);
+    };
+    ASSERT_TRUE(closeMenu()) << "the menu stays open";
+
+    // The two screen sizes' runs share the items between them, every second one each.
+    const int first = journey::screenSize().width() >= 1920 ? 0 : 1;
+    for (int k = first; k < texts.size(); k += 2) {
+        const QString& text = texts[k];
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_NO_FATAL_FAILURE(openMenu(&menu));
+        std::optional<Found> item;
+        for (const Found& i : items(*menu)) {
+            if (i.text() == text) {
+                item = i;
+            }
+        }
+        ASSERT_TRUE(item) << "the item went from the menu";
+        s.click(item->center());
+        s.pause(500);
+        ASSERT_TRUE(s.editorRunning()) << s.deathReason().toStdString();
+        // A panel the item opened goes with its Cancel, a menu left open with a click beside it, windows
+        // as a user closes them.
+        for (int i = 0; i < 3; ++i) {
+            std::optional<Found> cancel;
+            for (const Found& w : s.widgets(QStringLiteral("QWidget"))) {
+                if (w.name().endsWith(QLatin1String("CancelButton"))) {
+                    cancel = w;
+                }
+            }
+            if (!cancel) {
+                break;
+            }
+            s.click(cancel->center());
+            s.pause(300);
+        }
+        EXPECT_TRUE(closeMenu()) << "the menu stays open";
+        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    }
+}
