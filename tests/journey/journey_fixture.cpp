@@ -223,14 +223,32 @@ void Journey::importFile(const QString& file, Found* tile) {
         },
         20000))
         << "no tile for the imported clip";
-    s.pause(300);
-    *tile = localTileOf(file).value_or(s.widgets(QStringLiteral("SourceMaterialItem")).last());
+    ASSERT_NO_FATAL_FAILURE(settledTile(file, tile));
+}
+
+void Journey::settledTile(const QString& file, Found* tile) {
+    // The library lays its tiles out again as pictures and new files come in: a drag starts from
+    // where the tile stays.
+    std::optional<Found> last;
+    const bool settled = s.waitFor(
+        [&] {
+            const std::optional<Found> now = localTileOf(file);
+            const bool same = now && last && now->rect() == last->rect();
+            last = now;
+            if (!same) {
+                s.pause(250);
+            }
+            return same;
+        },
+        8000);
+    ASSERT_TRUE(settled && last) << "the tile of " << file.toStdString() << " does not stay in place";
+    *tile = *last;
 }
 
 void Journey::localTile(const QString& file, Found* tile) {
     ASSERT_NO_FATAL_FAILURE(showLocalMedia());
-    if (const std::optional<Found> known = localTileOf(file)) {
-        *tile = *known;
+    if (localTileOf(file)) {
+        ASSERT_NO_FATAL_FAILURE(settledTile(file, tile));
         return;
     }
     ASSERT_NO_FATAL_FAILURE(importFile(file, tile));

@@ -67,6 +67,8 @@ protected:
     std::optional<journey::Found> localTileOf(const QString& file);
     // Imports `file` through the import button's file dialog; its tile.
     void importFile(const QString& file, journey::Found* tile);
+    // The Local page's tile of `file` once it stays in place.
+    void settledTile(const QString& file, journey::Found* tile);
     // The tile of `file`, imported first when the library has none.
     void localTile(const QString& file, journey::Found* tile);
     // A point on screen just after the last clip of the row (its start when empty): the timeline is
