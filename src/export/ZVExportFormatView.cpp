@@ -49,6 +49,8 @@ ZVExportFormatCell::ZVExportFormatCell(QWidget* parent) : QWidget(parent) {
 
 void ZVExportFormatCell::setExportFormat(quint64 format) {
     exportFormat_ = format;
+    // Named by its container, so that tools driving the window can find it.
+    setObjectName(QStringLiteral("format_") + ZVExportFormat::stringFromFormat(format));
     setImageName(ZVExportFormat::stringFromFormat(format));
 }
 

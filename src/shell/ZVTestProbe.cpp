@@ -2,11 +2,14 @@
 
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVTextFieldBase.h"
+#include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,9 +161,68 @@ QJsonValue screen() {
     return o;
 }
 
+// What the timeline holds, row by row, from its records rather than its widgets: a tool that waits
+// for an edit then sees clips scrolled out of sight too.
+QJsonValue clips() {
+    QJsonArray rows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (const ZVTrackContent* content : top->findChildren<ZVTrackContent*>()) {
+            const QList<ZVTrackCategoryModel>& kinds = content->dataSourceArray();
+            for (qsizetype i = 0; i < kinds.size(); ++i) {
+                QList<const ZVTrackMaterialModel*> models;
+                for (const ZVTrackMaterialView* cell : content->materialViewDic()->value(QString::number(i))) {
+                    if (cell->materialModel()) {
+                        models << cell->materialModel().get();
+                    }
+                }
+                std::stable_sort(models.begin(), models.end(), [](const auto* a, const auto* b) {
+                    return a->mediaOriginTime() < b->mediaOriginTime();
+                });
+                QJsonArray list;
+                for (const ZVTrackMaterialModel* m : models) {
+                    list.append(QJsonObject{{QStringLiteral("start"), m->mediaOriginTime()},
+                                            {QStringLiteral("length"), m->timelineLength()},
+                                            {QStringLiteral("type"), qint64(m->materialType())},
+                                            {QStringLiteral("name"), m->name()}});
+                }
+                rows.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("row%1").arg(kinds[i].trackType())},
+                                        {QStringLiteral("clips"), list}});
+            }
+        }
+    }
+    return rows;
+}
+
+// Drags and drops as the editor's widgets receive them, for a tool to wait on each stage of a drag.
+struct DragTrace {
+    QPoint lastMove{-1, -1}; // global, of the last drag enter or move a widget received
+    qint64 moves = 0;
+    qint64 drops = 0;
+};
+DragTrace& dragTrace() {
+    static DragTrace trace;
+    return trace;
+}
+
+QJsonValue drags() {
+    QJsonArray ids;
+    for (QWidget* w : QApplication::allWidgets()) {
+        for (const QDrag* d : w->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly)) {
+            ids.append(QString::number(reinterpret_cast<quintptr>(d), 16));
+        }
+    }
+    const DragTrace& t = dragTrace();
+    return QJsonObject{{QStringLiteral("drags"), ids},
+                       {QStringLiteral("moves"), t.moves},
+                       {QStringLiteral("x"), t.lastMove.x()},
+                       {QStringLiteral("y"), t.lastMove.y()},
+                       {QStringLiteral("drops"), t.drops}};
+}
+
 } // namespace
 
 ZVTestProbe::ZVTestProbe(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+    qApp->installEventFilter(this);
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -170,6 +234,19 @@ ZVTestProbe::ZVTestProbe(QObject* parent) : QObject(parent), server_(new QLocalS
             });
         }
     });
+}
+
+bool ZVTestProbe::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove) && watched->isWidgetType()) {
+        DragTrace& t = dragTrace();
+        t.lastMove =
+            static_cast<QWidget*>(watched)->mapToGlobal(static_cast<QDragMoveEvent*>(event)->position().toPoint());
+        ++t.moves;
+    } else if (type == QEvent::Drop && watched->isWidgetType()) {
+        ++dragTrace().drops;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ZVTestProbe* ZVTestProbe::startIfRequested(QObject* parent) {
@@ -205,6 +282,10 @@ QByteArray ZVTestProbe::answer(const QByteArray& request) {
         reply[QStringLiteral("activeWindow")] = a ? QJsonValue(describe(a)) : QJsonValue();
         QWidget* p = QApplication::activePopupWidget();
         reply[QStringLiteral("popup")] = p ? QJsonValue(describe(p)) : QJsonValue();
+    } else if (verb == QLatin1String("clips")) {
+        reply[QStringLiteral("rows")] = clips();
+    } else if (verb == QLatin1String("drag")) {
+        reply[QStringLiteral("drag")] = drags();
     } else if (verb == QLatin1String("at")) {
         const QWidget* w = QApplication::widgetAt(arg.section(QLatin1Char(' '), 0, 0).toInt(),
                                                   arg.section(QLatin1Char(' '), 1, 1).toInt());

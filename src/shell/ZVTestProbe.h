@@ -14,8 +14,12 @@ public:
     // Starts listening when the environment asks for it; returns null otherwise.
     static ZVTestProbe* startIfRequested(QObject* parent);
 
-    // One request line ("widgets <selector>", "windows", "focus", "at <x> <y>") to one JSON line.
+    // One request line ("widgets <selector>", "windows", "focus", "at <x> <y>", "clips", "drag") to one
+    // JSON line.
     static QByteArray answer(const QByteArray& request);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit ZVTestProbe(QObject* parent);

@@ -330,6 +330,15 @@ std::optional<Found> Session::window(const QString& selector) {
     return std::nullopt;
 }
 
+QJsonArray Session::clips(const QString& row) {
+    for (const QJsonValue v : ask(QStringLiteral("clips")).value(QStringLiteral("rows")).toArray()) {
+        if (v.toObject().value(QStringLiteral("name")).toString() == row) {
+            return v.toObject().value(QStringLiteral("clips")).toArray();
+        }
+    }
+    return {};
+}
+
 QRect Session::availableGeometry() {
     const QJsonObject s = ask(QStringLiteral("screen")).value(QStringLiteral("screen")).toObject();
     return {intOf(s, "availx"), intOf(s, "availy"), intOf(s, "availw"), intOf(s, "availh")};
@@ -428,6 +437,57 @@ void Session::drag(QPoint from, QPoint to, int steps) {
     beginDrag(from);
     dragTo(to, steps);
     endDrag();
+}
+
+bool Session::dragAndDrop(QPoint from, QPoint to, const std::function<bool()>& landing) {
+    const QJsonObject before = dragState();
+    const QJsonArray oldDrags = before.value(QStringLiteral("drags")).toArray();
+    const auto begun = [&] {
+        for (const QJsonValue id : dragState().value(QStringLiteral("drags")).toArray()) {
+            if (!oldDrags.contains(id)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    moveTo(from);
+    press(1);
+    // Past the toolkit's threshold in small moves, and on until the editor has its drag going.
+    bool started = false;
+    for (int i = 1; i <= 8 && !started; ++i) {
+        moveTo(from + QPoint(4 * i, 2 * i));
+        started = i >= 3 && waitFor(begun, 1500);
+    }
+    if (!started) {
+        release(1);
+        ADD_FAILURE() << "no drag began from " << from.x() << "," << from.y();
+        return false;
+    }
+    dragAt_ = from + QPoint(12, 6);
+    dragTo(to);
+    // Once the editor has caught up, a last small move: the drop target sees the pointer where it stays.
+    const auto reached = [&] {
+        const QJsonObject d = dragState();
+        return QPoint(d.value(QStringLiteral("x")).toInt(), d.value(QStringLiteral("y")).toInt()) == to;
+    };
+    moveTo(to + QPoint(1, 0));
+    moveTo(to);
+    if (!waitFor(reached, 5000) || (landing && !waitFor(landing, 5000))) {
+        release(1);
+        ADD_FAILURE() << "the editor took no drop at " << to.x() << "," << to.y();
+        return false;
+    }
+    const int drops = dragState().value(QStringLiteral("drops")).toInt();
+    release(1);
+    if (!waitFor([&] { return dragState().value(QStringLiteral("drops")).toInt() > drops; }, 10000)) {
+        ADD_FAILURE() << "the drop at " << to.x() << "," << to.y() << " never reached the editor";
+        return false;
+    }
+    return true;
+}
+
+QJsonObject Session::dragState() {
+    return ask(QStringLiteral("drag")).value(QStringLiteral("drag")).toObject();
 }
 
 namespace {

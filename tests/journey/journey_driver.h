@@ -70,6 +70,9 @@ public:
     QJsonArray windows();
     std::optional<Found> window(const QString& selector);
     QRect availableGeometry();
+    // The timeline's clips on the row with this object name ("row0"), from its records (also those
+    // scrolled out of sight), in time order: each with "start" and "length" in seconds, "type", "name".
+    QJsonArray clips(const QString& row);
 
     // Waits until `done` holds, running the event loop; false after the timeout or if the editor died.
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
@@ -82,6 +85,15 @@ public:
     void press(int button);
     void release(int button);
     void drag(QPoint from, QPoint to, int steps = 12);
+    // A drag and drop (a QDrag, as from the library onto the timeline) that waits for the editor at
+    // each stage: the drag has begun, the drop target has seen the pointer at `to` and `landing`
+    // holds (when given), the drop has reached it. A busy editor otherwise reads the press, one merged
+    // move and the release together, and its drag begins after the button is up. False, with a
+    // failure, when a stage never came.
+    bool dragAndDrop(QPoint from, QPoint to, const std::function<bool()>& landing = {});
+    // The probe's account of drags: "drags" under way (ids), the last drag move ("x", "y", global),
+    // and the count of "drops" the editor's widgets received.
+    QJsonObject dragState();
     // A drag in parts, to look at the screen while it is under way.
     void beginDrag(QPoint from);
     void dragTo(QPoint to, int steps = 12);

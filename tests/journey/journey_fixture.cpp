@@ -6,9 +6,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace journey {
@@ -37,17 +42,37 @@ Session& session() {
     return *gSession;
 }
 
-QString greenClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/green.mp4"));
+QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make) {
+    static QMap<QString, QString> made;
+    if (!made.contains(name)) {
+        const QString p = QDir::home().filePath(QStringLiteral("media/") + name);
         QDir().mkpath(QFileInfo(p).absolutePath());
+        made[name] = make(p.toStdString()) ? p : QString();
+    }
+    return made[name];
+}
+
+QString greenClip() {
+    return madeMedia(QStringLiteral("green.mp4"), [](const std::string& path) {
         zvtest::VideoSpec spec;
         spec.color = "0x30A050";
         spec.seconds = 4;
         spec.toneHz = 330;
-        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
-    }();
-    return path;
+        return zvtest::makeColorVideo(path, spec);
+    });
+}
+
+QList<double> clipLengths(Session& s, const QString& row) {
+    QList<double> out;
+    for (const QJsonValue c : s.clips(row)) {
+        out << c.toObject().value(QStringLiteral("length")).toDouble();
+    }
+    return out;
+}
+
+bool sameLengths(const QList<double>& a, const QList<double>& b, double tolerance) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](double x, double y) { return std::abs(x - y) <= tolerance; });
 }
 
 QList<Found> cellsOn(Session& s, const QString& row) {
@@ -63,18 +88,6 @@ QList<Found> cellsOn(Session& s, const QString& row) {
         }
     }
     return out;
-}
-
-std::optional<Found> tileNamed(Session& s, const QString& fileName) {
-    const QList<Found> labels = s.widgets(QStringLiteral("ZVLabel"));
-    for (const Found& t : s.widgets(QStringLiteral("SourceMaterialItem"))) {
-        for (const Found& l : labels) {
-            if (l.text() == fileName && t.seen().contains(l.seen().center())) {
-                return t;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 bool isGreen(const QColor& c) {
@@ -178,8 +191,13 @@ void Journey::newProjectFromWelcome() {
     ensureEditor();
     const std::optional<Found> create = s.waitWidget(QStringLiteral("createButton"), {}, 30000);
     ASSERT_TRUE(create) << "the welcome window never showed its New card";
+    // A click lands once the window has the input: a busy start may map it a while before.
+    s.waitFor([&] {
+        const std::optional<Found> c = s.widget(QStringLiteral("createButton"));
+        return c && c->json.value(QStringLiteral("active")).toBool();
+    });
     ASSERT_TRUE(s.clickWidget(QStringLiteral("createButton")));
-    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("MainWindowController")).has_value(); }))
+    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("MainWindowController")).has_value(); }, 20000))
         << "no main window after New";
     s.pause(500);
 }
@@ -188,15 +206,30 @@ void Journey::importAndDropOnMainTrack(const QString& file) {
     importAndDrop(file, QStringLiteral("row0"));
 }
 
-void Journey::importAndDrop(const QString& file, const QString& rowName) {
-    ASSERT_FALSE(file.isEmpty());
-    const int before = journey::cellsOn(s, rowName).size();
+void Journey::showLocalMedia() {
     if (!s.widget(QStringLiteral("importButton"))) {
         // The import button lives on the Media tab's Local page; an earlier chapter may have left another.
         ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
         ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Local")}));
         ASSERT_TRUE(s.waitWidget(QStringLiteral("importButton")));
     }
+}
+
+std::optional<Found> Journey::localTileOf(const QString& file) {
+    const QList<Found> labels = s.widgets(QStringLiteral("ZVLabel"));
+    for (const Found& t : s.widgets(QStringLiteral("SourceMaterialItem"))) {
+        for (const Found& l : labels) {
+            if (l.text() == QFileInfo(file).fileName() && t.seen().contains(l.seen().center())) {
+                return t;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void Journey::importFile(const QString& file, Found* tile) {
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(showLocalMedia());
     const int tilesBefore = s.widgets(QStringLiteral("SourceMaterialItem")).size();
     ASSERT_TRUE(s.clickWidget(QStringLiteral("importButton")));
     const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
@@ -208,22 +241,82 @@ void Journey::importAndDrop(const QString& file, const QString& rowName) {
     s.key(QStringLiteral("Return"));
     // The file's tile: a new one, or the one an earlier run of the editor left in the library (the
     // library keeps imported files across launches, and importing one again adds no tile).
-    const auto namedTile = [&] { return journey::tileNamed(s, QFileInfo(file).fileName()); };
     ASSERT_TRUE(s.waitFor(
-        [&] { return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore || namedTile().has_value(); },
+        [&] {
+            return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore ||
+                   localTileOf(file).has_value();
+        },
         20000))
         << "no tile for the imported clip";
-    s.pause(300);
-    const QList<Found> tiles = s.widgets(QStringLiteral("SourceMaterialItem"));
-    const Found tile = namedTile().value_or(tiles.last());
-    const std::optional<Found> row = s.widget(rowName);
+    ASSERT_NO_FATAL_FAILURE(settledTile(file, tile));
+}
+
+void Journey::settledTile(const QString& file, Found* tile) {
+    // The library lays its tiles out again as pictures and new files come in: a drag starts from
+    // where the tile stays.
+    std::optional<Found> last;
+    const bool settled = s.waitFor(
+        [&] {
+            const std::optional<Found> now = localTileOf(file);
+            const bool same = now && last && now->rect() == last->rect();
+            last = now;
+            if (!same) {
+                s.pause(250);
+            }
+            return same;
+        },
+        8000);
+    ASSERT_TRUE(settled && last) << "the tile of " << file.toStdString() << " does not stay in place";
+    *tile = *last;
+}
+
+void Journey::localTile(const QString& file, Found* tile) {
+    ASSERT_NO_FATAL_FAILURE(showLocalMedia());
+    if (localTileOf(file)) {
+        ASSERT_NO_FATAL_FAILURE(settledTile(file, tile));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(importFile(file, tile));
+}
+
+void Journey::importAndDrop(const QString& file, const QString& rowName) {
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(importFile(file, &tile));
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, rowName));
+}
+
+void Journey::pointAfterLastClip(const QString& rowName, QPoint* target) {
+    std::optional<Found> row = s.widget(rowName);
     ASSERT_TRUE(row) << "no row " << rowName.toStdString();
-    const QList<Found> cells = journey::cellsOn(s, rowName);
-    const QPoint target = cells.isEmpty()
-                              ? QPoint(row->seen().left() + 30, row->seen().center().y())
-                              : cells.last().seen().topRight() + QPoint(60, cells.last().seen().height() / 2);
-    s.drag(tile.center(), target);
-    ASSERT_TRUE(s.waitFor([&] { return journey::cellsOn(s, rowName).size() == before + 1; }))
+    if (s.clips(rowName).isEmpty()) {
+        *target = QPoint(row->seen().left() + 30, row->seen().center().y());
+        return;
+    }
+    // The whole timeline in sight, then on to its end: the place after the last clip must be on
+    // screen, whatever zoom and scrolling earlier steps left.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+    for (int i = 0; i < 40; ++i) {
+        row = s.widget(rowName);
+        ASSERT_TRUE(row);
+        const QList<Found> cells = journey::cellsOn(s, rowName);
+        if (!cells.isEmpty() && cells.last().rect().right() + 80 < row->seen().right()) {
+            *target = QPoint(cells.last().rect().right() + 40, cells.last().seen().center().y());
+            return;
+        }
+        // Back when the view lies past the end, on towards the end otherwise.
+        s.wheel(row->seen().center(), cells.isEmpty() ? 4 : 5, 1, QStringLiteral("shift"));
+    }
+    FAIL() << "the end of " << rowName.toStdString() << " never came into sight";
+}
+
+void Journey::dropTileAfterLastClip(const Found& tile, const QString& rowName) {
+    const int before = s.clips(rowName).size();
+    QPoint target;
+    ASSERT_NO_FATAL_FAILURE(pointAfterLastClip(rowName, &target));
+    // The timeline shows where the clip goes before the button comes up.
+    const auto shadowShows = [&] { return s.widget(QStringLiteral("dropShadow")).has_value(); };
+    ASSERT_TRUE(s.dragAndDrop(tile.center(), target, shadowShows));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(rowName).size() == before + 1; }))
         << "the dropped clip is not on " << rowName.toStdString();
 }
 
@@ -232,9 +325,27 @@ void Journey::ensureClipOnMainTrack() {
     if (!s.window(QStringLiteral("MainWindowController"))) {
         ASSERT_NO_FATAL_FAILURE(newProjectFromWelcome());
     }
-    if (journey::cellsOn(s, QStringLiteral("row0")).isEmpty()) {
+    if (s.clips(QStringLiteral("row0")).isEmpty()) {
         ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(journey::greenClip()));
     }
+}
+
+void Journey::freshProjectWithClip(const QString& file) {
+    ensureEditor();
+    if (!s.window(QStringLiteral("MainWindowController"))) {
+        ASSERT_NO_FATAL_FAILURE(newProjectFromWelcome());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+        ASSERT_TRUE(s.chooseMenu(
+            {QStringLiteral("Menu_File"), QStringLiteral("Menu_NewProject"), QStringLiteral("Menu_New16_9")}));
+        ASSERT_TRUE(s.waitFor([&] {
+            return s.window(QStringLiteral("MainWindowController")) && s.widget(QStringLiteral("row0")) &&
+                   s.clips(QStringLiteral("row0")).isEmpty();
+        })) << "File > New did not bring an empty timeline";
+    }
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(localTile(file.isEmpty() ? journey::greenClip() : file, &tile));
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
 }
 
 void Journey::closeOtherWindows() {
@@ -246,14 +357,18 @@ void Journey::closeOtherWindows() {
         }
         return std::nullopt;
     };
-    for (int i = 0; i < 5; ++i) {
+    QString last;
+    for (int i = 0; i < 8; ++i) {
         const std::optional<QJsonObject> w = other();
         if (!w) {
             return;
         }
-        // Escape reaches the window in front: its title bar brings it there first.
+        // Keys reach the window in front: its title bar brings it there first. Escape closes a dialog;
+        // a window that stays after it is closed the window manager's way.
+        const QString id = w->value("class").toString() + w->value("name").toString();
         s.click(QPoint(w->value("framex").toInt() + w->value("framew").toInt() / 2, w->value("framey").toInt() + 6));
-        s.key(QStringLiteral("Escape"));
+        s.key(id == last ? QStringLiteral("alt+F4") : QStringLiteral("Escape"));
+        last = id;
         s.pause(300);
     }
     EXPECT_FALSE(other()) << "windows stay open over the main window";

@@ -12,19 +12,26 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace journey {
 
 Session& session();
 
+// A media file the user brings, made once per run as ~/media/<name> by `make` (given its path);
+// empty when it could not be made.
+QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make);
 // The media a user brings: a green clip with a tone, made once per run.
 QString greenClip();
+// The lengths in seconds of the clips of a row, in time order.
+QList<double> clipLengths(Session& s, const QString& row);
+bool sameLengths(const QList<double>& a, const QList<double>& b, double tolerance = 0.001);
 // Clip cells on the row with this object name ("row0" the main track).
 QList<Found> cellsOn(Session& s, const QString& row);
 bool isGreen(const QColor& c);
-// The library tile labelled with this file name, if the page that holds it is showing.
-std::optional<Found> tileNamed(Session& s, const QString& fileName);
 // The preview's picture, as the screen shows it.
 QImage previewPixels(Session& s);
 // The newest file with this suffix that the editor wrote under the private home tree.
@@ -53,12 +60,31 @@ protected:
     // Steps as a user takes them; each fails the chapter (gtest assertion) when the editor does not follow.
     // From the welcome window: its New card, then the main window.
     void newProjectFromWelcome();
-    // Import `file` with the library's import button and file dialog, then drag its tile onto the main track.
+    // Import `file` with the library's import button and file dialog, then drag its tile onto the
+    // main track after its last clip.
     void importAndDropOnMainTrack(const QString& file);
     // The same onto another row (by object name), at the row's start when it holds no clip.
     void importAndDrop(const QString& file, const QString& row);
+    // The Media tab's Local page, where imported files have their tiles.
+    void showLocalMedia();
+    // The Local page's tile of `file`, if it has one.
+    std::optional<journey::Found> localTileOf(const QString& file);
+    // Imports `file` through the import button's file dialog; its tile.
+    void importFile(const QString& file, journey::Found* tile);
+    // The Local page's tile of `file` once it stays in place.
+    void settledTile(const QString& file, journey::Found* tile);
+    // The tile of `file`, imported first when the library has none.
+    void localTile(const QString& file, journey::Found* tile);
+    // A point on screen just after the last clip of the row (its start when empty): the timeline is
+    // fitted and scrolled so that the point is in sight.
+    void pointAfterLastClip(const QString& row, QPoint* target);
+    // Drags a library tile onto the row after its last clip and waits until the row holds one more.
+    void dropTileAfterLastClip(const journey::Found& tile, const QString& row);
     // The main window with at least one clip on the main track, however the earlier chapters left it.
     void ensureClipOnMainTrack();
+    // A state of its own for a chapter: a new 16:9 project from the File menu (the welcome window's
+    // New when no project is open) with one clip of `file` (the green clip by default) on the main track.
+    void freshProjectWithClip(const QString& file = {});
     // Closes what earlier chapters left open over the main window (dialogs, message boxes) with Escape.
     void closeOtherWindows();
 };

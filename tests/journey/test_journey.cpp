@@ -127,14 +127,13 @@ TEST_F(Journey, LibraryTileRightClickMenu) {
 TEST_F(Journey, TransitionDragShowsItsShadowAndLandsOnTheJunction) {
     ensureEditor();
     // A second clip after the first, so that there is a junction.
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
-    std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"));
-    ASSERT_TRUE(tile);
+    ASSERT_EQ(s.clips(QStringLiteral("row0")).size(), 1) << "needs the clip of the import chapter";
+    Found green;
+    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &green));
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(green, QStringLiteral("row0")));
     QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
-    ASSERT_EQ(cells.size(), 1) << "needs the clip of the import chapter";
-    s.drag(tile->center(), cells[0].seen().topRight() + QPoint(60, cells[0].seen().height() / 2));
-    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
-    cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 2);
+    std::optional<Found> tile;
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Transition")}));
     const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));

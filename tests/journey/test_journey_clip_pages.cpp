@@ -30,38 +30,18 @@ bool near(const QColor& a, const QColor& b, int tolerance) {
 
 // A red clip the user brings for the picture-in-picture row.
 QString redClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/red.mp4"));
-        QDir().mkpath(QFileInfo(p).absolutePath());
+    return journey::madeMedia(QStringLiteral("red.mp4"), [](const std::string& path) {
         zvtest::VideoSpec spec;
         spec.color = "0xD02020";
         spec.seconds = 4;
-        return zvtest::makeColorVideo(p.toStdString(), spec) ? p : QString();
-    }();
-    return path;
+        return zvtest::makeColorVideo(path, spec);
+    });
 }
 
 class ClipPages : public Journey {
 protected:
-    // The main window in front, with no dialog an earlier chapter left open (the export's).
-    void mainWindowInFront() {
-        ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-        for (int i = 0; i < 4; ++i) {
-            std::optional<Found> left = s.widget(QStringLiteral("exportPlay"));
-            if (!left) {
-                left = s.widget(QStringLiteral("exportStart"));
-            }
-            if (!left) {
-                break;
-            }
-            // Focus that window beside its button and close it as a user does.
-            s.click(left->rect().topLeft() - QPoint(20, 20));
-            s.key(QStringLiteral("alt+F4"));
-            s.pause(400);
-        }
-        ASSERT_FALSE(s.widget(QStringLiteral("exportPlay")) || s.widget(QStringLiteral("exportStart")))
-            << "the export dialog stays open";
-    }
+    // A project of its own, the main window in front.
+    void mainWindowInFront() { ASSERT_NO_FATAL_FAILURE(freshProjectWithClip()); }
     // The playhead into the clip, the clip selected.
     void seekAndSelect(const Found& cell) {
         const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));

@@ -16,35 +16,30 @@ using journey::previewPixels;
 
 // 4 s of 320 x 240: the left half red, the right half a black and white checkerboard of 4-pixel squares.
 QString halvesClip() {
-    static const QString path = [] {
-        const QString p = QDir::home().filePath(QStringLiteral("media/halves.mp4"));
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        const bool made =
-            zvtest::runFfmpeg({"-f",
-                               "lavfi",
-                               "-i",
-                               "color=c=red:s=160x240:r=25:d=4",
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "color=c=black:s=160x240:r=25:d=4",
-                               "-filter_complex",
-                               "[1]geq=lum='if(mod(floor(X/4)+floor(Y/4),2),235,16)':cb=128:cr=128[c];[0][c]hstack,"
-                               "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-                               "-c:v",
-                               "libx264",
-                               "-qp",
-                               "0",
-                               "-colorspace",
-                               "bt709",
-                               "-color_primaries",
-                               "bt709",
-                               "-color_trc",
-                               "bt709",
-                               p.toStdString()});
-        return made ? p : QString();
-    }();
-    return path;
+    return journey::madeMedia(QStringLiteral("halves.mp4"), [](const std::string& path) {
+        return zvtest::runFfmpeg({"-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=c=red:s=160x240:r=25:d=4",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=c=black:s=160x240:r=25:d=4",
+                                  "-filter_complex",
+                                  "[1]geq=lum='if(mod(floor(X/4)+floor(Y/4),2),235,16)':cb=128:cr=128[c];[0][c]hstack,"
+                                  "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                                  "-c:v",
+                                  "libx264",
+                                  "-qp",
+                                  "0",
+                                  "-colorspace",
+                                  "bt709",
+                                  "-color_primaries",
+                                  "bt709",
+                                  "-color_trc",
+                                  "bt709",
+                                  path});
+    });
 }
 
 bool isRed(const QColor& c) {
@@ -73,34 +68,11 @@ QPoint inPreview(const QImage& preview, double fx, double fy) {
 
 class JourneyCrop : public Journey {
 protected:
-    // Windows an earlier chapter left open (the export's dialog and its result) would hold the main
-    // window: each is closed with its frame's close button, as a user would.
-    void closeStrayWindows() {
-        for (int round = 0; round < 4; ++round) {
-            std::optional<QJsonObject> stray;
-            for (const QJsonValue v : s.windows()) {
-                const QJsonObject w = v.toObject();
-                if (w.value("name").toString() != QLatin1String("MainWindowController") &&
-                    w.value("class").toString() != QLatin1String("MainWindowController") && !w.contains("items")) {
-                    stray = w;
-                }
-            }
-            if (!stray) {
-                return;
-            }
-            const int fy = stray->value("framey").toInt(), top = stray->value("y").toInt();
-            s.click(QPoint(stray->value("framex").toInt() + stray->value("framew").toInt() - 10, (fy + top) / 2));
-            s.pause(500);
-        }
-        ADD_FAILURE() << "windows of earlier chapters stay open";
-    }
-
     // The chapter's clip, alone under the playhead and selected.
     Found selectOwnClip() {
         Found cell;
         [&] {
-            ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-            ASSERT_NO_FATAL_FAILURE(closeStrayWindows());
+            ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
             // Earlier chapters may have left the library on another of its pages.
             ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
             ASSERT_TRUE(s.waitWidget(QStringLiteral("importButton")));

@@ -3,7 +3,9 @@
 #include "journey/journey_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -74,12 +76,28 @@ protected:
         }
     }
 
-    // The names the welcome window's recent list shows.
+    // The recent list's row that shows this name.
+    std::optional<Found> recentRow(const QString& name) {
+        for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
+            for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
+                if (row.seen().contains(label.seen().center()) && label.text() == name) {
+                    return row;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    QList<double> mainLengths() { return journey::clipLengths(s, QStringLiteral("row0")); }
+
+    // The names the welcome window's recent list shows (each row also shows its date).
     QStringList recentNames() {
+        static const QRegularExpression date(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d"));
         QStringList names;
         for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
             for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
-                if (row.seen().contains(label.seen().center()) && !label.text().isEmpty()) {
+                if (row.seen().contains(label.seen().center()) && !label.text().isEmpty() &&
+                    !date.match(label.text()).hasMatch()) {
                     names << label.text();
                 }
             }
@@ -119,6 +137,93 @@ TEST_F(JourneyRestart, NewProjectsOfEarlierRunsSurviveTheNextStart) {
             << QFileInfo(path).completeBaseName().toStdString()
             << " is not in the recent list: " << names.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// Save As names the project; after a quit and a new start its row in the recent list opens it with
+// the same clips, each as long as it was.
+TEST_F(JourneyRestart, SaveAsQuitAndReopenFromTheRecentListGivesTheSameTimeline) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
+    // The first clip split a third of the way in, so that the lengths differ.
+    const QList<Found> cells = journey::cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(cells.isEmpty());
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    s.click(QPoint(cells[0].seen().left() + cells[0].seen().width() / 3, ruler->seen().center().y()));
+    s.click(cells[0].seen().center());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_split")));
+    ASSERT_TRUE(s.waitFor([&] { return mainLengths().size() == 3; })) << "the split did nothing";
+    const QList<double> lengths = mainLengths();
+
+    const QString path = QDir::home().filePath(QStringLiteral("journey-saved.zvp"));
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProjectAs")}));
+    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
+    ASSERT_TRUE(name) << "Save As opened no file dialog";
+    s.click(name->center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(path);
+    s.key(QStringLiteral("Return"));
+    ASSERT_TRUE(s.waitFor([&] { return QFileInfo(path).size() > 0; })) << "Save As wrote no " << path.toStdString();
+    ASSERT_NO_FATAL_FAILURE(quitNormally());
+
+    s.startEditor();
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("createButton"), {}, 30000));
+    std::optional<Found> row;
+    ASSERT_TRUE(s.waitFor([&] { return (row = recentRow(QStringLiteral("journey-saved"))).has_value(); }, 5000))
+        << "the saved project is not in the recent list: " << recentNames().join(QStringLiteral(", ")).toStdString();
+    s.click(row->center());
+    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("MainWindowController")).has_value(); }))
+        << "the recent row opened no project";
+    const auto same = [&] { return journey::sameLengths(mainLengths(), lengths); };
+    EXPECT_TRUE(s.waitFor(same)) << "the reopened timeline has " << mainLengths().size() << " clips, not "
+                                 << lengths.size() << " as long as before";
+    s.screenshot(QStringLiteral("reopened-from-recent"));
+}
+
+// The recent list's search shows only the rows that match; a row's delete button takes it off the list.
+TEST_F(JourneyRestart, RecentListSearchAndRemove) {
+    if (s.editorRunning()) {
+        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+        ASSERT_NO_FATAL_FAILURE(quitNormally());
+    }
+    s.startEditor();
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("createButton"), {}, 30000));
+    ASSERT_TRUE(s.waitFor([&] { return recentNames().size() >= 2; }, 5000)) << "needs projects of the chapters before";
+    const QStringList all = recentNames();
+    ASSERT_TRUE(all.contains(QStringLiteral("journey-saved")));
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("searchField")));
+    s.type(QStringLiteral("journey-sav"));
+    EXPECT_TRUE(s.waitFor([&] { return recentNames() == QStringList{QStringLiteral("journey-saved")}; }, 3000))
+        << "the search shows " << recentNames().join(QStringLiteral(", ")).toStdString();
+    s.screenshot(QStringLiteral("recent-search"));
+
+    const std::optional<Found> row = recentRow(QStringLiteral("journey-saved"));
+    ASSERT_TRUE(row);
+    s.moveTo(row->center()); // the row's buttons answer the pointer over it
+    const std::optional<Found> remove = s.waitWidget(QStringLiteral("ZVGraphicButton"), {.in = row->seen()}, 3000);
+    ASSERT_TRUE(remove) << "the row has no delete button";
+    s.click(remove->center());
+    EXPECT_TRUE(s.waitFor([&] { return recentNames().isEmpty(); }, 3000))
+        << "the removed row stays: " << recentNames().join(QStringLiteral(", ")).toStdString();
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("searchField")));
+    s.key(QStringLiteral("ctrl+a"));
+    s.key(QStringLiteral("BackSpace"));
+    QStringList rest = all;
+    rest.removeAll(QStringLiteral("journey-saved"));
+    // The rows shown before are there again but the removed one (one row more may come into sight).
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+            const QStringList now = recentNames();
+            return !now.contains(QStringLiteral("journey-saved")) &&
+                   std::all_of(rest.begin(), rest.end(), [&](const QString& n) { return now.contains(n); });
+        },
+        3000))
+        << "with the search cleared the list shows " << recentNames().join(QStringLiteral(", ")).toStdString()
+        << ", not " << rest.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

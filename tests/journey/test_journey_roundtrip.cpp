@@ -1,5 +1,4 @@
-// Chapters on undo giving back exactly what was there. They run after the chapters of
-// test_journey.cpp on the same editor, and add clips only at the end of the main track.
+// Chapters on undo giving back exactly what was there, each on a project of its own.
 #include "journey/journey_fixture.h"
 
 #include <QFileInfo>
@@ -12,37 +11,29 @@ using journey::Found;
 // A transition dropped on a junction is one step of the history: undo takes that transition away
 // (and nothing else), redo puts it back.
 TEST_F(Journey, UndoTakesADroppedTransitionAwayAndRedoPutsItBack) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    closeOtherWindows();
-    s.key(QStringLiteral("Escape"));
-    // A new clip at the end, so that the junction before it has no transition yet.
-    // The tile must be the clip's own: until the click on Media is handled, the library still
-    // shows the tiles of the page an earlier chapter left, transitions among them.
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Local")}));
-    std::optional<Found> tile;
-    ASSERT_TRUE(s.waitFor([&] { return (tile = journey::tileNamed(s, QFileInfo(journey::greenClip()).fileName())).has_value(); }))
-        << "no tile of the imported clip on the Media tab";
-    const int clipsBefore = cellsOn(s, QStringLiteral("row0")).size();
-    QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
-    s.drag(tile->center(), cells.last().seen().topRight() + QPoint(60, cells.last().seen().height() / 2));
-    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == clipsBefore + 1; }));
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    // A second clip, so that there is a junction without a transition.
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
+    const int clipsBefore = s.clips(QStringLiteral("row0")).size();
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
     const int clips = clipsBefore + 1;
-    cells = cellsOn(s, QStringLiteral("row0"));
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_GE(cells.size(), 2);
     const int markers = s.widgets(QStringLiteral("ZVTrackTransitionView")).size();
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Transition")}));
     const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
     ASSERT_TRUE(library);
-    tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
-    ASSERT_TRUE(tile) << "no transition tiles";
+    const std::optional<Found> transition = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
+    ASSERT_TRUE(transition) << "no transition tiles";
     const Found& lead = cells[cells.size() - 2];
-    s.drag(tile->center(), QPoint(lead.seen().left() + 6, lead.seen().center().y()));
+    ASSERT_TRUE(s.dragAndDrop(transition->center(), QPoint(lead.seen().left() + 6, lead.seen().center().y())));
     ASSERT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackTransitionView")).size() == markers + 1; }))
         << "the transition did not land on the junction";
 
     const auto state = [&] {
-        return std::make_pair(int(cellsOn(s, QStringLiteral("row0")).size()),
+        return std::make_pair(int(s.clips(QStringLiteral("row0")).size()),
                               int(s.widgets(QStringLiteral("ZVTrackTransitionView")).size()));
     };
     const std::pair<const char*, std::pair<int, int>> steps[] = {

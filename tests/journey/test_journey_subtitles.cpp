@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <algorithm>
@@ -97,8 +99,7 @@ void closeExportWindow(journey::Session& s) {
 
 // The "Title card" template dropped on the timeline draws white text in the preview and the export.
 TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_NO_FATAL_FAILURE(closeExportWindow(s)); // an earlier chapter's export may still show it
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Opening titles")}));
     // The first tile of the opening titles is the Title card (its name is drawn under it).
@@ -109,26 +110,11 @@ TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
         labels += QStringLiteral("item %1,%2; ").arg(l.rect().x()).arg(l.rect().y()).toStdString();
     }
     ASSERT_TRUE(tile) << "no Title card among the opening titles: " << labels;
-    const int before = s.widgets(QStringLiteral("ZVTrackMaterialView")).size();
-    QList<QRect> old;
-    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
-        old << c.rect();
-    }
+    const int before = s.clips(QStringLiteral("row0")).size();
     // Dragged onto the main track after the last clip.
-    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
-    ASSERT_FALSE(main.isEmpty());
-    s.drag(tile->center(), main.last().seen().topRight() + QPoint(60, main.last().seen().height() / 2));
-    ASSERT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackMaterialView")).size() > before; }))
-        << "the title did not land on the timeline";
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(*tile, QStringLiteral("row0")));
     s.pause(500);
-    // The title's cell: the leftmost one that was not there before (clips after it may have moved).
-    std::optional<Found> title;
-    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
-        if (!old.contains(c.rect()) && (!title || c.rect().left() < title->rect().left())) {
-            title = c;
-        }
-    }
-    ASSERT_TRUE(title);
+    const std::optional<Found> title = cellsOn(s, QStringLiteral("row0")).last();
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     ASSERT_TRUE(ruler);
     // The playhead into the title's first seconds.
@@ -147,22 +133,25 @@ TEST_F(Journey, TitleTemplateShowsInThePreviewAndTheExport) {
     const QString streams = probe(file);
     const double seconds = streams.section(QStringLiteral("duration="), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
     ASSERT_GT(seconds, 1.0) << streams.toStdString();
+    // From the title's own start: the clips before it hold no text.
+    const QJsonArray clips = s.clips(QStringLiteral("row0"));
+    const double from = clips.isEmpty() ? 0 : clips.last().toObject().value(QStringLiteral("start")).toDouble();
     int best = 0;
-    for (double t = 0.25; t < seconds && best <= 50; t += 0.5) {
+    for (double t = from + 0.25; t < seconds && best <= 50; t += 0.5) {
         best = std::max(best, whitePixels(frameOf(file, t)));
     }
     EXPECT_GT(best, 50) << "no white text in the exported pictures";
     ASSERT_NO_FATAL_FAILURE(closeExportWindow(s));
     // The title goes again, so later chapters find the timeline as it was.
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_undo")));
-    EXPECT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackMaterialView")).size() == before; }, 5000))
+    EXPECT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).size() == before; }, 5000))
         << "undo left the title";
 }
 
 // A new subtitle from the library's Text tab opens its panel; Bold changes the preview, Cancel puts it
 // back, OK keeps it as one step that Ctrl+Z and Ctrl+Shift+Z walk.
 TEST_F(Journey, SubtitleStyleOkCancelUndo) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     ASSERT_TRUE(ruler);
@@ -219,8 +208,16 @@ TEST_F(Journey, SubtitleStyleOkCancelUndo) {
     s.key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), plain) < 10; }, 5000)) << "undo left it bold";
     s.key(QStringLiteral("ctrl+shift+z"));
-    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), bold) < 10; }, 5000))
-        << "redo did not bring it back";
+    // Bold again: far nearer the bold picture than the plain one (on a small preview the text is drawn
+    // again a pixel apart at places, so not every pixel matches).
+    const auto boldAgain = [&] {
+        const QImage now = previewPixels(s);
+        const int fromPlain = changedPixels(now, plain);
+        return fromPlain > 20 && changedPixels(now, bold) * 2 < fromPlain;
+    };
+    EXPECT_TRUE(s.waitFor(boldAgain, 5000))
+        << "redo did not bring it back: " << changedPixels(previewPixels(s), bold) << " pixels from bold, "
+        << changedPixels(previewPixels(s), plain) << " from plain";
 }
 
 // The list's clock button retimes a subtitle through the start and duration dialog.

@@ -74,34 +74,7 @@ void dropTextOverFirstClip(journey::Session& s, std::optional<Found>& textCell) 
 } // namespace
 
 TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    // An export window left open by an earlier step goes first.
-    auto exportOpen = [&] {
-        return s.widget(QStringLiteral("exportStart")) || s.widget(QStringLiteral("exportPlay")) ||
-               s.widget(QStringLiteral("exportOpenFolder"));
-    };
-    for (int i = 0; i < 4 && exportOpen(); ++i) {
-        std::optional<Found> inside;
-        for (const QString& name : {QStringLiteral("exportPlay"), QStringLiteral("exportStart")}) {
-            if (!inside) {
-                inside = s.widget(name);
-            }
-        }
-        if (!inside) {
-            break;
-        }
-        for (const QJsonValue v : s.windows()) {
-            const Found w{v.toObject()};
-            if (w.json.value(QStringLiteral("class")).toString() != QStringLiteral("MainWindowController") &&
-                w.rect().contains(inside->rect().center())) {
-                s.click(QPoint(w.rect().center().x(), w.rect().top() + 8)); // its own focus, away from its controls
-                s.key(i < 2 ? QStringLiteral("Escape") : QStringLiteral("alt+F4"));
-                s.pause(300);
-                break;
-            }
-        }
-    }
-    ASSERT_FALSE(exportOpen()) << "the export window does not close";
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     std::optional<Found> textCell;
     ASSERT_NO_FATAL_FAILURE(dropTextOverFirstClip(s, textCell));
     s.pause(500);
