@@ -32,6 +32,7 @@
 #include "vv_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -90,10 +91,12 @@ struct SourceCache {
     }
 };
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
-void forgetLayout(SourceCache& sources) {
-    sources.items.clear();
-    sources.tracks.clear();
+
+namespace {
+std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0};
 }
+int64_t graphSourcesOpened() { return g_sourcesOpened.load(); }
+int64_t graphItemsMade() { return g_itemsMade.load(); }
 void setSourcesStill(SourceCache& sources, bool still) {
     for (auto& [key, e] : sources.entries)
         if (e.producer)
@@ -257,6 +260,7 @@ template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, 
         c.sources.recording = outer;
         if (!p)
             return nullptr;
+        ++g_itemsMade;
         it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0, std::move(deps)})
                  .first;
     }
@@ -413,9 +417,21 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const
         if (silent && src.hasAudio)
             silence(c, *p);
         e.producer.reset(p);
+        ++g_sourcesOpened;
     }
     c.sources.use(k);
     return new Mlt::Producer(*e.producer);
+}
+
+// The voice effect's read-ahead copy of a clip on `lane` takes its sound from a sound-only source
+// of that lane, kept with the others: opening a fresh one per clip read the file's streams again.
+void shareTwinSources(Ctx& c, AudioEffectSettings& as, const SourceInfo& src, double speed, const std::string& lane) {
+    as.twinSource = [&c, src, speed, lane](Mlt::Producer&) -> Mlt::Producer* {
+        GraphOptions soundOnly = c.opt;
+        soundOnly.withVideo = false;
+        Ctx twin{c.profile, c.fps, c.W, c.H, soundOnly, c.snap, c.sources};
+        return sourceProducer(twin, src, speed, lane + ".twin");
+    };
 }
 
 void addGainAndFades(Ctx& c, Mlt::Producer& track, int startF, int lenF, double gain, int64_t fadeInUs,
@@ -534,6 +550,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         as.spanUs = t.spanUs;
         as.sampleRate = c.opt.sampleRate;
         as.channels = c.opt.channels;
+        shareTwinSources(c, as, m.src, m.speed, lane);
         zvAttachAudioEffects(*pl, as); // before the gain: the effect's tail fades out with the clip
         addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
     }
@@ -557,6 +574,14 @@ FRect placementOf(const Ctx& c, const Media& m, bool background) {
     }
     double ww = pa / fa;
     return FRect{float((1 - ww) / 2), 0, float((1 + ww) / 2), 1};
+}
+
+// What the making of a medium's item takes from the frame's size: a box given in fractions of the
+// frame takes nothing (the pictures are scaled at render time), a box fitted to the frame's shape
+// takes its size. Part of item keys, so that a resize re-makes only the items it changes.
+std::string sizeTag(const Ctx& c, const Media& m) {
+    const bool fitted = !m.showRectSet || m.fx.displayMode == 1 || m.fx.displayMode == 3;
+    return fitted ? "@" + std::to_string(c.W) + "x" + std::to_string(c.H) : std::string();
 }
 
 // The crop in the source's own orientation (the caller draws it on the picture as shown).
@@ -708,7 +733,8 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     const std::string itemKey = itemAt >= 0
                                     ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
                                           std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
-                                          std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" + srcLane
+                                          std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" +
+                                          srcLane + sizeTag(c, m)
                                     : std::string();
     Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
     if (!pl)
@@ -870,12 +896,22 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
         m.src.hasAlpha)
         return false;
     const MediaEffectSettings& f = m.fx;
-    if (m.src.width != c.W || m.src.height != c.H || !m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
+    if (!m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
         f.opacity < 1.0 || f.blendMode != 0 || f.displayMode == 1 || !f.zooms.empty() ||
         !f.animation.configPath.empty() || f.chromaKey.enable || !f.maskPath.empty())
         return false;
     if (m.showRectSet && !m.showRect.isFull())
         return false;
+    // At another size our decoder (speed 1) scales the picture to the frame as it decodes, as the
+    // compositor would scale it into a box that fills the frame: a scaled scene needs no
+    // compositing either. A box fitted to another shape leaves bars, which only the compositor draws.
+    if (m.src.width != c.W || m.src.height != c.H) {
+        if (std::fabs(m.speed - 1.0) > 1e-9)
+            return false;
+        const FRect box = placementOf(c, m, false);
+        if ((box.right - box.left) * c.W < c.W - 1 || (box.bottom - box.top) * c.H < c.H - 1)
+            return false;
+    }
     MediaTiming t = mediaTiming(m, s);
     if (t.startUs != s.startUs || t.startUs + t.spanUs != s.endUs)
         return false;
@@ -972,7 +1008,8 @@ Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int f
                       ":" + std::to_string(frames(c, s.endUs) - frames(c, s.startUs));
     for (void* h : s.media)
         if (auto m = c.snap.media(h))
-            key += ":" + tagOf(h) + "." + std::to_string(m->rev);
+            key += ":" + tagOf(h) + "." + std::to_string(m->rev) + sizeTag(c, *m) +
+                   (s.media.size() == 1 && isPlainFullFrame(c, s, *m) ? "F" : "");
     key += ":" + std::to_string(headF) + ":" + std::to_string(tailF) + ":" + std::to_string(fade) + ":" + lane;
     if (keyOut)
         *keyOut = key;
@@ -1319,22 +1356,32 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             if (auto a = vv.audio(h))
                 auds.push_back(a);
         std::stable_sort(auds.begin(), auds.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
-        for (auto& a : auds) {
+        auds.erase(std::remove_if(auds.begin(), auds.end(),
+                                  [&](const AudioMedia* a) {
+                                      return frames(c, a->endUs) <= frames(c, a->startUs) || a->factor <= 0;
+                                  }),
+                   auds.end());
+        // their sources' lanes are the tracks they will be packed on: media that never sound at
+        // once read one source per file, as the clips of the main track do
+        std::vector<std::pair<int, int>> spans;
+        for (auto& a : auds)
+            spans.emplace_back(frames(c, a->startUs), frames(c, a->endUs) - frames(c, a->startUs));
+        const std::vector<int> lanes = packTracks(spans);
+        for (size_t i = 0; i < auds.size(); ++i) {
+            const AudioMedia* a = auds[i];
             int f0 = frames(c, a->startUs), lenF = frames(c, a->endUs) - f0;
-            if (lenF <= 0 || a->factor <= 0)
-                continue;
+            const std::string lane = "a" + std::to_string(lanes[i]);
             int64_t in = a->cutInUs, out = a->cutOutUs;
             if (out <= in) // (0, 0) or out <= in: to the source's end
                 out = a->src.durationUs;
-            // an item of its own length, kept while what it is made of stays (a ripple moves it);
-            // its source is its own, as a PIP medium's with sound
+            // an item of its own length, kept while what it is made of stays (a ripple moves it)
             char made[160];
             snprintf(made, sizeof made, ":%d:%lld:%lld:%.6f:%g:%lld:%lld:%d:%d", lenF, (long long)in, (long long)out,
                      a->speed, a->factor, (long long)a->fadeInUs, (long long)a->fadeOutUs, a->effect, a->nsLevel);
-            const std::string key = "A" + tagOf(a->self) + ":" + sourceKey(a->src) + made;
+            const std::string key = "A" + tagOf(a->self) + ":" + sourceKey(a->src) + made + ":" + lane;
             int n = 0;
             Mlt::Producer* item = cachedItem(c, key, [&]() -> Mlt::Producer* {
-                Mlt::Producer* base = sourceProducer(c, a->src, a->speed, "a." + tagOf(a->self));
+                Mlt::Producer* base = sourceProducer(c, a->src, a->speed, lane);
                 if (!base)
                     return nullptr;
                 base->set("video_index", -1);
@@ -1361,6 +1408,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 as.spanUs = a->endUs - a->startUs;
                 as.sampleRate = opt.sampleRate;
                 as.channels = opt.channels;
+                shareTwinSources(c, as, a->src, a->speed, lane);
                 zvAttachAudioEffects(*pl, as);
                 addGainAndFades(c, *pl, 0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
                 pl->set("zv.item", tagOf(a->self).c_str());

@@ -250,12 +250,12 @@ struct GraphOptions {
 // every clip a cut of it; entries no build used since the previous one are dropped.
 struct SourceCache;
 std::shared_ptr<SourceCache> makeSourceCache();
-// Forgets the items and tracks, keeps the opened sources: what a new frame size needs (items are
-// placed and scaled for a size; a source gives pictures of any size asked).
-void forgetLayout(SourceCache& sources);
 // Tells the sources whether their pictures are asked for one at a time (a paused preview) or in
 // runs by parallel render threads; set while no thread renders.
 void setSourcesStill(SourceCache& sources, bool still);
+// Sources opened and items made by graph builds since the start (diagnostics).
+int64_t graphSourcesOpened();
+int64_t graphItemsMade();
 Mlt::Tractor* buildTractor(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
                            SourceCache* sources = nullptr);
 
