@@ -95,8 +95,12 @@ std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceC
 namespace {
 std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0};
 }
-int64_t graphSourcesOpened() { return g_sourcesOpened.load(); }
-int64_t graphItemsMade() { return g_itemsMade.load(); }
+int64_t graphSourcesOpened() {
+    return g_sourcesOpened.load();
+}
+int64_t graphItemsMade() {
+    return g_itemsMade.load();
+}
 void setSourcesStill(SourceCache& sources, bool still) {
     for (auto& [key, e] : sources.entries)
         if (e.producer)
@@ -730,12 +734,11 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     };
     // an item outside the main track is kept across builds; its key says what it is made of
     // (medium, span and cut in its scene, lane), not where it stands: a ripple moves it
-    const std::string itemKey = itemAt >= 0
-                                    ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
-                                          std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
-                                          std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" +
-                                          srcLane + sizeTag(c, m)
-                                    : std::string();
+    const std::string itemKey = itemAt >= 0 ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
+                                                  std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
+                                                  std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" +
+                                                  srcLane + sizeTag(c, m)
+                                            : std::string();
     Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
     if (!pl)
         return;
@@ -896,9 +899,9 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
         m.src.hasAlpha)
         return false;
     const MediaEffectSettings& f = m.fx;
-    if (!m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
-        f.opacity < 1.0 || f.blendMode != 0 || f.displayMode == 1 || !f.zooms.empty() ||
-        !f.animation.configPath.empty() || f.chromaKey.enable || !f.maskPath.empty())
+    if (!m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 || f.opacity < 1.0 || f.blendMode != 0 ||
+        f.displayMode == 1 || !f.zooms.empty() || !f.animation.configPath.empty() || f.chromaKey.enable ||
+        !f.maskPath.empty())
         return false;
     if (m.showRectSet && !m.showRect.isFull())
         return false;

@@ -584,7 +584,8 @@ TEST_F(Scale, AScaledFullFrameClipLooksAsComposited) {
     for (int y = H / 4 + 1; y < H; ++y)
         for (int x = 0; x < W; ++x)
             for (int k = 0; k < 3; ++k)
-                worst = std::max(worst, std::abs(int(p[(size_t(y) * W + x) * 4 + k]) - int(q[(size_t(y) * W + x) * 4 + k])));
+                worst = std::max(worst,
+                                 std::abs(int(p[(size_t(y) * W + x) * 4 + k]) - int(q[(size_t(y) * W + x) * 4 + k])));
     EXPECT_LE(worst, 3);
 }
 
