@@ -533,6 +533,39 @@ TEST_F(Scale, AResizeMakesNothingAgainAndShowsWhatAFreshBuildShows) {
     EXPECT_LE(maxDiff(resized, pictureAt(fresh, freshView, t)), 2);
 }
 
+// A ripple (the first clip deleted, every later one moved back by its length) moves what is built:
+// it opens no source and makes no clip's item again, and the main track loses its first clip and gets a
+// longer gap at its end (a sound goes on after the clips) instead of having every clip put back.
+TEST_F(Scale, ARippleMakesNothingAgain) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    std::vector<Clip> clips(12);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        clips[i].src = int(i % 3);
+        clips[i].start = int64_t(i) * 10 * kFrameUs;
+        clips[i].end = clips[i].start + 10 * kFrameUs;
+        addClip(vv, clips[i]);
+    }
+    Pip pip{nullptr, nullptr, 2, 30 * kFrameUs, 50 * kFrameUs, SLIDE_RECT{0.5f, 0.5f, 1, 1}};
+    addPip(vv, pip);
+    Cap cap{nullptr, 1, 35 * kFrameUs, 45 * kFrameUs, 1, SLIDE_RECT{0.1f, 0.1f, 0.4f, 0.3f}};
+    addCaption(vv, cap);
+    Sound sound{nullptr, 20 * kFrameUs, 130 * kFrameUs};
+    addSound(vv, sound);
+    ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
+    const Made before;
+    const int64_t changedBefore = zv::engine::graphGroupsChanged();
+    rdVEDeleteScene(clips[0].scene);
+    for (size_t i = 1; i < clips.size(); ++i)
+        rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - 10 * kFrameUs, clips[i].end - 10 * kFrameUs);
+    ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
+    const Made after;
+    EXPECT_EQ(after.sources, before.sources);
+    EXPECT_EQ(after.items, before.items + 1); // the gap of its new length alone
+    EXPECT_LE(zv::engine::graphGroupsChanged() - changedBefore, 3);
+    EXPECT_EQ(checkGraph(vv), "");
+}
+
 // Audio media that never sound at once read one source per file (and one for the voice effect's
 // read-ahead), however many of them there are.
 TEST_F(Scale, AudioMediaThatNeverOverlapShareTheirSources) {
