@@ -169,6 +169,17 @@ protected:
         rdVESetMediaFactor(p.media, p.src == 0 ? 0.5f : 0.f);
         rdVEAddScene(vv, p.scene);
     }
+    // `n` clips of `len` one after another from the start, cut from the sources in turn
+    static std::vector<Clip> addRow(RDVE_HANDLE vv, size_t n, int64_t len) {
+        std::vector<Clip> clips(n);
+        for (size_t i = 0; i < n; ++i) {
+            clips[i].src = int(i % 3);
+            clips[i].start = int64_t(i) * len;
+            clips[i].end = clips[i].start + len;
+            addClip(vv, clips[i]);
+        }
+        return clips;
+    }
     static void addCaption(RDVE_HANDLE vv, Cap& c) {
         c.caption = rdVECreateCaption(vv, pictures[size_t(c.pic)].c_str(), c.start, c.end, c.rect);
         rdVEAddCaption(vv, c.level, c.caption);
@@ -463,13 +474,7 @@ TEST_F(Scale, TheCheckSeesTransitionsDrawingOrderFilterLayersAndPlacement) {
 TEST_F(Scale, SettersDoNotWaitForTheRebuild) {
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
-    std::vector<Clip> clips(150);
-    for (size_t i = 0; i < clips.size(); ++i) {
-        clips[i].src = int(i % 3);
-        clips[i].start = int64_t(i) * 4 * kFrameUs;
-        clips[i].end = clips[i].start + 4 * kFrameUs;
-        addClip(vv, clips[i]);
-    }
+    std::vector<Clip> clips = addRow(vv, 150, 4 * kFrameUs);
     ASSERT_EQ(checkGraph(vv), "");
     double longestMs = 0;
     for (int round = 0; round < 20; ++round) {
@@ -539,13 +544,7 @@ TEST_F(Scale, AResizeMakesNothingAgainAndShowsWhatAFreshBuildShows) {
 TEST_F(Scale, ARippleMakesNothingAgain) {
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
-    std::vector<Clip> clips(12);
-    for (size_t i = 0; i < clips.size(); ++i) {
-        clips[i].src = int(i % 3);
-        clips[i].start = int64_t(i) * 10 * kFrameUs;
-        clips[i].end = clips[i].start + 10 * kFrameUs;
-        addClip(vv, clips[i]);
-    }
+    std::vector<Clip> clips = addRow(vv, 12, 10 * kFrameUs);
     Pip pip{nullptr, nullptr, 2, 30 * kFrameUs, 50 * kFrameUs, SLIDE_RECT{0.5f, 0.5f, 1, 1}};
     addPip(vv, pip);
     Cap cap{nullptr, 1, 35 * kFrameUs, 45 * kFrameUs, 1, SLIDE_RECT{0.1f, 0.1f, 0.4f, 0.3f}};
