@@ -249,4 +249,11 @@ int64_t rdVEDiagOpenDecoders(void) { return zv::engine::openDecoders(); }
 int64_t rdVEDiagDecoderThreads(void) { return zv::engine::decoderThreadsInUse(); }
 void rdVEDiagSetDecoderIdleMs(int32_t ms) { zv::engine::setDecoderIdleMs(ms); }
 
+int64_t rdVEDiagSourcesOpened(void) {
+    return zv::engine::graphSourcesOpened();
+}
+int64_t rdVEDiagItemsMade(void) {
+    return zv::engine::graphItemsMade();
+}
+
 } // extern "C"

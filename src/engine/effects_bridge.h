@@ -35,6 +35,7 @@
 //     reduction -> gain and fades ("volume" filters)
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,10 @@ struct AudioEffectSettings {
     int64_t spanUs = 0;            // length on the timeline
     int32_t sampleRate = 48000;    // of the graph
     int32_t channels = 2;
+    // Where the voice effect's read-ahead copy takes its sound: given a source of the clip, a new
+    // handle to a sound-only producer of that source that the caller keeps open (shared by the
+    // clips that never sound at once), or null for a fresh producer of the copy's own.
+    std::function<Mlt::Producer*(Mlt::Producer& source)> twinSource;
 };
 
 // A filter layer (rdVEAddFilter): ".frag" shader or effect "config.json" acting on everything

@@ -32,10 +32,13 @@
 #include "vv_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,9 +93,18 @@ struct SourceCache {
     }
 };
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
-void forgetLayout(SourceCache& sources) {
-    sources.items.clear();
-    sources.tracks.clear();
+
+namespace {
+std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0};
+}
+int64_t graphSourcesOpened() {
+    return g_sourcesOpened.load();
+}
+int64_t graphItemsMade() {
+    return g_itemsMade.load();
+}
+int64_t graphGroupsChanged() {
+    return g_groupsChanged.load();
 }
 void setSourcesStill(SourceCache& sources, bool still) {
     for (auto& [key, e] : sources.entries)
@@ -257,6 +269,7 @@ template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, 
         c.sources.recording = outer;
         if (!p)
             return nullptr;
+        ++g_itemsMade;
         it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0, std::move(deps)})
                  .first;
     }
@@ -334,37 +347,16 @@ int insertGroup(Ctx& c, Mlt::Playlist& pl, int at, const TrackGroup& g) {
     return pl.count() - before;
 }
 
-// The track `role` with these groups: the playlist of the previous build edited in place (groups
-// that differ are taken out and the new ones put in; the same ones at either end stay), or a new
-// one. Takes the groups' producer handles; the caller deletes the returned handle.
-Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGroup>& groups) {
-    SourceCache::Track& t = c.sources.tracks[role];
-    t.used = c.sources.build;
-    if (!t.playlist) {
-        t.playlist = std::make_unique<Mlt::Playlist>(c.profile);
-        t.groups.clear();
-    }
-    Mlt::Playlist& pl = *t.playlist;
-    const size_t oldN = t.groups.size(), newN = groups.size();
-    size_t p = 0, s = 0;
-    while (p < oldN && p < newN && t.groups[p].first == groups[p].key)
-        ++p;
-    while (s < oldN - p && s < newN - p && t.groups[oldN - 1 - s].first == groups[newN - 1 - s].key)
-        ++s;
-    int at = 0, drop = 0;
-    for (size_t i = 0; i < p; ++i)
-        at += t.groups[i].second;
-    for (size_t i = p; i < oldN - s; ++i)
-        drop += t.groups[i].second;
-    // A group goes whole, mixes and all: first its entries forget the mixes between them. MLT
-    // would otherwise give a removed mix's frames back to its neighbours (or re-insert them) and
-    // tell an already freed mix about a neighbour's removal.
+// Takes the `n` entries from `at` out of the playlist, a group whole, mixes and all: first its
+// entries forget the mixes between them. MLT would otherwise give a removed mix's frames back to
+// its neighbours (or re-insert them) and tell an already freed mix about a neighbour's removal.
+void removeGroup(Mlt::Playlist& pl, int at, int n) {
     mlt_playlist raw = pl.get_playlist();
     auto forget = [](mlt_properties p, const char* name) {
         if (mlt_properties_get_data(p, name, nullptr))
             mlt_properties_set_data(p, name, nullptr, 0, nullptr, nullptr);
     };
-    for (int k = at; k < at + drop; ++k) {
+    for (int k = at; k < at + n; ++k) {
         mlt_producer cut = mlt_playlist_get_clip(raw, k);
         if (!cut)
             continue;
@@ -377,15 +369,53 @@ Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGr
             forget(parent, "mix_out");
         }
     }
-    for (int k = at + drop - 1; k >= at; --k)
+    for (int k = at + n - 1; k >= at; --k)
         pl.remove(k);
-    std::vector<std::pair<std::string, int>> now(t.groups.begin(), t.groups.begin() + long(p));
-    for (size_t i = p; i < newN - s; ++i) {
-        int n = insertGroup(c, pl, at, groups[i]);
-        now.emplace_back(groups[i].key, n);
-        at += n;
+}
+
+// The track `role` with these groups: the playlist of the previous build edited in place, or a new
+// one. Groups are walked in step: an old group that no later new group has is taken out, a new
+// group the old ones do not have next is put in, and a group in both stays where it is. MLT
+// refreshes the whole playlist on every insert and removal, so a ripple (a group gone at the front,
+// the rest moved back, a gap at the end) must cost two of them, not one per later group. Takes the
+// groups' producer handles; the caller deletes the returned handle.
+Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGroup>& groups) {
+    SourceCache::Track& t = c.sources.tracks[role];
+    t.used = c.sources.build;
+    if (!t.playlist) {
+        t.playlist = std::make_unique<Mlt::Playlist>(c.profile);
+        t.groups.clear();
     }
-    now.insert(now.end(), t.groups.end() - long(s), t.groups.end());
+    Mlt::Playlist& pl = *t.playlist;
+    const size_t oldN = t.groups.size(), newN = groups.size();
+    std::unordered_map<std::string, std::vector<size_t>> newAt; // a key's places among the new groups
+    for (size_t j = 0; j < newN; ++j)
+        newAt[groups[j].key].push_back(j);
+    auto laterInNew = [&](const std::string& key, size_t from) {
+        auto it = newAt.find(key);
+        return it != newAt.end() && it->second.back() >= from;
+    };
+    std::vector<std::pair<std::string, int>> now;
+    now.reserve(newN);
+    int at = 0;
+    size_t i = 0, j = 0;
+    while (i < oldN || j < newN) {
+        if (i < oldN && j < newN && t.groups[i].first == groups[j].key) {
+            at += t.groups[i].second;
+            now.push_back(std::move(t.groups[i]));
+            ++i, ++j;
+        } else if (i < oldN && (j == newN || !laterInNew(t.groups[i].first, j))) {
+            removeGroup(pl, at, t.groups[i].second);
+            ++g_groupsChanged;
+            ++i;
+        } else {
+            const int n = insertGroup(c, pl, at, groups[j]);
+            ++g_groupsChanged;
+            now.emplace_back(groups[j].key, n);
+            at += n;
+            ++j;
+        }
+    }
     t.groups = std::move(now);
     for (TrackGroup& g : groups)
         for (TrackEntry& e : g.entries) {
@@ -413,9 +443,21 @@ Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const
         if (silent && src.hasAudio)
             silence(c, *p);
         e.producer.reset(p);
+        ++g_sourcesOpened;
     }
     c.sources.use(k);
     return new Mlt::Producer(*e.producer);
+}
+
+// The voice effect's read-ahead copy of a clip on `lane` takes its sound from a sound-only source
+// of that lane, kept with the others: opening a fresh one per clip read the file's streams again.
+void shareTwinSources(Ctx& c, AudioEffectSettings& as, const SourceInfo& src, double speed, const std::string& lane) {
+    as.twinSource = [&c, src, speed, lane](Mlt::Producer&) -> Mlt::Producer* {
+        GraphOptions soundOnly = c.opt;
+        soundOnly.withVideo = false;
+        Ctx twin{c.profile, c.fps, c.W, c.H, soundOnly, c.snap, c.sources};
+        return sourceProducer(twin, src, speed, lane + ".twin");
+    };
 }
 
 void addGainAndFades(Ctx& c, Mlt::Producer& track, int startF, int lenF, double gain, int64_t fadeInUs,
@@ -534,6 +576,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         as.spanUs = t.spanUs;
         as.sampleRate = c.opt.sampleRate;
         as.channels = c.opt.channels;
+        shareTwinSources(c, as, m.src, m.speed, lane);
         zvAttachAudioEffects(*pl, as); // before the gain: the effect's tail fades out with the clip
         addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
     }
@@ -557,6 +600,14 @@ FRect placementOf(const Ctx& c, const Media& m, bool background) {
     }
     double ww = pa / fa;
     return FRect{float((1 - ww) / 2), 0, float((1 + ww) / 2), 1};
+}
+
+// What the making of a medium's item takes from the frame's size: a box given in fractions of the
+// frame takes nothing (the pictures are scaled at render time), a box fitted to the frame's shape
+// takes its size. Part of item keys, so that a resize re-makes only the items it changes.
+std::string sizeTag(const Ctx& c, const Media& m) {
+    const bool fitted = !m.showRectSet || m.fx.displayMode == 1 || m.fx.displayMode == 3;
+    return fitted ? "@" + std::to_string(c.W) + "x" + std::to_string(c.H) : std::string();
 }
 
 // The crop in the source's own orientation (the caller draws it on the picture as shown).
@@ -585,6 +636,29 @@ FRect coverCrop(const FRect& crop, int srcW, int srcH, double boxAspect) {
     return r;
 }
 
+// zv_composite's settings for a medium, on a compositor of its own or on an item's placement.
+void setPlacement(Mlt::Properties& t, const FRect& box, const FRect& crop, int angle, int flip, double opacity,
+                  int blend, const SourceInfo& src) {
+    t.set("zv.left", box.left);
+    t.set("zv.top", box.top);
+    t.set("zv.right", box.right);
+    t.set("zv.bottom", box.bottom);
+    t.set("zv.angle", angle);
+    t.set("zv.flip", flip);
+    t.set("zv.opacity", opacity);
+    t.set("blend_mode", blend);
+    if (!crop.isFull()) {
+        t.set("zv.crop.left", crop.left);
+        t.set("zv.crop.top", crop.top);
+        t.set("zv.crop.right", crop.right);
+        t.set("zv.crop.bottom", crop.bottom);
+    }
+    if (src.width > 0 && src.height > 0) {
+        t.set("zv.srcw", src.width);
+        t.set("zv.srch", src.height);
+    }
+}
+
 Mlt::Transition* compositor(Ctx& c, const FRect& box, const FRect& crop, int angle, int flip, double opacity,
                             int blend, const SourceInfo& src) {
     auto* t = new Mlt::Transition(c.profile, "zv_composite");
@@ -592,26 +666,19 @@ Mlt::Transition* compositor(Ctx& c, const FRect& box, const FRect& crop, int ang
         delete t;
         return nullptr;
     }
-    t->set("zv.left", box.left);
-    t->set("zv.top", box.top);
-    t->set("zv.right", box.right);
-    t->set("zv.bottom", box.bottom);
-    t->set("zv.angle", angle);
-    t->set("zv.flip", flip);
-    t->set("zv.opacity", opacity);
-    t->set("blend_mode", blend);
-    if (!crop.isFull()) {
-        t->set("zv.crop.left", crop.left);
-        t->set("zv.crop.top", crop.top);
-        t->set("zv.crop.right", crop.right);
-        t->set("zv.crop.bottom", crop.bottom);
-    }
-    if (src.width > 0 && src.height > 0) {
-        t->set("zv.srcw", src.width);
-        t->set("zv.srch", src.height);
-    }
+    setPlacement(*t, box, crop, angle, flip, opacity, blend, src);
     t->set("always_active", 1);
     return t;
+}
+
+// The same settings for an item on a packed track, whose frames carry them to the track's one
+// compositor: a plain property set, made on every build for every item (a transition from MLT's
+// factory per item cost more than the rest of an edit's rebuild).
+Mlt::Properties* placement(const FRect& box, const FRect& crop, int angle, int flip, double opacity, int blend,
+                           const SourceInfo& src) {
+    auto* p = new Mlt::Properties;
+    setPlacement(*p, box, crop, angle, flip, opacity, blend, src);
+    return p;
 }
 
 void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
@@ -628,6 +695,7 @@ void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
 struct Layer {
     Mlt::Producer* producer = nullptr;    // the track (a playlist), or an item placed at `at`
     Mlt::Transition* video = nullptr;     // onto track 0, or null
+    Mlt::Properties* place = nullptr;     // an item's placement on its packed track, or null
     bool audio = false;
     int at = -1;                          // an item's first frame on the timeline; -1 for a track
     int len = 0;                          // an item's length in frames
@@ -705,25 +773,27 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     };
     // an item outside the main track is kept across builds; its key says what it is made of
     // (medium, span and cut in its scene, lane), not where it stands: a ripple moves it
-    const std::string itemKey = itemAt >= 0
-                                    ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
-                                          std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
-                                          std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" + srcLane
-                                    : std::string();
+    const std::string itemKey = itemAt >= 0 ? "P" + tagOf(m.self) + ":" + std::to_string(m.rev) + ":" +
+                                                  std::to_string(s.status) + ":" + std::to_string(t.spanUs) + ":" +
+                                                  std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" +
+                                                  srcLane + sizeTag(c, m)
+                                            : std::string();
     Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
     if (!pl)
         return;
     Layer l;
     l.producer = pl;
     l.audio = audible;
-    if (visible)
+    if (visible && itemAt < 0)
         l.video = compositor(c, box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
+    else if (visible)
+        l.place = placement(box, crop, m.fx.angle, m.fx.flip, m.fx.opacity, m.fx.blendMode, m.src);
     if (itemAt >= 0) {
         l.key = itemKey;
         l.at = itemAt;
         l.len = std::min(frames(c, t.spanUs), pl->get_playtime());
         if (l.len <= 0) {
-            delete l.video;
+            delete l.place;
             delete pl;
             return;
         }
@@ -773,7 +843,7 @@ std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
 // Gives an item's frames its placement (the settings of `settings`, or "draw nothing" when null)
 // through its "zv_place" filter, made once per item producer and brought up to date on every
 // build: the producer may be kept from an earlier build.
-void placeItem(Ctx& c, Mlt::Producer& item, Mlt::Transition* settings) {
+void placeItem(Ctx& c, Mlt::Producer& item, Mlt::Properties* settings) {
     Mlt::Filter* place = nullptr;
     for (int i = 0; i < item.filter_count() && !place; ++i) {
         Mlt::Filter* f = item.filter(i);
@@ -791,12 +861,19 @@ void placeItem(Ctx& c, Mlt::Producer& item, Mlt::Transition* settings) {
         }
         item.attach(*place);
     }
-    // every key written, a missing one as its default: a kept item must not keep a stale value
+    // every key written, a missing one as its default: a kept item must not keep a stale value;
+    // only what changed is set (each set tells the graph's listeners)
+    auto put = [place](const char* name, const char* v) {
+        const char* now = place->get(name);
+        if (!now || std::strcmp(now, v) != 0)
+            place->set(name, v);
+    };
     for (const PlacementKey& k : kPlacementKeys) {
         const char* v = settings ? settings->get(k.name) : nullptr;
-        place->set(k.name, v ? v : k.fallback);
+        if (std::strcmp(k.name, "zv.skip") != 0)
+            put(k.name, v ? v : k.fallback);
     }
-    place->set("zv.skip", settings ? 0 : 1);
+    put("zv.skip", settings ? "0" : "1");
     delete place;
 }
 
@@ -823,11 +900,11 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
         bool video = false, audio = false;
         bool anyVideo = false;
         for (size_t i : on)
-            anyVideo = anyVideo || items[i].video;
+            anyVideo = anyVideo || items[i].place;
         for (size_t i : on) {
             Layer& l = items[i];
             if (anyVideo)
-                placeItem(c, *l.producer, l.video);
+                placeItem(c, *l.producer, l.place);
             TrackGroup g;
             g.key = std::to_string(l.at - pos) + "+" + l.key + "@" + std::to_string(l.len);
             if (l.at > pos)
@@ -836,7 +913,7 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
             l.producer = nullptr; // the group has it now
             groups.push_back(std::move(g));
             pos = l.at + l.len;
-            video = video || l.video;
+            video = video || l.place;
             audio = audio || l.audio;
         }
         Mlt::Playlist* pl = realiseTrack(c, role + std::to_string(k), groups);
@@ -856,7 +933,7 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
         }
     }
     for (Layer& l : items) {
-        delete l.video;
+        delete l.place;
         delete l.producer;
     }
     items.clear();
@@ -870,12 +947,22 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
         m.src.hasAlpha)
         return false;
     const MediaEffectSettings& f = m.fx;
-    if (m.src.width != c.W || m.src.height != c.H || !m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 ||
-        f.opacity < 1.0 || f.blendMode != 0 || f.displayMode == 1 || !f.zooms.empty() ||
-        !f.animation.configPath.empty() || f.chromaKey.enable || !f.maskPath.empty())
+    if (!m.clipRect.isFull() || (f.angle % 360) != 0 || f.flip != 0 || f.opacity < 1.0 || f.blendMode != 0 ||
+        f.displayMode == 1 || !f.zooms.empty() || !f.animation.configPath.empty() || f.chromaKey.enable ||
+        !f.maskPath.empty())
         return false;
     if (m.showRectSet && !m.showRect.isFull())
         return false;
+    // At another size our decoder (speed 1) scales the picture to the frame as it decodes, as the
+    // compositor would scale it into a box that fills the frame: a scaled scene needs no
+    // compositing either. A box fitted to another shape leaves bars, which only the compositor draws.
+    if (m.src.width != c.W || m.src.height != c.H) {
+        if (std::fabs(m.speed - 1.0) > 1e-9)
+            return false;
+        const FRect box = placementOf(c, m, false);
+        if ((box.right - box.left) * c.W < c.W - 1 || (box.bottom - box.top) * c.H < c.H - 1)
+            return false;
+    }
     MediaTiming t = mediaTiming(m, s);
     if (t.startUs != s.startUs || t.startUs + t.spanUs != s.endUs)
         return false;
@@ -972,7 +1059,8 @@ Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int f
                       ":" + std::to_string(frames(c, s.endUs) - frames(c, s.startUs));
     for (void* h : s.media)
         if (auto m = c.snap.media(h))
-            key += ":" + tagOf(h) + "." + std::to_string(m->rev);
+            key += ":" + tagOf(h) + "." + std::to_string(m->rev) + sizeTag(c, *m) +
+                   (s.media.size() == 1 && isPlainFullFrame(c, s, *m) ? "F" : "");
     key += ":" + std::to_string(headF) + ":" + std::to_string(tailF) + ":" + std::to_string(fade) + ":" + lane;
     if (keyOut)
         *keyOut = key;
@@ -1229,7 +1317,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 continue;
             Layer l;
             l.producer = pl;
-            l.video = compositor(c, FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
+            l.place = placement(FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
             l.key = key;
             l.at = f0;
             l.len = len;
@@ -1304,7 +1392,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 continue;
             Layer l;
             l.producer = pl;
-            l.video = compositor(c, cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
+            l.place = placement(cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
             l.key = key;
             l.at = f0;
             l.len = len;
@@ -1319,22 +1407,32 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             if (auto a = vv.audio(h))
                 auds.push_back(a);
         std::stable_sort(auds.begin(), auds.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
-        for (auto& a : auds) {
+        auds.erase(std::remove_if(auds.begin(), auds.end(),
+                                  [&](const AudioMedia* a) {
+                                      return frames(c, a->endUs) <= frames(c, a->startUs) || a->factor <= 0;
+                                  }),
+                   auds.end());
+        // their sources' lanes are the tracks they will be packed on: media that never sound at
+        // once read one source per file, as the clips of the main track do
+        std::vector<std::pair<int, int>> spans;
+        for (auto& a : auds)
+            spans.emplace_back(frames(c, a->startUs), frames(c, a->endUs) - frames(c, a->startUs));
+        const std::vector<int> lanes = packTracks(spans);
+        for (size_t i = 0; i < auds.size(); ++i) {
+            const AudioMedia* a = auds[i];
             int f0 = frames(c, a->startUs), lenF = frames(c, a->endUs) - f0;
-            if (lenF <= 0 || a->factor <= 0)
-                continue;
+            const std::string lane = "a" + std::to_string(lanes[i]);
             int64_t in = a->cutInUs, out = a->cutOutUs;
             if (out <= in) // (0, 0) or out <= in: to the source's end
                 out = a->src.durationUs;
-            // an item of its own length, kept while what it is made of stays (a ripple moves it);
-            // its source is its own, as a PIP medium's with sound
+            // an item of its own length, kept while what it is made of stays (a ripple moves it)
             char made[160];
             snprintf(made, sizeof made, ":%d:%lld:%lld:%.6f:%g:%lld:%lld:%d:%d", lenF, (long long)in, (long long)out,
                      a->speed, a->factor, (long long)a->fadeInUs, (long long)a->fadeOutUs, a->effect, a->nsLevel);
-            const std::string key = "A" + tagOf(a->self) + ":" + sourceKey(a->src) + made;
+            const std::string key = "A" + tagOf(a->self) + ":" + sourceKey(a->src) + made + ":" + lane;
             int n = 0;
             Mlt::Producer* item = cachedItem(c, key, [&]() -> Mlt::Producer* {
-                Mlt::Producer* base = sourceProducer(c, a->src, a->speed, "a." + tagOf(a->self));
+                Mlt::Producer* base = sourceProducer(c, a->src, a->speed, lane);
                 if (!base)
                     return nullptr;
                 base->set("video_index", -1);
@@ -1361,6 +1459,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 as.spanUs = a->endUs - a->startUs;
                 as.sampleRate = opt.sampleRate;
                 as.channels = opt.channels;
+                shareTwinSources(c, as, a->src, a->speed, lane);
                 zvAttachAudioEffects(*pl, as);
                 addGainAndFades(c, *pl, 0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
                 pl->set("zv.item", tagOf(a->self).c_str());

@@ -808,14 +808,13 @@ private:
             delete profile_;
             profile_ = makeProfile(w, h, fps);
         } else if (profile_->width() != w + (w & 1) || profile_->height() != h + (h & 1)) {
-            // a resize re-scales: the sources stay open (they give pictures of the size asked) on
-            // the same profile, given its new size; the items, placed for the old size, go
+            // a resize re-scales: the sources and the items stay (they give pictures of the size
+            // asked) on the same profile, given its new size; items whose making takes the frame's
+            // size have it in their keys, so the build re-makes those alone
             std::unique_ptr<Mlt::Profile> sized(makeProfile(w, h, fps));
             profile_->set_width(sized->width());
             profile_->set_height(sized->height());
             profile_->set_display_aspect(sized->display_aspect_num(), sized->display_aspect_den());
-            if (sources_)
-                forgetLayout(*sources_);
         }
         if (!sources_)
             sources_ = makeSourceCache();

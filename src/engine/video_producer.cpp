@@ -707,7 +707,14 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     const double t = mlt_properties_get_double(fp, "zv_video.time");
     // the size the consumer's scaler would make of it: made here, in one pass from the decoder's
     // planes, so that MLT's own scaler (a new context per picture) has nothing left to do
-    const int askedW = *width, askedH = *height;
+    int askedW = *width, askedH = *height;
+    // MLT's rescale filter asks for the source's own size and says what it was asked in
+    // "rescale_width/height"; with no way of scaling set on the frame it scales nothing, so the
+    // size its caller wants (a full-frame clip at the preview's size) is made here
+    const int rescaleW = mlt_properties_get_int(fp, "rescale_width"),
+              rescaleH = mlt_properties_get_int(fp, "rescale_height");
+    if (!mlt_properties_get(fp, "rescale.interp") && rescaleW > 0 && rescaleH > 0)
+        askedW = rescaleW, askedH = rescaleH;
     ff::FramePtr f = self->decoder.frameAt(t, mlt_properties_get_int(fp, "zv_video.still") != 0);
     const AVPixelFormat want = *format == mlt_image_yuv420p || *format == mlt_image_yuv422 ||
                                        *format == mlt_image_rgb || *format == mlt_image_rgba

@@ -250,12 +250,15 @@ struct GraphOptions {
 // every clip a cut of it; entries no build used since the previous one are dropped.
 struct SourceCache;
 std::shared_ptr<SourceCache> makeSourceCache();
-// Forgets the items and tracks, keeps the opened sources: what a new frame size needs (items are
-// placed and scaled for a size; a source gives pictures of any size asked).
-void forgetLayout(SourceCache& sources);
 // Tells the sources whether their pictures are asked for one at a time (a paused preview) or in
 // runs by parallel render threads; set while no thread renders.
 void setSourcesStill(SourceCache& sources, bool still);
+// Sources opened and items made by graph builds since the start (diagnostics).
+int64_t graphSourcesOpened();
+int64_t graphItemsMade();
+// Groups (an item with the gap before it, scenes joined by transitions, a gap) that builds took
+// out of or put into kept tracks since the start: each costs a pass over the whole playlist.
+int64_t graphGroupsChanged();
 Mlt::Tractor* buildTractor(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
                            SourceCache* sources = nullptr);
 

@@ -169,6 +169,17 @@ protected:
         rdVESetMediaFactor(p.media, p.src == 0 ? 0.5f : 0.f);
         rdVEAddScene(vv, p.scene);
     }
+    // `n` clips of `len` one after another from the start, cut from the sources in turn
+    static std::vector<Clip> addRow(RDVE_HANDLE vv, size_t n, int64_t len) {
+        std::vector<Clip> clips(n);
+        for (size_t i = 0; i < n; ++i) {
+            clips[i].src = int(i % 3);
+            clips[i].start = int64_t(i) * len;
+            clips[i].end = clips[i].start + len;
+            addClip(vv, clips[i]);
+        }
+        return clips;
+    }
     static void addCaption(RDVE_HANDLE vv, Cap& c) {
         c.caption = rdVECreateCaption(vv, pictures[size_t(c.pic)].c_str(), c.start, c.end, c.rect);
         rdVEAddCaption(vv, c.level, c.caption);
@@ -463,13 +474,7 @@ TEST_F(Scale, TheCheckSeesTransitionsDrawingOrderFilterLayersAndPlacement) {
 TEST_F(Scale, SettersDoNotWaitForTheRebuild) {
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
-    std::vector<Clip> clips(150);
-    for (size_t i = 0; i < clips.size(); ++i) {
-        clips[i].src = int(i % 3);
-        clips[i].start = int64_t(i) * 4 * kFrameUs;
-        clips[i].end = clips[i].start + 4 * kFrameUs;
-        addClip(vv, clips[i]);
-    }
+    std::vector<Clip> clips = addRow(vv, 150, 4 * kFrameUs);
     ASSERT_EQ(checkGraph(vv), "");
     double longestMs = 0;
     for (int round = 0; round < 20; ++round) {
@@ -482,6 +487,138 @@ TEST_F(Scale, SettersDoNotWaitForTheRebuild) {
     }
     EXPECT_LT(longestMs, 5.0);
     EXPECT_EQ(checkGraph(vv), "");
+}
+
+// What graph builds made since the start: sources opened and items made.
+struct Made {
+    int64_t sources = rdVEDiagSourcesOpened(), items = rdVEDiagItemsMade();
+};
+
+// A resize of the preview re-scales what is open: it opens no source and makes no item again, and
+// shows what a project built at the new size shows (scaled full-frame clips, a PIP scene, a caption,
+// audio media with a voice effect).
+TEST_F(Scale, AResizeMakesNothingAgainAndShowsWhatAFreshBuildShows) {
+    auto build = [&](RDVE_HANDLE vv) {
+        std::vector<Clip> clips(3);
+        for (int i = 0; i < 3; ++i) {
+            clips[size_t(i)].src = i; // the first is another size than the frame's: scaled
+            clips[size_t(i)].start = i * 20 * kFrameUs;
+            clips[size_t(i)].end = (i + 1) * 20 * kFrameUs;
+            addClip(vv, clips[size_t(i)]);
+        }
+        Pip pip{nullptr, nullptr, 1, 5 * kFrameUs, 30 * kFrameUs, SLIDE_RECT{0.5f, 0.5f, 1, 1}};
+        addPip(vv, pip);
+        Cap cap{nullptr, 2, 0, 15 * kFrameUs, 1, SLIDE_RECT{0.1f, 0.1f, 0.4f, 0.3f}};
+        addCaption(vv, cap);
+        for (int k = 0; k < 2; ++k) {
+            Sound s{nullptr, k * 30 * kFrameUs, k * 30 * kFrameUs + 20 * kFrameUs};
+            addSound(vv, s);
+            ASSERT_GE(rdVESetAudioMediaEffect(s.audio, 5 + k), 0);
+        }
+    };
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    build(vv);
+    const int64_t t = 10 * kFrameUs;
+    ASSERT_FALSE(pictureAt(vv, view, t).empty());
+    const Made before;
+    rdVESetFrameSize(vv, 2 * W, 2 * H);
+    std::vector<uint8_t> resized = pictureAt(vv, view, t);
+    ASSERT_FALSE(resized.empty());
+    EXPECT_EQ(view->shot().w, 2 * W);
+    const Made after;
+    EXPECT_EQ(after.sources, before.sources);
+    EXPECT_EQ(after.items, before.items);
+    EXPECT_EQ(checkGraph(vv), "");
+
+    View* freshView = nullptr;
+    RDVE_HANDLE fresh = newVV(&freshView);
+    rdVESetFrameSize(fresh, 2 * W, 2 * H);
+    build(fresh);
+    EXPECT_LE(maxDiff(resized, pictureAt(fresh, freshView, t)), 2);
+}
+
+// A ripple (the first clip deleted, every later one moved back by its length) moves what is built:
+// it opens no source and makes no clip's item again, and the main track loses its first clip and gets a
+// longer gap at its end (a sound goes on after the clips) instead of having every clip put back.
+TEST_F(Scale, ARippleMakesNothingAgain) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    std::vector<Clip> clips = addRow(vv, 12, 10 * kFrameUs);
+    Pip pip{nullptr, nullptr, 2, 30 * kFrameUs, 50 * kFrameUs, SLIDE_RECT{0.5f, 0.5f, 1, 1}};
+    addPip(vv, pip);
+    Cap cap{nullptr, 1, 35 * kFrameUs, 45 * kFrameUs, 1, SLIDE_RECT{0.1f, 0.1f, 0.4f, 0.3f}};
+    addCaption(vv, cap);
+    Sound sound{nullptr, 20 * kFrameUs, 130 * kFrameUs};
+    addSound(vv, sound);
+    ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
+    const Made before;
+    const int64_t changedBefore = zv::engine::graphGroupsChanged();
+    rdVEDeleteScene(clips[0].scene);
+    for (size_t i = 1; i < clips.size(); ++i)
+        rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - 10 * kFrameUs, clips[i].end - 10 * kFrameUs);
+    ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
+    const Made after;
+    EXPECT_EQ(after.sources, before.sources);
+    EXPECT_EQ(after.items, before.items + 1); // the gap of its new length alone
+    EXPECT_LE(zv::engine::graphGroupsChanged() - changedBefore, 3);
+    EXPECT_EQ(checkGraph(vv), "");
+}
+
+// Audio media that never sound at once read one source per file (and one for the voice effect's
+// read-ahead), however many of them there are.
+TEST_F(Scale, AudioMediaThatNeverOverlapShareTheirSources) {
+    auto opened = [&](int count) {
+        View* view = nullptr;
+        RDVE_HANDLE vv = newVV(&view);
+        Clip c;
+        c.src = 1;
+        c.end = 100 * kFrameUs;
+        addClip(vv, c);
+        const Made before;
+        for (int k = 0; k < count; ++k) {
+            Sound s{nullptr, k * 20 * kFrameUs, k * 20 * kFrameUs + 15 * kFrameUs};
+            addSound(vv, s);
+            rdVESetAudioMediaEffect(s.audio, 5 + k % 3);
+        }
+        EXPECT_FALSE(pictureAt(vv, view, 0).empty());
+        EXPECT_EQ(checkGraph(vv), "");
+        return rdVEDiagSourcesOpened() - before.sources;
+    };
+    const int64_t one = opened(1);
+    EXPECT_GE(one, 2); // the clip's and the sound's
+    EXPECT_EQ(opened(5), one);
+}
+
+// A full-frame clip of another size than the frame's is scaled by its decoder, without the
+// compositor: its picture is the one the compositor makes (the scene with a second medium in a
+// corner is composited).
+TEST_F(Scale, AScaledFullFrameClipLooksAsComposited) {
+    View* plainView = nullptr;
+    RDVE_HANDLE plain = newVV(&plainView);
+    Clip a;
+    a.end = 20 * kFrameUs;
+    addClip(plain, a);
+    View* compView = nullptr;
+    RDVE_HANDLE comp = newVV(&compView);
+    Clip b;
+    b.end = 20 * kFrameUs;
+    addClip(comp, b);
+    RDVE_MEDIA corner = rdVESceneAddMedia(b.scene, sources[1].c_str());
+    ASSERT_NE(corner, nullptr);
+    rdVESetMediaShowRect(corner, SLIDE_RECT{0, 0, 0.25f, 0.25f});
+    rdVESetMediaTimeLine(corner, 0, 20 * kFrameUs);
+    const int64_t t = 7 * kFrameUs;
+    std::vector<uint8_t> p = pictureAt(plain, plainView, t), q = pictureAt(comp, compView, t);
+    ASSERT_EQ(p.size(), size_t(W) * H * 4);
+    ASSERT_EQ(q.size(), p.size());
+    int worst = 0;
+    for (int y = H / 4 + 1; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst,
+                                 std::abs(int(p[(size_t(y) * W + x) * 4 + k]) - int(q[(size_t(y) * W + x) * 4 + k])));
+    EXPECT_LE(worst, 3);
 }
 
 } // namespace

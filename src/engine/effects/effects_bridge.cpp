@@ -200,9 +200,10 @@ void zvAttachBlurFill(Mlt::Producer& producer, const zv::engine::MediaEffectSett
 
 namespace {
 
-// A copy of a sound playlist on fresh, sound-only sources: the voice effect reads it ahead of
-// the frames it filters to make up for its chain's delay. Null when a clip cannot be copied.
-mlt_producer soundTwin(Mlt::Producer& producer) {
+// A copy of a sound playlist on sound-only sources (the caller's, else fresh ones): the voice
+// effect reads it ahead of the frames it filters to make up for its chain's delay. Null when a
+// clip cannot be copied.
+mlt_producer soundTwin(Mlt::Producer& producer, const zv::engine::AudioEffectSettings& s) {
     if (producer.type() != mlt_service_playlist_type)
         return nullptr;
     Mlt::Playlist src(reinterpret_cast<mlt_playlist>(producer.get_service()));
@@ -220,6 +221,8 @@ mlt_producer soundTwin(Mlt::Producer& producer) {
             continue;
         }
         auto& p = fresh[ci->producer->get_producer()];
+        if (!p && s.twinSource)
+            p.reset(s.twinSource(*ci->producer));
         if (!p) {
             const char* service = ci->producer->get("mlt_service");
             const char* resource = ci->producer->get("resource");
@@ -248,7 +251,7 @@ void zvAttachAudioEffects(Mlt::Producer& producer, const zv::engine::AudioEffect
         return;
     f.set("effect", s.voiceEffect);
     f.set("noise", s.noiseLevel);
-    if (mlt_producer twin = soundTwin(producer))
+    if (mlt_producer twin = soundTwin(producer, s))
         f.set("_zv_twin", twin, 0, (mlt_destructor)mlt_producer_close);
     producer.attach(f);
 }

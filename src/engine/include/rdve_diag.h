@@ -57,6 +57,12 @@ int64_t rdVEDiagDecoderThreads(void);
 /* Sets that idle time in milliseconds (0: the default, 3 s). */
 void rdVEDiagSetDecoderIdleMs(int32_t ms);
 
+/* Sources (opened files) and items (a clip's, caption's or audio medium's producer) that graph
+ * builds have made since the start: tests use them to check that a rebuild makes only what an
+ * edit changed (a resize or a ripple makes nothing new). */
+int64_t rdVEDiagSourcesOpened(void);
+int64_t rdVEDiagItemsMade(void);
+
 #ifdef __cplusplus
 }
 #endif
