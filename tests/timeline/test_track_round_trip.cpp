@@ -136,16 +136,19 @@ protected:
     std::string fileText() {
         return savedFromTheTimeline(ZVProjectManager::sharedManager(), QString::fromStdString(dir->path()));
     }
+    static bool writeText(const QString& path, const std::string& text) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               out.write(text.data(), qint64(text.size())) == qint64(text.size());
+    }
     // Written, read by a fresh reader and written again: the same text, or what differs.
     std::string readBackDifference() {
         const std::string file = fileText();
         const std::string text = recordsText(file);
         const QString path = QString::fromStdString(dir->file("step.zvp"));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.data(), qint64(file.size())) < 0) {
+        if (!writeText(path, file)) {
             return "could not write " + path.toStdString();
         }
-        out.close();
         ZVProjectManager reader;
         if (!reader.openFile(path, AspectRationTypeFromFile)) {
             return "refused: " + reader.lastOpenError().toStdString();
@@ -206,6 +209,33 @@ protected:
             clips.insert(it.key(), std::move(models));
         }
         return reader.projectModelWithArray(rows, clips, folder).toJsonText();
+    }
+
+    // The timeline written as a 4:3 project (the fixture's frame), then `times` over opened by a fresh
+    // reader, shown on the timeline and written again: the records of each writing.
+    std::vector<std::string> reopenedTimes(int times) {
+        const QString folder = QString::fromStdString(dir->path());
+        const QString path = QString::fromStdString(dir->file("reopened.zvp"));
+        ZVProjectManager writer;
+        writer.setAspectRationType(AspectRationType4_3);
+        std::string text = savedFromTheTimeline(writer, folder);
+        std::vector<std::string> texts{recordsText(text)};
+        for (int i = 0; i < times; ++i) {
+            if (!writeText(path, text)) {
+                ADD_FAILURE() << "could not write " << path.toStdString();
+                break;
+            }
+            ZVProjectManager reader;
+            if (!reader.openFile(path, AspectRationTypeFromFile)) {
+                ADD_FAILURE() << "refused: " << reader.lastOpenError().toStdString();
+                break;
+            }
+            reader.initProjectData({});
+            showOnTheTimeline(reader);
+            text = savedFromTheTimeline(reader, folder);
+            texts.push_back(recordsText(text));
+        }
+        return texts;
     }
 
     static inline zvtest::TempDir* dir = nullptr;
@@ -365,6 +395,47 @@ TEST_F(TrackRoundTrip, AReopenedProjectSavesBackTheRecordsItWasReadFrom) {
     const ZVTrackMaterialModelPtr offline = content->mainTrackMaterialArray()[1]->materialModel();
     EXPECT_TRUE(offline->isOffline());
     EXPECT_EQ(offline->media()->mediaSize(), QSizeF(64, 48)) << "the missing clip keeps its size";
+}
+
+TEST_F(TrackRoundTrip, ATransitionLongerThanTwiceItsCutOutKeepsItsSpan) {
+    // Half the span reaches before the clip's cut-out point: the file cannot hold a start below 0.
+    ZVTrackMaterialModelPtr first = video(MaterialTypeVideo, 0, 0.5);
+    place(first, 0);
+    place(photo(MaterialTypePhoto, 2), 0.5);
+    ZVTrackMaterialModelPtr t = builtInTransition("dissolve");
+    ASSERT_TRUE(content->addTransitionModel(t, 0));
+    t->setMediaRightTime(1.6);
+    content->updateVirualVideoTransitionAtIndex(0);
+    EXPECT_EQ(readBackDifference(), "");
+    const std::vector<std::string> texts = reopenedTimes(2);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(difference(texts[0], texts[1]), "");
+    EXPECT_EQ(difference(texts[0], texts[2]), "");
+    ASSERT_TRUE(content->mainTrackMaterialArray().value(0));
+    const ZVTrackMaterialModelPtr back = content->mainTrackMaterialArray()[0]->materialModel()->transitionModel();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mediaRightTime(), double(1.6f));
+    EXPECT_CONSISTENT();
+    startAfresh();
+}
+
+TEST_F(TrackRoundTrip, ATurnedClipKeepsItsPlacementThroughReopening) {
+    for (const int angle : {90, 270, 180, 45}) {
+        SCOPED_TRACE("turned " + std::to_string(angle));
+        ZVTrackMaterialModelPtr main = video(MaterialTypeVideo, 0, 2);
+        ZVTrackMaterialModelPtr pip = photo(MaterialTypePIPPhoto, 1);
+        place(main, 0);
+        place(pip, 0.5);
+        for (const ZVTrackMaterialModelPtr& m : {main, pip}) {
+            m->media()->setVideoRotate(angle);
+        }
+        const std::vector<std::string> texts = reopenedTimes(3);
+        for (size_t i = 1; i < texts.size(); ++i) {
+            EXPECT_EQ(difference(texts[0], texts[i]), "") << "after reopening " << i << " times";
+        }
+        EXPECT_CONSISTENT();
+        startAfresh();
+    }
 }
 
 // ---- Randomized edits through the real handlers ----------------------------------------------------
