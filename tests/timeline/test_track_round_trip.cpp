@@ -440,7 +440,8 @@ TEST_F(TrackRoundTrip, ATurnedClipKeepsItsPlacementThroughReopening) {
 
 // ---- Randomized edits through the real handlers ----------------------------------------------------
 
-// Seeds and steps from the environment for a long run by hand (ZV_RANDOM_EDIT_SEEDS, ZV_RANDOM_EDIT_STEPS);
+// Seeds and steps from the environment for a long run by hand (ZV_RANDOM_EDIT_SEEDS from
+// ZV_RANDOM_EDIT_FIRST_SEED, ZV_RANDOM_EDIT_STEPS);
 // CI runs a few short ones.
 int envOr(const char* name, int fallback) {
     const int v = qEnvironmentVariableIntValue(name);
@@ -448,11 +449,12 @@ int envOr(const char* name, int fallback) {
 }
 
 TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
-    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 3);
+    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 4);
     const int steps = envOr("ZV_RANDOM_EDIT_STEPS", 30);
     int done = 0;
     int violations = 0;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    const int first = envOr("ZV_RANDOM_EDIT_FIRST_SEED", 1);
+    for (int seed = first; seed < first + seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         startAfresh();
         std::mt19937 rng{static_cast<unsigned>(seed)};
@@ -470,9 +472,11 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         std::string log;
 
         for (int step = 0; step < steps; ++step, ++done) {
+            // Row by row: the rows' hash table has another order in every process, and a seed must
+            // give the same run each time.
             std::vector<ZVTrackMaterialView*> cells;
-            for (const auto& row : *content->materialViewDic()) {
-                for (ZVTrackMaterialView* cell : row) {
+            for (qint64 row = 0; row < content->dataSourceArray().size(); ++row) {
+                for (ZVTrackMaterialView* cell : content->materialViewsOfTrack(row)) {
                     cells.push_back(cell);
                 }
             }
