@@ -510,14 +510,11 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 media->setReversePath(target);
             }
 
+            // The placement is the unturned picture's box (the engine turns it about its centre), so
+            // its scale is read the same way at every angle: weighing a quarter turn by the frame's
+            // ratio grew the picture at each reopening.
             const SLIDE_RECT show = media->showRect();
-            if (media->videoRotate() == 90 || media->videoRotate() == 270) {
-                const double ratio = aspectRationValue_;
-                media->setScale(
-                    float(std::max(double(show.right - show.left) * ratio, double(show.bottom - show.top) * ratio)));
-            } else {
-                media->setScale(std::max(show.right - show.left, show.bottom - show.top));
-            }
+            media->setScale(std::max(show.right - show.left, show.bottom - show.top));
 
             if (record.TextParam && !record.TextParam->empty()) {
                 clip->setSubtitleDocArray(transitionDocSbutitleModelArray(*record.TextParam));

@@ -174,14 +174,15 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netM
 
 // The stored span is centred on the clip's cut-out point, counted in whole microseconds: the span
 // read back (a float number of seconds) rounds to the very span written, so the transition keeps
-// its length and place through any number of saves.
+// its length and place through any number of saves. Only the length is read back, so a span reaching
+// before the source's start (the fields are unsigned) starts at 0 and keeps its whole length.
 void centreOnCutOut(ZVDocTransitionModel& t, const ZVTrackMaterialModel& clip, double length) {
     const qint64 out = fileMicroseconds(clip.mediaRightTime());
     const double us = std::max(0.0, length) * 1000000.0;
     const qint64 span = std::isfinite(us) && us < 9.2e18 ? std::llround(us) : 0;
-    const qint64 start = out - span / 2;
-    t.StartTimeLine = quint64(std::max<qint64>(start, 0));
-    t.EndTimeLine = quint64(std::max<qint64>(start + span, 0));
+    const qint64 start = std::max<qint64>(out - span / 2, 0);
+    t.StartTimeLine = quint64(start);
+    t.EndTimeLine = quint64(start + span);
 }
 
 ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition,

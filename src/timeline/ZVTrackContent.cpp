@@ -1156,6 +1156,8 @@ void ZVTrackContent::transitionMouseDown(double x) {
     }
     clickedPostion_ = TransitionGripBody;
     originPointValue_ = QPointF(x, 0);
+    const ZVTrackMaterialView* pressed = transitionCellAt(transitionIndex_);
+    transitionLengthAtPress_ = pressed ? pressed->materialModel()->transitionModel()->mediaRightTime() : 0;
     if (!marker) {
         return;
     }
@@ -1179,7 +1181,13 @@ void ZVTrackContent::transitionMouseDragged(double x) {
 
 void ZVTrackContent::transitionMouseUp() {
     if (ZVTrackMaterialView* cell = transitionCellAt(transitionIndex_)) {
-        cell->addTranitionToMaterial(cell->materialModel()->transitionModel());
+        const ZVTrackMaterialModelPtr& clip = cell->materialModel();
+        cell->addTranitionToMaterial(clip->transitionModel());
+        // A resize is a step of the history like a drop: without one, undo kept the new length and
+        // redo to the end could not reach it.
+        if (clip->transitionModel()->mediaRightTime() != transitionLengthAtPress_) {
+            registerTransitionChange(clip, clip->transitionModel(), transitionLengthAtPress_);
+        }
     }
 }
 

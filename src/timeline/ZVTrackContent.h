@@ -629,6 +629,8 @@ private:
     quint64 clickedPostion_ = 0;
     QPointF originPointValue_;
     QRectF originFrameValue_;
+    // The pressed transition's length, for the undo step of a resize.
+    double transitionLengthAtPress_ = 0;
     QHash<QString, ZVTrackTransitionView*> transitionViewDic_;
 
     QPointer<ZVTrackMaterialView> currentDragView_;

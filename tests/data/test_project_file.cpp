@@ -421,8 +421,8 @@ TEST(ProjectRoundTrip, WriteReadWriteIsByteIdentical) {
     EXPECT_DOUBLE_EQ(back.zoomModelArray()[1]->durationTime(), 0.25);
     EXPECT_EQ(back.mosaicModelArray().size(), 2u);
     EXPECT_EQ(back.maConfig(), net() + QStringLiteral("/mediaAnimate/spin/spin.json"));
-    // Rotated by 90: the scale is the larger side times the frame ratio.
-    EXPECT_FLOAT_EQ(back.scale(), float(1.0 * (9.0f / 16.0f)));
+    // Turned by 90: the scale is still the larger side of the unturned box, whatever the frame's ratio.
+    EXPECT_FLOAT_EQ(back.scale(), 1.0f);
     ASSERT_TRUE(mainRow[0]->transitionModel());
     EXPECT_EQ(mainRow[0]->transitionModel()->materialType(), MaterialTypeTransition);
     EXPECT_DOUBLE_EQ(mainRow[0]->transitionModel()->mediaRightTime(), 0.5);

@@ -136,16 +136,19 @@ protected:
     std::string fileText() {
         return savedFromTheTimeline(ZVProjectManager::sharedManager(), QString::fromStdString(dir->path()));
     }
+    static bool writeText(const QString& path, const std::string& text) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               out.write(text.data(), qint64(text.size())) == qint64(text.size());
+    }
     // Written, read by a fresh reader and written again: the same text, or what differs.
     std::string readBackDifference() {
         const std::string file = fileText();
         const std::string text = recordsText(file);
         const QString path = QString::fromStdString(dir->file("step.zvp"));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.data(), qint64(file.size())) < 0) {
+        if (!writeText(path, file)) {
             return "could not write " + path.toStdString();
         }
-        out.close();
         ZVProjectManager reader;
         if (!reader.openFile(path, AspectRationTypeFromFile)) {
             return "refused: " + reader.lastOpenError().toStdString();
@@ -206,6 +209,33 @@ protected:
             clips.insert(it.key(), std::move(models));
         }
         return reader.projectModelWithArray(rows, clips, folder).toJsonText();
+    }
+
+    // The timeline written as a 4:3 project (the fixture's frame), then `times` over opened by a fresh
+    // reader, shown on the timeline and written again: the records of each writing.
+    std::vector<std::string> reopenedTimes(int times) {
+        const QString folder = QString::fromStdString(dir->path());
+        const QString path = QString::fromStdString(dir->file("reopened.zvp"));
+        ZVProjectManager writer;
+        writer.setAspectRationType(AspectRationType4_3);
+        std::string text = savedFromTheTimeline(writer, folder);
+        std::vector<std::string> texts{recordsText(text)};
+        for (int i = 0; i < times; ++i) {
+            if (!writeText(path, text)) {
+                ADD_FAILURE() << "could not write " << path.toStdString();
+                break;
+            }
+            ZVProjectManager reader;
+            if (!reader.openFile(path, AspectRationTypeFromFile)) {
+                ADD_FAILURE() << "refused: " << reader.lastOpenError().toStdString();
+                break;
+            }
+            reader.initProjectData({});
+            showOnTheTimeline(reader);
+            text = savedFromTheTimeline(reader, folder);
+            texts.push_back(recordsText(text));
+        }
+        return texts;
     }
 
     static inline zvtest::TempDir* dir = nullptr;
@@ -367,9 +397,51 @@ TEST_F(TrackRoundTrip, AReopenedProjectSavesBackTheRecordsItWasReadFrom) {
     EXPECT_EQ(offline->media()->mediaSize(), QSizeF(64, 48)) << "the missing clip keeps its size";
 }
 
+TEST_F(TrackRoundTrip, ATransitionLongerThanTwiceItsCutOutKeepsItsSpan) {
+    // Half the span reaches before the clip's cut-out point: the file cannot hold a start below 0.
+    ZVTrackMaterialModelPtr first = video(MaterialTypeVideo, 0, 0.5);
+    place(first, 0);
+    place(photo(MaterialTypePhoto, 2), 0.5);
+    ZVTrackMaterialModelPtr t = builtInTransition("dissolve");
+    ASSERT_TRUE(content->addTransitionModel(t, 0));
+    t->setMediaRightTime(1.6);
+    content->updateVirualVideoTransitionAtIndex(0);
+    EXPECT_EQ(readBackDifference(), "");
+    const std::vector<std::string> texts = reopenedTimes(2);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(difference(texts[0], texts[1]), "");
+    EXPECT_EQ(difference(texts[0], texts[2]), "");
+    ASSERT_TRUE(content->mainTrackMaterialArray().value(0));
+    const ZVTrackMaterialModelPtr back = content->mainTrackMaterialArray()[0]->materialModel()->transitionModel();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mediaRightTime(), double(1.6f));
+    EXPECT_CONSISTENT();
+    startAfresh();
+}
+
+TEST_F(TrackRoundTrip, ATurnedClipKeepsItsPlacementThroughReopening) {
+    for (const int angle : {90, 270, 180, 45}) {
+        SCOPED_TRACE("turned " + std::to_string(angle));
+        ZVTrackMaterialModelPtr main = video(MaterialTypeVideo, 0, 2);
+        ZVTrackMaterialModelPtr pip = photo(MaterialTypePIPPhoto, 1);
+        place(main, 0);
+        place(pip, 0.5);
+        for (const ZVTrackMaterialModelPtr& m : {main, pip}) {
+            m->media()->setVideoRotate(angle);
+        }
+        const std::vector<std::string> texts = reopenedTimes(3);
+        for (size_t i = 1; i < texts.size(); ++i) {
+            EXPECT_EQ(difference(texts[0], texts[i]), "") << "after reopening " << i << " times";
+        }
+        EXPECT_CONSISTENT();
+        startAfresh();
+    }
+}
+
 // ---- Randomized edits through the real handlers ----------------------------------------------------
 
-// Seeds and steps from the environment for a long run by hand (ZV_RANDOM_EDIT_SEEDS, ZV_RANDOM_EDIT_STEPS);
+// Seeds and steps from the environment for a long run by hand (ZV_RANDOM_EDIT_SEEDS from
+// ZV_RANDOM_EDIT_FIRST_SEED, ZV_RANDOM_EDIT_STEPS);
 // CI runs a few short ones.
 int envOr(const char* name, int fallback) {
     const int v = qEnvironmentVariableIntValue(name);
@@ -377,11 +449,12 @@ int envOr(const char* name, int fallback) {
 }
 
 TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
-    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 3);
+    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 4);
     const int steps = envOr("ZV_RANDOM_EDIT_STEPS", 30);
     int done = 0;
     int violations = 0;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    const int first = envOr("ZV_RANDOM_EDIT_FIRST_SEED", 1);
+    for (int seed = first; seed < first + seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         startAfresh();
         std::mt19937 rng{static_cast<unsigned>(seed)};
@@ -399,9 +472,11 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         std::string log;
 
         for (int step = 0; step < steps; ++step, ++done) {
+            // Row by row: the rows' hash table has another order in every process, and a seed must
+            // give the same run each time.
             std::vector<ZVTrackMaterialView*> cells;
-            for (const auto& row : *content->materialViewDic()) {
-                for (ZVTrackMaterialView* cell : row) {
+            for (qint64 row = 0; row < content->dataSourceArray().size(); ++row) {
+                for (ZVTrackMaterialView* cell : content->materialViewsOfTrack(row)) {
                     cells.push_back(cell);
                 }
             }

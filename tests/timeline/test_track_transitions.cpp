@@ -170,8 +170,10 @@ TEST_F(Transitions, DraggingAnEdgeResizesAndTheReleaseReachesTheEngine) {
     EXPECT_DOUBLE_EQ(cells[1]->materialModel()->transitionModel()->mediaRightTime(), 1.5);
     c.transitionMouseDragged(before.right() + 10000);
     EXPECT_DOUBLE_EQ(cells[1]->materialModel()->transitionModel()->mediaRightTime(), 5);
+    ZVTrackUndoManager::sharedManager().removeAllRecords();
     c.transitionMouseUp();
-    EXPECT_DOUBLE_EQ(cells[1]->materialModel()->transitionModel()->mediaRightTime(), 5);
+    const ZVTrackMaterialModelPtr resized = cells[1]->materialModel()->transitionModel();
+    EXPECT_DOUBLE_EQ(resized->mediaRightTime(), 5);
 
     // A press on the body only selects.
     c.transitionMouseDown(marker->frame().center().x());
@@ -179,6 +181,16 @@ TEST_F(Transitions, DraggingAnEdgeResizesAndTheReleaseReachesTheEngine) {
     const QRectF held = marker->frame();
     c.transitionMouseDragged(held.center().x() + 50);
     EXPECT_EQ(marker->frame(), held);
+    EXPECT_CONSISTENT();
+
+    // The resize is a step of the history: undo gives back the length, redo the new one.
+    ASSERT_EQ(undoCount(), 1);
+    undo();
+    EXPECT_EQ(cells[1]->materialModel()->transitionModel(), resized);
+    EXPECT_DOUBLE_EQ(resized->mediaRightTime(), 1);
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_DOUBLE_EQ(resized->mediaRightTime(), 5);
     EXPECT_CONSISTENT();
 }
 
