@@ -11,7 +11,8 @@ using journey::Found;
 // Shift with the wheel, and a wheel tilted sideways, scroll the timeline sideways: the clips and the
 // ruler move together.
 TEST_F(Journey, WheelScrollsTheTimelineSideways) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    // A project of its own: the zoom steps below need room to zoom in, whatever earlier chapters left.
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     const std::optional<Found> row = s.widget(QStringLiteral("row0"));
