@@ -55,10 +55,8 @@ char layout(const QImage& p) {
 
 class ClipTools : public Journey {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-    }
+    // A project of its own: after earlier chapters the playhead and the zoom are wherever they left them.
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(freshProjectWithClip()); }
     // The playhead into the clip, the clip selected.
     void seekAndSelect(const Found& cell) {
         const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
