@@ -15,39 +15,12 @@
 namespace {
 
 using journey::cellsOn;
+using journey::changedPixels;
 using journey::Found;
 using journey::newestWritten;
 using journey::previewPixels;
 using journey::probe;
-
-bool isWhite(const QColor& c) {
-    return c.red() > 200 && c.green() > 200 && c.blue() > 200;
-}
-
-int whitePixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2) {
-            n += isWhite(image.pixelColor(x, y)) ? 1 : 0;
-        }
-    }
-    return n;
-}
-
-// Pixels (every second one each way) that differ clearly between two pictures of the same size.
-int changedPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return a.width() * a.height();
-    }
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 2) {
-        for (int x = 0; x < a.width(); x += 2) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
-        }
-    }
-    return n;
-}
+using journey::whitePixels;
 
 // A frame of a video file at `seconds`, read back with ffmpeg.
 QImage frameOf(const QString& video, double seconds) {
