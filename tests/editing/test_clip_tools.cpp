@@ -11,6 +11,7 @@
 #include "preview/ZVVideoMainView.h"
 #include "rdve_diag.h"
 #include "support/file_readback.h"
+#include "support/engine_clips.h"
 
 #include <QCheckBox>
 
@@ -322,17 +323,7 @@ struct ToolWindow {
     zvtest::Rgb exported(double t) {
         static int n = 0;
         const std::string out = folder().file("export" + std::to_string(++n) + ".mp4");
-        RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
-        EXPECT_GE(rdVESetOutPath(vv, out.c_str()), 0);
-        rdVESetVideoCodec(vv, "libx264");
-        rdVESetFPS(vv, 25);
-        rdVESetVideoBitrate(vv, 8000);
-        rdVEEditMediaInit(vv);
-        EXPECT_EQ(rdVEEditMedia(vv), 1);
-        EXPECT_EQ(rdVEEditStop(vv), 1);
-        zvtest::Rgb f;
-        EXPECT_TRUE(zvtest::frameAt(out, t, f));
-        return f;
+        return zvtest::exportedFrame(VEMediaManager::shareVirualVideo().hVirualVideo(), out, t);
     }
 };
 

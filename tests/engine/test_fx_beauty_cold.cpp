@@ -4,6 +4,7 @@
 #include "fixtures/media_fixtures.h"
 #include "fx_test_util.h"
 #include "rdve.h"
+#include "support/engine_clips.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,8 @@ TEST(FxBeautyCold, TheFirstExportedFrameIsAlreadyWarped) {
         EXPECT_GE(rdVEAddScene(vv, sc), 0);
         const std::string out = dir.file(name);
         rdVESetFrameSize(vv, S, S);
-        rdVESetOutPath(vv, out.c_str());
-        rdVESetVideoCodec(vv, "libx264");
-        rdVESetFPS(vv, 25);
-        rdVESetVideoBitrate(vv, 8000);
-        rdVEEditMediaInit(vv);
-        EXPECT_EQ(rdVEEditMedia(vv), 1);
-        rdVEEditStop(vv);
+        const zvtest::Rgb f = zvtest::exportedFrame(vv, out, 0.0);
         rdVEVirtualVideoDestory(vv);
-        zvtest::Rgb f;
-        EXPECT_TRUE(zvtest::frameAt(out, 0.0, f));
         return asRgba(f);
     };
     // the first export in this process asks for the warps: nothing has loaded the model yet

@@ -6,6 +6,7 @@
 
 #include "rdve.h"
 #include "support/file_readback.h"
+#include "support/engine_clips.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,7 @@ protected:
         RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
         const std::string out = dir->file("out" + std::to_string(++exports) + ".mp4");
         EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
-        EXPECT_GE(rdVESetOutPath(vv, out.c_str()), 0);
-        rdVESetVideoCodec(vv, "libx264");
-        rdVESetFPS(vv, 25);
-        rdVESetVideoBitrate(vv, 8000);
-        rdVEEditMediaInit(vv);
-        EXPECT_EQ(rdVEEditMedia(vv), 1);
-        EXPECT_EQ(rdVEEditStop(vv), 1);
-        zvtest::Rgb f;
-        EXPECT_TRUE(zvtest::frameAt(out, 0.5, f));
+        const zvtest::Rgb f = zvtest::exportedFrame(vv, out, 0.5);
         EXPECT_EQ(f.w, W);
         return f;
     }
