@@ -113,6 +113,19 @@ void pinLoadedModules() {
     }
 }
 
+// MLT's loader reads its table of file names and its list of normalisers on first use and files
+// each for clean-up under a key made from a count, without a lock: two threads making their first
+// producers at once (a preview's and the main thread's) file both under one key, and the second
+// filing frees the first's table while it is being read. Made here, once, they are never made again.
+void fillLoaderTables() {
+    if (!g_scratch)
+        return;
+    // a service-prefixed name attaches the normalisers; a bare name goes through the file table
+    for (const char* res : {"color:black", "zv-loader-warm-up.none"})
+        if (mlt_producer p = mlt_factory_producer(g_scratch, "loader", res))
+            mlt_producer_close(p);
+}
+
 void doInit() {
     // What MLT allocates here (its repository, every module's registration, the services probed
     // once) it keeps for the life of the process: leak checking leaves it out, and only it, so that
@@ -148,6 +161,7 @@ void doInit() {
         g_scratch->colorspace = 709;
     }
     registerServices(g_repo);
+    fillLoaderTables();
 
     // A wrong repository still lets mlt_factory_init succeed: check the services we need.
     struct Need {
