@@ -11,6 +11,7 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVSubtitleStyleControls.h"
 #include "text/ZVTextPageParts.h"
+#include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVTrackContent.h"
 
 #include <QColorDialog>
@@ -147,8 +148,10 @@ void OrbitalTextView::doneParameters() {
     if (!materialModel_) {
         return;
     }
+    // Over the preview a text clip's gestures, and the page's changes with them, are steps already.
     auto record = std::make_shared<ZVUndoEditSubtitleModel>();
-    if (record->addClip(materialModel_, opened_, ZVSubtitleClipState::of(*materialModel_))) {
+    if (!ZVVideoSubtitleView::recordsStepsOf(materialModel_) &&
+        record->addClip(materialModel_, opened_, ZVSubtitleClipState::of(*materialModel_))) {
         ZVTrackContent::registerUndoWithModel(record);
     }
     opened_ = ZVSubtitleClipState::of(*materialModel_);

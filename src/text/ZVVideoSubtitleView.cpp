@@ -12,6 +12,7 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -28,7 +29,18 @@ RDVE_HANDLE timelineVideo() {
 bool isTextClip(const ZVTrackMaterialModel& clip) {
     return clip.materialType() == MaterialTypeText || clip.materialType() == MaterialTypeTitle;
 }
+
+std::vector<ZVVideoSubtitleView*>& liveOverlays() {
+    static std::vector<ZVVideoSubtitleView*> overlays;
+    return overlays;
+}
 } // namespace
+
+bool ZVVideoSubtitleView::recordsStepsOf(const ZVTrackMaterialModelPtr& clip) {
+    return clip && isTextClip(*clip) && std::any_of(liveOverlays().begin(), liveOverlays().end(), [&](auto* o) {
+               return o->materialModel_ == clip && !o->boxes_.empty();
+           });
+}
 
 void ZVVideoSubtitleView::install() {
     ZVCaptionOverlay::setFactory([](QWidget* parent) -> ZVCaptionOverlay* { return new ZVVideoSubtitleView(parent); });
@@ -37,6 +49,7 @@ void ZVVideoSubtitleView::install() {
 ZVVideoSubtitleView::ZVVideoSubtitleView(QWidget* parent) : ZVCaptionOverlay(parent) {
     setObjectName(QStringLiteral("subtitleView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    liveOverlays().push_back(this);
     auto& center = zv::NotificationCenter::defaultCenter();
     center.addObserver(this, N::ChangeLanguageNotification, [this](const zv::NotificationEvent&) {
         for (QWidget* w : findChildren<QWidget*>()) {
@@ -59,6 +72,7 @@ ZVVideoSubtitleView::ZVVideoSubtitleView(QWidget* parent) : ZVCaptionOverlay(par
 }
 
 ZVVideoSubtitleView::~ZVVideoSubtitleView() {
+    std::erase(liveOverlays(), this);
     zv::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -187,6 +201,8 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
         }
         engine.addSubtitle(p, materialModel_, 0);
     }
+    // The pictures drawn again show what the last step holds: no step of their own.
+    committedPieces_ = ZVCopySubtitlePieces(pieces);
     const bool clear = bool(piece);
     zv::Dispatch::after(100, this, [this, clear] {
         rdVEPreviewRefresh(timelineVideo());
@@ -321,11 +337,14 @@ void ZVVideoSubtitleView::select(qint64 index) {
     materialModel_->setSelectedSubtitle(index);
 }
 
+// A press begins a gesture: what a panel changed before it is a step of its own, not part of this one.
 void ZVVideoSubtitleView::cropTextViewMouseDown(ZVCropTextView* box, QMouseEvent*) {
+    registerTextEdit();
     select(box->viewTag());
 }
 
 void ZVVideoSubtitleView::cropImageViewMouseDown(ZVCropImageView* box, QMouseEvent*) {
+    registerTextEdit();
     select(box->viewTag());
 }
 
@@ -356,6 +375,8 @@ void ZVVideoSubtitleView::mousePressEvent(QMouseEvent* e) {
     }
     if (clickedIndex_ < 0) {
         e->ignore(); // the picture beneath takes the click
+    } else {
+        registerTextEdit();
     }
 }
 

@@ -47,6 +47,9 @@ public:
 
     // Installs this overlay as the preview's.
     static void install();
+    // Whether an overlay is editing `clip` and makes each of its changes an undo step of its own (text
+    // and title clips): the panel that opened it then records nothing more at its OK.
+    static bool recordsStepsOf(const ZVTrackMaterialModelPtr& clip);
 
 protected:
     void mousePressEvent(QMouseEvent*) override;

@@ -151,15 +151,9 @@ TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
 // A text on the text row: typing and moving it are one undo step each. Ctrl+Z takes the move back,
 // then the typing; Ctrl+Shift+Z gives them again, and the preview shows each state exactly.
 TEST_F(Journey, TextOnTheTextRowUndoesTypingAndMovingOneStepEach) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     std::optional<Found> textCell;
-    const QList<Found> texts = cellsOn(s, QStringLiteral("row3"));
-    if (texts.isEmpty()) {
-        ASSERT_NO_FATAL_FAILURE(dropTextOverFirstClip(s, textCell));
-    } else {
-        textCell = texts.first();
-    }
+    ASSERT_NO_FATAL_FAILURE(dropTextOverFirstClip(s, textCell));
     s.doubleClick(textCell->seen().center());
     std::optional<Found> box = s.waitWidget(QStringLiteral("captionTextBox"));
     ASSERT_TRUE(box) << "no text box over the preview";

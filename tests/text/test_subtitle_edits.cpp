@@ -16,7 +16,9 @@
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleStyleSettingView.h"
 #include "text/ZVSubtitleStyleView.h"
+#include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
+#include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVSubtitleEdits.h"
 
 #include <QLabel>
@@ -386,4 +388,109 @@ TEST_F(SubtitleEdits, TheTextPagesOkIsOneUndoStep) {
     EXPECT_EQ(textPiece(cell)->bold(), !wasBold);
     EXPECT_EQ(textPiece(cell)->motion(), 2);
     EXPECT_CONSISTENT();
+}
+
+// A text clip edited over the preview with the clip editor's text page open: typing, a change made
+// on the page and a move are one undo step each, and OK adds none. Each undo and redo puts the
+// engine's caption on the picture and place of its state.
+TEST_F(SubtitleEdits, TextClipGesturesAndThePagesChangeAreOneStepEachAndOkAddsNone) {
+    auto piece = std::make_shared<ZVSubtitleTextModel>();
+    piece->setTextContent(QStringLiteral("ab"));
+    piece->setFontName(QStringLiteral("Helvetica"));
+    piece->setFontSize(30);
+    piece->setRtShow(makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
+    piece->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*piece, QSizeF(320, 240)));
+    auto clip = std::make_shared<ZVTrackMaterialModel>();
+    clip->setMaterialType(MaterialTypeText);
+    clip->setMediaTotalTime(3);
+    clip->setMediaRightTime(3);
+    clip->setSubtitleArray({piece});
+    ZVTrackMaterialView* cell = content->addMaterialViewWithSeekTime(clip, 1.0);
+    ASSERT_NE(cell, nullptr);
+    const qsizetype steps = undoCount();
+
+    QWidget window;
+    window.resize(320, 240);
+    auto* overlay = new ZVVideoSubtitleView(&window);
+    overlay->setGeometry(0, 0, 320, 240);
+    window.show();
+    OrbitalTextView page;
+    page.resize(700, 600);
+    page.show();
+    page.setMaterialModel(clip, cell);
+    overlay->setMaterialModel(clip);
+    auto box = [&] { return qobject_cast<ZVCropTextView*>(overlay->textViewArray().at(0).data()); };
+    ASSERT_TRUE(box());
+    const float left = textPiece(cell)->rtShow().left; // the box fitted to its text
+
+    ZVRichTextView* view = box()->richTextView();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(view->width() - 2, view->height() / 2));
+    ASSERT_TRUE(view->editing());
+    QTest::keyClicks(view, QStringLiteral("cd"));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(undoCount(), steps + 1) << "typing";
+    const float typedLeft = textPiece(cell)->rtShow().left; // the box grew about its centre
+    click(page.styleView()->typeButton(100));
+    ASSERT_TRUE(textPiece(cell)->bold());
+    const float boldLeft = textPiece(cell)->rtShow().left;
+    const QPoint from(box()->width() / 2, box()->height() / 2), origin = box()->mapToGlobal(QPoint());
+    QTest::mousePress(box(), Qt::LeftButton, {}, from);
+    EXPECT_EQ(undoCount(), steps + 2) << "the page's change is a step before the move begins";
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(30, 0)), QPointF(origin + from + QPoint(30, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box(), &move);
+    QTest::mouseRelease(box(), Qt::LeftButton, {}, box()->mapFromGlobal(origin + from + QPoint(30, 0)));
+    EXPECT_EQ(undoCount(), steps + 3) << "the move";
+    page.doneParameters();
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::EditVideoDoneNotification);
+    EXPECT_EQ(undoCount(), steps + 3) << "OK records nothing the steps did not";
+    EXPECT_TRUE(overlay->textViewArray().empty());
+
+    // Each state as the engine shows it: the piece's text, boldness and place, its caption's picture.
+    struct State {
+        QString text;
+        bool bold;
+        float left;
+    };
+    auto check = [&](const State& s, const char* when) {
+        SCOPED_TRACE(when);
+        const auto p = textPiece(cell);
+        if (!p) {
+            ADD_FAILURE() << "no text piece";
+            return QImage();
+        }
+        EXPECT_EQ(p->textContent(), s.text);
+        EXPECT_EQ(p->bold(), s.bold);
+        EXPECT_NEAR(p->rtShow().left, s.left, 1e-4);
+        const auto caps = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo())["captions"];
+        int shown = 0;
+        for (const auto& c : caps) {
+            if (!foreign.count(c.value("handle", std::string()))) {
+                ++shown;
+                EXPECT_EQ(c["status"], 1);
+                EXPECT_EQ(QString::fromStdString(c["path"].get<std::string>()), p->filePath());
+                EXPECT_NEAR(c["rect"][0].get<double>(), s.left, 1e-4);
+            }
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_CONSISTENT();
+        return QImage(p->filePath());
+    };
+    const float movedLeft = textPiece(cell)->rtShow().left;
+    EXPECT_NEAR(movedLeft, boldLeft + 30.0f / 320, 1e-4);
+    const QImage last = check({"abcd", true, movedLeft}, "after OK");
+    undo();
+    EXPECT_EQ(check({"abcd", true, boldLeft}, "move undone"), last) << "a move keeps the picture";
+    undo();
+    const QImage typed = check({"abcd", false, typedLeft}, "page's change undone");
+    EXPECT_NE(typed, last);
+    undo();
+    const QImage original = check({"ab", false, left}, "typing undone");
+    EXPECT_LT(original.width(), typed.width());
+    EXPECT_EQ(undoCount(), steps);
+    redo();
+    check({"abcd", false, typedLeft}, "typing redone");
+    redo();
+    redo();
+    EXPECT_EQ(check({"abcd", true, movedLeft}, "all redone"), last);
 }
