@@ -1,9 +1,11 @@
 // The clip-rectangle overlay: press zones, the free, picture-ratio and video-ratio drag rules, the
 // setters that must survive a redraw, and what its delegate hears, through real mouse events.
+#include "support/test_paths.h"
 #include "text/ZVSubtitleView.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,10 @@ class SubtitleClipView : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(400, 300);
+        QPalette back = window.palette();
+        back.setColor(QPalette::Window, QColor(QStringLiteral("#404040")));
+        window.setPalette(back);
+        window.setAutoFillBackground(true);
         view = new ZVSubtitleView(QRectF(0, 0, 400, 300), &window);
         view->setDelegate(&heard);
         QImage picture(80, 40, QImage::Format_ARGB32);
@@ -115,6 +121,7 @@ TEST_F(SubtitleClipView, FreeRuleLimitsAndMovesStayInTheView) {
 }
 
 TEST_F(SubtitleClipView, PictureRatioUsesCornersOnlyAndVideoRatioFollowsTheHeight) {
+    window.grab().save(zvtest::screenshotPath(QStringLiteral("subtitle_clip_view_image.png")));
     view->setClipRect(QRectF(100, 20, 200, 100));
     view->setScale_Type(ClipScaleTypeImage); // a 2:1 picture: the width follows the height
     EXPECT_EQ(edges(), QRectF(100, 20, 200, 100));
@@ -189,8 +196,9 @@ TEST_F(SubtitleClipView, TextModeHandsItsDelegateTheCaptionPicture) {
     }
     EXPECT_EQ(lit, 0);
     // With a caption the outline shows; text mode takes presses only as moves.
-    view->setSubtitleString(QStringLiteral("Hi"));
+    view->setSubtitleString(QStringLiteral("Hi 字幕"));
     const QImage framed = view->grab().toImage();
+    window.grab().save(zvtest::screenshotPath(QStringLiteral("subtitle_clip_view_text.png")));
     auto white = [](const QImage& im) {
         int n = 0;
         for (int y = 0; y < im.height(); ++y) {

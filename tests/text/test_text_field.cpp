@@ -6,12 +6,14 @@
 #include "platform/NotificationCenter.h"
 #include "rdve.h"
 #include "support/engine_describe.h"
+#include "support/test_paths.h"
 #include "text/ZVTextBgView.h"
 #include "text/ZVTextField.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,10 @@ protected:
         ASSERT_GT(rdVESetFrameSize(vv, 800, 450), 0);
         VEMediaManager::shareVirualVideo().setHVirualVideo(vv);
         window.resize(800, 450);
+        QPalette back = window.palette(); // a green picture under the boxes
+        back.setColor(QPalette::Window, QColor(QStringLiteral("#2e8b57")));
+        window.setPalette(back);
+        window.setAutoFillBackground(true);
         layer = new ZVTextBgView(&window);
         layer->setGeometry(0, 0, 800, 450);
         window.show();
@@ -232,6 +238,7 @@ TEST_F(TextField, DraggingTheBoxMovesItAndItsCaptionAndAHandleResizesTheText) {
     EXPECT_NEAR(wider.width() / wider.height(), moved.width() / moved.height(), 0.05);
     EXPECT_GT(param->fontSize(), fontBefore);
     EXPECT_NEAR(captions()[0]["rect"][2].get<double>(), wider.right() / 800, 1e-4);
+    window.grab().save(zvtest::screenshotPath(QStringLiteral("text_field_resized.png")));
 }
 
 TEST_F(TextField, APressOnAnotherBoxMakesItTheEditedOne) {
@@ -244,8 +251,11 @@ TEST_F(TextField, APressOnAnotherBoxMakesItTheEditedOne) {
     QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(60, 20));
     EXPECT_EQ(layer->editTextField(), a);
     EXPECT_TRUE(a->isShowBorder());
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(60, 20));
+    b->param()->setTextContent(QStringLiteral("中文字幕"));
+    b->changeAction(b->param()->textContent());
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
     EXPECT_EQ(layer->editTextField(), b);
+    window.grab().save(zvtest::screenshotPath(QStringLiteral("text_field_chinese.png")));
     EXPECT_FALSE(a->isShowBorder()) << "the earlier box's frame goes";
     // A box of another layer is not this one's to take.
     ZVTextBgView other;
