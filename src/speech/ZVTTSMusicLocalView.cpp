@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace N = zv::Notification;
 
@@ -213,7 +214,10 @@ void ZVTTSMusicLocalView::reloadData() {
         cell->setMDelegate(this);
         cells_.push_back(cell);
     }
-    const int w = scrollView_->viewport()->width();
+    // From the scroll area's own frame: its viewport is laid out only once it shows.
+    const int rowsHeight = int(dataSourceArray_.size()) * ZVTTSMusicLocalCell::kHeight;
+    const int w = scrollView_->width() -
+                  (rowsHeight > scrollView_->height() ? scrollView_->verticalScrollBar()->sizeHint().width() : 0);
     for (size_t i = 0; i < cells_.size(); ++i) {
         ZVTTSMusicLocalCell* cell = cells_[i];
         if (i < dataSourceArray_.size()) {
@@ -225,8 +229,7 @@ void ZVTTSMusicLocalView::reloadData() {
             cell->hide();
         }
     }
-    tableView_->resize(
-        w, std::max(scrollView_->viewport()->height(), int(dataSourceArray_.size()) * ZVTTSMusicLocalCell::kHeight));
+    tableView_->resize(w, std::max(scrollView_->height(), rowsHeight));
     if (dataSourceArray_.empty()) {
         hiddenTableView();
     } else {

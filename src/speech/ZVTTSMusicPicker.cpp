@@ -126,7 +126,7 @@ void ZVTTSMusicViewController::resizeEvent(QResizeEvent*) {
 }
 
 void ZVTTSMusicViewController::requestCatalogue() {
-    if (requested_) {
+    if (requested_ || catalogueLoaded_) {
         return; // asked once per picker
     }
     requested_ = true;
@@ -387,11 +387,12 @@ ZVTTSMusicWindowController::ZVTTSMusicWindowController(QWidget* parent, const QS
         this, N::ChangeLanguageNotification, [this](const zv::NotificationEvent&) {
             setWindowTitle(localizedString(QStringLiteral("TTSMusicWindow_title")));
         });
-    viewController_->requestCatalogue();
 }
 
 void ZVTTSMusicWindowController::showEvent(QShowEvent* event) {
     ZVModalDialog::showEvent(event);
+    // Asked when the window first shows; the reply fills the grid when it comes.
+    viewController_->requestCatalogue();
     viewController_->viewDidAppear();
 }
 

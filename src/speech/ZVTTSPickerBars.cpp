@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -392,8 +393,14 @@ void ZVTTSPickerCard::hideEvent(QHideEvent*) {
 }
 
 void layoutPickerGrid(const std::vector<QWidget*>& cards, QScrollArea* scrollView, QWidget* collectionView) {
-    const int viewport = scrollView->viewport()->width();
+    // From the scroll area's own frame: its viewport is laid out only once it shows.
     const QSize item = ZVTTSPickerCard::kSize;
+    const int all = int(std::count_if(cards.begin(), cards.end(), [](QWidget* c) { return !c->isHidden(); }));
+    const int fullWidth = scrollView->width();
+    const int fullColumns = std::max(1, (fullWidth - 24) / item.width());
+    const int fullRows = (all + fullColumns - 1) / fullColumns;
+    const bool scrolls = 12 + fullRows * item.height() + std::max(0, fullRows - 1) * 20 + 16 > scrollView->height();
+    const int viewport = fullWidth - (scrolls ? scrollView->verticalScrollBar()->sizeHint().width() : 0);
     const int columns = std::max(1, (viewport - 24) / item.width());
     const int gap = columns > 1 ? (viewport - 24 - columns * item.width()) / (columns - 1) : 0;
     int n = 0;
@@ -405,8 +412,8 @@ void layoutPickerGrid(const std::vector<QWidget*>& cards, QScrollArea* scrollVie
         ++n;
     }
     const int rows = (n + columns - 1) / columns;
-    collectionView->resize(viewport, std::max(scrollView->viewport()->height(),
-                                              12 + rows * item.height() + std::max(0, rows - 1) * 20 + 16));
+    collectionView->resize(viewport,
+                           std::max(scrollView->height(), 12 + rows * item.height() + std::max(0, rows - 1) * 20 + 16));
 }
 
 ZVLabel* makePickerTitle(QWidget* parent, const QString& key) {

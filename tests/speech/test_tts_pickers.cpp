@@ -631,3 +631,50 @@ TEST(TTSAuditionMusic, TheChosenMusicPlaysUnderTheSpeechAtTheSlidersVolume) {
 }
 
 } // namespace
+
+namespace {
+
+// The pickers in both interface languages, saved for people to look at; the texts follow a switch.
+TEST(TTSPickerLooks, ShowTheirTextsInEnglishAndChinese) {
+    zvtest::TempDir dir;
+    auto& lm = ZVLanguageManager::sharedManager();
+    for (unsigned language : {unsigned(ZVLanguageTypeEnglish), unsigned(ZVLanguageTypeChinese)}) {
+        lm.switchLanguageAndNotify(language);
+        const bool english = language == ZVLanguageTypeEnglish;
+        const QString suffix = english ? QStringLiteral("en") : QStringLiteral("zh");
+
+        ZVTTSVoiceRoleWindowController voices;
+        voices.viewController()->setSelectedLanguageCode(QStringLiteral("en"));
+        voices.initVoiceRoleDataArray();
+        voices.viewController()->setPageIndex(1);
+        voices.show();
+        QTest::qWait(30);
+        EXPECT_EQ(voices.viewController()->visibleItems()[0]->applyButton()->titleString(),
+                  english ? QStringLiteral("In use") : QStringLiteral("使用中"));
+        EXPECT_TRUE(voices.grab().save(zvtest::screenshotPath(QStringLiteral("tts-voice-picker-%1.png").arg(suffix))));
+
+        ZVTTSMusicWindowController music(nullptr, QString::fromStdString(dir.file(suffix.toStdString() + ".json")));
+        zv::json::Json data = catalogue({{"1", 5}, {"2", 9}});
+        data["1"]["name"] = english ? "Calm" : "舒缓";
+        data["2"]["name"] = english ? "Upbeat" : "欢快";
+        data["1"]["list"][0]["url"] = "http://127.0.0.1:9/a.mp3";
+        music.viewController()->loadCatalogue(data);
+        music.show();
+        QTest::qWait(30);
+        EXPECT_EQ(music.viewController()->toolView()->buttons()[0]->titleString(),
+                  english ? QStringLiteral("All") : QStringLiteral("全部"));
+        EXPECT_TRUE(music.grab().save(zvtest::screenshotPath(QStringLiteral("tts-music-picker-%1.png").arg(suffix))));
+        click(music.viewController()->localUploadButton());
+        QTest::qWait(30);
+        EXPECT_TRUE(
+            music.grab().save(zvtest::screenshotPath(QStringLiteral("tts-local-music-empty-%1.png").arg(suffix))));
+        music.viewController()->localMuiscView()->openFile(QStringLiteral("/music/My song.mp3"));
+        music.viewController()->localMuiscView()->openFile(QStringLiteral("/music/晚风.flac"));
+        QTest::qWait(30);
+        EXPECT_TRUE(music.grab().save(zvtest::screenshotPath(QStringLiteral("tts-local-music-%1.png").arg(suffix))));
+        music.hide();
+    }
+    lm.switchLanguageAndNotify(ZVLanguageTypeEnglish);
+}
+
+} // namespace
