@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 using journey::Found;
 
@@ -21,6 +22,16 @@ namespace {
 QString localMusicList() {
     const QString cache = qEnvironmentVariable("XDG_CACHE_HOME", QDir::home().filePath(QStringLiteral(".cache")));
     return cache + QStringLiteral("/zvedit/TextToAudio/LocalMusic.json");
+}
+
+// The playback streams of the sound server the editor uses, as pactl lists them; none without a server.
+std::optional<QString> soundServerStreams() {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -144,6 +155,16 @@ TEST_F(Journey, TextToSpeechPickersChooseVoiceAndBackgroundMusic) {
             return count && count->text() == QStringLiteral("20/3000");
         },
         3000));
+    // Listening plays the music under the speech: the sound server has the editor's music stream
+    // until the second press.
+    if (soundServerStreams()) {
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsAuditionButton")));
+        EXPECT_TRUE(s.waitFor([&] { return soundServerStreams()->contains(QStringLiteral("\"music\"")); }, 5000))
+            << "no music under the audition";
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsAuditionButton")));
+        EXPECT_TRUE(s.waitFor([&] { return !soundServerStreams()->contains(QStringLiteral("\"music\"")); }, 5000))
+            << "the music goes on after the audition stopped";
+    }
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsTransformButton")));
     EXPECT_TRUE(s.waitFor([&] { return cellCount() == before + 1; }, 30000))
         << "no voice clip on the timeline. " << s.deathReason().toStdString();
