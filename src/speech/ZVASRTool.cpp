@@ -1,20 +1,13 @@
 #include "speech/ZVASRTool.h"
 
 #include "data/ZVLanguageManager.h"
+#include "speech/ZVTTSMusicPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
 #include <mutex>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
 
 #include <pocketsphinx.h>
 
@@ -100,66 +93,10 @@ QString ZVASRTool::missingModelMessage(const QString& locale) {
 
 bool ZVASRTool::decodeMono16k(const QString& path, std::vector<int16_t>* samples) {
     samples->clear();
-    AVFormatContext* fc = nullptr;
-    const QByteArray p = path.toUtf8();
-    if (avformat_open_input(&fc, p.constData(), nullptr, nullptr) < 0) {
-        return false;
-    }
-    bool ok = false;
-    AVCodecContext* cc = nullptr;
-    SwrContext* swr = nullptr;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    do {
-        if (avformat_find_stream_info(fc, nullptr) < 0) {
-            break;
-        }
-        const int index = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (index < 0) {
-            break;
-        }
-        const AVCodec* codec = avcodec_find_decoder(fc->streams[index]->codecpar->codec_id);
-        cc = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (!cc || avcodec_parameters_to_context(cc, fc->streams[index]->codecpar) < 0 ||
-            avcodec_open2(cc, codec, nullptr) < 0) {
-            break;
-        }
-        if (cc->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-            av_channel_layout_default(&cc->ch_layout, cc->ch_layout.nb_channels);
-        }
-        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, 16000, &cc->ch_layout, cc->sample_fmt, cc->sample_rate,
-                                0, nullptr) < 0 ||
-            swr_init(swr) < 0) {
-            break;
-        }
-        auto drain = [&] {
-            while (avcodec_receive_frame(cc, frame) == 0) {
-                const int room = int(swr_get_out_samples(swr, frame->nb_samples));
-                const size_t at = samples->size();
-                samples->resize(at + size_t(std::max(room, 0)));
-                uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples->data() + at)};
-                const int got =
-                    swr_convert(swr, out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-                samples->resize(at + size_t(std::max(got, 0)));
-            }
-        };
-        while (av_read_frame(fc, packet) >= 0) {
-            if (packet->stream_index == index && avcodec_send_packet(cc, packet) >= 0) {
-                drain();
-            }
-            av_packet_unref(packet);
-        }
-        avcodec_send_packet(cc, nullptr);
-        drain();
-        ok = true;
-    } while (false);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    swr_free(&swr);
-    avcodec_free_context(&cc);
-    avformat_close_input(&fc);
-    return ok;
+    return ZVSpeechAudio::decode(path, 16000, 1, [samples](const int16_t* s, size_t frames) {
+        samples->insert(samples->end(), s, s + frames);
+        return true;
+    });
 }
 
 bool ZVASRTool::recognitionTask(const QString& path, const QString& locale, std::vector<ZVASRTextModel>* sentences,

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -23,3 +24,7 @@ private:
     QColor fill_, border_;
     double radius_, borderWidth_;
 };
+
+// The speech windows' named pictures: the shipped image when there is one, else drawn here at
+// `size` (voice portraits, music notes, the local-list icons, the close mark).
+QPixmap speechImage(const QString& name, QSize size);

@@ -9,14 +9,12 @@
 #include "platform/Notifications.h"
 #include "speech/ZVSpeechViews.h"
 #include "speech/ZVTTSManager.h"
+#include "speech/ZVTTSMusicPlayer.h"
 #include "speech/ZVTTSSamplePicker.h"
 
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -164,6 +162,11 @@ ZVTTSMainWindowController::ZVTTSMainWindowController(const QStringList& voiceLan
         setSpeakTextColor(kSpokenColor, lastLocation_, lastLength_);
     });
 
+    musicPlayer_ = new ZVTTSMusicPlayer(this);
+    // The voice picker exists from the start: it chooses the voice the window opens with.
+    ttsVoiceRoleWC_ = new ZVTTSVoiceRoleWindowController(this);
+    ttsVoiceRoleWC_->setMDelegate(this);
+    ttsVoiceRoleWC_->initVoiceRoleDataArray();
     perLanguageButton_->setCurrentIndex(
         initialLanguageIndex(voiceLanguages_, ZVLanguageManager::sharedManager().getCurrentLanguageString()));
     setSelectedVoiceLanguageIndex(perLanguageButton_->currentIndex());
@@ -288,14 +291,24 @@ void ZVTTSMainWindowController::setSelectedVoiceLanguageIndex(int index) {
     if (perLanguageButton_->currentIndex() != index) {
         perLanguageButton_->setCurrentIndex(index);
     }
-    voices_ = (index >= 0 && index < voiceLanguages_.size()) ? ZVTTSManager::installedVoices(voiceLanguages_.at(index))
-                                                             : std::vector<ZVTTSVoiceRoleModel>{};
-    if (voices_.empty()) {
-        roleModel_.reset();
-        voiceRoleButton_->setTitleString(QString());
-    } else {
-        selectVoice(voices_.front());
-    }
+    ZVTTSVoiceRoleViewController* picker = ttsVoiceRoleWC_->viewController();
+    picker->setSelectedLanguageCode(index >= 0 && index < voiceLanguages_.size() ? voiceLanguages_.at(index)
+                                                                                 : QString());
+    picker->setVoiceRoleIndex(0);
+    // A language without voices reports none: the window must not keep a voice of another language.
+    roleModel_.reset();
+    voiceRoleButton_->setTitleString(QString());
+    ttsVoiceRoleWC_->initVoiceRoleDataArray();
+    picker->pageToolView()->setCurrentPage(1);
+    picker->setPageIndex(1);
+    picker->pageToolView()->refreshUI();
+    picker->reloadData();
+    updateButtonsEnabled();
+}
+
+void ZVTTSMainWindowController::voiceRoleWindowControl(ZVTTSVoiceRoleWindowController*,
+                                                       const ZVTTSVoiceRoleModel& model) {
+    selectVoice(model);
     updateButtonsEnabled();
 }
 
@@ -305,14 +318,19 @@ void ZVTTSMainWindowController::selectVoice(const ZVTTSVoiceRoleModel& voice) {
     voiceRoleButton_->setToolTip(voice.nameString);
 }
 
-void ZVTTSMainWindowController::selectMusic(const std::optional<ZVTTSMusicModel>& music) {
-    musicModel_ = music;
+void ZVTTSMainWindowController::selectMusic(const ZVTTSMusicPtr& music) {
     if (music && (!music->url.isEmpty() || !music->localUrl.isEmpty())) {
+        musicModel_ = music;
         musicButton_->setTitleString(music->name);
     } else {
         musicModel_.reset();
         musicButton_->setTitleKey(QStringLiteral("TTSMainWindow_music_nonuse"));
     }
+}
+
+void ZVTTSMainWindowController::musicWindowControlSelectedMusic(ZVTTSMusicWindowController*,
+                                                                const ZVTTSMusicPtr& model) {
+    selectMusic(model);
 }
 
 QString ZVTTSMainWindowController::text() const {
@@ -388,6 +406,7 @@ void ZVTTSMainWindowController::auditionButtonAction() {
         return;
     }
     contentTextView_->setReadOnly(true);
+    startBackgroundMusic();
     lastLocation_ = lastLength_ = 0;
     auditioning_ = true;
     ZVTTSManager& manager = ZVTTSManager::sharedManager();
@@ -404,6 +423,20 @@ void ZVTTSMainWindowController::stopAudition() {
     contentTextView_->setReadOnly(false);
     auditionButton_->setTitleKey(QStringLiteral("TTSMainWindow_audition_start"));
     auditioning_ = false;
+    stopBackgroundMusic();
+}
+
+void ZVTTSMainWindowController::startBackgroundMusic() {
+    if (!musicModel_ || (musicModel_->url.isEmpty() && musicModel_->localUrl.isEmpty())) {
+        return;
+    }
+    musicModel_->volume = musicVolumeSlider_->currentValue();
+    musicPlayer_->play(!musicModel_->localUrl.isEmpty() ? musicModel_->localUrl : musicModel_->url,
+                       musicModel_->volume / 10.0);
+}
+
+void ZVTTSMainWindowController::stopBackgroundMusic() {
+    musicPlayer_->stop();
 }
 
 void ZVTTSMainWindowController::setSpeakTextColor(const QColor& color, int location, int length) {
@@ -430,9 +463,10 @@ void ZVTTSMainWindowController::transformButtonAction() {
     }
     stopAudition();
     const ZVTTSSpeakModel speak = currentSpeakModel();
-    std::optional<ZVTTSMusicModel> music = musicModel_;
-    if (music) {
-        music->volume = musicVolumeSlider_->currentValue() / 10.0;
+    std::optional<ZVTTSMusicModel> music;
+    if (musicModel_) {
+        musicModel_->volume = musicVolumeSlider_->currentValue() / 10.0;
+        music = *musicModel_;
     }
     TransformHandler handler = transform_;
     const double start = speakStartTime_;
@@ -445,14 +479,9 @@ void ZVTTSMainWindowController::transformButtonAction() {
 
 void ZVTTSMainWindowController::voiceRoleButtonAction() {
     stopAudition();
-    QMenu menu(this);
-    for (const ZVTTSVoiceRoleModel& voice : voices_) {
-        QAction* a = menu.addAction(voice.nameString);
-        a->setCheckable(true);
-        a->setChecked(roleModel_ && roleModel_->language == voice.language);
-        connect(a, &QAction::triggered, this, [this, voice] { selectVoice(voice); });
-    }
-    menu.exec(voiceRoleButton_->mapToGlobal(QPoint(0, voiceRoleButton_->height())));
+    voiceRoleButton_->setButtonState(ButtonStateNormal);
+    ttsVoiceRoleWC_->setMDelegate(this);
+    ZVModal::run(ttsVoiceRoleWC_);
 }
 
 void ZVTTSMainWindowController::sampleTextButtonAction() {
@@ -465,22 +494,12 @@ void ZVTTSMainWindowController::sampleTextButtonAction() {
 
 void ZVTTSMainWindowController::musicButtonAction() {
     stopAudition();
-    QMenu menu(this);
-    menu.addAction(localizedString(QStringLiteral("TTSMainWindow_music_nonuse")), this,
-                   [this] { selectMusic(std::nullopt); });
-    menu.addAction(localizedString(QStringLiteral("TTSMusicWindow_local_add")), this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Audio (*.mp3 *.wav *.m4a *.aac *.ogg)"));
-        if (path.isEmpty()) {
-            return;
-        }
-        ZVTTSMusicModel music;
-        music.name = QFileInfo(path).completeBaseName();
-        music.localUrl = path;
-        music.isLocal = true;
-        selectMusic(music);
-    });
-    menu.exec(musicButton_->mapToGlobal(QPoint(0, musicButton_->height())));
+    musicButton_->setButtonState(ButtonStateNormal);
+    if (!ttsMusicWC_) {
+        ttsMusicWC_ = new ZVTTSMusicWindowController(this, localMusicListPath_);
+        ttsMusicWC_->setMDelegate(this);
+    }
+    ZVModal::run(ttsMusicWC_);
 }
 
 void ZVTTSMainWindowController::ChangeLoanguage() {
@@ -488,6 +507,9 @@ void ZVTTSMainWindowController::ChangeLoanguage() {
     roleVolumeSlider_->setNameString(localizedString(QStringLiteral("TTSMainWindow_role_volume")));
     roleSpeedSlider_->setNameString(localizedString(QStringLiteral("TTSMainWindow_role_rate")));
     musicVolumeSlider_->setNameString(localizedString(QStringLiteral("TTSMainWindow_music_volume")));
+    if (!musicModel_) {
+        musicButton_->setTitleKey(QStringLiteral("TTSMainWindow_music_nonuse"));
+    }
 }
 
 void ZVTTSMainWindowController::done(int result) {

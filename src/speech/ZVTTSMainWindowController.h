@@ -1,6 +1,8 @@
 #pragma once
 #include "kit/ZVModal.h"
 #include "speech/ZVTTSModels.h"
+#include "speech/ZVTTSMusicPicker.h"
+#include "speech/ZVTTSVoiceRolePicker.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -13,6 +15,7 @@ class QComboBox;
 class ZVEditSliderView;
 class ZVGraphicButton;
 class ZVLabel;
+class ZVTTSMusicPlayer;
 
 // The text view of the text-to-speech window: refuses any change that would take the text past
 // its limit, counting the selection it replaces.
@@ -34,7 +37,9 @@ private:
 
 // The text-to-speech window: text (typed, from the selected caption, or a sample), voice
 // language and voice, volume and rate, optional background music; audition and confirm.
-class ZVTTSMainWindowController : public ZVModalDialog {
+class ZVTTSMainWindowController : public ZVModalDialog,
+                                  public ZVTTSVoiceRoleWindowControllerDelegate,
+                                  public ZVTTSMusicWindowControllerDelegate {
     Q_OBJECT
 public:
     static constexpr QSize kSize{820, 620};
@@ -56,7 +61,8 @@ public:
 
     void setSelectedVoiceLanguageIndex(int index);
     void selectVoice(const ZVTTSVoiceRoleModel& voice);
-    void selectMusic(const std::optional<ZVTTSMusicModel>& music);
+    // The picker's own item (its volume is set here); none, or one without a file or address, is no music.
+    void selectMusic(const ZVTTSMusicPtr& music);
     void addSampleText(const QString& sample);
     // The request the sliders and text give now.
     ZVTTSSpeakModel currentSpeakModel() const;
@@ -67,7 +73,19 @@ public:
 
     QString text() const;
     const std::optional<ZVTTSVoiceRoleModel>& roleModel() const { return roleModel_; }
-    const std::vector<ZVTTSVoiceRoleModel>& voices() const { return voices_; }
+    const ZVTTSMusicPtr& musicModel() const { return musicModel_; }
+    ZVTTSVoiceRoleWindowController* voiceRolePicker() const { return ttsVoiceRoleWC_; }
+    // Made at the first press of the music button.
+    ZVTTSMusicWindowController* musicPicker() const { return ttsMusicWC_; }
+    // Plays the background music during an audition.
+    ZVTTSMusicPlayer* musicPlayer() const { return musicPlayer_; }
+    // Where the music picker keeps the user's own music ("" for the cache folder's list).
+    void setLocalMusicListPath(const QString& path) { localMusicListPath_ = path; }
+
+    void voiceRoleWindowControl(ZVTTSVoiceRoleWindowController*, const ZVTTSVoiceRoleModel& model) override;
+    void musicWindowControlSelectedMusic(ZVTTSMusicWindowController*, const ZVTTSMusicPtr& model) override;
+    void voiceRoleButtonAction();
+    void musicButtonAction();
     ZVTTSTextView* contentTextView() const { return contentTextView_; }
     ZVLabel* wordCountLabel() const { return wordCountLabel_; }
     ZVLabel* placeholderLabel() const { return placeholderLabel_; }
@@ -92,16 +110,19 @@ private:
     void stopAudition();
     void setSpeakTextColor(const QColor& color, int location, int length);
     void ChangeLoanguage();
-    void voiceRoleButtonAction();
     void sampleTextButtonAction();
-    void musicButtonAction();
+    void startBackgroundMusic();
+    void stopBackgroundMusic();
 
     QStringList voiceLanguages_;
     double speakStartTime_ = 0;
     TransformHandler transform_;
-    std::vector<ZVTTSVoiceRoleModel> voices_;
     std::optional<ZVTTSVoiceRoleModel> roleModel_;
-    std::optional<ZVTTSMusicModel> musicModel_;
+    ZVTTSMusicPtr musicModel_;
+    ZVTTSVoiceRoleWindowController* ttsVoiceRoleWC_ = nullptr;
+    ZVTTSMusicWindowController* ttsMusicWC_ = nullptr;
+    ZVTTSMusicPlayer* musicPlayer_ = nullptr;
+    QString localMusicListPath_;
     int selectedVoiceLanguageIndex_ = -1;
     int lastLocation_ = 0, lastLength_ = 0;
     bool auditioning_ = false;

@@ -14,6 +14,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -75,6 +76,16 @@ int ensureEngine() {
         return rate;
     }();
     return sampleRate;
+}
+
+// MBROLA voices are listed whether or not their diphone data is installed; without it they say nothing.
+bool canSpeakWith(const espeak_VOICE* v) {
+    const QString id = QString::fromUtf8(v->identifier);
+    if (!id.startsWith(QLatin1String("mb/mb-"))) {
+        return true;
+    }
+    const QString data = id.mid(6).section(QLatin1Char('-'), 0, 0);
+    return QFileInfo::exists(QStringLiteral("/usr/share/mbrola/") + data);
 }
 
 QString voiceLanguage(const espeak_VOICE* v) {
@@ -148,22 +159,37 @@ std::vector<ZVTTSVoiceRoleModel> ZVTTSManager::installedVoices(const QString& la
     const espeak_VOICE** voices = espeak_ListVoices(nullptr);
     for (int i = 0; voices && voices[i]; ++i) {
         const QString language = voiceLanguage(voices[i]);
-        if (language.section(QLatin1Char('-'), 0, 0).compare(wanted, Qt::CaseInsensitive) != 0) {
+        if (language.section(QLatin1Char('-'), 0, 0).compare(wanted, Qt::CaseInsensitive) != 0 ||
+            !canSpeakWith(voices[i])) {
             continue;
         }
         ZVTTSVoiceRoleModel m;
         m.imageString = voices[i]->gender == 2 ? QStringLiteral("tts_role_tingting") : QStringLiteral("tts_role_male");
         m.nameString = QString::fromUtf8(voices[i]->name);
         m.language = QString::fromUtf8(voices[i]->identifier);
-        // The plain language's voice ("en", "cmn") first: it is the one a user expects by default.
-        if (language.compare(wanted, Qt::CaseInsensitive) == 0 ||
-            language.compare(wanted + QStringLiteral("-us"), Qt::CaseInsensitive) == 0) {
-            out.insert(out.begin(), std::move(m));
-        } else {
-            out.push_back(std::move(m));
-        }
+        out.push_back(std::move(m));
+    }
+    // By name, then identifier: the order the voice picker pages through.
+    std::sort(out.begin(), out.end(), [](const ZVTTSVoiceRoleModel& a, const ZVTTSVoiceRoleModel& b) {
+        return a.nameString != b.nameString ? a.nameString < b.nameString : a.language < b.language;
+    });
+    for (ZVTTSVoiceRoleModel& m : out) {
+        m.nameString.replace(QLatin1Char('_'), QLatin1Char(' '));
     }
     return out;
+}
+
+int ZVTTSManager::defaultVoiceIndex(const std::vector<ZVTTSVoiceRoleModel>& voices, const QString& languageCode) {
+    // The language's own voice ("en-US" for English, "cmn" for Chinese): the one a user expects first.
+    const QString wanted = languageCode == QLatin1String("zh") ? QStringLiteral("cmn") : languageCode;
+    for (const QString& suffix : {QStringLiteral("/") + wanted + QStringLiteral("-us"), QStringLiteral("/") + wanted}) {
+        for (size_t i = 0; i < voices.size(); ++i) {
+            if (voices[i].language.endsWith(suffix, Qt::CaseInsensitive)) {
+                return int(i);
+            }
+        }
+    }
+    return voices.empty() ? -1 : 0;
 }
 
 bool ZVTTSManager::isVoiceInstalled(const QString& identifier) {

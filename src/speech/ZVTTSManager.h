@@ -52,8 +52,11 @@ public:
     // Utterance rate (0.01 to 0.89, default 0.5) to espeak-ng's words per minute (80 to 450, 175).
     static int espeakWordsPerMinute(float utteranceRate);
 
-    // Installed voices whose language's primary code is `languageCode` ("zh" reads Mandarin).
+    // Installed voices whose language's primary code is `languageCode` ("zh" reads Mandarin), by name
+    // then identifier; names are shown with blanks for underscores.
     static std::vector<ZVTTSVoiceRoleModel> installedVoices(const QString& languageCode);
+    // The voice chosen before the user picks one: the language's own, else the first; -1 for none.
+    static int defaultVoiceIndex(const std::vector<ZVTTSVoiceRoleModel>& voices, const QString& languageCode);
     static bool isVoiceInstalled(const QString& identifier);
 
     // Synthesises a request into memory; false for empty text, an unknown voice, a cancel or a

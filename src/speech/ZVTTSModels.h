@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 // One text-to-speech request: the text, the voice identifier, volume and rate as the window's
 // sliders give them (0 to 1), and the file the run produced for it.
 struct ZVTTSSpeakModel {
@@ -27,6 +30,13 @@ struct ZVTTSMusicModel {
     bool isLocal = false;
 
     static const zv::json::Mapper<ZVTTSMusicModel>& jsonMapper();
+};
+
+// One category of the music server's background music.
+struct ZVTTSMusicListModel {
+    int index = 0;
+    QString name;
+    std::vector<std::shared_ptr<ZVTTSMusicModel>> list;
 };
 
 // One installed voice as the voice picker lists it.

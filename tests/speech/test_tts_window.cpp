@@ -143,7 +143,7 @@ TEST(TTSWindow, ConfirmHandsOverTheSlidersValues) {
     ZVTTSMusicModel music;
     music.name = QStringLiteral("Calm");
     music.localUrl = QStringLiteral("/music/calm.mp3");
-    w->selectMusic(music);
+    w->selectMusic(std::make_shared<ZVTTSMusicModel>(music));
     EXPECT_EQ(w->musicButton()->titleString(), QStringLiteral("Calm"));
     click(w->transformButton());
     ASSERT_EQ(h.calls, 1);

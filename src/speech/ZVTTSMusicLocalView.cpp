@@ -1,0 +1,331 @@
+#include "speech/ZVTTSMusicLocalView.h"
+
+#include "data/ZVFileManager.h"
+#include "kit/ZVGraphicButton.h"
+#include "kit/ZVLabel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/Paths.h"
+#include "speech/ZVSpeechViews.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace N = zv::Notification;
+
+namespace {
+const QColor kBox(39, 39, 39);
+const QColor kGrey(153, 153, 153);
+const QColor kBlue(40, 135, 255);
+
+void fill(QWidget* w, const QColor& color) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
+
+ZVGraphicButton* makeTextButton(QWidget* parent, const QString& key) {
+    auto* b = new ZVGraphicButton(parent);
+    b->setTitleFontSize(14);
+    b->setNormalColor(kGrey);
+    b->setHoverColor(QColor(98, 168, 255));
+    b->setHighlightColor(QColor(37, 136, 255));
+    b->setSelectedColor(kBlue);
+    b->setGraphicAlignment(1);
+    b->setTitleKey(key);
+    return b;
+}
+
+QString defaultOpenPanel(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(zv::Paths::documentsDirectory());
+    dialog.setNameFilter(QStringLiteral("Audio (*.mp3 *.aac *.flac *.m4a *.wav)"));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+}
+} // namespace
+
+// ---- row ----
+
+ZVTTSMusicLocalCell::ZVTTSMusicLocalCell(QWidget* parent) : QWidget(parent) {
+    iconImageView_ = new QLabel(this);
+    nameLabel_ = makeSpeechLabel(this, {}, 14, Qt::AlignLeft | Qt::AlignVCenter, kGrey);
+    useButton_ = makeTextButton(this, QStringLiteral("TTSMusicItem_apply"));
+    useButton_->setAction([this](ZVGraphicButton*) {
+        if (delegate_) {
+            delegate_->musicLocalCellSelectedMusic(this, musicModel_);
+        }
+    });
+    deleteButton_ = new ZVGraphicButton(this);
+    deleteButton_->setNormalImage(speechImage(QStringLiteral("icon_close_normal"), QSize(17, 17)));
+    deleteButton_->setHoverImage(speechImage(QStringLiteral("icon_close_hover"), QSize(17, 17)));
+    deleteButton_->setHighlightImage(speechImage(QStringLiteral("icon_close_down"), QSize(17, 17)));
+    deleteButton_->setAction([this](ZVGraphicButton*) {
+        if (delegate_) {
+            delegate_->musicLocalCellDeletedMusic(this, musicModel_);
+        }
+    });
+    setIsSelected(false);
+}
+
+void ZVTTSMusicLocalCell::resizeEvent(QResizeEvent*) {
+    const int w = width(), h = height();
+    iconImageView_->setGeometry(12, (h - 20) / 2, 20, 20);
+    nameLabel_->setGeometry(38, 0, std::max(0, w - 143), h);
+    useButton_->setGeometry(nameLabel_->geometry().right() + 1 + 6, 0, 60, h);
+    deleteButton_->setGeometry(useButton_->geometry().right() + 1 + 6, (h - 17) / 2, 17, 17);
+}
+
+void ZVTTSMusicLocalCell::setMusicModel(const ZVTTSMusicPtr& model) {
+    musicModel_ = model;
+    nameLabel_->setStringValue(model ? model->name : QString());
+    setToolTip(model ? model->localUrl : QString());
+    setIsSelected(model && model->isSelected);
+}
+
+void ZVTTSMusicLocalCell::setIsSelected(bool selected) {
+    isSelected_ = selected;
+    iconImageView_->setPixmap(speechImage(
+        selected ? QStringLiteral("tts_local_icon_selected") : QStringLiteral("tts_local_icon_nomal"), QSize(20, 20)));
+    nameLabel_->setTextColor(selected ? kBlue : kGrey);
+    useButton_->setTitleKey(selected ? QStringLiteral("TTSMusicItem_in_use") : QStringLiteral("TTSMusicItem_apply"));
+    useButton_->setButtonState(selected ? ButtonStateSelected : ButtonStateNormal);
+    update();
+}
+
+void ZVTTSMusicLocalCell::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), isSelected_ ? QColor(30, 30, 30) : kBox);
+}
+
+// ---- panel ----
+
+ZVTTSMusicLocalView::ZVTTSMusicLocalView(QWidget* parent, const QString& listPath)
+    : QWidget(parent), listPath_(listPath.isEmpty() ? ZVFileManager::sharedManager().ttsLocalMusicPath() : listPath),
+      openPanel_(defaultOpenPanel) {
+    fill(this, QColor(27, 27, 27));
+    contentView_ = new QWidget(this);
+    contentView_->setObjectName(QStringLiteral("ttsLocalMusicBox"));
+    fill(contentView_, kBox);
+    titleLabel_ = makeSpeechLabel(contentView_, QStringLiteral("ZVTTSMusicLocalView_titleString"), 14,
+                                  Qt::AlignLeft | Qt::AlignVCenter, kGrey);
+    clearButton_ = makeTextButton(contentView_, QStringLiteral("ZVTTSMusicLocalView_clear"));
+    clearButton_->setObjectName(QStringLiteral("ttsLocalMusicClear"));
+    clearButton_->setAction([this](ZVGraphicButton*) { clearButtonAction(); });
+    scrollView_ = new QScrollArea(contentView_);
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableView_ = new QWidget;
+    fill(tableView_, kBox);
+    scrollView_->setWidget(tableView_);
+    fill(scrollView_->viewport(), kBox);
+
+    uploadButton_ = new ZVGraphicButton(this);
+    uploadButton_->setObjectName(QStringLiteral("ttsLocalMusicAdd"));
+    uploadButton_->setTitleFontSize(14);
+    uploadButton_->setNormalColor(Qt::white);
+    uploadButton_->setHoverColor(Qt::white);
+    uploadButton_->setHighlightColor(Qt::white);
+    uploadButton_->setNormalCornerRadius(4);
+    uploadButton_->setHoverCornerRadius(4);
+    uploadButton_->setHighlightCornerRadius(4);
+    uploadButton_->setNormalBackgroundColor(QColor(38, 135, 255));
+    uploadButton_->setHoverBackgroundColor(QColor(15, 127, 255));
+    uploadButton_->setHighlightBackgroundColor(QColor(0, 114, 255));
+    uploadButton_->setTitleKey(QStringLiteral("ZVTTSMusicLocalView_add_local"));
+    uploadButton_->setAction([this](ZVGraphicButton*) { uploadButtonAction(); });
+    messageLabel_ =
+        makeSpeechLabel(this, QStringLiteral("ZVTTSMusicLocalView_messageString"), 12, Qt::AlignCenter, kGrey);
+    zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,
+                                                        [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
+
+    dataSourceArray_ = readList(listPath_);
+    for (const ZVTTSMusicPtr& m : dataSourceArray_) {
+        // Nothing read from the file is in use.
+        m->isSelected = false;
+        if (!m->localUrl.isEmpty()) {
+            musicPathSet_.insert(m->localUrl);
+        }
+    }
+    reloadData();
+}
+
+ZVTTSMusicLocalView::~ZVTTSMusicLocalView() {
+    zv::NotificationCenter::defaultCenter().removeObserver(this);
+    resetDataSourceToJson();
+}
+
+std::vector<ZVTTSMusicPtr> ZVTTSMusicLocalView::readList(const QString& path) {
+    std::vector<ZVTTSMusicPtr> out;
+    const zv::json::Json root = ZVFileManager::sharedManager().readArrayFromJsonFile(path);
+    if (!root.is_array()) {
+        return out;
+    }
+    for (const zv::json::Json& e : root) {
+        if (e.is_object()) {
+            out.push_back(std::make_shared<ZVTTSMusicModel>(ZVTTSMusicModel::jsonMapper().fromJson(e)));
+        }
+    }
+    return out;
+}
+
+bool ZVTTSMusicLocalView::writeList(const std::vector<ZVTTSMusicPtr>& list, const QString& path) {
+    zv::json::Json root = zv::json::Json::array();
+    for (const ZVTTSMusicPtr& m : list) {
+        root.push_back(ZVTTSMusicModel::jsonMapper().toJson(*m));
+    }
+    return ZVFileManager::sharedManager().saveJsonData(root, path);
+}
+
+void ZVTTSMusicLocalView::resetDataSourceToJson() {
+    // A failed write leaves the last good file; the list stays in memory.
+    writeList(dataSourceArray_, listPath_);
+}
+
+void ZVTTSMusicLocalView::resizeEvent(QResizeEvent*) {
+    contentView_->setGeometry(12, 12, 350, std::max(0, height() - 24));
+    const int bw = contentView_->width(), bh = contentView_->height();
+    titleLabel_->setGeometry(12, 5, bw - 70, 29);
+    clearButton_->setGeometry(bw - 58, 5, 46, 29);
+    scrollView_->setGeometry(0, 39, bw, std::max(0, bh - 39));
+    reloadData();
+}
+
+std::vector<ZVTTSMusicLocalCell*> ZVTTSMusicLocalView::visibleCells() const {
+    std::vector<ZVTTSMusicLocalCell*> out;
+    for (size_t i = 0; i < dataSourceArray_.size() && i < cells_.size(); ++i) {
+        out.push_back(cells_[i]);
+    }
+    return out;
+}
+
+void ZVTTSMusicLocalView::reloadData() {
+    // Rows are kept and reused: the one whose button led here may still be inside its handler.
+    while (cells_.size() < dataSourceArray_.size()) {
+        auto* cell = new ZVTTSMusicLocalCell(tableView_);
+        cell->setObjectName(QStringLiteral("ttsLocalMusicRow_%1").arg(cells_.size()));
+        cell->useButton()->setObjectName(QStringLiteral("ttsLocalMusicUse_%1").arg(cells_.size()));
+        cell->deleteButton()->setObjectName(QStringLiteral("ttsLocalMusicDelete_%1").arg(cells_.size()));
+        cell->setMDelegate(this);
+        cells_.push_back(cell);
+    }
+    // From the scroll area's own frame: its viewport is laid out only once it shows.
+    const int rowsHeight = int(dataSourceArray_.size()) * ZVTTSMusicLocalCell::kHeight;
+    const int w = scrollView_->width() -
+                  (rowsHeight > scrollView_->height() ? scrollView_->verticalScrollBar()->sizeHint().width() : 0);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        ZVTTSMusicLocalCell* cell = cells_[i];
+        if (i < dataSourceArray_.size()) {
+            cell->setGeometry(0, int(i) * ZVTTSMusicLocalCell::kHeight, w, ZVTTSMusicLocalCell::kHeight);
+            cell->setMusicModel(dataSourceArray_[i]);
+            cell->setViewTag(int(i));
+            cell->show();
+        } else {
+            cell->hide();
+        }
+    }
+    tableView_->resize(w, std::max(scrollView_->height(), rowsHeight));
+    if (dataSourceArray_.empty()) {
+        hiddenTableView();
+    } else {
+        showTableView();
+    }
+}
+
+void ZVTTSMusicLocalView::showTableView() {
+    contentView_->show();
+    const int right = contentView_->geometry().right() + 1;
+    uploadButton_->setGeometry(right + (width() - right - 120) / 2, 188, 120, 30);
+    messageLabel_->setGeometry(right + 12, uploadButton_->geometry().bottom() + 1 + 16,
+                               std::max(0, width() - right - 24), 16);
+}
+
+void ZVTTSMusicLocalView::hiddenTableView() {
+    contentView_->hide();
+    uploadButton_->setGeometry((width() - 120) / 2, 188, 120, 30);
+    messageLabel_->setGeometry(12, uploadButton_->geometry().bottom() + 1 + 16, std::max(0, width() - 24), 16);
+}
+
+void ZVTTSMusicLocalView::ChangeLoanguage() {
+    reloadData();
+    update();
+}
+
+void ZVTTSMusicLocalView::clearSelectedState() {
+    for (const ZVTTSMusicPtr& m : dataSourceArray_) {
+        m->isSelected = false;
+    }
+    reloadData();
+}
+
+void ZVTTSMusicLocalView::uploadButtonAction() {
+    const QString path = openPanel_ ? openPanel_(this) : QString();
+    if (!path.isEmpty()) {
+        openFile(path);
+    }
+}
+
+void ZVTTSMusicLocalView::openFile(const QString& path) {
+    if (path.isEmpty() || musicPathSet_.contains(path)) {
+        return;
+    }
+    auto m = std::make_shared<ZVTTSMusicModel>();
+    m->name = QFileInfo(path).fileName();
+    m->localUrl = path;
+    m->isLocal = true;
+    dataSourceArray_.push_back(std::move(m));
+    musicPathSet_.insert(path);
+    reloadData();
+}
+
+void ZVTTSMusicLocalView::musicLocalCellSelectedMusic(ZVTTSMusicLocalCell* cell, const ZVTTSMusicPtr& model) {
+    const int row = cell->viewTag();
+    if (row < 0 || row >= int(dataSourceArray_.size())) {
+        return;
+    }
+    for (size_t i = 0; i < dataSourceArray_.size(); ++i) {
+        dataSourceArray_[i]->isSelected = int(i) == row;
+    }
+    reloadData();
+    if (delegate_) {
+        delegate_->musicLocalViewSelectedMusic(this, model);
+    }
+}
+
+void ZVTTSMusicLocalView::musicLocalCellDeletedMusic(ZVTTSMusicLocalCell* cell, const ZVTTSMusicPtr& model) {
+    const int row = cell->viewTag();
+    if (row < 0 || row >= int(dataSourceArray_.size()) || dataSourceArray_[size_t(row)] != model) {
+        return;
+    }
+    if (model->isSelected && delegate_) {
+        delegate_->musicLocalCellDeleteSelected(this);
+    }
+    musicPathSet_.remove(model->localUrl);
+    dataSourceArray_.erase(dataSourceArray_.begin() + row);
+    reloadData();
+}
+
+void ZVTTSMusicLocalView::clearButtonAction() {
+    ZVAbnormalWindowController confirm(this);
+    confirm.setMDelegate(this);
+    confirm.runModal();
+}
+
+void ZVTTSMusicLocalView::abnormalWindowControllerDoneClicked(ZVAbnormalWindowController*, ZVButton*) {
+    bool inUse = false;
+    for (const ZVTTSMusicPtr& m : dataSourceArray_) {
+        inUse |= m->isSelected;
+    }
+    // The speech window must not keep a music that is no longer listed.
+    if (inUse && delegate_) {
+        delegate_->musicLocalCellDeleteSelected(this);
+    }
+    dataSourceArray_.clear();
+    musicPathSet_.clear();
+    reloadData();
+}
