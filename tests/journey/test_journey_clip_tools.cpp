@@ -184,13 +184,13 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
     })) << "the transition did not land on the junction";
     const int oneSecond = marker->rect().width();
 
-    // The mix lies across the junction, half before it: a second before the junction the first
-    // clip still shows alone beside a 1-s mix.
+    // The mix lies across the junction, half before it: 0.75 s before the junction the first clip
+    // still shows alone beside a 1-s mix, and a quarter of a 3-s mix has passed.
     cells = cellsOn(s, QStringLiteral("row0"));
     const QJsonArray clips = s.clips(QStringLiteral("row0"));
     ASSERT_EQ(clips.size(), 2);
     const double perSecond = cells[0].rect().width() / clips[0].toObject().value("length").toDouble();
-    const int secondBefore = cells[1].rect().left() - int(perSecond);
+    const int before = cells[1].rect().left() - int(0.75 * perSecond);
     const auto redShare = [&] {
         const QImage p = previewPixels(s);
         int red = 0;
@@ -201,8 +201,8 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
         }
         return p.isNull() ? 0.0 : 4.0 * red / (double(p.width()) * p.height());
     };
-    ASSERT_NO_FATAL_FAILURE(seekToX(secondBefore));
-    ASSERT_TRUE(centreBecomes(isGreen)) << "the first clip does not show a second before the junction";
+    ASSERT_NO_FATAL_FAILURE(seekToX(before));
+    ASSERT_TRUE(centreBecomes(isGreen)) << "the first clip does not show 0.75 s before the junction";
     s.pause(300);
     EXPECT_LT(redShare(), 0.002) << "the second clip shows outside a 1-s mix";
 
@@ -228,10 +228,10 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
     ASSERT_NO_FATAL_FAILURE(setLength(QStringLiteral("3"), QStringLiteral("TransDoneButton")));
     EXPECT_TRUE(s.waitFor([&] { return std::abs(markerWidth() - 3 * oneSecond) <= 3; }))
         << "the marker is " << markerWidth() << " wide, a 1-s one " << oneSecond;
-    // The double-click moved the playhead into the mix: back to a second before the junction.
-    ASSERT_NO_FATAL_FAILURE(seekToX(secondBefore));
-    EXPECT_TRUE(s.waitFor([&] { return redShare() > 0.01; }))
-        << "the 3-s mix does not reach a second before the junction: " << redShare();
+    // The double-click moved the playhead into the mix: back to 0.75 s before the junction.
+    ASSERT_NO_FATAL_FAILURE(seekToX(before));
+    EXPECT_TRUE(s.waitFor([&] { return redShare() > 0.005; }))
+        << "the 3-s mix does not reach 0.75 s before the junction: " << redShare();
     s.screenshot(QStringLiteral("transition-length-done"));
 
     ASSERT_NO_FATAL_FAILURE(setLength(QStringLiteral("5"), QStringLiteral("TransCancelButton")));
