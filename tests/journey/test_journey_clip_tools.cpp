@@ -182,7 +182,14 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
         marker = all.size() == markers + 1 ? std::optional<Found>(all.last()) : std::nullopt;
         return marker.has_value();
     })) << "the transition did not land on the junction";
-    const int oneSecond = marker->rect().width();
+    // The whole project in sight, so that no marker is cut by the view's edge (a small screen shows
+    // less of the timeline).
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+    s.pause(300);
+    const QList<Found> fitted = s.widgets(QStringLiteral("ZVTrackTransitionView"));
+    ASSERT_GT(fitted.size(), markers);
+    const int oneSecond = fitted[markers].rect().width();
+    const auto aboutThreeSeconds = [&](int width) { return std::abs(width - 3 * oneSecond) <= 2 + oneSecond / 10; };
 
     // The mix lies across the junction, half before it: 0.75 s before the junction the first clip
     // still shows alone beside a 1-s mix, and a quarter of a 3-s mix has passed.
@@ -226,7 +233,7 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
         return all.size() > markers ? all[markers].rect().width() : 0;
     };
     ASSERT_NO_FATAL_FAILURE(setLength(QStringLiteral("3"), QStringLiteral("TransDoneButton")));
-    EXPECT_TRUE(s.waitFor([&] { return std::abs(markerWidth() - 3 * oneSecond) <= 3; }))
+    EXPECT_TRUE(s.waitFor([&] { return aboutThreeSeconds(markerWidth()); }))
         << "the marker is " << markerWidth() << " wide, a 1-s one " << oneSecond;
     // The double-click moved the playhead into the mix: back to 0.75 s before the junction.
     ASSERT_NO_FATAL_FAILURE(seekToX(before));
@@ -235,7 +242,7 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
     s.screenshot(QStringLiteral("transition-length-done"));
 
     ASSERT_NO_FATAL_FAILURE(setLength(QStringLiteral("5"), QStringLiteral("TransCancelButton")));
-    EXPECT_TRUE(s.waitFor([&] { return std::abs(markerWidth() - 3 * oneSecond) <= 3; }))
+    EXPECT_TRUE(s.waitFor([&] { return aboutThreeSeconds(markerWidth()); }))
         << "Cancel left the marker " << markerWidth() << " wide, a 1-s one " << oneSecond;
 }
 
