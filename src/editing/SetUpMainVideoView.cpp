@@ -580,6 +580,7 @@ void SetUpMainVideoView::leftFlipAction() {
     if (f >= 0 && f <= 3) {
         media_->setVideoFlip(f ^ 1);
         rdVESetMediaFlip(hMedia(), asInt32(media_->videoFlip()));
+        ZVEditPageRegistry::refreshPreviewNow();
     }
 }
 
@@ -591,6 +592,7 @@ void SetUpMainVideoView::topFlipAction() {
     if (f >= 0 && f <= 3) {
         media_->setVideoFlip(f ^ 2);
         rdVESetMediaFlip(hMedia(), asInt32(media_->videoFlip()));
+        ZVEditPageRegistry::refreshPreviewNow();
     }
 }
 
@@ -631,9 +633,7 @@ void SetUpMainVideoView::alphaChanged(qint64 transparency) {
     const double opacity = 1.0 - double(transparency) / 100;
     media_->setAlpha(float(opacity));
     rdVESetMediaTransparency(hMedia(), opacity);
-    if (RDVE_HANDLE h = VEMediaManager::shareVirualVideo().hVirualVideo()) {
-        rdVEPreviewRefresh(h);
-    }
+    ZVEditPageRegistry::refreshPreviewNow();
 }
 
 void SetUpMainVideoView::alphaRefreshAction() {

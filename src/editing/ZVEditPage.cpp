@@ -112,12 +112,14 @@ Factory factory(quint64 pageKey) {
     return factories().value(pageKey);
 }
 
+void refreshPreviewNow() {
+    if (RDVE_HANDLE h = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+        rdVEPreviewRefresh(h);
+    }
+}
+
 void refreshPreviewSoon(QObject* guard) {
-    zv::Dispatch::after(100, guard, [] {
-        if (RDVE_HANDLE h = VEMediaManager::shareVirualVideo().hVirualVideo()) {
-            rdVEPreviewRefresh(h);
-        }
-    });
+    zv::Dispatch::after(100, guard, [] { refreshPreviewNow(); });
 }
 
 } // namespace ZVEditPageRegistry

@@ -61,6 +61,8 @@ Factory factory(quint64 pageKey);
 // The timeline's preview redrawn 0.1 s later (dropped when `guard` is gone first): the engine
 // shows a setting changed on a paused picture at the next refresh only.
 void refreshPreviewSoon(QObject* guard);
+// The same at once, for a change the user watches while making it (a slider step, a flip).
+void refreshPreviewNow();
 
 } // namespace ZVEditPageRegistry
 

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace N = zv::Notification;
@@ -45,6 +46,7 @@ ZVEditTransView::ZVEditTransView(QWidget* parent) : ZVEditPanel(parent) {
     sliderView_->setMaxValue(5.0);
     sliderView_->setDefaultValue(1.0);
     sliderView_->textField()->setMDelegate(this);
+    sliderView_->textField()->setObjectName(QStringLiteral("TransitionDurationField"));
 
     resetButton_ = makeEditPanelButton(this, QStringLiteral("ResetBtn"), false);
     resetButton_->hide();
@@ -54,6 +56,8 @@ ZVEditTransView::ZVEditTransView(QWidget* parent) : ZVEditPanel(parent) {
     doneButton_->setObjectName(QStringLiteral("TransDoneButton"));
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelAction(); });
     connect(doneButton_, &QAbstractButton::clicked, this, [this] { doneAction(); });
+    zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
+                                                        [this](const zv::NotificationEvent&) { layoutPanel(); });
     layoutPanel();
 }
 
@@ -121,8 +125,13 @@ void ZVEditTransView::layoutPanel() {
     const int docW = std::max(620, W - 4 - 10), docH = std::max(150, H - 67 - 10);
     const int x0 = (docW - 600) / 2 + 2;
     const int y0 = std::min(80, docH - 150) + 2;
-    preNameLabel_->setGeometry(x0, y0, 70, 35);
-    nameLabel_->setGeometry(x0 + 95, y0, 200, 35);
+    // The caption ends where its 70-pt box ends and grows to the left, so that a longer word
+    // ("Transition:") is shown whole instead of cut; in a narrow panel the name moves right instead.
+    const int captionW =
+        std::max(70, QFontMetrics(preNameLabel_->font()).horizontalAdvance(preNameLabel_->stringValue()) + 8);
+    const int captionX = std::max(4, x0 + 70 - captionW);
+    preNameLabel_->setGeometry(captionX, y0, captionW, 35);
+    nameLabel_->setGeometry(std::max(x0 + 95, captionX + captionW + 25), y0, 200, 35);
     sliderView_->setGeometry(x0, y0 + 55, std::min(600, std::max(200, W - 2 * x0)), 35);
     resetButton_->setGeometry(15, H - 55, 100, 35);
     cancelButton_->setGeometry(W - 225, H - 55, 100, 35);

@@ -19,12 +19,6 @@ namespace {
 QColor grey(int v) {
     return QColor(v, v, v);
 }
-
-void refreshPreviewNow() {
-    if (RDVE_HANDLE h = VEMediaManager::shareVirualVideo().hVirualVideo()) {
-        rdVEPreviewRefresh(h);
-    }
-}
 } // namespace
 
 ZVEditValueRowsPage::ZVEditValueRowsPage(std::vector<ZVEditValueRow> rows, QWidget* parent)
@@ -108,7 +102,7 @@ void ZVEditValueRowsPage::sliderMoved(VideoSlider* slider) {
     for (int i = 0; i < rowCount(); ++i) {
         if (controls_[size_t(i)].slider == slider) {
             apply(i, int(std::lround(slider->doubleValue())));
-            refreshPreviewNow();
+            ZVEditPageRegistry::refreshPreviewNow();
             return;
         }
     }

@@ -55,6 +55,9 @@ void ZVVideoContentView::videoRotateNotification(const VEMediaPtr& m) {
     cropBoxView_->setClipRect(pv::boxOfSlideRect(m->showRect(), pictureSize()));
     cropBoxView_->setAngle(double(m->videoRotate()));
     rdVESetMediaAnimationAngle(m->hMedia(), int32_t(m->videoRotate()));
+    // the preview draws only when asked: without this the turn showed only if another change
+    // happened to ask for a picture after it
+    rdVEPreviewRefresh(trackVirualVideo().hVirualVideo());
 }
 
 void ZVVideoContentView::videoZoomNotification(const VEMediaPtr& m) {

@@ -10,6 +10,7 @@
 #include "kit/ZVLabel.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QStackedWidget>
 
 using namespace edtest;
@@ -244,6 +245,23 @@ TEST_F(ClipEditor, TransitionLengthIsTypedClampedAndFinishedOnEveryWayOut) {
     EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
     panel->removePanel();
     EXPECT_EQ(w->count(N::TransDoneActionNotification), 2);
+
+    // Both languages, saved for people to look at; the caption before the name is shown whole.
+    panel->show();
+    for (const auto& [language, name, caption] :
+         {std::tuple{0u, "en", QStringLiteral("Transition:")}, std::tuple{1u, "zh", QStringLiteral("转场：")}}) {
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
+        ZVLabel* shown = nullptr;
+        for (ZVLabel* label : panel->findChildren<ZVLabel*>()) {
+            shown = label->stringValue() == caption ? label : shown;
+        }
+        ASSERT_NE(shown, nullptr) << name;
+        EXPECT_GE(shown->width(), QFontMetrics(shown->font()).horizontalAdvance(caption)) << name;
+        EXPECT_GE(shown->x(), 0) << name;
+        panel->grab().save(zvtest::screenshotPath(QStringLiteral("transition-length-%1.png").arg(name)));
+    }
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(0);
+    panel->hide();
 }
 
 } // namespace

@@ -100,12 +100,17 @@ TEST_F(MainTrackPage, FlipButtonsToggleTheirBit) {
                  {page->vetMirrorBtn(), 1, 3},
                  {page->horMirrorBtn(), 3, 2},
                  {page->vetMirrorBtn(), 2, 0}};
+    rdVEDiagSetTrace(1);
+    takeTrace();
     for (const auto& c : cases) {
         ASSERT_EQ(media->videoFlip(), c.from);
         w->click(c.button);
         EXPECT_EQ(media->videoFlip(), c.to);
         EXPECT_EQ(engineMedia(media).value("flip", -1), int(c.to));
+        // A paused preview draws a change only when asked: the flip showed late or never.
+        EXPECT_TRUE(takeTrace().filter(QStringLiteral("rdVEPreviewRefresh")).size() > 0);
     }
+    rdVEDiagSetTrace(0);
 }
 
 TEST_F(MainTrackPage, SpeedAndZoomFieldsClampAndOpeningNeverDrifts) {

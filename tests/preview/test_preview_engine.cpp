@@ -7,6 +7,8 @@
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "preview/BaseVideoView.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVEnginePreviewControl.h"
@@ -72,6 +74,33 @@ protected:
                 return v && v->frameCount() > 0 && near(host->grab().toImage().pixel(at), r, g, b);
             },
             8000);
+    }
+
+    // A 2-second clip of a file, placed on the picture at `show`.
+    static ZVTrackMaterialModelPtr twoSeconds(quint64 kind, const QString& path, SLIDE_RECT show, QSizeF size) {
+        auto m = std::make_shared<ZVTrackMaterialModel>();
+        m->setMaterialType(kind);
+        m->setFilePath(path);
+        m->setMediaLeftTime(0);
+        m->setMediaRightTime(2);
+        m->setMediaTotalTime(2);
+        m->setMedia(std::make_shared<VEMedia>());
+        m->media()->setShowRect(show);
+        m->media()->setMediaSize(size);
+        return m;
+    }
+    // The clips as the timeline's cells (the first on the main row, the next on row 1), shown at 0.5 s.
+    void showAtHalfASecond(const std::vector<std::pair<ZVTrackMaterialView*, ZVTrackMaterialModelPtr>>& clips) {
+        auto dic = std::make_shared<ZVMaterialViewDic>();
+        int row = 0;
+        for (const auto& [cell, model] : clips) {
+            cell->setMaterialModel(model);
+            (*dic)[QString::number(row++)].append(cell);
+        }
+        content->setMaterialViewDic(dic);
+        content->setTotalTime(2);
+        VEMediaManager::shareVirualVideo().setSeekTime(0.5);
+        zv::preview::showFirstFrame(VEMediaManager::shareVirualVideo().hVirualVideo(), 0.5);
     }
 
     static inline zvtest::TempDir* dir = nullptr;
@@ -194,40 +223,15 @@ TEST_F(PreviewEngine, TheFinishCallbackNeverReachesAGoneOwner) {
 }
 
 TEST_F(PreviewEngine, APictureInPictureClipIsPickedOnTheTimelinesPicture) {
-    auto main = std::make_shared<ZVTrackMaterialModel>();
-    main->setMaterialType(MaterialTypeVideo);
-    main->setFilePath(video);
-    main->setMediaLeftTime(0);
-    main->setMediaRightTime(2);
-    main->setMediaTotalTime(2);
-    main->setMedia(std::make_shared<VEMedia>());
-    main->media()->setShowRect(makeSlideRect(0, 0, 1, 1));
-    main->media()->setMediaSize(QSizeF(320, 180));
-    auto pip = std::make_shared<ZVTrackMaterialModel>();
-    pip->setMaterialType(MaterialTypePIPPhoto);
-    pip->setFilePath(picture);
-    pip->setMediaLeftTime(0);
-    pip->setMediaRightTime(2);
-    pip->setMediaTotalTime(2);
-    pip->setMedia(std::make_shared<VEMedia>());
-    pip->media()->setShowRect(makeSlideRect(0.5f, 0.15f, 0.9f, 0.6f));
-    pip->media()->setMediaSize(QSizeF(160, 90));
+    auto main = twoSeconds(MaterialTypeVideo, video, makeSlideRect(0, 0, 1, 1), QSizeF(320, 180));
+    auto pip = twoSeconds(MaterialTypePIPPhoto, picture, makeSlideRect(0.5f, 0.15f, 0.9f, 0.6f), QSizeF(160, 90));
     ZVTrackMaterialEngine mainEngine, pipEngine;
     mainEngine.addMaterialToVirualVideo(main);
     pipEngine.addMaterialToVirualVideo(pip);
     ASSERT_TRUE(pip->media()->hMedia());
 
-    auto dic = std::make_shared<ZVMaterialViewDic>();
     ZVTrackMaterialView mainCell, pipCell;
-    mainCell.setMaterialModel(main);
-    pipCell.setMaterialModel(pip);
-    (*dic)["0"].append(&mainCell);
-    (*dic)["1"].append(&pipCell);
-    content->setMaterialViewDic(dic);
-    content->setTotalTime(2);
-    VEMediaManager::shareVirualVideo().setSeekTime(0.5);
-    const RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
-    zv::preview::showFirstFrame(vv, 0.5);
+    showAtHalfASecond({{&mainCell, main}, {&pipCell, pip}});
     QWidget* host = content->trackVideoView();
     ASSERT_TRUE(waitForColour(host, {100, 300}, 0, 192, 0));
     ASSERT_TRUE(waitForColour(host, {450, 130}, 224, 0, 0));
@@ -260,6 +264,45 @@ TEST_F(PreviewEngine, APictureInPictureClipIsPickedOnTheTimelinesPicture) {
 
     pipEngine.removeMaterialOfVirualVideo();
     mainEngine.removeMaterialOfVirualVideo();
+}
+
+// The clip editor's turn reaches the picture by itself: the preview stood still on the
+// unturned picture until something else asked for a new one.
+TEST_F(PreviewEngine, ATurnOfTheSelectedClipRedrawsThePicture) {
+    // Left half red, right half blue, so that a turn moves the colours.
+    const QString halves = QString::fromStdString(dir->file("halves.png"));
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 224));
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 160; ++x)
+            image.setPixelColor(x, y, QColor(224, 0, 0));
+    ASSERT_TRUE(image.save(halves));
+    auto clip = twoSeconds(MaterialTypePhoto, halves, makeSlideRect(0, 0, 1, 1), QSizeF(320, 180));
+    ZVTrackMaterialEngine engine;
+    engine.addMaterialToVirualVideo(clip);
+    ASSERT_TRUE(clip->media()->hMedia());
+    ZVTrackMaterialView cell;
+    showAtHalfASecond({{&cell, clip}});
+    QWidget* host = content->trackVideoView();
+    ASSERT_TRUE(waitForColour(host, {250, 180}, 224, 0, 0));
+    ASSERT_TRUE(waitForColour(host, {390, 180}, 0, 0, 224));
+    // Whatever the first picture asked for has been drawn before the turn.
+    QTest::qWait(300);
+
+    clip->media()->setVideoRotate(90);
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::EditVideoRotateNotification,
+                                                             clip->media().get());
+    // Turned a quarter: the halves lie one above the other, the centre column shows both colours.
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil(
+        [&] {
+            const QImage shot = host->grab().toImage();
+            const QRgb top = shot.pixel(320, 120), bottom = shot.pixel(320, 240);
+            return (near(top, 224, 0, 0) && near(bottom, 0, 0, 224)) ||
+                   (near(top, 0, 0, 224) && near(bottom, 224, 0, 0));
+        },
+        5000))
+        << "the picture did not turn";
+    engine.removeMaterialOfVirualVideo();
 }
 
 } // namespace
