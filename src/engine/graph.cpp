@@ -21,7 +21,7 @@
 // carries its model handle ("zv.item") for the consistency check. The main track and the packed
 // tracks are kept across builds too and edited in place (realiseTrack): only the stretch of a
 // playlist that an edit changed is taken out and put back.
-// Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
+// Sound: every track with sound is mixed onto track 0 by "zv_mix" (sum); gains and fades are
 // "volume" filters on each medium's own playlist. MLT takes a tractor's picture and sound from
 // its top-most track that has them, so a track that is not composited or not mixed is hidden from
 // the picture or the sound; a muted medium's source gives no sound (its playlist may be the main
@@ -817,11 +817,10 @@ Mlt::Properties* placement(const FRect& box, const FRect& crop, int angle, int f
 void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
     if (!c.opt.withAudio)
         return;
-    Mlt::Transition mix(c.profile, "mix");
+    Mlt::Transition mix(c.profile, "zv_mix");
     if (!mix.is_valid())
         return;
     mix.set("always_active", 1);
-    mix.set("sum", 1);
     tr.plant_transition(mix, 0, track);
 }
 
@@ -937,7 +936,7 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
 // Puts layers on tracks 1.. of tractor `tr` (track 0 is its base), with their transitions.
 // `silentBase`: the base gives no sound of its own, so where one layer alone has sound, the
 // tractor takes it from that layer's track (its top-most with sound) and no mixer is needed:
-// each "mix" holds buffers of several megabytes, and a scaled main-track scene is such a tractor.
+// a scaled main-track scene is such a tractor, and each mixer costs a pass over the frame's sound.
 void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& nextTrack, bool silentBase = false) {
     const auto audible = std::count_if(layers.begin(), layers.end(), [](const Layer& l) { return l.audio; });
     const bool unmixed = silentBase && audible == 1;

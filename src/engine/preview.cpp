@@ -561,7 +561,7 @@ private:
         return mlt_properties_get(MLT_PRODUCER_PROPERTIES(parent ? parent : p), "zv.item");
     }
 
-    // Whether track `b` of a tractor is mixed into its track 0 by a "mix" transition.
+    // Whether track `b` of a tractor is mixed into its track 0 by a "zv_mix" transition.
     static bool mixedInto0(mlt_tractor tractor, int b) {
         // the tractor's chain: its transitions and filters, down to its own tracks
         for (mlt_service s = mlt_service_producer(MLT_TRACTOR_SERVICE(tractor)); s; s = mlt_service_producer(s)) {
@@ -572,7 +572,7 @@ private:
                 continue;
             mlt_transition t = MLT_TRANSITION(s);
             const char* name = mlt_properties_get(MLT_TRANSITION_PROPERTIES(t), "mlt_service");
-            if (name && std::string(name) == "mix" && mlt_transition_get_a_track(t) == 0 &&
+            if (name && std::string(name) == "zv_mix" && mlt_transition_get_a_track(t) == 0 &&
                 mlt_transition_get_b_track(t) == b)
                 return true;
         }

@@ -590,21 +590,23 @@ TEST_F(Scale, ALongTrackIsWalkedAChunkAtATime) {
         walked = zv::engine::graphEntriesWalked();
         return walked - before;
     };
+    // the check waits for the graph of the model as it is now: every build up to it is counted
     ASSERT_FALSE(pictureAt(vv, view, 0).empty());
-    EXPECT_LT(walkedNow(), int64_t(n) * 2 * cap); // flat: 180 000
     EXPECT_EQ(checkGraph(vv), "");
+    EXPECT_LT(walkedNow(), int64_t(n) * 2 * cap); // flat: 180 000
 
     clips[n / 2].bright = 40;
     applyClip(clips[n / 2]);
     ASSERT_FALSE(pictureAt(vv, view, clips[n / 2].start).empty());
+    EXPECT_EQ(checkGraph(vv), "");
     EXPECT_LT(walkedNow(), 6 * cap); // flat: 1 200
 
     rdVEDeleteScene(clips[0].scene);
     for (size_t i = 1; i < n; ++i)
         rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - len, clips[i].end - len);
     ASSERT_FALSE(pictureAt(vv, view, 0).empty());
-    EXPECT_LT(walkedNow(), 6 * cap);
     EXPECT_EQ(checkGraph(vv), "");
+    EXPECT_LT(walkedNow(), 6 * cap);
 }
 
 // Audio media that never sound at once read one source per file (and one for the voice effect's
