@@ -7,7 +7,7 @@
 // moved back), paused seeks and memory over 100 edits of distinct clips. "export" instead times 500
 // frames at 320x240 with 1 caption, 200 captions, 1 PIP scene, 200 of them, 1 audio medium and 200 of
 // them, and resident memory over 10 exports.
-// Usage: bench_engine_scale <media dir> <N | export>
+// Usage: bench_engine_scale <media dir> <N | export> [quick]   (quick: first picture and a ripple only)
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
 // names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
 #include "../common/bench_timeline.h"
@@ -151,7 +151,7 @@ template <class Change, class Poke> double untilShown(Change change, Poke poke, 
     return msSince(e0);
 }
 
-void scale(const std::string& d, int n) {
+void scale(const std::string& d, int n, bool quick) {
     const int quarter = std::max(1, n / 4);
     auto b0 = Clock::now();
     Project p = build(d, n, kSec, n / 2, quarter, quarter);
@@ -201,6 +201,19 @@ void scale(const std::string& d, int n) {
     // edit one clip + refresh until its frame is shown; meanwhile keep calling setters and getters
     std::vector<double> edits;
     double longestCall = 0;
+    if (quick) { // build, first picture and a ripple alone (for profiling)
+        settle();
+        auto r0 = Clock::now();
+        int64_t before = framesShown();
+        rdVEDeleteScene(p.scenes[0]);
+        for (size_t i = 1; i < p.scenes.size(); ++i)
+            rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i - 1) * kSec, int64_t(i) * kSec);
+        rdVEPreviewRefresh(vv);
+        waitFrameAfter(before, 120000);
+        printf("N=%4d  first frame %.0f ms | ripple->frame %.1f ms | RSS %.0f MB\n", n, firstMs, msSince(r0), rss0);
+        rdVEVirtualVideoDestory(vv);
+        return;
+    }
     RDVE_MEDIA target = p.clips[size_t(n / 2)];
     RDVE_MEDIA other = p.clips[0];
     for (int i = 0; i < 15; ++i) {
@@ -360,6 +373,6 @@ int main(int argc, char** argv) {
     if (what == "export")
         exports(d);
     else
-        scale(d, std::max(5, atoi(argv[2])));
+        scale(d, std::max(5, atoi(argv[2])), argc > 3 && std::string(argv[3]) == "quick");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
@@ -423,6 +424,12 @@ int32_t rdVEEditMedia(RDVE_HANDLE vvh) {
     }
     jl.unlock();
     int32_t rc = encodeJob(*job);
+    // The graph is done with: its sources, decoders and pictures go now rather than with the next
+    // export or the video, and the heap they held goes back to the system (a 1080p export leaves
+    // over a hundred megabytes of freed pictures in it).
+    delete job->tractor;
+    job->tractor = nullptr;
+    malloc_trim(0);
     jl.lock();
     if (job->abort.load()) {
         job->state = 3;

@@ -21,7 +21,7 @@
 // carries its model handle ("zv.item") for the consistency check. The main track and the packed
 // tracks are kept across builds too and edited in place (realiseTrack): only the stretch of a
 // playlist that an edit changed is taken out and put back.
-// Sound: every track with sound is mixed onto track 0 by "mix" (sum); gains and fades are
+// Sound: every track with sound is mixed onto track 0 by "zv_mix" (sum); gains and fades are
 // "volume" filters on each medium's own playlist. MLT takes a tractor's picture and sound from
 // its top-most track that has them, so a track that is not composited or not mixed is hidden from
 // the picture or the sound; a muted medium's source gives no sound (its playlist may be the main
@@ -65,11 +65,19 @@ struct SourceCache {
         std::vector<std::string> deps;  // an item's: the sources it is a cut of
     };
     std::map<std::string, Entry> entries, items;
-    // Tracks kept across builds and edited in place: MLT refreshes a whole playlist on every
-    // insert, so building a track of n entries costs n², while an edit costs what it changes.
-    struct Track {
+    // Tracks kept across builds and edited in place. MLT walks a whole playlist on every insert
+    // and removal, so a track is a playlist of chunks, each a playlist of a few dozen entries: an
+    // insert costs a walk of one chunk and of the chunk list, and building a track of n entries
+    // costs n·√n-ish instead of n².
+    struct Chunk {
         std::unique_ptr<Mlt::Playlist> playlist;
         std::vector<std::pair<std::string, int>> groups; // key, entries it became in the playlist
+        std::vector<size_t> built;                       // each group's index in the build that placed it
+        bool shown = false;                              // has its entry in the track's playlist
+    };
+    struct Track {
+        std::unique_ptr<Mlt::Playlist> playlist; // an entry per non-empty chunk, in order
+        std::vector<std::unique_ptr<Chunk>> chunks;
         uint64_t used = 0;
     };
     std::map<std::string, Track> tracks;
@@ -95,7 +103,14 @@ struct SourceCache {
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
 
 namespace {
-std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0};
+std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0}, g_entriesWalked{0};
+std::atomic<int> g_chunkEntries{kDefaultChunkEntries};
+} // namespace
+int64_t graphEntriesWalked() {
+    return g_entriesWalked.load();
+}
+void setTrackChunkEntries(int entries) {
+    g_chunkEntries = entries > 0 ? entries : kDefaultChunkEntries;
 }
 int64_t graphSourcesOpened() {
     return g_sourcesOpened.load();
@@ -329,6 +344,7 @@ int insertGroup(Ctx& c, Mlt::Playlist& pl, int at, const TrackGroup& g) {
     const int before = pl.count();
     int i = at;
     for (const TrackEntry& e : g.entries) {
+        g_entriesWalked += pl.count() + 1;
         if (i == pl.count()) { // appending moves nothing
             if (e.producer)
                 pl.append(*e.producer, e.in, e.in + e.len - 1);
@@ -342,8 +358,10 @@ int insertGroup(Ctx& c, Mlt::Playlist& pl, int at, const TrackGroup& g) {
         ++i;
     }
     // last first: a mix adds an entry after the ones it joins
-    for (auto it = g.mixes.rbegin(); it != g.mixes.rend(); ++it)
+    for (auto it = g.mixes.rbegin(); it != g.mixes.rend(); ++it) {
+        g_entriesWalked += pl.count();
         applyMix(c, pl, at + it->entry, it->len, *it->tx);
+    }
     return pl.count() - before;
 }
 
@@ -369,25 +387,41 @@ void removeGroup(Mlt::Playlist& pl, int at, int n) {
             forget(parent, "mix_out");
         }
     }
-    for (int k = at + n - 1; k >= at; --k)
+    for (int k = at + n - 1; k >= at; --k) {
+        g_entriesWalked += pl.count();
         pl.remove(k);
+    }
 }
 
 // The track `role` with these groups: the playlist of the previous build edited in place, or a new
 // one. Groups are walked in step: an old group that no later new group has is taken out, a new
 // group the old ones do not have next is put in, and a group in both stays where it is. MLT
 // refreshes the whole playlist on every insert and removal, so a ripple (a group gone at the front,
-// the rest moved back, a gap at the end) must cost two of them, not one per later group. Takes the
-// groups' producer handles; the caller deletes the returned handle.
+// the rest moved back, a gap at the end) must cost two of them, not one per later group; and the
+// track is kept in chunks (SourceCache::Chunk), so each of them walks one chunk. A new group goes
+// into the chunk where the walk is, or starts a chunk when that one is full and the walk is at its
+// end; a chunk grown past twice the size by inserts in its middle is split. A chunk that changes
+// leaves the track's playlist first and comes back with its new length. Takes the groups' producer
+// handles; the caller deletes the returned handle.
 Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGroup>& groups) {
+    using Chunk = SourceCache::Chunk;
     SourceCache::Track& t = c.sources.tracks[role];
     t.used = c.sources.build;
     if (!t.playlist) {
         t.playlist = std::make_unique<Mlt::Playlist>(c.profile);
-        t.groups.clear();
+        t.chunks.clear();
     }
-    Mlt::Playlist& pl = *t.playlist;
-    const size_t oldN = t.groups.size(), newN = groups.size();
+    Mlt::Playlist& track = *t.playlist;
+    const int cap = g_chunkEntries.load();
+    struct Old {
+        Chunk* chunk;
+        std::pair<std::string, int>* group;
+    };
+    std::vector<Old> old;
+    for (auto& ch : t.chunks)
+        for (auto& g : ch->groups)
+            old.push_back({ch.get(), &g});
+    const size_t oldN = old.size(), newN = groups.size();
     std::unordered_map<std::string, std::vector<size_t>> newAt; // a key's places among the new groups
     for (size_t j = 0; j < newN; ++j)
         newAt[groups[j].key].push_back(j);
@@ -395,34 +429,133 @@ Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGr
         auto it = newAt.find(key);
         return it != newAt.end() && it->second.back() >= from;
     };
-    std::vector<std::pair<std::string, int>> now;
-    now.reserve(newN);
+    auto indexOf = [&](const Chunk* ch) {
+        size_t k = 0;
+        while (t.chunks[k].get() != ch)
+            ++k;
+        return k;
+    };
+    // takes a chunk's entry out of the track's playlist before the chunk changes
+    auto hide = [&](Chunk& ch) {
+        if (!ch.shown)
+            return;
+        int at = 0;
+        for (size_t k = 0; t.chunks[k].get() != &ch; ++k)
+            at += t.chunks[k]->shown ? 1 : 0;
+        g_entriesWalked += track.count();
+        track.remove(at);
+        ch.shown = false;
+    };
+    auto newChunk = [&](size_t where) {
+        auto ch = std::make_unique<Chunk>();
+        ch->playlist = std::make_unique<Mlt::Playlist>(c.profile);
+        ch->playlist->set("zv.chunk", 1);
+        Chunk* raw = ch.get();
+        t.chunks.insert(t.chunks.begin() + long(where), std::move(ch));
+        return raw;
+    };
+    // the walk's place: a chunk, the entry in it, and its groups so far in this build
+    Chunk* cur = nullptr;
     int at = 0;
+    std::vector<std::pair<std::string, int>> now;
+    std::vector<size_t> built;
+    auto leave = [&] {
+        if (!cur)
+            return;
+        // what the walk did not reach of it stays (a chunk is left only after its old groups)
+        cur->groups = std::move(now);
+        cur->built = std::move(built);
+        now.clear();
+        built.clear();
+    };
+    auto enter = [&](Chunk* ch) {
+        if (ch == cur)
+            return;
+        leave();
+        cur = ch;
+        at = 0;
+    };
     size_t i = 0, j = 0;
     while (i < oldN || j < newN) {
-        if (i < oldN && j < newN && t.groups[i].first == groups[j].key) {
-            at += t.groups[i].second;
-            now.push_back(std::move(t.groups[i]));
+        if (i < oldN && j < newN && old[i].group->first == groups[j].key) {
+            enter(old[i].chunk);
+            at += old[i].group->second;
+            now.push_back(std::move(*old[i].group));
+            built.push_back(j);
             ++i, ++j;
-        } else if (i < oldN && (j == newN || !laterInNew(t.groups[i].first, j))) {
-            removeGroup(pl, at, t.groups[i].second);
+        } else if (i < oldN && (j == newN || !laterInNew(old[i].group->first, j))) {
+            enter(old[i].chunk);
+            hide(*cur);
+            removeGroup(*cur->playlist, at, old[i].group->second);
             ++g_groupsChanged;
             ++i;
         } else {
-            const int n = insertGroup(c, pl, at, groups[j]);
+            if (!cur && !t.chunks.empty() && t.chunks.front()->playlist->count() < cap) {
+                enter(t.chunks.front().get());
+            } else if (!cur || (cur->playlist->count() >= cap && (i == oldN || old[i].chunk != cur))) {
+                Chunk* fresh = newChunk(cur ? indexOf(cur) + 1 : 0);
+                enter(fresh);
+            }
+            hide(*cur);
+            const int n = insertGroup(c, *cur->playlist, at, groups[j]);
             ++g_groupsChanged;
             now.emplace_back(groups[j].key, n);
+            built.push_back(j);
             at += n;
             ++j;
         }
     }
-    t.groups = std::move(now);
+    leave();
+    // chunks grown by inserts in their middle: their tail goes into chunks of its own
+    for (size_t k = 0; k < t.chunks.size(); ++k) {
+        Chunk& ch = *t.chunks[k];
+        if (ch.playlist->count() <= 2 * cap || ch.groups.size() < 2)
+            continue;
+        size_t g = 0;
+        int kept = 0;
+        while (g < ch.groups.size() && kept < cap)
+            kept += ch.groups[g++].second;
+        if (g == ch.groups.size())
+            continue;
+        hide(ch);
+        removeGroup(*ch.playlist, kept, ch.playlist->count() - kept);
+        std::vector<std::pair<std::string, int>> tail(ch.groups.begin() + long(g), ch.groups.end());
+        std::vector<size_t> tailBuilt(ch.built.begin() + long(g), ch.built.end());
+        ch.groups.resize(g);
+        ch.built.resize(g);
+        Chunk* next = newChunk(k + 1);
+        for (size_t q = 0; q < tail.size(); ++q) {
+            ++g_groupsChanged;
+            const int n = insertGroup(c, *next->playlist, next->playlist->count(), groups[tailBuilt[q]]);
+            next->groups.emplace_back(tail[q].first, n);
+            next->built.push_back(tailBuilt[q]);
+        }
+    }
+    // the track's playlist: empty chunks go, changed ones come back with their new length
+    t.chunks.erase(std::remove_if(t.chunks.begin(), t.chunks.end(),
+                                  [](const std::unique_ptr<Chunk>& ch) { return ch->groups.empty(); }),
+                   t.chunks.end());
+    int shownAt = 0;
+    for (auto& ch : t.chunks) {
+        const int len = ch->playlist->get_playtime();
+        if (len <= 0)
+            continue;
+        if (!ch->shown) {
+            g_entriesWalked += track.count() + 1;
+            if (shownAt == track.count())
+                track.append(*ch->playlist, 0, len - 1);
+            else
+                track.insert(*ch->playlist, shownAt, 0, len - 1);
+            ch->shown = true;
+        }
+        ++shownAt;
+    }
     for (TrackGroup& g : groups)
         for (TrackEntry& e : g.entries) {
             delete e.producer;
             e.producer = nullptr;
         }
-    return new Mlt::Playlist(pl);
+    return new Mlt::Playlist(track);
 }
 
 // The source's producer on a lane (shared: the caller deletes only its handle). `silent` takes
@@ -684,11 +817,10 @@ Mlt::Properties* placement(const FRect& box, const FRect& crop, int angle, int f
 void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
     if (!c.opt.withAudio)
         return;
-    Mlt::Transition mix(c.profile, "mix");
+    Mlt::Transition mix(c.profile, "zv_mix");
     if (!mix.is_valid())
         return;
     mix.set("always_active", 1);
-    mix.set("sum", 1);
     tr.plant_transition(mix, 0, track);
 }
 
@@ -804,7 +936,7 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
 // Puts layers on tracks 1.. of tractor `tr` (track 0 is its base), with their transitions.
 // `silentBase`: the base gives no sound of its own, so where one layer alone has sound, the
 // tractor takes it from that layer's track (its top-most with sound) and no mixer is needed:
-// each "mix" holds buffers of several megabytes, and a scaled main-track scene is such a tractor.
+// a scaled main-track scene is such a tractor, and each mixer costs a pass over the frame's sound.
 void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& nextTrack, bool silentBase = false) {
     const auto audible = std::count_if(layers.begin(), layers.end(), [](const Layer& l) { return l.audio; });
     const bool unmixed = silentBase && audible == 1;

@@ -561,7 +561,7 @@ private:
         return mlt_properties_get(MLT_PRODUCER_PROPERTIES(parent ? parent : p), "zv.item");
     }
 
-    // Whether track `b` of a tractor is mixed into its track 0 by a "mix" transition.
+    // Whether track `b` of a tractor is mixed into its track 0 by a "zv_mix" transition.
     static bool mixedInto0(mlt_tractor tractor, int b) {
         // the tractor's chain: its transitions and filters, down to its own tracks
         for (mlt_service s = mlt_service_producer(MLT_TRACTOR_SERVICE(tractor)); s; s = mlt_service_producer(s)) {
@@ -572,7 +572,7 @@ private:
                 continue;
             mlt_transition t = MLT_TRANSITION(s);
             const char* name = mlt_properties_get(MLT_TRANSITION_PROPERTIES(t), "mlt_service");
-            if (name && std::string(name) == "mix" && mlt_transition_get_a_track(t) == 0 &&
+            if (name && std::string(name) == "zv_mix" && mlt_transition_get_a_track(t) == 0 &&
                 mlt_transition_get_b_track(t) == b)
                 return true;
         }
@@ -583,7 +583,7 @@ private:
     // frames of every tagged entry; a mix entry counts for both scenes it joins. `heard` gets the
     // tags on tracks whose sound reaches the top: MLT takes a tractor's sound from track 0 and
     // from tracks mixed into it, so a track hidden from sound or not mixed is silent.
-    static void collectItems(mlt_service svc, GraphFacts& g, bool audible) {
+    static void collectItems(mlt_service svc, GraphFacts& g, bool audible, int offset = 0) {
         mlt_service_type type = mlt_service_identify(svc);
         if (type == mlt_service_tractor_type) {
             mlt_multitrack mt = mlt_tractor_multitrack(MLT_TRACTOR(svc));
@@ -622,7 +622,13 @@ private:
         for (int i = 0; i < mlt_playlist_count(pl); ++i) {
             if (mlt_playlist_get_clip_info(pl, &info, i) != 0 || mlt_playlist_is_blank(pl, i))
                 continue;
-            std::pair<int, int> range{info.start, info.start + info.frame_count};
+            // a kept track is a playlist of chunks, each a playlist of the track's entries
+            if (mlt_producer chunk = mlt_producer_cut_parent(info.cut);
+                chunk && mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(chunk), "zv.chunk")) {
+                collectItems(MLT_PRODUCER_SERVICE(chunk), g, audible, offset + info.start - info.frame_in);
+                continue;
+            }
+            std::pair<int, int> range{offset + info.start, offset + info.start + info.frame_count};
             if (own) {
                 seen(own, range, nullptr);
                 continue;

@@ -621,14 +621,68 @@ void* zvpInit(mlt_profile, mlt_service_type, const char*, const void*) {
     return f;
 }
 
-void* zvcInit(mlt_profile, mlt_service_type, const char*, const void*) {
+// "zv_mix": the sound of the B frame added to the A frame's (float, clipped to full scale). MLT's
+// own "mix" keeps two buffers of several megabytes per transition for its latency smoothing, made
+// (and zeroed) on every graph build, and copies every frame's sound through them; a track summed
+// into track 0 needs neither. A B frame from a track's blank adds nothing and is not asked for sound.
+int zvmGetAudio(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples) {
+    auto b = static_cast<mlt_frame>(mlt_frame_pop_audio(a));
+    *format = mlt_audio_f32le;
+    int err = mlt_frame_get_audio(a, buffer, format, frequency, channels, samples);
+    if (err || !*buffer || *format != mlt_audio_f32le || *samples <= 0 || *channels <= 0)
+        return err;
+    mlt_properties ap = MLT_FRAME_PROPERTIES(a), bp = MLT_FRAME_PROPERTIES(b);
+    if (mlt_properties_get_int(bp, "test_audio"))
+        return 0;
+    void* bb = nullptr;
+    mlt_audio_format bf = mlt_audio_f32le;
+    int bfreq = *frequency, bch = *channels, bn = *samples;
+    if (mlt_frame_get_audio(b, &bb, &bf, &bfreq, &bch, &bn) != 0 || !bb || bf != mlt_audio_f32le || bn <= 0 ||
+        bch <= 0 || mlt_properties_get_int(bp, "silent_audio"))
+        return 0;
+    const int n = *samples, ch = *channels, nb = std::min(n, bn), cb = std::min(ch, bch);
+    const bool aSilent = mlt_properties_get_int(ap, "silent_audio") != 0;
+    const size_t bytes = size_t(n) * size_t(ch) * sizeof(float);
+    auto* out = static_cast<float*>(mlt_pool_alloc(int(bytes)));
+    if (!out)
+        return 0;
+    const auto* pa = static_cast<const float*>(*buffer);
+    const auto* pb = static_cast<const float*>(bb);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < ch; ++j) {
+            float v = aSilent ? 0.f : pa[size_t(i) * ch + j];
+            if (i < nb && j < cb)
+                v += pb[size_t(i) * bch + j];
+            out[size_t(i) * ch + j] = std::clamp(v, -1.f, 1.f);
+        }
+    mlt_frame_set_audio(a, out, *format, int(bytes), mlt_pool_release);
+    mlt_properties_set_int(ap, "silent_audio", 0);
+    *buffer = out;
+    return 0;
+}
+
+mlt_frame zvmProcess(mlt_transition, mlt_frame a, mlt_frame b) {
+    mlt_frame_push_audio(a, b);
+    mlt_frame_push_audio(a, reinterpret_cast<void*>(zvmGetAudio));
+    return a;
+}
+
+// A transition of ours: `type` 1 for pictures only, 2 for sound only.
+mlt_transition newTransition(mlt_frame (*process)(mlt_transition, mlt_frame, mlt_frame), int type) {
     mlt_transition tr = mlt_transition_new();
     if (!tr)
         return nullptr;
-    tr->process = zvcProcess;
-    mlt_properties p = MLT_TRANSITION_PROPERTIES(tr);
-    mlt_properties_set_int(p, "_transition_type", 1); // video only
+    tr->process = process;
+    mlt_properties_set_int(MLT_TRANSITION_PROPERTIES(tr), "_transition_type", type);
     return tr;
+}
+
+void* zvmInit(mlt_profile, mlt_service_type, const char*, const void*) {
+    return newTransition(zvmProcess, 2);
+}
+
+void* zvcInit(mlt_profile, mlt_service_type, const char*, const void*) {
+    return newTransition(zvcProcess, 1);
 }
 
 } // namespace
@@ -638,6 +692,7 @@ BlendHook zvCompositeBlendHook = nullptr;
 void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_composite", (mlt_register_callback)zvcInit);
     mlt_repository_register(repo, mlt_service_filter_type, "zv_place", (mlt_register_callback)zvpInit);
+    mlt_repository_register(repo, mlt_service_transition_type, "zv_mix", (mlt_register_callback)zvmInit);
     registerVideoProducer(repo);
 }
 

@@ -259,6 +259,13 @@ int64_t graphItemsMade();
 // Groups (an item with the gap before it, scenes joined by transitions, a gap) that builds took
 // out of or put into kept tracks since the start: each costs a pass over the whole playlist.
 int64_t graphGroupsChanged();
+// Entries MLT walked refreshing kept tracks' playlists after the builds' inserts and removals
+// since the start: what keeping a track in chunks saves.
+int64_t graphEntriesWalked();
+// Entries a chunk of a kept track takes before the next group starts another (tests make it small
+// to put chunk edges everywhere); 0 restores the default.
+constexpr int kDefaultChunkEntries = 48;
+void setTrackChunkEntries(int entries);
 Mlt::Tractor* buildTractor(const ModelSnapshot& vv, Mlt::Profile& profile, const GraphOptions& opt,
                            SourceCache* sources = nullptr);
 

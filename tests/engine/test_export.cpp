@@ -389,6 +389,24 @@ TEST_F(Export, AudioMediumLevelFollowsVolumeAndFades) {
     EXPECT_NEAR(after, 0.5 * full, 0.06 * full) << after;
 }
 
+// An export gives back its graph when it ends: the decoders it opened close before the export is
+// stopped or the video goes, however long the decoders' idle time.
+TEST_F(Export, AnEndedExportHoldsNoDecoders) {
+    rdVEDiagSetDecoderIdleMs(600000);
+    const int64_t before = rdVEDiagOpenDecoders();
+    scene(clip("held.mp4", 1), 0, 1000000);
+    std::string out = dir.file("held_out.mp4");
+    settings(out, true, true);
+    rdVEEditMediaInit(vv);
+    ASSERT_EQ(rdVEEditMedia(vv), 1);
+    EXPECT_EQ(rdVEDiagOpenDecoders(), before);
+    rdVEEditStop(vv);
+    rdVEDiagSetDecoderIdleMs(0);
+    zvtest::Rgb picture;
+    ASSERT_TRUE(zvtest::frameAt(out, 0.5, picture));
+    EXPECT_GT(picture.at(20, 20)[0], 200);
+}
+
 TEST_F(Export, AudioMediumTimelineAndCutPlaceThePartAsked) {
     // 440 Hz for a second, then 880 Hz: the cut keeps the second half, the timeline puts it at
     // 0.5 s .. 1.5 s of a 2-s video.

@@ -198,7 +198,14 @@ int maxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return d;
 }
 
+// Kept tracks in chunks of a few entries, so that every edit meets chunk edges; restored after.
+struct SmallChunks {
+    explicit SmallChunks(int entries) { zv::engine::setTrackChunkEntries(entries); }
+    ~SmallChunks() { zv::engine::setTrackChunkEntries(0); }
+};
+
 TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
+    SmallChunks small(2);
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
     std::mt19937 rng(1234);
@@ -351,7 +358,8 @@ TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
         ASSERT_EQ(diff, "") << "after edit " << e << " (" << what << ")";
 
         if ((e + 1) % checkpoint == 0) {
-            // the same project from scratch, in the same order
+            // the same project from scratch, in the same order, its tracks in one chunk each
+            zv::engine::setTrackChunkEntries(1 << 30);
             View* freshView = nullptr;
             RDVE_HANDLE fresh = newVV(&freshView);
             for (Clip c : clips)
@@ -371,6 +379,7 @@ TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
             }
             rdVEVirtualVideoDestory(fresh);
             vvs.erase(std::find(vvs.begin(), vvs.end(), fresh));
+            zv::engine::setTrackChunkEntries(2);
         }
     }
 }
@@ -563,6 +572,41 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     EXPECT_EQ(after.items, before.items + 1); // the gap of its new length alone
     EXPECT_LE(zv::engine::graphGroupsChanged() - changedBefore, 3);
     EXPECT_EQ(checkGraph(vv), "");
+}
+
+// A long main track is kept in chunks: building it, editing one clip and a ripple each make MLT walk
+// a few chunks' entries per change, not the whole track (a flat playlist of n clips walks n²/2
+// entries to build and n per change), and every clip still plays at its frames.
+TEST_F(Scale, ALongTrackIsWalkedAChunkAtATime) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    const size_t n = 600;
+    const int64_t len = 2 * kFrameUs;
+    std::vector<Clip> clips = addRow(vv, n, len);
+    const int cap = zv::engine::kDefaultChunkEntries;
+    int64_t walked = zv::engine::graphEntriesWalked();
+    auto walkedNow = [&] {
+        const int64_t before = walked;
+        walked = zv::engine::graphEntriesWalked();
+        return walked - before;
+    };
+    // the check waits for the graph of the model as it is now: every build up to it is counted
+    ASSERT_FALSE(pictureAt(vv, view, 0).empty());
+    EXPECT_EQ(checkGraph(vv), "");
+    EXPECT_LT(walkedNow(), int64_t(n) * 2 * cap); // flat: 180 000
+
+    clips[n / 2].bright = 40;
+    applyClip(clips[n / 2]);
+    ASSERT_FALSE(pictureAt(vv, view, clips[n / 2].start).empty());
+    EXPECT_EQ(checkGraph(vv), "");
+    EXPECT_LT(walkedNow(), 6 * cap); // flat: 1 200
+
+    rdVEDeleteScene(clips[0].scene);
+    for (size_t i = 1; i < n; ++i)
+        rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - len, clips[i].end - len);
+    ASSERT_FALSE(pictureAt(vv, view, 0).empty());
+    EXPECT_EQ(checkGraph(vv), "");
+    EXPECT_LT(walkedNow(), 6 * cap);
 }
 
 // Audio media that never sound at once read one source per file (and one for the voice effect's
