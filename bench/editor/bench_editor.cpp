@@ -200,12 +200,15 @@ int main(int argc, char** argv) {
     AppDelegate::registerServices();
     auto delegate = std::make_unique<AppDelegate>();
     step(
-        "launch (welcome window)",
+        "launch (welcome window, engine up)",
         [&] {
             delegate->applicationWillFinishLaunching();
             delegate->applicationDidFinishLaunching();
         },
-        [&] { return delegate->welcomeWindow() && delegate->welcomeWindow()->isVisible(); }, 20000);
+        [&] {
+            return delegate->welcomeWindow() && delegate->welcomeWindow()->isVisible() && delegate->engineStarted();
+        },
+        20000);
 
     HomeViewController* home = nullptr;
     ZVTrackContent* content = nullptr;
