@@ -3,7 +3,8 @@
 // the first preview picture, thumbnails of the visible range, then a move, a split, a delete, undo,
 // zoom, scroll, play start and an import of 500 files through the import path the dialog and drops
 // use. For each step: its time, the longest main-thread turn (the watchdog is on), and resident
-// memory after the open and after 100 edits. Run it through run.sh (two pinned cores, media made there).
+// memory after each step. Run it through run.sh (two pinned cores, media made there); ZV_BENCH_HEAP=1 adds
+// the heap's figures.
 #include "data/VEMediaHelper.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialModel.h"
@@ -39,6 +40,7 @@
 #include <clocale>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace W = zv::MainTurnWatchdog;
 
@@ -50,6 +52,7 @@ struct Row {
     qint64 longestTurnMs = 0;
     const char* goal;
     double goalMs; // the step's time goal; < 0: none
+    double residentMB = -1;
 };
 
 std::vector<Row> gRows;
@@ -65,6 +68,16 @@ double residentMB() {
         }
     }
     return -1;
+}
+
+// With ZV_BENCH_HEAP set: where resident memory goes, as malloc sees it (freed memory a heap keeps
+// counts as resident too).
+void printHeap(const char* when) {
+    if (qEnvironmentVariableIsSet("ZV_BENCH_HEAP")) {
+        const struct mallinfo2 mi = mallinfo2();
+        std::fprintf(stderr, "  %s: resident %.0f MB, heap in use %.0f MB, heap free %.0f MB, mapped %.0f MB\n", when,
+                     residentMB(), mi.uordblks / 1048576.0, mi.fordblks / 1048576.0, mi.hblkhd / 1048576.0);
+    }
 }
 
 // Runs `action` as one posted task (so its own turn is watched), then the loop until `done`; then
@@ -85,7 +98,8 @@ void step(const char* name, const std::function<void()>& action, const std::func
     if (settleMs > 0) {
         zv::Dispatch::runMainLoopUntil([] { return false; }, settleMs);
     }
-    Row row{name, ms, W::longestTurnMs(), goal, goalMs};
+    Row row{name, ms, W::longestTurnMs(), goal, goalMs, residentMB()};
+    printHeap(name);
     gRows.push_back(row);
     for (const W::LongTurn& t : W::longTurns()) {
         std::fprintf(stderr, "  %s: turn of %lld ms: %s\n", name, static_cast<long long>(t.ms), qPrintable(t.what));
@@ -181,16 +195,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     W::install(50);
+    printHeap("before launch");
 
     AppDelegate::registerServices();
     auto delegate = std::make_unique<AppDelegate>();
     step(
-        "launch (welcome window)",
+        "launch (welcome window, engine up)",
         [&] {
             delegate->applicationWillFinishLaunching();
             delegate->applicationDidFinishLaunching();
         },
-        [&] { return delegate->welcomeWindow() && delegate->welcomeWindow()->isVisible(); }, 20000);
+        [&] {
+            return delegate->welcomeWindow() && delegate->welcomeWindow()->isVisible() && delegate->engineStarted();
+        },
+        20000);
 
     HomeViewController* home = nullptr;
     ZVTrackContent* content = nullptr;
@@ -318,14 +336,14 @@ int main(int argc, char** argv) {
     std::printf("\nZV Editor at %d clips (%d on the main track), pinned as run.sh pins it; the machine may be "
                 "shared.\n\n",
                 clips, clips / 4);
-    std::printf("%-40s %10s %14s  %s\n", "step", "ms", "longest turn", "goal");
+    std::printf("%-40s %10s %14s %12s  %s\n", "step", "ms", "longest turn", "resident MB", "goal");
     int missed = 0;
     for (const Row& r : gRows) {
         const bool timeMet = r.goalMs < 0 || (r.ms >= 0 && r.ms <= r.goalMs);
         const bool turnMet = r.longestTurnMs <= 50;
         missed += (timeMet && turnMet) ? 0 : 1;
-        std::printf("%-40s %10.0f %11lld ms  %s%s%s\n", r.step, r.ms, static_cast<long long>(r.longestTurnMs), r.goal,
-                    timeMet ? "" : "  [time: missed]", turnMet ? "" : "  [turn > 50 ms: missed]");
+        std::printf("%-40s %10.0f %11lld ms %12.0f  %s%s%s\n", r.step, r.ms, static_cast<long long>(r.longestTurnMs),
+                    r.residentMB, r.goal, timeMet ? "" : "  [time: missed]", turnMet ? "" : "  [turn > 50 ms: missed]");
     }
     std::printf("%-40s %10.0f\n", "100 edits (split + undo × 50)", editsMs);
     std::printf("\nresident memory after open: %.0f MB (goal ≤ 600)%s\n", afterOpen,

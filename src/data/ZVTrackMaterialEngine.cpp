@@ -708,9 +708,27 @@ void ZVTrackMaterialEngine::isShowMaterialOfVirualVideo(bool show) {
 // ---- Re-timing --------------------------------------------------------------------------------
 
 void ZVTrackMaterialEngine::updateSceneTimeline(const ZVTrackMaterialModelPtr& model, double seekTime) {
-    if (!model) {
+    refreshPreview(applySceneTimeline(model, seekTime), seekTime);
+}
+
+void ZVTrackMaterialEngine::refreshPreview(PreviewRefresh refresh, double seekTime) const {
+    if (refresh == PreviewRefresh::None) {
         return;
     }
+    RDVE_HANDLE vv = virualVideo().hVirualVideo();
+    rdVEPreviewSeek(vv, ZVSecondsToMicroseconds(seekTime));
+    if (refresh == PreviewRefresh::SeekAndShow) {
+        rdVEPreviewConintue(vv);
+        rdVEPreviewPause(vv);
+    }
+}
+
+ZVTrackMaterialEngine::PreviewRefresh ZVTrackMaterialEngine::applySceneTimeline(const ZVTrackMaterialModelPtr& model,
+                                                                                double seekTime) {
+    if (!model) {
+        return PreviewRefresh::None;
+    }
+    PreviewRefresh refresh = PreviewRefresh::Seek;
     const ZVTrackMaterialModelPtr& C = model_ ? model_ : model;
     RDVE_HANDLE vv = virualVideo().hVirualVideo();
     const ClipTimes t(*model);
@@ -735,9 +753,7 @@ void ZVTrackMaterialEngine::updateSceneTimeline(const ZVTrackMaterialModelPtr& m
         if (repeatsMedium(model->materialType())) {
             rdVESetMediaRepeat(m, 1);
         }
-        rdVEPreviewSeek(vv, ZVSecondsToMicroseconds(seekTime));
-        rdVEPreviewConintue(vv);
-        rdVEPreviewPause(vv);
+        refresh = PreviewRefresh::SeekAndShow;
     } else {
         if (h) {
             rdVEUpdateSceneTimeline(h, t.S, E);
@@ -755,9 +771,9 @@ void ZVTrackMaterialEngine::updateSceneTimeline(const ZVTrackMaterialModelPtr& m
                 }
             }
         }
-        rdVEPreviewSeek(vv, ZVSecondsToMicroseconds(seekTime));
     }
     virualVideo().setSeekTime(seekTime);
+    return refresh;
 }
 
 void ZVTrackMaterialEngine::updateSubtitleModel(const ZVTrackMaterialModelPtr& model) {

@@ -45,6 +45,13 @@ public:
 
     // Re-timing after the record's times or speed changed; the preview is sought to `seekTime`.
     void updateSceneTimeline(const ZVTrackMaterialModelPtr& model, double seekTime);
+    // What the preview needs once clips were re-timed: a seek, and for clips with pictures a
+    // continue and pause as well, which makes the paused preview show the new frame.
+    enum class PreviewRefresh { None, Seek, SeekAndShow };
+    // The re-timing alone, for a run of clips that refreshes the preview once at its end (a seek
+    // measures the whole video, so one per clip made re-timing a long main track quadratic).
+    PreviewRefresh applySceneTimeline(const ZVTrackMaterialModelPtr& model, double seekTime);
+    void refreshPreview(PreviewRefresh refresh, double seekTime) const;
     // Renders the clip's text pieces again and re-creates their captions.
     void updateSubtitleModel(const ZVTrackMaterialModelPtr& model);
 

@@ -33,7 +33,9 @@ std::shared_ptr<ZVTrackMaterialModel> ZVTrackMaterialModel::copyImpl(bool keepSo
     c->setMediaRightTime(mediaRightTime_);
     c->name_ = name_;
     c->cover_ = cover_;
-    c->thumImage_ = thumImage_.copy();
+    // Shared, not duplicated: a QImage detaches on its first change, and undo records and clipboard
+    // copies of every clip would otherwise each hold their own picture.
+    c->thumImage_ = thumImage_;
     c->isImage_ = isImage_;
     c->isAudio_ = isAudio_;
     c->isVideo_ = isVideo_;

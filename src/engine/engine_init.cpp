@@ -1,4 +1,5 @@
 #include "engine_init.h"
+#include "rdve_start.h"
 
 #include "effects/effects_register.h"
 
@@ -126,13 +127,17 @@ void fillLoaderTables() {
             mlt_producer_close(p);
 }
 
+void prepareEnvironment() {
+    // Qt 5 modules must not load into a Qt 6 process.
+    setenv("MLT_REPOSITORY_DENY", "libmltqt:libmltglaxnimate:libmltjackrack", 0);
+}
+
 void doInit() {
     // What MLT allocates here (its repository, every module's registration, the services probed
     // once) it keeps for the life of the process: leak checking leaves it out, and only it, so that
     // MLT objects of our own that are never closed still show.
     ZV_LSAN_PROCESS_LIFETIME();
-    // Qt 5 modules must not load into a Qt 6 process.
-    setenv("MLT_REPOSITORY_DENY", "libmltqt:libmltglaxnimate:libmltjackrack", 0);
+    prepareEnvironment();
     // MLT reads numbers with the C library: a comma-decimal LC_NUMERIC turns "0.5" into 0.
     // The editor sets "C" after creating its application; the engine keeps it so.
     setlocale(LC_NUMERIC, "C");
@@ -234,3 +239,11 @@ bool hasTransition(const char* name) { return cachedProbe(mlt_service_transition
 bool hasProducer(const char* name) { return cachedProbe(mlt_service_producer_type, name); }
 
 } // namespace zv::engine
+
+extern "C" void zvEnginePrepareStart(void) {
+    zv::engine::prepareEnvironment();
+}
+
+extern "C" int32_t zvEngineStart(void) {
+    return zv::engine::ensureInit() ? 1 : -1;
+}

@@ -16,6 +16,7 @@
 #include "data/ZVRecentlyManager.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "rdve_start.h"
 #include "platform/Notifications.h"
 #include "shell/HomeViewController.h"
 #include "shell/MainWindowController.h"
@@ -127,6 +128,33 @@ void AppDelegate::warnOpenSaveFailed() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     ZVLanguageManager::sharedManager().initLanguage();
+    startEngine();
+}
+
+void AppDelegate::startEngine() {
+    if (engineStarting_) {
+        return;
+    }
+    engineStarting_ = true;
+    // MLT loads its modules on the engine's first use, most of a second: they load on a background
+    // thread while the first window comes up (a main-thread engine call made meanwhile waits).
+    zvEnginePrepareStart();
+    const QPointer<AppDelegate> self(this);
+    zv::Dispatch::global([self] {
+        zvEngineStart();
+        zv::Dispatch::main([self] {
+            if (self) {
+                self->engineDidStart();
+            }
+        });
+    });
+}
+
+void AppDelegate::engineDidStart() {
+    // New subtitles copy the default caption style: the list must exist before the first one. It
+    // is fitted to the shared video's frame, which needs the engine.
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    engineStarted_ = true;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -134,8 +162,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     setupWelcomeWindowController();
     // Creates the project save folder when it is missing.
     ZVRecentlyManager::sharedManager().draftSaveDirectory();
-    // New subtitles copy the default caption style: the list must exist before the first one.
-    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
     retitleMainMenu();
     if (!isFromOpen_) {
         welcomeWindow_->showWindow();

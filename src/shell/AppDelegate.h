@@ -41,8 +41,11 @@ public:
     static void registerServices();
 
     // ---- Launch ----
-    // Restores the interface language before any window exists.
+    // Restores the interface language before any window exists and starts the engine in the
+    // background.
     void applicationWillFinishLaunching();
+    // True once the engine has started and what waited for it (the default caption styles) is done.
+    bool engineStarted() const { return engineStarted_; }
     // Voices, welcome window, save folder, subtitle styles, menu titles; shows the welcome window
     // unless a file was handed over.
     void applicationDidFinishLaunching();
@@ -109,6 +112,8 @@ public:
     void setMainWindowSetup(std::function<void(HomeViewController*)> setup) { mainWindowSetup_ = std::move(setup); }
 
 private:
+    void startEngine();
+    void engineDidStart();
     void buildMainMenu();
     void openUrlForKey(const QString& key);
     void warn(const QString& text);
@@ -126,6 +131,8 @@ private:
     QPointer<MainWindowController> mainWC_;
     std::unique_ptr<QMenu> mainMenu_;
     bool isFromOpen_ = false;
+    bool engineStarting_ = false;
+    bool engineStarted_ = false;
     QStringList voiceLanguages_;
     void* allTrackMaterialDic_ = nullptr;
     OpenPanel openPanel_;

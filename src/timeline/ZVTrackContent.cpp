@@ -1542,8 +1542,17 @@ void ZVTrackContent::resetMainTrackMaterialView() {
 }
 
 void ZVTrackContent::resetMainTrackSceneTime() {
-    for (ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
-        cell->updateSceneTimeline(cell->materialModel(), seekTime_);
+    updateSceneTimelines(mainTrackMaterialArray_);
+}
+
+void ZVTrackContent::updateSceneTimelines(const ZVTrackMaterialViewArray& cells, qsizetype from) {
+    using Refresh = ZVTrackMaterialEngine::PreviewRefresh;
+    Refresh refresh = Refresh::None;
+    for (qsizetype i = std::max<qsizetype>(0, from); i < cells.size(); ++i) {
+        refresh = std::max(refresh, cells[i]->applySceneTimeline(cells[i]->materialModel(), seekTime_));
+    }
+    if (!cells.isEmpty()) {
+        cells.first()->refreshPreview(refresh, seekTime_);
     }
 }
 

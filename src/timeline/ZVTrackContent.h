@@ -106,6 +106,8 @@ public:
     void refreshMainTrackMaterialArray();
     void resetMainTrackMaterialView();
     void resetMainTrackSceneTime();
+    // Re-times the cells from `from` on and refreshes the preview once, after the last.
+    void updateSceneTimelines(const ZVTrackMaterialViewArray& cells, qsizetype from = 0);
     bool isMainTrackViewChanged() const { return isMainTrackViewChanged_; }
     void setIsMainTrackViewChanged(bool changed) { isMainTrackViewChanged_ = changed; }
 

@@ -878,10 +878,7 @@ void ZVTrackContent::videoSpeedMouseUp(double, qint64 index) {
         // The starts come from the records' lengths (not from the frames shown while dragging).
         isMainTrackViewChanged_ = true;
         resetMainTrackMaterialView();
-        for (qint64 i = at; i < mainTrackMaterialArray_.size(); ++i) {
-            ZVTrackMaterialView* cell = mainTrackMaterialArray_[i];
-            cell->updateSceneTimeline(cell->materialModel(), seekTime_);
-        }
+        updateSceneTimelines(mainTrackMaterialArray_, at);
         updateTransitionViewFrame();
     }
     resetMaxSeekTime();

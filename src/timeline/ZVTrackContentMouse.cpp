@@ -534,8 +534,8 @@ void ZVTrackContent::resetTextFrameAtArray(const ZVTrackMaterialViewArray& cells
     const double d = currentX - originalX;
     for (ZVTrackMaterialView* cell : cells) {
         moveTo(cell, cell->frame().x() + d, secondWidth_);
-        cell->updateSceneTimeline(cell->materialModel(), seekTime_);
     }
+    updateSceneTimelines(cells);
 }
 
 void ZVTrackContent::mainTrackMouseUp(const QPointF& p) {

@@ -123,6 +123,12 @@ public:
     void updateSceneTimeline(const ZVTrackMaterialModelPtr& model, double seekTime) {
         engine_.updateSceneTimeline(model, seekTime);
     }
+    ZVTrackMaterialEngine::PreviewRefresh applySceneTimeline(const ZVTrackMaterialModelPtr& model, double seekTime) {
+        return engine_.applySceneTimeline(model, seekTime);
+    }
+    void refreshPreview(ZVTrackMaterialEngine::PreviewRefresh refresh, double seekTime) const {
+        engine_.refreshPreview(refresh, seekTime);
+    }
     void updateSubtitleModel(const ZVTrackMaterialModelPtr& model) { engine_.updateSubtitleModel(model); }
     void globalVolumeChanged(double volume) { engine_.globalVolumeChanged(volume); }
     void changeVideoMuteState(bool mute) { engine_.changeVideoMuteState(mute); }

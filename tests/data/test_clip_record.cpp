@@ -185,6 +185,29 @@ TEST(ClipRecord, CopyCarriesEveryProbedField) {
     EXPECT_NE(c->alias_list(), src->alias_list());
 }
 
+// Undo records and clipboard copies copy every clip they touch: a copy that duplicated the
+// thumbnail made a thousand copies of a probed clip cost over a gigabyte.
+TEST(ClipRecord, CopiesShareTheThumbnailUntilOneChangesIt) {
+    auto src = probedVideo();
+    QImage thumb(533, 300, QImage::Format_ARGB32);
+    thumb.fill(Qt::red);
+    src->setThumImage(thumb);
+    std::vector<ZVTrackMaterialModelPtr> copies;
+    for (int i = 0; i < 50; ++i) {
+        copies.push_back(i % 2 ? src->copy() : src->copyKeepingSound());
+    }
+    for (const auto& c : copies) {
+        EXPECT_EQ(c->thumImage().constBits(), src->thumImage().constBits());
+    }
+    // A change to one copy's picture reaches neither the source nor the other copies.
+    QImage changed = copies[0]->thumImage();
+    changed.setPixelColor(0, 0, Qt::blue);
+    copies[0]->setThumImage(changed);
+    EXPECT_EQ(src->thumImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(copies[1]->thumImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(copies[0]->thumImage().pixelColor(0, 0), QColor(Qt::blue));
+}
+
 TEST(ClipRecord, TimeSettersRaiseTheFlagEvenForTheSameValue) {
     ZVTrackMaterialModel m;
     const std::vector<std::function<void()>> setters = {

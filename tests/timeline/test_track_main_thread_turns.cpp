@@ -8,11 +8,14 @@
 #include "platform/MainTurnWatchdog.h"
 #include "timeline/ZVTrackConsistency.h"
 
+#include "rdve_diag.h"
+
 #include <QFile>
 #include <QScopeGuard>
 #include <QImage>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <iterator>
 
@@ -141,6 +144,60 @@ TEST_F(TrackMainThreadTurns, ADeleteAndItsAutosaveAtAThousandClips) {
         ADD_FAILURE() << "a main-thread turn of " << turn.ms << " ms (" << turn.cpuMs
                       << " ms on the processor): " << turn.what.toStdString();
     }
+}
+
+// Re-timing the main track after an edit sought the preview once per clip, and every seek measures
+// the whole video: a click, split, delete or undo cost time that grew with the square of the clips
+// (over 100 ms at 250 main-track clips). The clips are re-timed first and the preview sought once.
+TEST_F(TrackMainThreadTurns, AnEditOnALongMainTrackSeeksThePreviewOnce) {
+    zvtest::TempDir dir;
+    const QString picture = greenPicture(dir);
+    ASSERT_FALSE(picture.isEmpty());
+    ZVMaterialArrayDic dic;
+    for (int i = 0; i < 60; ++i) {
+        dic[QStringLiteral("0")].push_back(clip(MaterialTypePhoto, 3, picture));
+    }
+    content->refreshUIWithCategoryArray(rows(), dic);
+    const ZVTrackMaterialViewArray mainCells = content->materialViewDic()->value(QStringLiteral("0"));
+    ASSERT_EQ(mainCells.size(), 60);
+    const auto seeksIn = [](const std::function<void()>& edit) {
+        rdVEDiagSetTrace(1);
+        std::free(rdVEDiagTakeTrace());
+        edit();
+        char* text = rdVEDiagTakeTrace();
+        rdVEDiagSetTrace(0);
+        const QString trace = QString::fromUtf8(text ? text : "");
+        std::free(text);
+        return trace.count(QStringLiteral("rdVEPreviewSeek "));
+    };
+    ZVTrackMaterialView* cell = mainCells.value(30);
+    const double start = cell->materialModel()->mediaOriginTime();
+    const struct {
+        const char* edit;
+        std::function<void()> run;
+    } edits[] = {
+        {"click", [&] { QTest::mouseClick(content.get(), Qt::LeftButton, {}, at(start + 1.5, 0)); }},
+        {"split",
+         [&] {
+             selectOnly({cell});
+             content->setSeekTime(start + 1.5);
+             content->segmentationSelectedMaterialView();
+         }},
+        {"delete", [&] { content->deleteSelectedMaterialView(); }},
+        {"undo", [&] { undo(); }},
+        {"undo", [&] { undo(); }},
+    };
+    for (const auto& e : edits) {
+        const qsizetype before = undoCount();
+        const int seeks = seeksIn(e.run);
+        EXPECT_GE(seeks, 1) << e.edit << ": the preview was not brought to the playhead";
+        EXPECT_LE(seeks, 3) << e.edit << " sought the preview once per clip";
+        EXPECT_TRUE(problems().empty()) << e.edit << "\n" << joined(problems());
+        if (std::string(e.edit) != "click") {
+            EXPECT_NE(undoCount(), before) << e.edit << " did nothing";
+        }
+    }
+    EXPECT_EQ(content->materialViewDic()->value(QStringLiteral("0")).size(), 60);
 }
 
 // Opening a 1000-clip project placed every clip in one turn of the main loop (seconds on two
