@@ -62,11 +62,13 @@ ZVArchiveProgressViewController::ZVArchiveProgressViewController(QWidget* parent
 
     openFolderButton_ = ZVProjectProgressLook::makeButton(this, false);
     openFolderButton_->setGeometry(w - 230, h - 55, 90, 35);
+    openFolderButton_->setObjectName(QStringLiteral("archiveOpenFolder"));
     openFolderButton_->hide();
     connect(openFolderButton_, &QAbstractButton::clicked, this, [this] { openFolderButtonAction(); });
 
     cancelButton_ = ZVProjectProgressLook::makeButton(this, false);
     cancelButton_->setGeometry(w - 125, h - 55, 90, 35);
+    cancelButton_->setObjectName(QStringLiteral("archiveClose"));
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
     revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
