@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QProgressBar>
 #include <QUrlQuery>
@@ -146,7 +147,11 @@ void ZVArchiveProgressViewController::showResult(const ZVArchiveResult& result) 
         closeCustomWindow();
         return;
     }
-    archiveFileButton_->setTitle(manager().archiveZipFile());
+    // One line, cut in the middle: a long path wrapped in the link's single line showed neither line whole.
+    const QString zip = manager().archiveZipFile();
+    archiveFileButton_->setTitle(QFontMetrics(archiveFileButton_->font().value_or(ZVTextMeasure::systemFont(14)))
+                                     .elidedText(zip, Qt::ElideMiddle, archiveFileButton_->width() - 4));
+    archiveFileButton_->setToolTip(zip);
     messageLabel_->setToolTip(result.status == ZVArchiveResult::Failed ? result.error
                                                                        : result.missingFiles.join(QLatin1Char('\n')));
     changeSubviewStatues(true);

@@ -245,7 +245,7 @@ void ZVVideoContentView::refreshOfflineNotice(double seconds) {
         return;
     }
     offlineNotice_->setText(localizedString(QStringLiteral("MediaOffline")) + QStringLiteral("  ") +
-                            QFileInfo(clip->offlinePath()).fileName());
+                            clip->offlineFileName());
     offlineNotice_->adjustSize();
     const int room = std::max(0, videoBackView_->width() - 16);
     if (offlineNotice_->width() > room)

@@ -314,7 +314,7 @@ void ZVTrackMaterialView::layoutForFrame() {
     if (materialModel_ && !drawPictureDictionary_.isEmpty()) {
         const double t = thumbnailSlotWidth(materialModel_->width(), materialModel_->height(), h);
         for (auto it = drawPictureDictionary_.cbegin(); it != drawPictureDictionary_.cend(); ++it) {
-            it.value()->setGeometry(mapFromFrame(QRectF(it.key().toInt() * t, 0, t, h)));
+            it.value()->setGeometry(mapFromFrameWhole(QRectF(it.key().toInt() * t, 0, t, h)));
         }
     }
 }
@@ -452,7 +452,7 @@ void ZVTrackMaterialView::paintOverlay(QPainter& painter) const {
         const double w = frame().width();
         const double from = std::min(shownLeft(), std::max(0.0, w - 27));
         drawOfflineMark(painter, mapFromFrame(QRectF(from + 2, 22, w - from - 4, frame().height() - 24)), font(),
-                        QFileInfo(materialModel_->offlinePath()).fileName());
+                        materialModel_->offlineFileName());
     }
     if (drawsPart(transitionImageView_)) {
         const QRectF badge(transitionImageView_.geometry_);
@@ -750,7 +750,8 @@ void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setImageScaling(ZVFlippedImageView::ScaleProportionallyDown);
     view->setImage(QPixmap::fromImage(picture));
-    view->setGeometry(mapFromFrame(QRectF(index * t, 0, t, frame().height())));
+    // Whole: the last slot runs past the clip's end and is cut there, not shrunk into what is left.
+    view->setGeometry(mapFromFrameWhole(QRectF(index * t, 0, t, frame().height())));
     view->show();
     const QString key = QString::asprintf("%d", index);
     if (ZVFlippedImageView* old = drawPictureDictionary_.value(key)) {

@@ -28,7 +28,7 @@ bool unpack(const QString& zip, const QString& into) {
     if (!run({QStringLiteral("get_num_entries"), QStringLiteral("0")}, &text)) {
         return false;
     }
-    const int count = QString::fromUtf8(text).section(QLatin1Char(' '), -1).trimmed().toInt();
+    const int count = QString::fromUtf8(text).section(QLatin1Char(' '), 0, 0).toInt(); // "N entries in archive"
     static const QRegularExpression nameLine(QStringLiteral("name: '(.*)'"));
     for (int i = 0; i < count; ++i) {
         QByteArray stat, data;

@@ -251,9 +251,10 @@ TEST_F(PictureEditing, HitTestVisitsUpperRowsFirstOverTheClipsTimelineSpan) {
 // Over a clip whose file is missing the picture is black: a notice names the file while a frame of
 // that clip is shown, the uppermost offline clip first, and goes when the frame leaves it.
 TEST_F(PictureEditing, OfflineClipsAreNamedOverTheirFrames) {
-    clip(0, QRectF(0, 0, 640, 360), 0, 4)->materialModel()->setOfflinePath(QStringLiteral("/gone/main.mp4"));
+    // The path as project files store it.
+    clip(0, QRectF(0, 0, 640, 360), 0, 4)->materialModel()->setOfflinePath(QStringLiteral("\\gone\\main.mp4"));
     clip(0, QRectF(0, 0, 640, 360), 4, 4);
-    clip(2, QRectF(0, 0, 320, 180), 2, 4, 2)->materialModel()->setOfflinePath(QStringLiteral("media/pip.mov"));
+    clip(2, QRectF(0, 0, 320, 180), 2, 4, 2)->materialModel()->setOfflinePath(QStringLiteral("/media/pip.mov"));
     struct Case {
         double seconds;
         const char* file; // the notice's file, or null when none shows
@@ -275,7 +276,7 @@ TEST_F(PictureEditing, OfflineClipsAreNamedOverTheirFrames) {
         ASSERT_NE(found, nullptr) << c.seconds;
         EXPECT_TRUE(found->offlinePath().endsWith(QLatin1String(c.file))) << c.seconds;
         EXPECT_TRUE(content->offlineNotice()->isVisible()) << c.seconds;
-        EXPECT_TRUE(content->offlineNotice()->text().endsWith(QLatin1String(c.file)))
+        EXPECT_TRUE(content->offlineNotice()->text().endsWith(QLatin1Char(' ') + QLatin1String(c.file)))
             << content->offlineNotice()->text().toStdString();
         EXPECT_TRUE(content->videoBackView()->rect().contains(content->offlineNotice()->geometry()));
     }

@@ -330,6 +330,9 @@ TEST_F(TrackMaterialPictures, VisibleSlotsComeFromSnapshotsAndLeaveWhenScrolledA
     EXPECT_FALSE(cell->drawPictureDictionary().contains("2"));
     EXPECT_TRUE(cell->drawPictureDictionary().contains("3"));
     EXPECT_TRUE(cell->drawPictureDictionary().contains("8"));
+    // The last slot runs past the clip's end (568..639 of 600): it keeps its size and the cell cuts
+    // it, where a picture shrunk into the 32 pt left showed dark bands.
+    EXPECT_EQ(cell->drawPictureDictionary().value("8")->geometry(), QRect(8 * 71, 0, 71, 40));
 
     // The cell ends left of the visible part: every thumbnail goes.
     cell->drawPicturesOfVideo(300, 700);
