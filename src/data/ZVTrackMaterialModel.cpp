@@ -1,5 +1,7 @@
 #include "data/ZVTrackMaterialModel.h"
 
+#include <algorithm>
+
 ZVTrackMaterialModel::ZVTrackMaterialModel()
     : media_(std::make_shared<VEMedia>()), audio_(std::make_shared<VEAudio>()) {}
 
@@ -177,6 +179,12 @@ const zv::json::Mapper<ZVTrackMaterialModel>& ZVTrackMaterialModel::jsonMapper()
         return m;
     }();
     return m;
+}
+
+QString ZVTrackMaterialModel::offlineFileName() const {
+    const qsizetype cut =
+        std::max(offlinePath_.lastIndexOf(QLatin1Char('/')), offlinePath_.lastIndexOf(QLatin1Char('\\')));
+    return offlinePath_.mid(cut + 1);
 }
 
 QString ZVTrackMaterialModel::dragPayload() const {

@@ -128,6 +128,8 @@ public:
 
 public:
     bool isOffline() const { return !offlinePath_.isEmpty(); }
+    // The missing file's name, whichever separator the project file stored its path with.
+    QString offlineFileName() const;
     ZV_PROPERTY(bool, isImage, setIsImage, false);
     ZV_PROPERTY(bool, isAudio, setIsAudio, false);
     ZV_PROPERTY(bool, isVideo, setIsVideo, false);

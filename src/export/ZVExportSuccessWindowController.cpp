@@ -4,18 +4,17 @@
 #include "export/ZVExportQualityView.h"
 #include "kit/ZVArchiveProgressWindowController.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVDesktopLink.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVOpenProgressWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -82,13 +81,7 @@ ZVExportSuccessView::ZVExportSuccessView(ZVExportSuccessController* run, QWidget
     cancelButton_->hide();
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
-    openFileAction_ = [](const QString& path) {
-        // With no launcher Qt only writes a warning on stderr: the user must hear of it from us.
-        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
-            return false;
-        }
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    openFileAction_ = [](const QString& path) { return ZVDesktopLink::open(QUrl::fromLocalFile(path)); };
     revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });

@@ -142,6 +142,12 @@ void YZButton::warningLabelHiddenOrShow(QWidget* button, const QString& text, bo
         const QRectF frame = explanationFrame(r, content->width(), measureSinglelineStringSize(text, 12).width());
         label->setGeometry(frame.toRect());
     }
+    if (isHidden) {
+        // Whatever the text became meanwhile, and wherever the button is now.
+        label->hide();
+        label->setParent(nullptr);
+        return;
+    }
     if (text.isEmpty()) {
         return;
     }
@@ -149,16 +155,11 @@ void YZButton::warningLabelHiddenOrShow(QWidget* button, const QString& text, bo
     if (!content) {
         return;
     }
-    if (isHidden) {
-        label->hide();
-        label->setParent(nullptr);
-    } else {
-        if (label->parentWidget() != content) {
-            const QRect g = label->geometry();
-            label->setParent(content);
-            label->setGeometry(g);
-        }
-        label->show();
-        label->raise();
+    if (label->parentWidget() != content) {
+        const QRect g = label->geometry();
+        label->setParent(content);
+        label->setGeometry(g);
     }
+    label->show();
+    label->raise();
 }

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QProgressBar>
 #include <QUrlQuery>
@@ -62,11 +63,13 @@ ZVArchiveProgressViewController::ZVArchiveProgressViewController(QWidget* parent
 
     openFolderButton_ = ZVProjectProgressLook::makeButton(this, false);
     openFolderButton_->setGeometry(w - 230, h - 55, 90, 35);
+    openFolderButton_->setObjectName(QStringLiteral("archiveOpenFolder"));
     openFolderButton_->hide();
     connect(openFolderButton_, &QAbstractButton::clicked, this, [this] { openFolderButtonAction(); });
 
     cancelButton_ = ZVProjectProgressLook::makeButton(this, false);
     cancelButton_->setGeometry(w - 125, h - 55, 90, 35);
+    cancelButton_->setObjectName(QStringLiteral("archiveClose"));
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
     revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
@@ -144,7 +147,11 @@ void ZVArchiveProgressViewController::showResult(const ZVArchiveResult& result) 
         closeCustomWindow();
         return;
     }
-    archiveFileButton_->setTitle(manager().archiveZipFile());
+    // One line, cut in the middle: a long path wrapped in the link's single line showed neither line whole.
+    const QString zip = manager().archiveZipFile();
+    archiveFileButton_->setTitle(QFontMetrics(archiveFileButton_->font().value_or(ZVTextMeasure::systemFont(14)))
+                                     .elidedText(zip, Qt::ElideMiddle, archiveFileButton_->width() - 4));
+    archiveFileButton_->setToolTip(zip);
     messageLabel_->setToolTip(result.status == ZVArchiveResult::Failed ? result.error
                                                                        : result.missingFiles.join(QLatin1Char('\n')));
     changeSubviewStatues(true);

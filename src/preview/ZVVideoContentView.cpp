@@ -1,6 +1,7 @@
 #include "preview/ZVVideoContentView.h"
 
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVSubtitleBaseModel.h"
 #include "kit/ZVFlippedView.h"
@@ -10,10 +11,13 @@
 #include "platform/Notifications.h"
 #include "preview/BaseVideoView.h"
 #include "preview/ZVEnginePreviewControl.h"
+#include "preview/ZVEnginePreviewView.h"
 #include "preview/ZVPreviewGeometry.h"
 #include "timeline/ZVTrackMaterialView.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -102,6 +106,12 @@ void ZVVideoContentView::initView() {
     cropBoxView_->setDelegate(this);
     horizontalLineView_ = guideLine(videoBackView_);
     verticalLineView_ = guideLine(videoBackView_);
+    offlineNotice_ = new QLabel(videoBackView_);
+    offlineNotice_->setObjectName(QStringLiteral("offlineNotice"));
+    offlineNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    offlineNotice_->setStyleSheet(
+        QStringLiteral("QLabel { background: #C83232; color: white; padding: 3px 8px; border-radius: 3px; }"));
+    offlineNotice_->hide();
 
     layoutCustomView();
     createTrackVirualVideo(trackVideoView_);
@@ -202,6 +212,47 @@ void ZVVideoContentView::attachEngineView(QWidget* host, RDVE_VIEW view) {
     auto* w = static_cast<QWidget*>(view);
     layout->addWidget(w);
     w->show();
+    if (host == trackVideoView_)
+        if (auto* engineView = qobject_cast<ZVEnginePreviewView*>(w))
+            connect(engineView, &ZVEnginePreviewView::frameShown, this,
+                    [this](qint64 ptsUs) { refreshOfflineNotice(double(ptsUs) / 1e6); });
+}
+
+ZVTrackMaterialModelPtr ZVVideoContentView::offlineClipAt(const ZVMaterialViewDic& rows, double seconds) {
+    ZVTrackMaterialModelPtr found;
+    qint64 foundRow = -1;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const qint64 row = it.key().toLongLong();
+        if (row <= foundRow)
+            continue;
+        for (ZVTrackMaterialView* cell : it.value()) {
+            const ZVTrackMaterialModelPtr m = cell ? cell->materialModel() : nullptr;
+            if (m && m->isOffline() && m->mediaOriginTime() <= seconds && seconds < m->timelineEnd()) {
+                found = m;
+                foundRow = row;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void ZVVideoContentView::refreshOfflineNotice(double seconds) {
+    const ZVTrackMaterialModelPtr clip =
+        materialViewDic_ && trackVideoView_->isVisible() ? offlineClipAt(*materialViewDic_, seconds) : nullptr;
+    if (!clip) {
+        offlineNotice_->hide();
+        return;
+    }
+    offlineNotice_->setText(localizedString(QStringLiteral("MediaOffline")) + QStringLiteral("  ") +
+                            clip->offlineFileName());
+    offlineNotice_->adjustSize();
+    const int room = std::max(0, videoBackView_->width() - 16);
+    if (offlineNotice_->width() > room)
+        offlineNotice_->resize(room, offlineNotice_->height());
+    offlineNotice_->move(8, 8);
+    offlineNotice_->show();
+    offlineNotice_->raise();
 }
 
 void ZVVideoContentView::createTrackVirualVideo() {

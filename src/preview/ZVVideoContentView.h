@@ -15,6 +15,7 @@
 #include <memory>
 
 class BaseVideoView;
+class QLabel;
 class ZVFlippedView;
 class ZVVideoContentView;
 class ZVTrackMaterialView;
@@ -111,6 +112,14 @@ public:
 
     void layoutCustomView();
 
+    // ---- a clip whose file is missing ----
+    // The notice over the timeline's picture while the frame shown lies in an offline clip.
+    QLabel* offlineNotice() const { return offlineNotice_; }
+    // Shows or hides the notice for the timeline picture's frame at `seconds`.
+    void refreshOfflineNotice(double seconds);
+    // The offline clip at `seconds` (the uppermost row first), or null.
+    static ZVTrackMaterialModelPtr offlineClipAt(const ZVMaterialViewDic& rows, double seconds);
+
     // ---- the selection edited on the picture ----
     ZVTrackMaterialView* materialView() const { return materialView_; }
     void setMaterialView(ZVTrackMaterialView* cell) { materialView_ = cell; }
@@ -198,6 +207,7 @@ private:
     CropBoxView* cropBoxView_ = nullptr;
     QWidget* horizontalLineView_ = nullptr;
     QWidget* verticalLineView_ = nullptr;
+    QLabel* offlineNotice_ = nullptr;
 
     std::unique_ptr<VEVirualVideo> previewVirualVideo_;
     QString currentPreviewPath_;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 
 #include <cstdlib>
@@ -148,6 +149,11 @@ void ZVVideoToolView::initView() {
     stopButton_ = new YZButton(contentView_);
     volumeButton_ = new YZButton(contentView_);
     fullScreenButton_ = new YZMouseDownButton(contentView_);
+    fullScreenButton_->setObjectName(QStringLiteral("fullScreenButton"));
+    // Escape leaves full screen, as everywhere on the desktop; only there, so the window keeps the key.
+    escapeFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { quitFullScreenOpt(); });
+    escapeFullScreen_->setContext(Qt::WindowShortcut);
+    escapeFullScreen_->setEnabled(false);
     videoSlider_ = new VideoSlider(contentView_, true);
     videoPercentageButton_ = new QPushButton(contentView_);
     videoPercentageButton_->setFlat(true);
@@ -725,6 +731,7 @@ void ZVVideoToolView::fullScreenAction() {
         if (mDelegate_)
             mDelegate_->videoToolViewIsEnterFullScreen(this, true);
     }
+    escapeFullScreen_->setEnabled(isSuperviewFullScreen());
     resetDefaultImage();
 }
 
@@ -737,7 +744,8 @@ void ZVVideoToolView::fullScreenOpt() {
 }
 
 void ZVVideoToolView::quitFullScreenOpt() {
-    if (!window() || !window()->isActiveWindow() || isRecording_)
+    // Only leaves: chosen outside full screen it would enter it.
+    if (!window() || !window()->isActiveWindow() || isRecording_ || !isSuperviewFullScreen())
         return;
     fullScreenOpt();
 }

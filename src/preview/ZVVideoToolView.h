@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 class VEVirualVideo;
 class YZButton;
 class YZMouseDownButton;
@@ -172,6 +173,7 @@ private:
     YZButton* stopButton_ = nullptr;
     YZButton* volumeButton_ = nullptr;
     YZMouseDownButton* fullScreenButton_ = nullptr;
+    QShortcut* escapeFullScreen_ = nullptr;
     VideoSlider* videoSlider_ = nullptr;
     QPushButton* videoPercentageButton_ = nullptr;
     QLabel* playTimeField_ = nullptr;

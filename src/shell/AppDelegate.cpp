@@ -14,6 +14,7 @@
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
+#include "kit/ZVDesktopLink.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "rdve_start.h"
@@ -24,7 +25,6 @@
 #include "shell/WelcomeWindowController.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -447,8 +447,9 @@ void AppDelegate::openUrlForKey(const QString& key) {
     const QString url = localizedString(key);
     if (urlAction_) {
         urlAction_(url);
-    } else {
-        QDesktopServices::openUrl(QUrl(url));
+    } else if (!ZVDesktopLink::open(QUrl(url))) {
+        // Without a browser the user still gets the address, to open it elsewhere.
+        warn(localizedString(QStringLiteral("LinkNoHandler")).arg(url));
     }
 }
 

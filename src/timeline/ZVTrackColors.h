@@ -19,6 +19,12 @@ inline QColor cellBackground() {
 inline QColor badgeBackground() {
     return QColor(0x40, 0x56, 0x97);
 }
+inline QColor offlineBadge() {
+    return QColor(0xC8, 0x32, 0x32);
+}
+inline QColor offlineHatch() {
+    return QColor(0x80, 0x30, 0x30);
+}
 inline QColor rowBackground() {
     return QColor(0x14, 0x14, 0x14);
 }

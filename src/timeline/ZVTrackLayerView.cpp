@@ -66,6 +66,12 @@ QRect ZVTrackLayerView::mapFromFrame(const QRectF& local) const {
     return QRect(static_cast<int>(x), qRound(local.y()), static_cast<int>(r - x), qRound(local.height()));
 }
 
+QRect ZVTrackLayerView::mapFromFrameWhole(const QRectF& local) const {
+    const long x = std::lround(base_ + local.x());
+    const long r = std::lround(base_ + local.x() + local.width());
+    return QRect(static_cast<int>(x), qRound(local.y()), static_cast<int>(r - x), qRound(local.height()));
+}
+
 bool ZVTrackLayerView::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange) {
         placeWidget();

@@ -28,6 +28,9 @@ public:
     // A rectangle in this view's own frame coordinates (0 at the frame's left edge) as widget
     // coordinates: subviews of a view cut by the window are placed through it.
     QRect mapFromFrame(const QRectF& local) const;
+    // The same, uncut: for a picture that must keep its size where the widget cuts it (its parent
+    // clips it on screen).
+    QRect mapFromFrameWhole(const QRectF& local) const;
     // The frame coordinate at the widget's left edge: 0 unless the window cuts the frame's start.
     double shownLeft() const { return std::max(0.0, -base_); }
     // Places the widget again from the frame (the window or the parent's mapping changed).

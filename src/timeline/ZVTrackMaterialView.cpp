@@ -129,6 +129,41 @@ void drawPartText(QPainter& painter, const ZVTrackCellPart& part, const QFont& b
     painter.restore();
 }
 
+// A clip whose file is missing: a badge and the file's name over a hatched cell, so that it is not
+// taken for a black clip. Drawn in `area` (the part of the clip in sight).
+void drawOfflineMark(QPainter& painter, const QRectF& area, const QFont& base, const QString& fileName) {
+    if (area.width() < 8 || area.height() < 8) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillRect(area, QBrush(ZVTrackColors::offlineHatch(), Qt::BDiagPattern));
+    QFont font = base;
+    font.setPixelSize(12);
+    font.setBold(true);
+    const QFontMetricsF fm(font);
+    const QString badge = localizedString(QStringLiteral("MediaOffline"));
+    const double lineHeight = fm.height() + 4;
+    const double top = area.y() + std::max(0.0, (area.height() - lineHeight) / 2);
+    const QRectF badgeRect(area.x() + 4, top, fm.horizontalAdvance(badge) + 10, lineHeight);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ZVTrackColors::offlineBadge());
+    painter.drawRoundedRect(badgeRect, 3, 3);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badgeRect, Qt::AlignCenter | Qt::TextSingleLine, badge);
+    font.setBold(false);
+    painter.setFont(font);
+    const double nameLeft = badgeRect.right() + 6;
+    const double room = area.right() - nameLeft - 4;
+    if (room > 8) {
+        painter.drawText(QRectF(nameLeft, top, room, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(font).elidedText(fileName, Qt::ElideMiddle, room));
+    }
+    painter.restore();
+}
+
 } // namespace
 
 ZVTrackMaterialView::ZVTrackMaterialView(const QRectF& frame, QWidget* parent) : ZVTrackLayerView(parent) {
@@ -279,7 +314,7 @@ void ZVTrackMaterialView::layoutForFrame() {
     if (materialModel_ && !drawPictureDictionary_.isEmpty()) {
         const double t = thumbnailSlotWidth(materialModel_->width(), materialModel_->height(), h);
         for (auto it = drawPictureDictionary_.cbegin(); it != drawPictureDictionary_.cend(); ++it) {
-            it.value()->setGeometry(mapFromFrame(QRectF(it.key().toInt() * t, 0, t, h)));
+            it.value()->setGeometry(mapFromFrameWhole(QRectF(it.key().toInt() * t, 0, t, h)));
         }
     }
 }
@@ -413,6 +448,12 @@ void ZVTrackMaterialView::paintOverlay(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     drawPartImage(painter, iconImageView_, ZVFlippedImageView::ScaleProportionallyUpOrDown);
     drawPartText(painter, nameLabel_, font(), 14);
+    if (materialModel_ && materialModel_->isOffline()) {
+        const double w = frame().width();
+        const double from = std::min(shownLeft(), std::max(0.0, w - 27));
+        drawOfflineMark(painter, mapFromFrame(QRectF(from + 2, 22, w - from - 4, frame().height() - 24)), font(),
+                        materialModel_->offlineFileName());
+    }
     if (drawsPart(transitionImageView_)) {
         const QRectF badge(transitionImageView_.geometry_);
         painter.fillRect(badge, ZVTrackColors::badgeBackground());
@@ -709,7 +750,8 @@ void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setImageScaling(ZVFlippedImageView::ScaleProportionallyDown);
     view->setImage(QPixmap::fromImage(picture));
-    view->setGeometry(mapFromFrame(QRectF(index * t, 0, t, frame().height())));
+    // Whole: the last slot runs past the clip's end and is cut there, not shrunk into what is left.
+    view->setGeometry(mapFromFrameWhole(QRectF(index * t, 0, t, frame().height())));
     view->show();
     const QString key = QString::asprintf("%d", index);
     if (ZVFlippedImageView* old = drawPictureDictionary_.value(key)) {

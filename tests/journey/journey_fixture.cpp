@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,27 @@ QList<Found> cellsOn(Session& s, const QString& row) {
 
 bool isGreen(const QColor& c) {
     return c.green() > 120 && c.red() < 90 && c.blue() < 120;
+}
+
+double shownTime(Session& s) {
+    const std::optional<Found> tools = s.widget(QStringLiteral("ZVVideoToolView"));
+    if (!tools) {
+        return -1;
+    }
+    static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d)$"));
+    std::optional<Found> left;
+    for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
+        if (tools->seen().contains(l.center()) && clock.match(l.text()).hasMatch() &&
+            (!left || l.center().x() < left->center().x())) {
+            left = l;
+        }
+    }
+    if (!left) {
+        return -1;
+    }
+    const QRegularExpressionMatch m = clock.match(left->text());
+    return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt() +
+           m.captured(4).toInt() / 100.0;
 }
 
 int whitePixels(const QImage& image) {

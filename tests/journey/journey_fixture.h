@@ -38,6 +38,8 @@ QImage previewPixels(Session& s);
 QString newestWritten(const QString& suffix, const QDateTime& since);
 // What ffprobe reads of a file: "codec_type=video" lines and the duration.
 QString probe(const QString& path);
+// The preview's current time (the left one of its two time labels), in seconds; negative when none shows.
+double shownTime(Session& s);
 // Pixels (every second one each way) that are near white, and that differ clearly between two grabs
 // of the same place.
 int whitePixels(const QImage& image);

@@ -13,34 +13,13 @@ namespace {
 using journey::cellsOn;
 using journey::Found;
 using journey::previewPixels;
+using journey::shownTime;
 
 // 4 s at 25 fps whose frame n is a grey of luma 8n (wrapping): every frame shows where it is.
 QString countingClip() {
     return journey::madeMedia(QStringLiteral("counting.mp4"), [](const std::string& path) {
         return zvtest::makeIndexedVideo(path, 100, 25, 320, 240, 8);
     });
-}
-
-// The preview's current time (the left one of its two time labels), in seconds; negative when none shows.
-double shownTime(journey::Session& s) {
-    const std::optional<Found> tools = s.widget(QStringLiteral("ZVVideoToolView"));
-    if (!tools) {
-        return -1;
-    }
-    static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d)$"));
-    std::optional<Found> left;
-    for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
-        if (tools->seen().contains(l.center()) && clock.match(l.text()).hasMatch() &&
-            (!left || l.center().x() < left->center().x())) {
-            left = l;
-        }
-    }
-    if (!left) {
-        return -1;
-    }
-    const QRegularExpressionMatch m = clock.match(left->text());
-    return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt() +
-           m.captured(4).toInt() / 100.0;
 }
 
 int centreGrey(journey::Session& s) {

@@ -89,6 +89,44 @@ TEST_F(YZWindow, HoverShowsThePictureAndTheExplanation) {
     EXPECT_EQ(delegate.exited, 1);
 }
 
+// A tab switch hides the hovered button with its page and shows another page's button under the
+// pointer: the hidden button's explanation goes, also when its text was emptied meanwhile (a
+// language or state change), so that explanations never pile up.
+TEST_F(YZWindow, ExplanationGoesWithItsHiddenPage) {
+    const auto shown = [&] {
+        int n = 0;
+        for (ZVLabel* l : window->findChildren<ZVLabel*>()) {
+            n += l->isVisible();
+        }
+        return n;
+    };
+    QWidget* pages[2];
+    YZButton* buttons[2];
+    for (int i = 0; i < 2; ++i) {
+        pages[i] = new QWidget(window.get());
+        pages[i]->setGeometry(0, 0, 400, 200);
+        buttons[i] = new YZButton(pages[i]);
+        buttons[i]->setGeometry(50, 50, 30, 30);
+        buttons[i]->setExplainString(i == 0 ? "First" : "Second");
+    }
+    pages[0]->show();
+    QTest::mouseMove(buttons[0], QPoint(5, 5));
+    ASSERT_TRUE(buttons[0]->isExplanationShown());
+    for (int round = 0; round < 3; ++round) {
+        const int from = round % 2;
+        if (round == 2) {
+            buttons[from]->setExplainString(QString());
+        }
+        pages[from]->hide();
+        pages[1 - from]->show();
+        // Before the pointer moves again (a key switched the tabs, or the pointer rests).
+        EXPECT_FALSE(buttons[from]->isExplanationShown()) << "round " << round;
+        EXPECT_FALSE(buttons[from]->mouseIn()) << "round " << round;
+        QTest::mouseMove(buttons[1 - from], QPoint(6 + round, 6));
+        EXPECT_LE(shown(), 1) << "explanations pile up, round " << round;
+    }
+}
+
 TEST_F(YZWindow, HoverIsRefusedUnderAnOpenMenu) {
     auto* menu = new ZVGraphicMenu(window.get());
     menu->resize(100, 50);

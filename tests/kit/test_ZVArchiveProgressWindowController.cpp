@@ -12,6 +12,7 @@
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QTest>
 #include <QUrlQuery>
@@ -104,7 +105,13 @@ TEST(ZVArchiveProgress, FinishesWithThePathAndItsLinksThenOKCloses) {
         EXPECT_TRUE(panel->openFolderButton()->isVisible());
         EXPECT_FALSE(panel->archiveProgress()->isVisible());
         EXPECT_FALSE(panel->percentLabel()->isVisible());
-        EXPECT_EQ(panel->archiveFileButton()->title(), zipPath);
+        // The path on one line, whole or cut in its middle; whole in its tip.
+        const QString shown = panel->archiveFileButton()->title();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Trip.zip"))) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(*panel->archiveFileButton()->font()).horizontalAdvance(shown),
+                  panel->archiveFileButton()->width())
+            << shown.toStdString();
+        EXPECT_EQ(panel->archiveFileButton()->toolTip(), zipPath);
         EXPECT_EQ(panel->messageLabel()->stringValue(), localizedString(QStringLiteral("Project_Save_message")));
         EXPECT_EQ(panel->cancelButton()->title(), localizedString(QStringLiteral("OkBtn")));
         QTest::mouseClick(panel->openFolderButton(), Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 #include "timeline/ZVTrackMaterialView.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -245,6 +246,45 @@ TEST_F(PictureEditing, HitTestVisitsUpperRowsFirstOverTheClipsTimelineSpan) {
     QTest::mouseDClick(content, Qt::LeftButton, {}, QPoint(320, 180));
     EXPECT_EQ(heard.count(N::VideoDoubleClickOnMediaNotification), 1);
     EXPECT_FALSE(content->cropBoxView()->isVisible());
+}
+
+// Over a clip whose file is missing the picture is black: a notice names the file while a frame of
+// that clip is shown, the uppermost offline clip first, and goes when the frame leaves it.
+TEST_F(PictureEditing, OfflineClipsAreNamedOverTheirFrames) {
+    // The path as project files store it.
+    clip(0, QRectF(0, 0, 640, 360), 0, 4)->materialModel()->setOfflinePath(QStringLiteral("\\gone\\main.mp4"));
+    clip(0, QRectF(0, 0, 640, 360), 4, 4);
+    clip(2, QRectF(0, 0, 320, 180), 2, 4, 2)->materialModel()->setOfflinePath(QStringLiteral("/media/pip.mov"));
+    struct Case {
+        double seconds;
+        const char* file; // the notice's file, or null when none shows
+    };
+    for (const Case c : {Case{0, "main.mp4"},
+                         {1.99, "main.mp4"},
+                         {2, "pip.mov"},
+                         {3.99, "pip.mov"},
+                         {4, nullptr},
+                         {-1, nullptr},
+                         {100, nullptr}}) {
+        const ZVTrackMaterialModelPtr found = ZVVideoContentView::offlineClipAt(*dic, c.seconds);
+        content->refreshOfflineNotice(c.seconds);
+        if (!c.file) {
+            EXPECT_EQ(found, nullptr) << c.seconds;
+            EXPECT_FALSE(content->offlineNotice()->isVisible()) << c.seconds;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.seconds;
+        EXPECT_TRUE(found->offlinePath().endsWith(QLatin1String(c.file))) << c.seconds;
+        EXPECT_TRUE(content->offlineNotice()->isVisible()) << c.seconds;
+        EXPECT_TRUE(content->offlineNotice()->text().endsWith(QLatin1Char(' ') + QLatin1String(c.file)))
+            << content->offlineNotice()->text().toStdString();
+        EXPECT_TRUE(content->videoBackView()->rect().contains(content->offlineNotice()->geometry()));
+    }
+    // Not over a single library file shown instead of the timeline.
+    content->trackVideoView()->hide();
+    content->refreshOfflineNotice(1);
+    EXPECT_FALSE(content->offlineNotice()->isVisible());
+    content->showTrackVirualVideo();
 }
 
 TEST_F(PictureEditing, TurnedClipsAndLaterCaptionPiecesWin) {

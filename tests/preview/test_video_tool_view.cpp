@@ -274,6 +274,25 @@ TEST_F(ToolView, UserInputNeedsTheKeyWindowButCodeAlwaysStops) {
     EXPECT_EQ(bar->trackPlayState(), 0);
 }
 
+// Quit Full Screen only leaves full screen (chosen in the window it entered it); Escape leaves it too
+// and, outside full screen, is left to the window.
+TEST_F(ToolView, QuitFullScreenOnlyLeavesAndEscapeLeaves) {
+    NotificationCenter::defaultCenter().postNotification(N::MenuQuitFullScreenNotification);
+    EXPECT_FALSE(window.isFullScreen()) << "Quit Full Screen entered full screen";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isFullScreen());
+    NotificationCenter::defaultCenter().postNotification(N::MenuFullScreenNotification);
+    ASSERT_TRUE(window.isFullScreen());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isFullScreen()) << "Escape kept full screen";
+    NotificationCenter::defaultCenter().postNotification(N::MenuFullScreenNotification);
+    ASSERT_TRUE(window.isFullScreen());
+    NotificationCenter::defaultCenter().postNotification(N::MenuQuitFullScreenNotification);
+    EXPECT_FALSE(window.isFullScreen());
+}
+
 TEST_F(ToolView, TheClockStopsWhenItsVideoGoes) {
     zv::preview::registerEngineViewFactory();
     VEVirualVideo item;

@@ -214,6 +214,19 @@ TEST_F(Delegate, ALanguageSwitchRetitlesTheMenuAndTellsEveryView) {
     EXPECT_EQ(opened, (QStringList{"https://zveditor.org/tutorials", "https://zveditor.org/faq"}));
 }
 
+// A help link on a desktop without a launcher for it tells the user, with the address to open
+// elsewhere, instead of a line on stderr only.
+TEST_F(Delegate, HelpLinkWithoutALauncherTellsTheAddress) {
+    QStringList warned;
+    app->setWarningHandler([&warned](const QString& text) { warned << text; });
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.path()));
+    app->showHelp(200);
+    qputenv("PATH", path);
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_TRUE(warned[0].contains(localizedString(QStringLiteral("HomeUrl")))) << warned[0].toStdString();
+}
+
 TEST_F(Delegate, AFileThatIsNotAProjectIsRefusedAndChangesNothing) {
     newProject();
     ZVProjectManager& pm = ZVProjectManager::sharedManager();

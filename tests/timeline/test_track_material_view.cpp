@@ -10,6 +10,7 @@
 #include "rdve_diag.h"
 #include "support/pointer.h"
 #include "support/test_paths.h"
+#include "timeline/ZVTrackColors.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackTransitionView.h"
@@ -329,6 +330,9 @@ TEST_F(TrackMaterialPictures, VisibleSlotsComeFromSnapshotsAndLeaveWhenScrolledA
     EXPECT_FALSE(cell->drawPictureDictionary().contains("2"));
     EXPECT_TRUE(cell->drawPictureDictionary().contains("3"));
     EXPECT_TRUE(cell->drawPictureDictionary().contains("8"));
+    // The last slot runs past the clip's end (568..639 of 600): it keeps its size and the cell cuts
+    // it, where a picture shrunk into the 32 pt left showed dark bands.
+    EXPECT_EQ(cell->drawPictureDictionary().value("8")->geometry(), QRect(8 * 71, 0, 71, 40));
 
     // The cell ends left of the visible part: every thumbnail goes.
     cell->drawPicturesOfVideo(300, 700);
@@ -449,6 +453,41 @@ TEST(TrackMaterialView, EngineOperationsOnTheSharedVirtualVideo) {
     cell.removeMaterialOfVirualVideo();
     EXPECT_EQ(m->hScene(), nullptr);
     EXPECT_EQ(m->media()->hMedia(), nullptr);
+}
+
+// A clip whose file is missing shows a badge and the file's name, in both languages; a clip whose
+// file is there shows neither.
+TEST(TrackMaterialView, OfflineClipShowsABadgeAndTheFileName) {
+    const auto badgePixels = [](const QImage& shot) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                n += shot.pixelColor(x, y) == ZVTrackColors::offlineBadge();
+            }
+        }
+        return n;
+    };
+    auto there = material(MaterialTypeVideo, 0, 0, 4);
+    auto therecell = cellFor(there, 60);
+    therecell->show();
+    EXPECT_EQ(badgePixels(therecell->grab().toImage()), 0);
+
+    auto gone = material(MaterialTypeVideo, 0, 0, 4);
+    gone->setName(QStringLiteral("holiday.mp4"));
+    gone->setOfflinePath(QStringLiteral("/media/away/holiday.mp4"));
+    auto cell = cellFor(gone, 60);
+    cell->show();
+    const unsigned before = ZVLanguageManager::isEnglishLanguage() ? ZVLanguageTypeEnglish : ZVLanguageTypeChinese;
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
+    const QImage english = cell->grab().toImage();
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
+    const QImage chinese = cell->grab().toImage();
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(before);
+    ASSERT_TRUE(english.save(zvtest::screenshotPath(QStringLiteral("cell-offline-en.png"))));
+    ASSERT_TRUE(chinese.save(zvtest::screenshotPath(QStringLiteral("cell-offline-zh.png"))));
+    EXPECT_GT(badgePixels(english), 200) << "no offline badge";
+    EXPECT_GT(badgePixels(chinese), 200);
+    EXPECT_NE(chinese, english) << "the badge's word follows the language";
 }
 
 TEST(TrackMaterialView, Screenshot) {
