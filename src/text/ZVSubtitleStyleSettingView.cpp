@@ -351,7 +351,7 @@ ZVSubtitleStyleSettingView::ZVSubtitleStyleSettingView(QWidget* parent) : QWidge
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
     ChangeLoanguage();
-    setMinimumSize(300, 330);
+    setMinimumSize(300, 320); // the last row ends at 309
 }
 
 ZVSubtitleStyleSettingView::~ZVSubtitleStyleSettingView() {
