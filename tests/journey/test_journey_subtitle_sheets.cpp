@@ -176,6 +176,19 @@ TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
     s.click(grid->seen().topLeft() + (twoColumns ? QPoint(105 + 52, 42) : QPoint(52, 127 + 42)));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), reset) > 20; }, 5000))
         << "the preset changed nothing";
+    // The second preset is the yellow one: the text being edited over the picture turns yellow.
+    const auto yellowPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() > 170 && c.blue() < 90;
+            }
+        }
+        return n;
+    };
+    EXPECT_TRUE(s.waitFor([&] { return yellowPixels(previewPixels(s)) > 10; }, 5000))
+        << "the preset's colour does not show over the preview";
     s.screenshot(QStringLiteral("subtitle-preset-chosen"));
     // The colour swatch opens the colour panel; it stays a window of its own until the editor quits.
     const std::optional<Found> colour = s.widget(QStringLiteral("colorView"));

@@ -9,11 +9,13 @@
 #include "platform/Notifications.h"
 #include "support/test_paths.h"
 #include "text/ZVAddSubtitleView.h"
+#include "text/ZVCropTextView.h"
 #include "text/ZVFontPanel.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleStyleSettingView.h"
 #include "text/ZVSubtitleStyleView.h"
 #include "text/ZVTextServices.h"
+#include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVTrackMaterialView.h"
 
 #include "kit/SetUpSegmentView.h"
@@ -217,13 +219,20 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
         << "the box follows the font size";
     EXPECT_TRUE(first.piece->filePath().isEmpty()) << "the other subtitle is left alone";
 
-    // A preset becomes the clip's only piece, with the clip's own text.
+    // A preset becomes the clip's only piece, with the clip's own text; the box over the preview
+    // shows and edits the new piece.
+    ZVVideoSubtitleView overlay;
+    overlay.resize(640, 360);
+    overlay.setMaterialModel(second.cell.materialModel());
+    const QList<ZVCropTextView*> boxes = overlay.findChildren<ZVCropTextView*>();
+    ASSERT_EQ(boxes.size(), 1);
     ZVSubtitleStylePresetView* grid = panel.styleView()->presetView();
     ASSERT_FALSE(grid->dataSourceArray().isEmpty());
     QTest::mouseClick(grid->collectionView(), Qt::LeftButton, {}, grid->itemRect(0).center());
     const auto replaced =
         std::dynamic_pointer_cast<ZVSubtitleTextModel>(second.cell.materialModel()->subtitleArray()[0]);
     ASSERT_TRUE(replaced);
+    EXPECT_EQ(boxes[0]->textModel(), replaced) << "the box over the preview still shows the old style";
     EXPECT_NE(replaced, second.piece);
     EXPECT_EQ(replaced->textContent(), QStringLiteral("第二行字幕"));
     EXPECT_EQ(panel.styleView()->textModel(), replaced);
