@@ -63,6 +63,7 @@ void EffectButton::mouseReleaseEvent(QMouseEvent* event) {
 void EffectButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform); // pictures are drawn at twice the cell's size
     const int w = width();
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 3, 3);

@@ -33,6 +33,7 @@ public:
     void setDoubleClickCount(qint64 c) { doubleClickCount_ = c; }
     void setDelegate(EffectButtonDelegate* d) { delegate_ = d; }
     void setPicture(const QImage& image) { picture_ = image; }
+    const QImage& picture() const { return picture_; }
     int borderWidth() const { return borderWidth_; }
     void setBorderWidth(int w);
 

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "text/VerbalContentView.h"
+#include "text/ZVFontPanel.h"
 #include "text/ZVFontTool.h"
 #include "text/ZVTextPageParts.h"
 
@@ -118,6 +119,9 @@ TextStyleView::TextStyleView(QWidget* parent) : QWidget(parent) {
     fontComBox_ = new QComboBox(c);
     fontComBox_->setObjectName(QStringLiteral("textFontComboBox"));
     connect(fontComBox_, &QComboBox::activated, this, [this](int i) { comboBoxSelectionIsChanging(i); });
+    textFontBtn_ = ZVTextPageParts::makeFontPanelButton(c);
+    textFontBtn_->setObjectName(QStringLiteral("textFontPanelButton"));
+    connect(textFontBtn_, &QToolButton::clicked, this, [this] { setTextFontAction(); });
     auto swatch = [this, c](const char* name) {
         auto* v = new ZVSubtitleStyleColorView(c);
         v->setObjectName(QString::fromLatin1(name));
@@ -269,7 +273,9 @@ void TextStyleView::resizeEvent(QResizeEvent*) {
     int y = 120;
     auto label = [&](int i, int x, int width) { sectionLabels_[i]->setGeometry(x, y + 4, width, 16); };
     label(0, kLeft, 60);
-    fontComBox_->setGeometry(kControlX, y, std::max(0, std::min(190, right - kControlX)), 24);
+    const int list = std::max(0, std::min(190, right - kControlX - 32));
+    fontComBox_->setGeometry(kControlX, y, list, 24);
+    textFontBtn_->setGeometry(kControlX + list + 6, y + 1, 26, 22);
     y += kRowGap;
     label(1, kLeft, 60);
     fontColorBtn_->setGeometry(kControlX, y, 40, 24);
@@ -443,6 +449,33 @@ void TextStyleView::comboBoxSelectionIsChanging(int index) {
     }
     if (textModel_) {
         textModel_->setFontName(name);
+    }
+    post();
+}
+
+void TextStyleView::setTextFontAction() {
+    const qint64 pieceSize = textModel_ ? truncated(textModel_->fontSize()) : 0;
+    const qint64 size = pieceSize > 0 ? pieceSize : sizeTextField_->text().toLongLong();
+    panelFont_ =
+        ZVFontPanel::panelFont(textModel_ ? textModel_->fontName() : QString(), int(std::clamp<qint64>(size, 0, 150)));
+    ZVFontPanel::openFontPanel(panelFont_, this, [this](const QFont& f) { changeFont(f); });
+}
+
+void TextStyleView::changeFont(const QFont& font) {
+    panelFont_ = font;
+    const qint64 size = truncated(font.pointSizeF());
+    sizeTextField_->setText(QString::number(size));
+    const QString name = font.family();
+    // The list shows the picked family when it has an entry for it.
+    if (const int i = fontComBox_->findData(name); i >= 0) {
+        fontComBox_->setCurrentIndex(i);
+    }
+    if (param_) {
+        param_->setFontName(name);
+    }
+    if (textModel_) {
+        textModel_->setFontName(name);
+        textModel_->setFontSize(font.pointSizeF());
     }
     post();
 }

@@ -54,6 +54,12 @@ public:
     void stepAction();
     void selectShadowAction();
     void comboBoxSelectionIsChanging(int index);
+    // The font button: the font panel opens on the piece's font and size.
+    void setTextFontAction();
+    // A font picked in the font panel: the piece takes its name and size, the box its name.
+    void changeFont(const QFont& font);
+    QFont panelFont() const { return panelFont_; }
+    QToolButton* textFontBtn() const { return textFontBtn_; }
     void sizeFieldDidEnd();
     void strokeFieldDidEnd();
     void alphaFieldDidEnd();
@@ -100,6 +106,7 @@ private:
     QWidget* editField_ = nullptr;
     ZVCropTextView* cropTextView_ = nullptr;
     QList<QFont> fontNameArray_;
+    QFont panelFont_;
     bool isBold_ = false, isItalic_ = false, isUnderline_ = false;
     int selectBtnId_ = 0;
     int colorType_ = 0;
@@ -112,6 +119,7 @@ private:
     VerbalContentView* textContentView_;
     QList<ZVLabel*> sectionLabels_; // tags 1001-1010 in order
     QComboBox* fontComBox_;
+    QToolButton* textFontBtn_;
     ZVSubtitleStyleColorView* fontColorBtn_;
     QLineEdit* sizeTextField_;
     ZVStepper* sizeStepper_;

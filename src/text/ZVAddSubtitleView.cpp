@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 #include "rdve.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextPageParts.h"
 #include "timeline/ZVSubtitleEdits.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
@@ -315,7 +316,9 @@ void ZVAddSubtitleView::subtitleStyleView(ZVSubtitleStyleView*, const std::share
     }
     cell->materialModel()->setSubtitleArray({copy});
     styleView_->setTextModel(copy);
-    pushPiece(cell, copy);
+    // Announced like any restyle: this panel draws the new piece, and the box over the preview takes
+    // it in place of the old one, so that it shows the preset and typing there edits the clip's piece.
+    ZVTextPageParts::postTextModelChanged(copy);
 }
 
 void ZVAddSubtitleView::subtitleStyleViewApplyAll(ZVSubtitleStyleView*,

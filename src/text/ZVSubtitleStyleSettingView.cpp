@@ -8,6 +8,7 @@
 #include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "text/ZVFontPanel.h"
 #include "text/ZVFontTool.h"
 #include "text/ZVTextPageParts.h"
 
@@ -76,6 +77,24 @@ ZVSubTitleStyleFontView::ZVSubTitleStyleFontView(QWidget* parent) : QWidget(pare
         selectedFontName_ = fontNameArray_.first().family();
     }
     connect(combo_, &QComboBox::activated, this, [this](int index) { comboBoxSelectionDidChange(index); });
+    textFontBtn_ = ZVTextPageParts::makeFontPanelButton(this);
+    textFontBtn_->setObjectName(QStringLiteral("subtitleFontPanelButton"));
+    connect(textFontBtn_, &QToolButton::clicked, this, [this] { openFontPanel(); });
+}
+
+void ZVSubTitleStyleFontView::openFontPanel() {
+    panelFont_ = ZVFontPanel::panelFont(selectedFontName_, int(fontSize_));
+    ZVFontPanel::openFontPanel(panelFont_, this, [this](const QFont& f) { changeFont(f); });
+}
+
+void ZVSubTitleStyleFontView::changeFont(const QFont& font) {
+    panelFont_ = font;
+    // The row's own size stays: the panel's size is reported with its choice only.
+    setSelectedFontName(font.family());
+    textFontBtn_->setToolTip(font.family());
+    if (delegate_) {
+        delegate_->subTitleStyleFontView(this, selectedFontName_, truncated(font.pointSizeF()));
+    }
 }
 
 void ZVSubTitleStyleFontView::reloadFonts() {
@@ -126,7 +145,10 @@ void ZVSubTitleStyleFontView::setSelectedFontName(const QString& name) {
 
 void ZVSubTitleStyleFontView::resizeEvent(QResizeEvent*) {
     titleLabel_->setGeometry(0, (height() - 25) / 2, 60, 25);
-    combo_->setGeometry(80, (height() - 26) / 2, std::min(184, std::max(0, width() - 80)), 26);
+    // The font button follows the list; the list gives up the button's room in a narrow row.
+    const int list = std::min(184, std::max(0, width() - 80 - 26 - 6));
+    combo_->setGeometry(80, (height() - 26) / 2, list, 26);
+    textFontBtn_->setGeometry(80 + list + 6, (height() - 22) / 2, 26, 22);
 }
 
 // ---- number input -----------------------------------------------------------------------------
@@ -329,7 +351,7 @@ ZVSubtitleStyleSettingView::ZVSubtitleStyleSettingView(QWidget* parent) : QWidge
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
     ChangeLoanguage();
-    setMinimumSize(300, 330);
+    setMinimumSize(300, 320); // the last row ends at 309
 }
 
 ZVSubtitleStyleSettingView::~ZVSubtitleStyleSettingView() {
@@ -349,6 +371,10 @@ void ZVSubtitleStyleSettingView::ChangeLoanguage() {
 
 void ZVSubtitleStyleSettingView::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), QColor(25, 25, 25));
+}
+
+void ZVSubtitleStyleSettingView::resizeEvent(QResizeEvent*) {
+    layoutRows();
 }
 
 void ZVSubtitleStyleSettingView::layoutRows() {
@@ -414,8 +440,11 @@ void ZVSubtitleStyleSettingView::setTextModel(const std::shared_ptr<ZVSubtitleTe
     positionView_->setYRange(truncated(10 - bh), truncated(f.height() + bh - 10));
     positionView_->setXDefaultValue(truncated(f.width() / 2));
     positionView_->setYDefaultValue(truncated(0.9 * f.height()));
-    positionView_->setXValue(truncated((double(r.left) + double(r.right)) / 2 * f.width()));
-    positionView_->setYValue(truncated((double(r.top) + double(r.bottom)) / 2 * f.height()));
+    // The rectangle is kept in single precision: a centre set to a whole pixel reads back a hair below
+    // it, and truncating that would show the pixel before (and a reset that never looks done).
+    constexpr double kRoundTrip = 1e-3;
+    positionView_->setXValue(truncated((double(r.left) + double(r.right)) / 2 * f.width() + kRoundTrip));
+    positionView_->setYValue(truncated((double(r.top) + double(r.bottom)) / 2 * f.height() + kRoundTrip));
     isInSetters_ = false;
 }
 

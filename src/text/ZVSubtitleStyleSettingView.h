@@ -57,6 +57,12 @@ public:
     void reloadFonts();
     // A choice of entry `index` in the list; ignored unless the index names a listed font.
     void comboBoxSelectionDidChange(int index);
+    QToolButton* textFontBtn() const { return textFontBtn_; }
+    QFont panelFont() const { return panelFont_; }
+    // The font button: the font panel opens on the selected font at the row's size.
+    void openFontPanel();
+    // A font picked in the font panel: it becomes the selected font and is reported with its own size.
+    void changeFont(const QFont& font);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -64,6 +70,8 @@ protected:
 private:
     ZVLabel* titleLabel_;
     QComboBox* combo_;
+    QToolButton* textFontBtn_;
+    QFont panelFont_;
     QString selectedFontName_;
     qint64 fontSize_ = 20;
     qint64 selectFontNameIndex_ = 0;
@@ -190,6 +198,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void layoutRows();

@@ -243,8 +243,17 @@ ZVSubtitleStyleView::ZVSubtitleStyleView(QWidget* parent) : QWidget(parent) {
     presetView_ = new ZVSubtitleStylePresetView(this);
     presetView_->setObjectName(QStringLiteral("presetView"));
     presetView_->setMDelegate(this);
-    settingView_ = new ZVSubtitleStyleSettingView(this);
+    // The settings column scrolls where the tab is shorter than its rows (a small screen).
+    settingScrollView_ = new QScrollArea(this);
+    settingScrollView_->setObjectName(QStringLiteral("settingScrollView"));
+    settingScrollView_->setFrameShape(QFrame::NoFrame);
+    settingScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingScrollView_->setVerticalScrollBar(new ZVScroller(Qt::Vertical, settingScrollView_));
+    settingScrollView_->setWidgetResizable(false);
+    settingScrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(25,25,25); }"));
+    settingView_ = new ZVSubtitleStyleSettingView;
     settingView_->setObjectName(QStringLiteral("settingView"));
+    settingScrollView_->setWidget(settingView_);
     saveButton_ = makeButton(this, "saveButton");
     applyAllButton_ = makeButton(this, "applyAllButton");
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveButtonAction(); });
@@ -335,7 +344,9 @@ void ZVSubtitleStyleView::resizeEvent(QResizeEvent*) {
     const int settingsX = std::max(30 + 85, std::min(30 + 243 + 70, width() - 300 - 10));
     const int gridWidth = std::min(2 * 105 + 15 + 10, settingsX - 30 - 10);
     presetView_->setGeometry(30, 10, gridWidth, std::max(0, h - 10 - 65));
-    settingView_->setGeometry(settingsX, 10, 300, std::max(0, h - 10 - 65));
+    const int columnHeight = std::max(0, h - 10 - 65);
+    settingScrollView_->setGeometry(settingsX, 10, std::min(310, std::max(300, width() - settingsX)), columnHeight);
+    settingView_->resize(300, std::max(settingView_->minimumHeight(), columnHeight));
     saveButton_->setGeometry(40, h - 20 - 35, 130, 35);
     applyAllButton_->setGeometry(width() - 20 - 135, h - 20 - 35, 135, 35);
 }

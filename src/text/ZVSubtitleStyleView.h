@@ -87,6 +87,7 @@ public:
     void setMDelegate(ZVSubtitleStyleViewDelegate* d) { delegate_ = d; }
     ZVSubtitleStylePresetView* presetView() const { return presetView_; }
     ZVSubtitleStyleSettingView* settingView() const { return settingView_; }
+    QScrollArea* settingScrollView() const { return settingScrollView_; }
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* applyAllButton() const { return applyAllButton_; }
     // The presets shown; the grid deletes from this same list.
@@ -111,6 +112,7 @@ private:
 
     std::shared_ptr<ZVSubtitleTextModel> textModel_;
     ZVSubtitleStylePresetView* presetView_;
+    QScrollArea* settingScrollView_;
     ZVSubtitleStyleSettingView* settingView_;
     QPushButton* saveButton_;
     QPushButton* applyAllButton_;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QToolButton;
 class QWidget;
 class ZVLabel;
 
@@ -17,5 +18,7 @@ void postTextModelChanged(const std::shared_ptr<ZVSubtitleTextModel>& piece);
 void setPanelBackground(QWidget* w);
 // A page heading: system font 16, centred, one line, grey 147.
 ZVLabel* makePageTitle(QWidget* parent);
+// The button beside a font list that opens the font panel: 26 by 22, an "A" with a pen, no title.
+QToolButton* makeFontPanelButton(QWidget* parent);
 
 } // namespace ZVTextPageParts

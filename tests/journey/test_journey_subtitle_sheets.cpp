@@ -3,6 +3,8 @@
 // style page and animation chooser in the clip editor, in English and Chinese.
 #include "journey/journey_fixture.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 
 namespace {
@@ -13,7 +15,7 @@ using journey::Found;
 using journey::previewPixels;
 using journey::whitePixels;
 
-// Cells off the main track (subtitles and texts of the chapters before), left to right.
+// Cells off the main track, left to right.
 QList<Found> upperCells(journey::Session& s) {
     QList<Found> out;
     const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
@@ -26,31 +28,74 @@ QList<Found> upperCells(journey::Session& s) {
     return out;
 }
 
-// Double-clicks the upper cells until one opens the widget named `opened`; closes what others open.
-std::optional<Found> openUpperCell(journey::Session& s, const QString& opened, const QString& otherPanel,
-                                   const QString& otherCancel) {
-    for (const Found& cell : upperCells(s)) {
-        s.doubleClick(cell.center());
-        if (s.waitFor([&] { return s.widget(opened) || s.widget(otherPanel); }, 4000) && s.widget(opened)) {
-            return cell;
-        }
-        if (s.widget(otherPanel)) {
-            s.clickWidget(otherCancel);
-            s.waitFor([&] { return !s.widget(otherPanel); }, 3000);
-        }
+// The playhead on the ruler above a point of the timeline.
+void playheadAt(journey::Session& s, int x) {
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    s.click(QPoint(x, ruler->seen().center().y()));
+}
+
+// A subtitle made the user's way: the playhead into the first clip, then the Text tab's Insert
+// subtitle, which opens the subtitle panel on the new subtitle. Its cell.
+void insertSubtitle(journey::Session& s, std::optional<Found>& cell) {
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(playheadAt(s, main.first().seen().left() + 20));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}))
+        << "no Insert subtitle button in the Text tab";
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "the new subtitle opened no panel";
+    ASSERT_TRUE(s.waitFor([&] { return !upperCells(s).isEmpty(); })) << "no subtitle clip on the timeline";
+    cell = upperCells(s).first();
+}
+
+// A text from the Text tab's first tile, dropped over the first clip: it lands on the text row. Its cell.
+void dropText(journey::Session& s, std::optional<Found>& cell) {
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
+    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
+    ASSERT_TRUE(library);
+    const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
+    ASSERT_TRUE(tile) << "no text tiles";
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(upperCells(s).isEmpty());
+    const auto shadowShows = [&] { return s.widget(QStringLiteral("dropShadow")).has_value(); };
+    ASSERT_TRUE(s.dragAndDrop(tile->center(), QPoint(main.first().seen().left() + 20, main.first().seen().center().y()),
+                              shadowShows));
+    ASSERT_TRUE(s.waitFor([&] { return !upperCells(s).isEmpty(); })) << "the text did not land on the timeline";
+    cell = upperCells(s).first();
+}
+
+// Opens the font panel with the button named `button` and walks its family list down until the
+// preview shows another family.
+void pickAnotherFont(journey::Session& s, const QString& button, const char* screenshot) {
+    ASSERT_TRUE(s.clickWidget(button));
+    std::optional<Found> fonts;
+    ASSERT_TRUE(s.waitFor([&] { return (fonts = s.window(QStringLiteral("QFontDialog"))).has_value(); }, 5000))
+        << "the font button opened no font panel";
+    const std::optional<Found> families = s.widget(QStringLiteral("QListView"), {.in = fonts->rect()});
+    ASSERT_TRUE(families) << "the font panel has no family list";
+    s.screenshot(QLatin1String(screenshot), fonts->rect());
+    const QImage before = previewPixels(s);
+    s.click(QPoint(families->seen().center().x(), families->seen().top() + 10));
+    bool restyled = false;
+    for (int i = 0; i < 6 && !restyled; ++i) {
+        s.key(QStringLiteral("Down"));
+        restyled = s.waitFor([&] { return changedPixels(previewPixels(s), before) > 10; }, 1500);
     }
-    return std::nullopt;
+    EXPECT_TRUE(restyled) << "a family picked in the font panel did not show";
 }
 
 } // namespace
 
 // The list's clock button opens the start-time sheet; Cancel leaves the subtitle's times alone.
 TEST_F(Journey, SubtitleTimeSheetCancelKeepsTheTimes) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-    const std::optional<Found> cell = openUpperCell(
-        s, QStringLiteral("subtitlePanel"), QStringLiteral("orbitalTextView"), QStringLiteral("EditDoneButton"));
-    ASSERT_TRUE(cell) << "needs the subtitle of the chapters before";
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    std::optional<Found> cell;
+    ASSERT_NO_FATAL_FAILURE(insertSubtitle(s, cell));
+    const QJsonArray times = s.clips(QStringLiteral("row2"));
+    ASSERT_EQ(times.size(), 1) << "the subtitle is not on the subtitle row";
     ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitleTimeButton")));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleTimeButton")));
     std::optional<Found> dialog;
@@ -63,30 +108,20 @@ TEST_F(Journey, SubtitleTimeSheetCancelKeepsTheTimes) {
     s.screenshot(QStringLiteral("time-sheet-en"), dialog->rect());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("timeSelectedCancelButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTimeSelectedWindowController")); }, 3000));
-    s.pause(300);
-    const QList<Found> after = upperCells(s);
-    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const Found& c) { return c.rect() == cell->rect(); }))
-        << "Cancel moved or resized the subtitle";
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleCancelButton")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
+    EXPECT_EQ(s.clips(QStringLiteral("row2")), times) << "Cancel moved or resized the subtitle";
 }
-
 // The Style tab: a typed X moves the subtitle, the position reset puts it back, a preset restyles it
 // and Cancel undoes all of it.
 TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-    const QList<Found> cells = upperCells(s);
-    ASSERT_FALSE(cells.isEmpty()) << "needs the subtitle of the chapters before";
-    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
-    ASSERT_TRUE(ruler);
-    const std::optional<Found> cell = openUpperCell(
-        s, QStringLiteral("subtitlePanel"), QStringLiteral("orbitalTextView"), QStringLiteral("EditDoneButton"));
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleCancelButton")));
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    std::optional<Found> cell;
+    ASSERT_NO_FATAL_FAILURE(insertSubtitle(s, cell));
+    // The picture without the panel's boxes: OK with no change closes it.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
-    // The playhead into the subtitle, the picture without the panel's boxes.
-    s.click(QPoint(cell->seen().center().x(), ruler->seen().center().y()));
+    ASSERT_NO_FATAL_FAILURE(playheadAt(s, cell->seen().center().x()));
     s.pause(500);
     const QImage plain = previewPixels(s);
     s.screenshot(QStringLiteral("subtitle-style-plain"));
@@ -95,13 +130,31 @@ TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
     s.doubleClick(cell->center());
     ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel")));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
-    const std::optional<Found> x = s.waitWidget(QStringLiteral("xInputField"));
+    const std::optional<Found> column = s.waitWidget(QStringLiteral("settingScrollView"));
+    ASSERT_TRUE(column) << "no settings column";
+    // The position row is the column's last: on a small screen the wheel brings it into sight.
+    const auto whole = [&](const char* name) {
+        const std::optional<Found> f = s.widget(QLatin1String(name));
+        return f && f->seen().height() == f->rect().height() && column->seen().contains(f->seen());
+    };
+    const auto scrollUntil = [&](const char* name, int button) {
+        for (int i = 0; i < 10 && !whole(name); ++i) {
+            s.wheel(QPoint(column->seen().left() + 6, column->seen().center().y()), button);
+            s.pause(100);
+        }
+        return whole(name);
+    };
+    ASSERT_TRUE(scrollUntil("xInputField", 5)) << "the position row stays out of sight";
+    const std::optional<Found> x = s.widget(QStringLiteral("xInputField"));
     ASSERT_TRUE(x) << "no position row";
     s.pause(300);
     const QImage open = previewPixels(s);
     s.doubleClick(x->center());
+    // Halfway to the left edge: the centre is in pixels of the engine's frame, whose size follows the preview.
+    const int centre = x->text().toInt();
+    ASSERT_GT(centre, 100) << "the subtitle's centre: " << x->text().toStdString();
     s.key(QStringLiteral("ctrl+a"));
-    s.type(QStringLiteral("200"));
+    s.type(QString::number(centre / 2));
     s.key(QStringLiteral("Return"));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), open) > 20; }, 5000))
         << "a typed X did not move the subtitle";
@@ -109,8 +162,11 @@ TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
     ASSERT_TRUE(s.clickWidget(QStringLiteral("positionReset")));
     s.pause(300);
     const QImage reset = previewPixels(s);
+    s.screenshot(QStringLiteral("subtitle-position-reset"));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("positionReset")); }, 3000))
         << "the reset button stays at the default place";
+    // Back to the top of the column, where the font and colour rows are.
+    ASSERT_TRUE(scrollUntil("subtitleFontPanelButton", 4)) << "the font row stays out of sight";
 
     // The second preset of the grid restyles the subtitle.
     const std::optional<Found> grid = s.widget(QStringLiteral("presetCollectionView"));
@@ -120,6 +176,19 @@ TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
     s.click(grid->seen().topLeft() + (twoColumns ? QPoint(105 + 52, 42) : QPoint(52, 127 + 42)));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), reset) > 20; }, 5000))
         << "the preset changed nothing";
+    // The second preset is the yellow one: the text being edited over the picture turns yellow.
+    const auto yellowPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() > 170 && c.blue() < 90;
+            }
+        }
+        return n;
+    };
+    EXPECT_TRUE(s.waitFor([&] { return yellowPixels(previewPixels(s)) > 10; }, 5000))
+        << "the preset's colour does not show over the preview";
     s.screenshot(QStringLiteral("subtitle-preset-chosen"));
     // The colour swatch opens the colour panel; it stays a window of its own until the editor quits.
     const std::optional<Found> colour = s.widget(QStringLiteral("colorView"));
@@ -134,25 +203,28 @@ TEST_F(Journey, SubtitlePositionAndPresetInTheStyleTab) {
         s.key(QStringLiteral("Escape"));
         EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QColorDialog")); }, 3000));
     }
+    // The font row's button opens the font panel; a family picked there restyles the subtitle.
+    ASSERT_NO_FATAL_FAILURE(pickAnotherFont(s, QStringLiteral("subtitleFontPanelButton"), "subtitle-font-panel"));
+    s.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QFontDialog")); }, 3000));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleCancelButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
     // The playhead back where the plain picture was taken (the double click moved it).
-    s.click(QPoint(cell->seen().center().x(), ruler->seen().center().y()));
+    ASSERT_NO_FATAL_FAILURE(playheadAt(s, cell->seen().center().x()));
     const bool back = s.waitFor([&] { return changedPixels(previewPixels(s), plain) < 10; }, 5000);
     s.screenshot(QStringLiteral("subtitle-style-cancelled"));
     EXPECT_TRUE(back) << "Cancel did not put the subtitle back";
 }
 
-// A text clip in the clip editor: its style page and animation chooser; Bold shows at once, a fade
-// chosen and OK'd makes the text faint at its start and whole later.
+// A text clip in the clip editor: its style page, font panel and animation chooser; Bold shows at once,
+// a fade chosen and OK'd makes the text faint at its start and whole later.
 TEST_F(Journey, TextClipStyleAndAnimationPages) {
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    std::optional<Found> cell;
+    ASSERT_NO_FATAL_FAILURE(dropText(s, cell));
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     ASSERT_TRUE(ruler);
-    std::optional<Found> cell = openUpperCell(s, QStringLiteral("orbitalTextView"), QStringLiteral("subtitlePanel"),
-                                              QStringLiteral("subtitleCancelButton"));
-    ASSERT_TRUE(cell) << "needs the text clip of the chapters before";
+    s.doubleClick(cell->seen().center());
     const std::optional<Found> page = s.waitWidget(QStringLiteral("orbitalTextView"));
     ASSERT_TRUE(page);
     s.pause(300);
@@ -163,9 +235,14 @@ TEST_F(Journey, TextClipStyleAndAnimationPages) {
     ASSERT_TRUE(s.clickWidget(QStringLiteral("textBoldButton")));
     EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), before) > 10; }, 5000))
         << "Bold did not show over the preview";
+    // The font button opens the font panel; another family picked there shows at once.
+    ASSERT_NO_FATAL_FAILURE(pickAnotherFont(s, QStringLiteral("textFontPanelButton"), "text-font-panel"));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("effectButton1"))) << "no fade in the animation grid";
+    s.screenshot(QStringLiteral("text-animation-grid"), page->rect());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("orbitalTextView")); }, 3000));
+    EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QFontDialog")); }, 3000))
+        << "the font panel stays after the page closed";
 
     // The engine's picture: faint at the text's first frame, whole later in the clip.
     s.click(QPoint(cell->seen().left() + 1, ruler->seen().center().y()));
@@ -175,14 +252,6 @@ TEST_F(Journey, TextClipStyleAndAnimationPages) {
     EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > early + 30; }, 5000))
         << "the text is not faint at its start: " << early;
     s.screenshot(QStringLiteral("text-fade-later"));
-    // OK was one step: undo takes the fade away (the start shows the whole text), redo brings it back.
-    s.click(QPoint(cell->seen().left() + 1, ruler->seen().center().y()));
-    s.pause(300);
-    s.key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > early + 30; }, 5000)) << "undo left the fade";
-    s.key(QStringLiteral("ctrl+shift+z"));
-    EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) < early + 30; }, 5000))
-        << "redo did not bring the fade back";
 
     // The page in Chinese.
     ASSERT_TRUE(

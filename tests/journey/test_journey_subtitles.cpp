@@ -208,16 +208,22 @@ TEST_F(Journey, SubtitleListRetimesASubtitle) {
     })) << "the clock button opened no dialog";
     s.screenshot(QStringLiteral("subtitle-time-dialog"), dialog->rect());
     // The time fields, start then duration, each hours, minutes, seconds, hundredths: 2 s instead of 5.
+    // Read once the dialog shows them where the window manager placed it.
     QList<Found> fields;
-    for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
-        const bool twoDigits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
-        const bool known =
-            std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
-        if (dialog->rect().contains(f.center()) && twoDigits && !known) {
-            fields << f;
+    const auto timeFields = [&] {
+        fields.clear();
+        dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"));
+        for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
+            const bool twoDigits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
+            const bool known =
+                std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
+            if (dialog && dialog->rect().contains(f.center()) && twoDigits && !known) {
+                fields << f;
+            }
         }
-    }
-    ASSERT_EQ(fields.size(), 8) << "the dialog's time fields";
+        return fields.size() == 8;
+    };
+    ASSERT_TRUE(s.waitFor(timeFields, 5000)) << "the dialog's time fields: " << fields.size();
     std::sort(fields.begin(), fields.end(), [](const Found& a, const Found& b) {
         return std::pair(a.center().y(), a.center().x()) < std::pair(b.center().y(), b.center().x());
     });

@@ -9,17 +9,23 @@
 #include "platform/Notifications.h"
 #include "support/test_paths.h"
 #include "text/ZVAddSubtitleView.h"
+#include "text/ZVCropTextView.h"
+#include "text/ZVFontPanel.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleStyleSettingView.h"
 #include "text/ZVSubtitleStyleView.h"
 #include "text/ZVTextServices.h"
+#include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVTrackMaterialView.h"
 
 #include "kit/SetUpSegmentView.h"
 #include "kit/ZVButton.h"
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -213,13 +219,20 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
         << "the box follows the font size";
     EXPECT_TRUE(first.piece->filePath().isEmpty()) << "the other subtitle is left alone";
 
-    // A preset becomes the clip's only piece, with the clip's own text.
+    // A preset becomes the clip's only piece, with the clip's own text; the box over the preview
+    // shows and edits the new piece.
+    ZVVideoSubtitleView overlay;
+    overlay.resize(640, 360);
+    overlay.setMaterialModel(second.cell.materialModel());
+    const QList<ZVCropTextView*> boxes = overlay.findChildren<ZVCropTextView*>();
+    ASSERT_EQ(boxes.size(), 1);
     ZVSubtitleStylePresetView* grid = panel.styleView()->presetView();
     ASSERT_FALSE(grid->dataSourceArray().isEmpty());
     QTest::mouseClick(grid->collectionView(), Qt::LeftButton, {}, grid->itemRect(0).center());
     const auto replaced =
         std::dynamic_pointer_cast<ZVSubtitleTextModel>(second.cell.materialModel()->subtitleArray()[0]);
     ASSERT_TRUE(replaced);
+    EXPECT_EQ(boxes[0]->textModel(), replaced) << "the box over the preview still shows the old style";
     EXPECT_NE(replaced, second.piece);
     EXPECT_EQ(replaced->textContent(), QStringLiteral("第二行字幕"));
     EXPECT_EQ(panel.styleView()->textModel(), replaced);
@@ -233,8 +246,9 @@ TEST_F(StyleViews, ThePanelRedrawsTheSelectedCaptionOnEveryChangeAndAppliesPrese
     }
     ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
     panel.resize(460, 520); // a narrow library area: the settings column stays whole
-    EXPECT_LE(panel.styleView()->settingView()->geometry().right(), panel.styleView()->width());
-    EXPECT_LE(grid->geometry().right(), panel.styleView()->settingView()->geometry().left());
+    QScrollArea* column = panel.styleView()->settingScrollView();
+    EXPECT_LE(column->geometry().left() + panel.styleView()->settingView()->width(), panel.styleView()->width());
+    EXPECT_LE(grid->geometry().right(), column->geometry().left());
     panel.grab().save(zvtest::screenshotPath("subtitle_style_narrow.png"));
 
     // Apply to all goes to the timeline with the style shown.
@@ -373,6 +387,88 @@ TEST_F(StyleViews, FontRowReportsOnlyAChoiceOfAListedFont) {
     EXPECT_EQ(reports.got[0].second, 33);
     EXPECT_EQ(row.selectedFontName(), reports.got[0].first);
     EXPECT_EQ(row.selectFontNameIndex(), count - 1);
+}
+
+// The position reset lands on the defaults, and showing the caption again (as every redraw does)
+// still shows them: a centre kept in single precision reads back as the pixel it was set to.
+TEST_F(StyleViews, PositionResetStaysDoneWhenTheCaptionIsShownAgain) {
+    for (const QSizeF frame : {QSizeF(526, 296), QSizeF(525, 295), QSizeF(614, 345), QSizeF(1366, 768)}) {
+        VEMediaManager::shareVirualVideo().setVideoFrameSize(frame);
+        ZVSubtitleStyleSettingView panel;
+        panel.resize(300, 400);
+        auto model = std::make_shared<ZVSubtitleTextModel>();
+        model->setRtShow(makeSlideRect(0.3f, 0.85f, 0.7f, 0.95f));
+        panel.setTextModel(model);
+        ZVSubtitleStylePositionView* pos = panel.positionView();
+        typeInto(pos->xInputView()->inputTextField(), "100");
+        QTest::keyClick(pos->xInputView()->inputTextField(), Qt::Key_Return);
+        pos->resetButtonAction();
+        panel.setTextModel(model);
+        EXPECT_EQ(pos->xValue(), pos->xDefaultValue()) << frame.width() << "x" << frame.height();
+        EXPECT_EQ(pos->yValue(), pos->yDefaultValue()) << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(pos->resetButton()->isHidden()) << frame.width() << "x" << frame.height();
+    }
+}
+
+// A short tab (a small screen): the settings column ends above the buttons, its rows stay in its
+// width and it scrolls to its last row.
+TEST_F(StyleViews, TheSettingsColumnScrollsInAShortTab) {
+    ZVSubtitleStyleView tab;
+    tab.resize(570, 296);
+    tab.show();
+    QScrollArea* column = tab.settingScrollView();
+    EXPECT_LT(column->geometry().bottom(), tab.saveButton()->geometry().top());
+    EXPECT_EQ(tab.settingView()->width(), 300);
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    const QRect shown(column->viewport()->mapTo(&tab, QPoint()), column->viewport()->size());
+    for (const QWidget* row : {static_cast<QWidget*>(tab.settingView()->fontView()),
+                               static_cast<QWidget*>(tab.settingView()->positionView())}) {
+        const QRect at(row->mapTo(&tab, QPoint()), row->size());
+        EXPECT_GE(at.left(), shown.left());
+        EXPECT_LE(at.right(), shown.right());
+    }
+    const QWidget* position = tab.settingView()->positionView();
+    EXPECT_TRUE(shown.contains(QRect(position->mapTo(&tab, QPoint()), position->size())))
+        << "the position row cannot be brought into sight";
+}
+
+// The row's font button: the panel opens on the selected font at the row's size; a pick is reported
+// with the panel's own size, and the settings column writes it into the caption.
+TEST_F(StyleViews, FontPanelPickReachesTheCaption) {
+    ZVSubtitleStyleSettingView settings;
+    settings.resize(300, 700);
+    settings.show();
+    auto caption = std::make_shared<ZVSubtitleTextModel>();
+    caption->setFontSize(44);
+    caption->setRtShow(makeSlideRect(0.2f, 0.8f, 0.8f, 0.9f));
+    settings.setTextModel(caption);
+    ZVSubTitleStyleFontView* row = settings.fontView();
+    ASSERT_GT(row->comboBox()->count(), 1);
+    const QString first = row->comboBox()->itemData(0).toString();
+    const QString second = row->comboBox()->itemData(1).toString();
+    row->setSelectedFontName(first);
+    ASSERT_TRUE(row->textFontBtn()->isVisible());
+    QTest::mouseClick(row->textFontBtn(), Qt::LeftButton);
+    QFontDialog* panel = ZVFontPanel::existingFontPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(row->panelFont().family(), first);
+    EXPECT_EQ(row->panelFont().pointSize(), 44) << "the caption's size";
+
+    int redraws = 0;
+    zv::NotificationCenter::defaultCenter().addObserver(&redraws, zv::Notification::SubtitleChangeTextModelNotification,
+                                                        [&](const zv::NotificationEvent&) { ++redraws; });
+    QFont picked(second);
+    picked.setPointSize(26);
+    panel->setCurrentFont(picked);
+    zv::NotificationCenter::defaultCenter().removeObserver(&redraws);
+    EXPECT_EQ(caption->fontName(), panel->currentFont().family());
+    EXPECT_DOUBLE_EQ(caption->fontSize(), 26);
+    EXPECT_EQ(row->selectedFontName(), caption->fontName());
+    EXPECT_EQ(row->fontSize(), 44) << "the row keeps its own size";
+    EXPECT_GE(redraws, 1);
+    settings.hide();
+    EXPECT_FALSE(panel->isVisible());
 }
 
 // A user preset as the style manager saves it, with its picture.

@@ -18,6 +18,7 @@
 #include "text/TextDynamicEffectView.h"
 #include "text/TextStyleView.h"
 #include "text/VerbalContentView.h"
+#include "text/ZVFontPanel.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 #include "text_export_support.h"
@@ -25,6 +26,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -142,6 +145,59 @@ TEST_F(TextEditPanel, StyleFieldsClampWhatIsTyped) {
     EXPECT_DOUBLE_EQ(piece->alpha(), 0.3);
 }
 
+// The font button opens the shared font panel on the piece's font; a font picked there restyles the
+// piece and the box as it is picked, and the panel closes with the page.
+TEST_F(TextEditPanel, FontPanelOpensOnThePieceAndAppliesWhatIsPicked) {
+    const QStringList families = QFontDatabase::families();
+    ASSERT_GE(families.size(), 2);
+    TextStyleView page;
+    page.resize(306, 600);
+    page.show();
+    auto piece = textPiece();
+    piece->setFontName(families[0]);
+    piece->setFontSize(37.6);
+    auto param = std::make_shared<SubtitleParam>();
+    param->setFontSize(22);
+    page.setTextModel(piece);
+    page.setParam(param);
+    Posts posts(N::SubtitleChangeTextModelNotification);
+    click(page.textFontBtn());
+    QFontDialog* panel = ZVFontPanel::existingFontPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->currentFont().family(), families[0]);
+    EXPECT_EQ(panel->currentFont().pointSize(), 37) << "the piece's size, whole";
+    EXPECT_EQ(posts.count, 0) << "opening the panel is not a choice";
+
+    QFont picked(families[1]);
+    picked.setPointSize(30);
+    panel->setCurrentFont(picked);
+    EXPECT_EQ(piece->fontName(), panel->currentFont().family());
+    EXPECT_EQ(param->fontName(), piece->fontName());
+    EXPECT_DOUBLE_EQ(piece->fontSize(), 30);
+    EXPECT_DOUBLE_EQ(param->fontSize(), 22) << "the box's size is not the panel's";
+    EXPECT_EQ(page.sizeTextField()->text(), "30");
+    EXPECT_GE(posts.count, 1);
+    EXPECT_EQ(posts.last, piece);
+
+    // A piece without a font name opens the panel on the interface font, at the size field's size
+    // when the piece has none.
+    auto plain = textPiece();
+    plain->setFontSize(0);
+    page.setTextModel(plain);
+    page.sizeTextField()->setText(QStringLiteral("18"));
+    click(page.textFontBtn());
+    EXPECT_EQ(page.panelFont().pointSize(), 18);
+
+    // Once the page is gone from the screen, the panel goes too and a late pick changes nothing.
+    page.hide();
+    EXPECT_FALSE(panel->isVisible());
+    const int before = posts.count;
+    panel->setCurrentFont(QFont(families[0], 12));
+    EXPECT_EQ(posts.count, before);
+    EXPECT_DOUBLE_EQ(plain->fontSize(), 0);
+}
+
 TEST_F(TextEditPanel, TogglesAlignmentAndShadowFollowThePiece) {
     TextStyleView page;
     page.resize(306, 600);
@@ -242,6 +298,35 @@ TEST_F(TextEditPanel, AnimationGridChoosesAndPlaysOnTheSecondClick) {
     chooser.resize(280, 600);
     chooser.show();
     ASSERT_EQ(chooser.buttons().size(), 13) << "the shipped animations";
+    // Each shipped animation has a picture of its own, and the pictures of the slides show the text
+    // coming from its side.
+    const auto lightIn = [](const QImage& image, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                n += qGray(image.pixel(x, y)) > 90;
+            }
+        }
+        return n;
+    };
+    for (int i = 0; i < 13; ++i) {
+        const QImage& a = chooser.buttons()[i]->picture();
+        ASSERT_FALSE(a.isNull()) << chooser.buttons()[i]->text().toStdString();
+        EXPECT_GT(lightIn(a, a.rect()), 200) << "a blank picture for " << chooser.buttons()[i]->text().toStdString();
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NE(a, chooser.buttons()[j]->picture()) << i << " looks like " << j;
+        }
+    }
+    const QImage& fromLeft = chooser.buttons()[2]->picture();
+    const QRect left(0, 0, fromLeft.width() / 5, fromLeft.height());
+    const QRect right(fromLeft.width() * 4 / 5, 0, fromLeft.width() / 5, fromLeft.height());
+    EXPECT_GT(lightIn(fromLeft, left), lightIn(fromLeft, right) + 50);
+    const QImage& fromRight = chooser.buttons()[3]->picture();
+    EXPECT_GT(lightIn(fromRight, right), lightIn(fromRight, left) + 50);
+    const QImage& fromTop = chooser.buttons()[4]->picture();
+    const QRect top(0, 0, fromTop.width(), fromTop.height() / 4);
+    const QRect bottom(0, fromTop.height() * 3 / 4, fromTop.width(), fromTop.height() / 4);
+    EXPECT_GT(lightIn(fromTop, top), lightIn(fromTop, bottom) + 50);
     const QStringList seven = {"a", "b", "c", "d", "e", "f", "g"};
     chooser.buildGrid(seven, seven);
     ASSERT_EQ(chooser.buttons().size(), 7);
