@@ -16,36 +16,7 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
-// The clip's engine times, microseconds truncated toward zero.
-struct ClipTimes {
-    int64_t S = 0;  // start on the timeline
-    int64_t L = 0;  // cut in
-    int64_t R = 0;  // cut out
-    int64_t E0 = 0; // end without speed
-    int64_t Ec = 0; // end of a caption
-    double right = 0, left = 0;
-
-    explicit ClipTimes(const ZVTrackMaterialModel& m) {
-        right = m.mediaRightTime();
-        left = m.mediaLeftTime();
-        S = ZVSecondsToMicroseconds(m.mediaOriginTime());
-        L = ZVSecondsToMicroseconds(left);
-        R = ZVSecondsToMicroseconds(right);
-        E0 = truncated(right * 1000000.0 + static_cast<double>(S) - left * 1000000.0);
-        Ec = truncated((right - left) * 1000000.0 + static_cast<double>(S));
-    }
-    // End at a playback speed; a speed that cannot be divided by counts as 1.
-    int64_t Es(double speed) const {
-        const double s = ZVSafeRate(speed);
-        return truncated((right / s - left / s) * 1000000.0 + static_cast<double>(S));
-    }
-    static int64_t truncated(double us) {
-        if (!std::isfinite(us)) {
-            return 0;
-        }
-        return us >= 9.2e18 ? INT64_MAX : (us <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(us));
-    }
-};
+using ClipTimes = ZVClipTimes;
 
 bool isAllZero(const SLIDE_RECT& r) {
     return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
@@ -575,8 +546,8 @@ void ZVTrackMaterialEngine::addSubtitle(const ZVSubtitleBaseModelPtr& piece, con
     }
     const ClipTimes t(*model);
     piece->setNTimelineStart(t.S);
-    piece->setNTimelineEnd(t.Ec);
-    RDVE_CAPTION h = rdVECreateCaption(vv, utf8(piece->filePath()).constData(), t.S, t.Ec, piece->rtShow());
+    piece->setNTimelineEnd(t.E0);
+    RDVE_CAPTION h = rdVECreateCaption(vv, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
     if (!h) {
         return; // nothing to set up on a caption the engine could not make
     }
@@ -759,7 +730,7 @@ ZVTrackMaterialEngine::PreviewRefresh ZVTrackMaterialEngine::applySceneTimeline(
             rdVEUpdateSceneTimeline(h, t.S, E);
         }
         if (isCaptionKind(model->materialType())) {
-            const int64_t D = ZVSecondsToMicroseconds(t.right - t.left);
+            const int64_t D = t.E0 - t.S;
             for (const auto& piece : model->subtitleArray()) {
                 if (!piece) {
                     continue;

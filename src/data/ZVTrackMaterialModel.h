@@ -58,6 +58,14 @@ public:
     // (cut out − cut in) ÷ rate, seconds on the timeline.
     double timelineLength() const;
     double timelineEnd() const { return mediaOriginTime_ + timelineLength(); }
+    // The same in whole microseconds, start and length each converted once: the one count of a
+    // clip's span that the timeline's packing, the engine's scene ends and the export all take.
+    int64_t timelineLengthUs() const { return lengthAtRate(mediaLeftTime_, mediaRightTime_, rate()); }
+    int64_t timelineEndUs() const { return ZVSecondsToMicroseconds(mediaOriginTime_) + timelineLengthUs(); }
+    // A cut's length at a playback rate, whole microseconds (a rate that cannot be divided by counts as 1).
+    static int64_t lengthAtRate(double cutIn, double cutOut, double rate) {
+        return ZVSecondsToMicroseconds((cutOut - cutIn) / ZVSafeRate(rate));
+    }
 
     static bool isMainTrackKind(quint64 type) { return type <= MaterialTypeTitle; }
     static bool isPIPKind(quint64 type) { return type >= MaterialTypePIPVideo && type <= MaterialTypePIPSticker; }
@@ -164,3 +172,21 @@ private:
 };
 
 using ZVTrackMaterialModelPtr = std::shared_ptr<ZVTrackMaterialModel>;
+
+// A clip's times as the engine takes them, whole microseconds, counted as the timeline counts them:
+// a scene ends exactly where the timeline starts the next clip.
+struct ZVClipTimes {
+    int64_t S = 0;  // start on the timeline
+    int64_t L = 0;  // cut in
+    int64_t R = 0;  // cut out
+    int64_t E0 = 0; // end without speed
+    double left = 0, right = 0;
+
+    explicit ZVClipTimes(const ZVTrackMaterialModel& m)
+        : S(ZVSecondsToMicroseconds(m.mediaOriginTime())), L(ZVSecondsToMicroseconds(m.mediaLeftTime())),
+          R(ZVSecondsToMicroseconds(m.mediaRightTime())),
+          E0(S + ZVTrackMaterialModel::lengthAtRate(m.mediaLeftTime(), m.mediaRightTime(), 1)), left(m.mediaLeftTime()),
+          right(m.mediaRightTime()) {}
+    // End at a playback speed; a speed that cannot be divided by counts as 1.
+    int64_t Es(double speed) const { return S + ZVTrackMaterialModel::lengthAtRate(left, right, speed); }
+};

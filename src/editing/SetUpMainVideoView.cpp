@@ -767,12 +767,10 @@ bool SetUpMainVideoView::changeMediaVideo(const QString& path) {
     // The cut window read from the other end of the file.
     ZVTrackContent::mirrorCutWindow(*K);
     const double s = R->effectiveVideoSpeed();
-    const int64_t o = ZVSecondsToMicroseconds(K->mediaOriginTime());
-    const int64_t e = ZVSecondsToMicroseconds(K->mediaRightTime() / s - K->mediaLeftTime() / s) + o;
-    rdVEUpdateSceneTimeline(K->hScene(), o, e);
-    rdVESetMediaTimeLine(fresh, 0, e - o);
-    rdVESetMediaCutTime(fresh, ZVSecondsToMicroseconds(K->mediaLeftTime()),
-                        ZVSecondsToMicroseconds(K->mediaRightTime()));
+    const ZVClipTimes t(*K);
+    rdVEUpdateSceneTimeline(K->hScene(), t.S, t.Es(s));
+    rdVESetMediaTimeLine(fresh, 0, t.Es(s) - t.S);
+    rdVESetMediaCutTime(fresh, t.L, t.R);
     rdVESetMediaPlaySpeed(fresh, s);
 
     rdVESceneDeleteMedia(R->hMedia());

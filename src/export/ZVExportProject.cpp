@@ -9,32 +9,7 @@
 
 namespace {
 
-// The clip's engine times, whole microseconds truncated toward zero.
-struct ClipTimes {
-    int64_t S = 0;  // start on the timeline
-    int64_t E = 0;  // end without the speed
-    int64_t Ci = 0; // cut in
-    int64_t Co = 0; // cut out
-    double left = 0, right = 0;
-
-    explicit ClipTimes(const ZVTrackMaterialModel& m)
-        : left(m.mediaLeftTime()), right(m.mediaRightTime()) {
-        S = ZVSecondsToMicroseconds(m.mediaOriginTime());
-        E = S + ZVSecondsToMicroseconds(right - left);
-        Ci = ZVSecondsToMicroseconds(left);
-        Co = ZVSecondsToMicroseconds(right);
-    }
-    // The end at a playback speed; a speed that cannot be divided by counts as 1.
-    int64_t Ev(double speed) const {
-        const double v = ZVSafeRate(speed);
-        return S + ZVSecondsToMicroseconds(right / v - left / v);
-    }
-};
-
-// Microseconds computed in double precision, truncated toward zero.
-int64_t truncatedUs(double us) {
-    return std::isfinite(us) ? static_cast<int64_t>(std::clamp(us, -9.2e18, 9.2e18)) : 0;
-}
+using ClipTimes = ZVClipTimes;
 
 QByteArray utf8(const QString& s) {
     return s.toUtf8();
@@ -67,12 +42,12 @@ void ZVExportProject::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& m)
     case MaterialTypeVideo:
     case MaterialTypePhoto:
     case MaterialTypeSticker:
-        scene = rdVECreateScene(t.S, t.E);
+        scene = rdVECreateScene(t.S, t.E0);
         break;
     case MaterialTypePIPVideo:
     case MaterialTypePIPPhoto:
     case MaterialTypePIPSticker:
-        scene = rdVECreatePIPScene(t.S, t.E);
+        scene = rdVECreatePIPScene(t.S, t.E0);
         break;
     case MaterialTypeTitle:
     case MaterialTypeText:
@@ -89,12 +64,12 @@ void ZVExportProject::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& m)
             return;
         }
         const QByteArray path = utf8(m->filePath());
-        RDVE_SCENE f = kind == MaterialTypeOverlay ? rdVEAddOverlay(project_, path.constData(), t.S, t.E)
-                                                   : rdVEAddFilter(project_, path.constData(), t.S, t.E);
+        RDVE_SCENE f = kind == MaterialTypeOverlay ? rdVEAddOverlay(project_, path.constData(), t.S, t.E0)
+                                                   : rdVEAddFilter(project_, path.constData(), t.S, t.E0);
         if (!f || rdVEAddScene(project_, f) < 0) {
             return;
         }
-        rdVEUpdateSceneTimeline(f, t.S, t.E);
+        rdVEUpdateSceneTimeline(f, t.S, t.E0);
         addTransition(m, f);
         return;
     }
@@ -102,7 +77,7 @@ void ZVExportProject::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& m)
     case MaterialTypeVoice: {
         static const VEAudio plain;
         const VEAudio& audio = m->audio() ? *m->audio() : plain;
-        RDVE_AUDIO a = rdVEAddAudioMedia(project_, utf8(m->filePath()).constData(), t.Ci, t.Co, t.S, t.E, 1.0);
+        RDVE_AUDIO a = rdVEAddAudioMedia(project_, utf8(m->filePath()).constData(), t.L, t.R, t.S, t.E0, 1.0);
         if (!a) {
             return;
         }
@@ -118,8 +93,8 @@ void ZVExportProject::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& m)
         if (audio.audioNsLevel() != 0) {
             rdVESetAudioMediaNsLevel(a, audio.audioNsLevel());
         }
-        rdVESetAudioMediaTimeline(a, t.S, t.Ev(audio.audioSpeed()));
-        rdVESetAudioMediaCutTime(a, t.Ci, t.Co);
+        rdVESetAudioMediaTimeline(a, t.S, t.Es(audio.audioSpeed()));
+        rdVESetAudioMediaCutTime(a, t.L, t.R);
         rdVESetAudioMediaPlaySpeed(a, ZVSafeRate(audio.audioSpeed()));
         return;
     }
@@ -164,11 +139,11 @@ void ZVExportProject::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& m)
         return;
     }
     const double v = ZVSafeRate(M.videoSpeed());
-    const int64_t Ev = t.Ev(v);
+    const int64_t Ev = t.Es(v);
     rdVEUpdateSceneTimeline(scene, t.S, Ev);
     if (h) {
         rdVESetMediaTimeLine(h, 0, Ev - t.S);
-        rdVESetMediaCutTime(h, t.Ci, t.Co);
+        rdVESetMediaCutTime(h, t.L, t.R);
         if (v != 1.0) {
             rdVESetMediaPlaySpeed(h, v);
         }
@@ -206,7 +181,7 @@ void ZVExportProject::addSubtitleToVirualEncoder(const ZVTrackMaterialModelPtr& 
 
 void ZVExportProject::addSubtitle(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& m) {
     const ClipTimes t(*m);
-    RDVE_CAPTION c = rdVECreateCaption(project_, utf8(piece->filePath()).constData(), t.S, t.E, piece->rtShow());
+    RDVE_CAPTION c = rdVECreateCaption(project_, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
     if (!c) {
         return;
     }
@@ -238,9 +213,9 @@ void ZVExportProject::addBackgroundImageInHMedia(RDVE_MEDIA h, RDVE_SCENE scene,
     rdVESetMediaDisplayMode(b, 3);
     rdSetMediaScenceBottomMost(scene, b);
     const ClipTimes t(*m);
-    rdVEUpdateSceneTimeline(scene, t.S, t.E);
-    rdVESetMediaTimeLine(b, 0, t.E - t.S);
-    rdVESetMediaCutTime(b, t.Ci, t.Co);
+    rdVEUpdateSceneTimeline(scene, t.S, t.E0);
+    rdVESetMediaTimeLine(b, 0, t.E0 - t.S);
+    rdVESetMediaCutTime(b, t.L, t.R);
 }
 
 bool ZVExportProject::addpartExportMaterial(const ZVTrackMaterialModelPtr& m, RDVE_HANDLE project) {
@@ -253,7 +228,7 @@ bool ZVExportProject::addpartExportMaterial(const ZVTrackMaterialModelPtr& m, RD
         return false;
     }
     const ClipTimes t(*m);
-    RDVE_SCENE scene = rdVECreateScene(0, truncatedUs(t.right * 1000000.0 - t.left * 1000000.0));
+    RDVE_SCENE scene = rdVECreateScene(0, t.E0 - t.S);
     if (!scene) {
         return false;
     }
@@ -273,11 +248,11 @@ bool ZVExportProject::addpartExportMaterial(const ZVTrackMaterialModelPtr& m, RD
         return false;
     }
     const double v = ZVSafeRate(M.videoSpeed());
-    const int64_t T = truncatedUs((t.right / v - t.left / v) * 1000000.0);
+    const int64_t T = t.Es(v) - t.S;
     rdVEUpdateSceneTimeline(scene, 0, T);
     if (h) {
         rdVESetMediaTimeLine(h, 0, T);
-        rdVESetMediaCutTime(h, t.Ci, t.Co);
+        rdVESetMediaCutTime(h, t.L, t.R);
         if (v != 1.0) {
             rdVESetMediaPlaySpeed(h, v);
         }

@@ -191,10 +191,7 @@ void checkMainTrack(ZVTrackContent& c, Report& r) {
     for (qsizetype i = 1; i < main.size(); ++i) {
         const auto& a = main[i - 1]->materialModel();
         const auto& b = main[i]->materialModel();
-        // Spans as the timeline packs them: start and length each converted once.
-        if (a && b &&
-            toMicroseconds(a->mediaOriginTime()) + toMicroseconds(a->timelineLength()) >
-                toMicroseconds(b->mediaOriginTime())) {
+        if (a && b && a->timelineEndUs() > toMicroseconds(b->mediaOriginTime())) {
             r.fail("main-track clips overlap or are out of order", main[i]);
         }
     }
@@ -246,14 +243,13 @@ void checkEngine(ZVTrackContent& c, const std::set<std::string>& foreign,
         if (!m) {
             continue;
         }
-        const int64_t S = toMicroseconds(m->mediaOriginTime());
-        const int64_t L = toMicroseconds(m->mediaLeftTime());
-        const int64_t R = toMicroseconds(m->mediaRightTime());
+        // The engine holds the clip's span as the timeline counts it, to the microsecond.
+        const ZVClipTimes t(*m);
+        const int64_t S = t.S;
+        const int64_t L = t.L;
+        const int64_t R = t.R;
         auto checkTimes = [&](const Json& e, double speed, const char* what) {
-            const double s = ZVSafeRate(speed);
-            const int64_t E = static_cast<int64_t>((m->mediaRightTime() / s - m->mediaLeftTime() / s) * 1e6 + S);
-            if (std::llabs(e.value("startUs", int64_t(-1)) - S) > 1 ||
-                std::llabs(e.value("endUs", int64_t(-1)) - E) > 2) {
+            if (e.value("startUs", int64_t(-1)) != S || e.value("endUs", int64_t(-1)) != t.Es(speed)) {
                 r.fail(std::string(what) + " times differ from the record: " + e.dump(), cell);
             }
         };

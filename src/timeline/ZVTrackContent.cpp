@@ -64,9 +64,7 @@ QString keyOf(qint64 index) {
 
 // A clip's interval on the timeline from its record (the truth; the cell only shows it).
 Span spanOf(const ZVTrackMaterialModel& m) {
-    // The length is converted once, so that packing never loses a microsecond between two clips.
-    const int64_t start = toMicroseconds(m.mediaOriginTime());
-    return {start, start + toMicroseconds(m.timelineLength())};
+    return {toMicroseconds(m.mediaOriginTime()), m.timelineEndUs()};
 }
 
 Span spanOf(const ZVTrackMaterialView* cell) {
@@ -873,7 +871,7 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
     const QString key = keyOf(index);
     ZVTrackMaterialViewArray group = materialViewDic_->value(key);
     qint64 d = group.size();
-    const int64_t length = toMicroseconds(model->timelineLength());
+    const int64_t length = model->timelineLengthUs();
     int64_t start = 0;
     const quint64 kind = model->materialType();
 

@@ -85,8 +85,7 @@ bool isAttachedTrackType(quint64 type) {
 
 // Where the next main-track clip starts: start and length each in whole microseconds.
 double packedEnd(const ZVTrackMaterialModel& m) {
-    return ZVTrackGeometry::toSeconds(ZVTrackGeometry::toMicroseconds(m.mediaOriginTime()) +
-                                      ZVTrackGeometry::toMicroseconds(m.timelineLength()));
+    return ZVTrackGeometry::toSeconds(m.timelineEndUs());
 }
 
 // A left trim's cut: `length` timeline seconds ending at the cut-out `right`. A source never starts
@@ -811,7 +810,7 @@ void ZVTrackContent::packMainTrackFrom(qint64 index, double start) {
         ZVTrackMaterialView* c = mainTrackMaterialArray_[i];
         c->materialModel()->setMediaOriginTime(toSeconds(run));
         c->refreshFrame();
-        run += toMicroseconds(c->materialModel()->timelineLength());
+        run += c->materialModel()->timelineLengthUs();
     }
 }
 

@@ -101,16 +101,12 @@ void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr&
     // 2. Speed (the scene ends where the speed puts it).
     bool speedApplied = false;
     if (R || differs(T->videoSpeed(), C->videoSpeed())) {
-        const double o = clip->mediaOriginTime();
-        const double l = clip->mediaLeftTime();
-        const double r = clip->mediaRightTime();
-        const int64_t start = ZVSecondsToMicroseconds(o);
         M->setVideoSpeed(T->videoSpeed());
         const double s = M->effectiveVideoSpeed();
-        const int64_t end = ZVSecondsToMicroseconds(r / s - l / s) + start;
-        rdVEUpdateSceneTimeline(S, start, end);
-        rdVESetMediaTimeLine(h(), 0, end - start);
-        rdVESetMediaCutTime(h(), ZVSecondsToMicroseconds(l), ZVSecondsToMicroseconds(r));
+        const ZVClipTimes t(*clip);
+        rdVEUpdateSceneTimeline(S, t.S, t.Es(s));
+        rdVESetMediaTimeLine(h(), 0, t.Es(s) - t.S);
+        rdVESetMediaCutTime(h(), t.L, t.R);
         rdVESetMediaPlaySpeed(h(), s);
         speedApplied = true;
     }

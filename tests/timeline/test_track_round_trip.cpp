@@ -302,6 +302,44 @@ TEST_F(TrackRoundTrip, CutsOnTheFrameGridReadBackToTheSameMicrosecond) {
     }
 }
 
+TEST_F(TrackRoundTrip, EveryMainTrackSceneEndsInTheEngineWhereTheTimelineStartsTheNextClip) {
+    // Cuts on the frame grid, after a clip whose length is no whole number of microseconds: the
+    // engine must count each span as the timeline packs it, not a microsecond over or short.
+    const struct {
+        int firstFrames, in, out;
+        double speed;
+    } cases[] = {{35, 1, 34, 1}, {28, 1, 40, 1}, {21, 1, 49, 1}, {7, 60, 65, 1.5}, {13, 2, 37, 0.75}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.firstFrames) + " frames, cut " + std::to_string(k.in) + "-" +
+                     std::to_string(k.out) + " at " + std::to_string(k.speed));
+        place(video(MaterialTypeVideo, 0, k.firstFrames / 30.0), 0);
+        ZVTrackMaterialModelPtr cut = video(MaterialTypeVideo, k.in / 30.0, k.out / 30.0);
+        cut->media()->setVideoSpeed(k.speed);
+        place(cut, 1);
+        place(photo(MaterialTypePhoto, 1), 2);
+        content->resetMainTrackMaterialView();
+
+        const zv::json::Json d = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
+        const auto main = content->mainTrackMaterialArray();
+        ASSERT_EQ(main.size(), 3);
+        for (qsizetype i = 0; i < main.size(); ++i) {
+            const ZVTrackMaterialModelPtr& m = main[i]->materialModel();
+            const zv::json::Json* scene = ZVTrackConsistency::findHandle(d, "scenes", m->hScene());
+            ASSERT_TRUE(scene) << "clip " << i;
+            EXPECT_EQ(scene->value("startUs", int64_t(-1)), ZVTrackGeometry::toMicroseconds(m->mediaOriginTime()))
+                << "clip " << i;
+            if (i + 1 < main.size()) {
+                EXPECT_EQ(scene->value("endUs", int64_t(-1)),
+                          ZVTrackGeometry::toMicroseconds(main[i + 1]->materialModel()->mediaOriginTime()))
+                    << "clip " << i << " ends in the engine off the next clip's start";
+            }
+        }
+
+        EXPECT_CONSISTENT();
+        startAfresh();
+    }
+}
+
 TEST_F(TrackRoundTrip, SnappingTheRightEdgeNeverStartsAClipBeforeZero) {
     // A caption dragged to 0 with its right edge near a neighbour's start must not snap to it.
     ZVTrackMaterialModelPtr caption = clip(MaterialTypeSubtitle, 1);
