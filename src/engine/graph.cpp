@@ -509,7 +509,7 @@ Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGr
     // chunks grown by inserts in their middle: their tail goes into chunks of its own
     for (size_t k = 0; k < t.chunks.size(); ++k) {
         Chunk& ch = *t.chunks[k];
-        if (ch.playlist->count() <= 2 * cap || ch.groups.size() < 2)
+        if (ch.playlist->count() - cap <= cap || ch.groups.size() < 2)
             continue;
         size_t g = 0;
         int kept = 0;
