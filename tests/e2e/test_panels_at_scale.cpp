@@ -240,13 +240,15 @@ TEST_F(PanelsAtScale, EveryPanelOpensAppliesAndUndoesInShortTurns) {
         undo();
 
         // A transition on a junction, its panel opened by a double-click there, 3 s set, Done.
-        ZVTrackMaterialView* lead = mainCell(60);
+        // past the selected clip, and inside the main track of the sanitizer's smaller project too
+        const int junction = std::min(60, clips / 4);
+        ZVTrackMaterialView* lead = mainCell(junction);
         ASSERT_NE(lead, nullptr);
         auto transition = std::make_shared<ZVTrackMaterialModel>();
         transition->setMaterialType(MaterialTypeTransition);
         transition->setFilePath(zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
         transition->setMediaRightTime(1.0);
-        ASSERT_TRUE(content->addTransitionModel(transition, 60));
+        ASSERT_TRUE(content->addTransitionModel(transition, junction));
         content->scrollContentView(lead->materialModel()->timelineEnd());
         zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
         QWidget* marker = shown(window, QStringLiteral("ZVTrackTransitionView"));
