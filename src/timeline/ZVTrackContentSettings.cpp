@@ -28,11 +28,6 @@ bool differs(T a, T b) {
     return a != b;
 }
 
-bool differs(const SLIDE_RECT& a, const SLIDE_RECT& b) {
-    return differs(a.left, b.left) || differs(a.top, b.top) || differs(a.right, b.right) ||
-           differs(a.bottom, b.bottom);
-}
-
 int32_t asInt(qint64 v) {
     return static_cast<int32_t>(v);
 }
