@@ -16,7 +16,6 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
-using ClipTimes = ZVClipTimes;
 
 bool isAllZero(const SLIDE_RECT& r) {
     return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
@@ -322,7 +321,7 @@ void ZVTrackMaterialEngine::addMaterialToVirualVideo(const ZVTrackMaterialModelP
     if (media.isReverse() && !media.reversePath().isEmpty()) {
         P = media.reversePath();
     }
-    const ClipTimes t(*model);
+    const ZVClipTimes t(*model);
     media.setMediaSize(QSizeF(model->width(), model->height()));
 
     RDVE_SCENE h = nullptr;
@@ -408,7 +407,7 @@ void ZVTrackMaterialEngine::addMaterialToVirualVideo(const ZVTrackMaterialModelP
 void ZVTrackMaterialEngine::addAudioClip(const ZVTrackMaterialModelPtr& model, const QString& path) {
     VEVirualVideo& V = virualVideo();
     RDVE_HANDLE vv = V.hVirualVideo();
-    const ClipTimes t(*model);
+    const ZVClipTimes t(*model);
     VEAudio& audio = *model->audio();
     RDVE_AUDIO a = rdVEAddAudioMedia(vv, utf8(path).constData(), t.L, t.R, t.S, t.E0, 1.0);
     audio.setHAudio(a);
@@ -457,7 +456,7 @@ void ZVTrackMaterialEngine::setUpText(const QString& templatePath, const ZVTrack
     VEVirualVideo& V = virualVideo();
     RDVE_HANDLE vv = V.hVirualVideo();
     const QSizeF F = V.videoFrameSize();
-    const ClipTimes t(*model);
+    const ZVClipTimes t(*model);
     const double ratio = ZVProjectManager::sharedManager().aspectRationValue() > 0
                              ? ZVProjectManager::sharedManager().aspectRationValue()
                              : (F.height() > 0 ? F.width() / F.height() : 0);
@@ -544,7 +543,7 @@ void ZVTrackMaterialEngine::addSubtitle(const ZVSubtitleBaseModelPtr& piece, con
         rdVEDeleteCaption(vv, piece->hCaption());
         piece->setHCaption(nullptr);
     }
-    const ClipTimes t(*model);
+    const ZVClipTimes t(*model);
     piece->setNTimelineStart(t.S);
     piece->setNTimelineEnd(t.E0);
     RDVE_CAPTION h = rdVECreateCaption(vv, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
@@ -702,7 +701,7 @@ ZVTrackMaterialEngine::PreviewRefresh ZVTrackMaterialEngine::applySceneTimeline(
     PreviewRefresh refresh = PreviewRefresh::Seek;
     const ZVTrackMaterialModelPtr& C = model_ ? model_ : model;
     RDVE_HANDLE vv = virualVideo().hVirualVideo();
-    const ClipTimes t(*model);
+    const ZVClipTimes t(*model);
     int64_t E = t.E0;
     RDVE_AUDIO a = C->audio() ? C->audio()->hAudio() : nullptr;
     if (a) {
@@ -857,7 +856,7 @@ void ZVTrackMaterialEngine::removeBackgroundImageMedia() {
         model_->media()->setHBackgroundMedia(nullptr);
     }
     // The scene keeps the sped-up length it got when added or re-timed.
-    const ClipTimes t(*model_);
+    const ZVClipTimes t(*model_);
     RDVE_MEDIA m = model_->media() ? model_->media()->hMedia() : nullptr;
     const int64_t E = t.Es(model_->media() ? model_->media()->videoSpeed() : 1.0);
     rdVEUpdateSceneTimeline(model_->hScene(), t.S, E);
@@ -885,7 +884,7 @@ void ZVTrackMaterialEngine::addBackgroundImageMedia(const VEMediaPtr& media, con
         rdVESetMediaDisplayMode(b, 3);
     }
     rdSetMediaScenceBottomMost(scene, b);
-    const ClipTimes t(*model_);
+    const ZVClipTimes t(*model_);
     const int64_t E = t.Es(model_->media() ? model_->media()->videoSpeed() : 1.0);
     rdVEUpdateSceneTimeline(scene, t.S, E);
     rdVESetMediaTimeLine(b, 0, E - t.S);

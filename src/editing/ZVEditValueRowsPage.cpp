@@ -15,12 +15,6 @@
 
 #include <cmath>
 
-namespace {
-QColor grey(int v) {
-    return QColor(v, v, v);
-}
-} // namespace
-
 ZVEditValueRowsPage::ZVEditValueRowsPage(std::vector<ZVEditValueRow> rows, QWidget* parent)
     : ZVEditPage(parent), rows_(std::move(rows)) {
     scrollView_ = makeScrollView(&contentView_);

@@ -9,7 +9,6 @@
 
 namespace {
 
-using ClipTimes = ZVClipTimes;
 
 QByteArray utf8(const QString& s) {
     return s.toUtf8();
@@ -35,7 +34,7 @@ void ZVExportProject::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& m)
         return;
     }
     startAccessing(m->filePath());
-    const ClipTimes t(*m);
+    const ZVClipTimes t(*m);
     const quint64 kind = m->materialType();
     RDVE_SCENE scene = nullptr;
     switch (kind) {
@@ -180,7 +179,7 @@ void ZVExportProject::addSubtitleToVirualEncoder(const ZVTrackMaterialModelPtr& 
 }
 
 void ZVExportProject::addSubtitle(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& m) {
-    const ClipTimes t(*m);
+    const ZVClipTimes t(*m);
     RDVE_CAPTION c = rdVECreateCaption(project_, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
     if (!c) {
         return;
@@ -212,7 +211,7 @@ void ZVExportProject::addBackgroundImageInHMedia(RDVE_MEDIA h, RDVE_SCENE scene,
     rdVESetMediaShowRect(b, makeSlideRect(0, 0, 1, 1));
     rdVESetMediaDisplayMode(b, 3);
     rdSetMediaScenceBottomMost(scene, b);
-    const ClipTimes t(*m);
+    const ZVClipTimes t(*m);
     rdVEUpdateSceneTimeline(scene, t.S, t.E0);
     rdVESetMediaTimeLine(b, 0, t.E0 - t.S);
     rdVESetMediaCutTime(b, t.L, t.R);
@@ -227,7 +226,7 @@ bool ZVExportProject::addpartExportMaterial(const ZVTrackMaterialModelPtr& m, RD
     if (!(MaterialTypeVideo <= kind && kind <= MaterialTypePIPSticker && kind != MaterialTypeTitle)) {
         return false;
     }
-    const ClipTimes t(*m);
+    const ZVClipTimes t(*m);
     RDVE_SCENE scene = rdVECreateScene(0, t.E0 - t.S);
     if (!scene) {
         return false;
