@@ -1,39 +1,20 @@
 // The subtitle panel's smaller windows and the text clip's editing page as a user meets them: the
 // start-time sheet left with Cancel, the Style tab's position field and preset grid, and a text clip's
 // style page and animation chooser in the clip editor, in English and Chinese.
-#include "journey/journey_fixture.h"
+#include "journey/journey_text.h"
 
 #include <QJsonArray>
-
-#include <algorithm>
 
 namespace {
 
 using journey::cellsOn;
 using journey::changedPixels;
+using journey::dropText;
 using journey::Found;
+using journey::playheadAt;
 using journey::previewPixels;
+using journey::upperCells;
 using journey::whitePixels;
-
-// Cells off the main track, left to right.
-QList<Found> upperCells(journey::Session& s) {
-    QList<Found> out;
-    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
-    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
-        const bool onMain = std::any_of(main.begin(), main.end(), [&](const Found& m) { return m.rect() == c.rect(); });
-        if (!onMain && c.seen().width() > 4) {
-            out << c;
-        }
-    }
-    return out;
-}
-
-// The playhead on the ruler above a point of the timeline.
-void playheadAt(journey::Session& s, int x) {
-    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
-    ASSERT_TRUE(ruler);
-    s.click(QPoint(x, ruler->seen().center().y()));
-}
 
 // A subtitle made the user's way: the playhead into the first clip, then the Text tab's Insert
 // subtitle, which opens the subtitle panel on the new subtitle. Its cell.
@@ -47,23 +28,6 @@ void insertSubtitle(journey::Session& s, std::optional<Found>& cell) {
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
     ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "the new subtitle opened no panel";
     ASSERT_TRUE(s.waitFor([&] { return !upperCells(s).isEmpty(); })) << "no subtitle clip on the timeline";
-    cell = upperCells(s).first();
-}
-
-// A text from the Text tab's first tile, dropped over the first clip: it lands on the text row. Its cell.
-void dropText(journey::Session& s, std::optional<Found>& cell) {
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
-    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
-    ASSERT_TRUE(library);
-    const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
-    ASSERT_TRUE(tile) << "no text tiles";
-    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
-    ASSERT_FALSE(main.isEmpty());
-    ASSERT_TRUE(upperCells(s).isEmpty());
-    const auto shadowShows = [&] { return s.widget(QStringLiteral("dropShadow")).has_value(); };
-    ASSERT_TRUE(s.dragAndDrop(tile->center(), QPoint(main.first().seen().left() + 20, main.first().seen().center().y()),
-                              shadowShows));
-    ASSERT_TRUE(s.waitFor([&] { return !upperCells(s).isEmpty(); })) << "the text did not land on the timeline";
     cell = upperCells(s).first();
 }
 

@@ -312,6 +312,7 @@ TEST_F(TextBoxes, InputMethodsComposeCommitAndCancel) {
     // An emptied composition takes its characters away and ends.
     sendInputMethod(e.view, QStringLiteral("hao"), QString(), 3);
     EXPECT_EQ(e.view->contentText(), QStringLiteral("你haoa"));
+    e.window.grab().save(zvtest::screenshotPath(QStringLiteral("text_box_composing_zh.png")));
     sendInputMethod(e.view, QString(), QString());
     EXPECT_EQ(e.view->contentText(), QStringLiteral("你a"));
     EXPECT_FALSE(e.view->markedTextRange().isSet());

@@ -1,0 +1,41 @@
+#include "journey/journey_text.h"
+
+#include <algorithm>
+
+namespace journey {
+
+QList<Found> upperCells(Session& s) {
+    QList<Found> out;
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+        const bool onMain = std::any_of(main.begin(), main.end(), [&](const Found& m) { return m.rect() == c.rect(); });
+        if (!onMain && c.seen().width() > 4) {
+            out << c;
+        }
+    }
+    return out;
+}
+
+void playheadAt(Session& s, int x) {
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    s.click(QPoint(x, ruler->seen().center().y()));
+}
+
+void dropText(Session& s, std::optional<Found>& cell) {
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
+    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
+    ASSERT_TRUE(library);
+    const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
+    ASSERT_TRUE(tile) << "no text tiles";
+    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(upperCells(s).isEmpty());
+    const auto shadowShows = [&] { return s.widget(QStringLiteral("dropShadow")).has_value(); };
+    ASSERT_TRUE(s.dragAndDrop(tile->center(), QPoint(main.first().seen().left() + 20, main.first().seen().center().y()),
+                              shadowShows));
+    ASSERT_TRUE(s.waitFor([&] { return !upperCells(s).isEmpty(); })) << "the text did not land on the timeline";
+    cell = upperCells(s).first();
+}
+
+} // namespace journey
