@@ -455,11 +455,15 @@ QRectF ZVTextFieldBase::drawingRectForBounds(const QRectF& bounds, double) const
 double ZVTextFieldBase::textHeightForWidth(double width) const {
     const QString& text = stringValue_.isEmpty() ? placeholder_ : stringValue_;
     const QFont& font = (stringValue_.isEmpty() && hasPlaceholderFont_) ? placeholderFont_ : font_;
+    return textHeight(text, font, width, maximumNumberOfLines_);
+}
+
+double ZVTextFieldBase::textHeight(const QString& text, const QFont& font, double width, int maxLines) {
     const QFontMetricsF fm(font);
-    const auto lines = layoutLines(text, font, width, maximumNumberOfLines_);
+    const auto lines = layoutLines(text, font, width, maxLines);
     int n = std::max<int>(1, int(lines.size()));
-    if (maximumNumberOfLines_ > 0) {
-        n = std::min(n, maximumNumberOfLines_);
+    if (maxLines > 0) {
+        n = std::min(n, maxLines);
     }
     return fm.height() + (n - 1) * fm.lineSpacing();
 }

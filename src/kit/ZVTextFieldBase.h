@@ -100,6 +100,10 @@ public:
     virtual QRectF drawingRectForBounds(const QRectF& bounds, double textHeight) const;
     // The height the text needs at the given width (limited by maximumNumberOfLines).
     double textHeightForWidth(double width) const;
+    // The margin left and right of the drawn text inside the bounds.
+    static constexpr double kTextInset = 2;
+    // The same for any text and font: wrapped at `width`, at most `maxLines` lines (0: no limit).
+    static double textHeight(const QString& text, const QFont& font, double width, int maxLines = 0);
     // The lines of the string as they are drawn now (the last visible one truncated).
     QStringList displayedLines() const;
 
@@ -129,7 +133,6 @@ protected:
     // Draws text into a rectangle with the field's wrapping, truncation and alignment.
     void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                   const QColor& color) const;
-    static constexpr double kTextInset = 2;
     QStringList visibleLines(const QSizeF& size, const QString& text, const QFont& font) const;
 
 private:

@@ -19,6 +19,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ QString shownText(const QWidget* w) {
     }
     if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
         return e->text();
+    }
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w)) {
+        return e->toPlainText();
     }
     if (const auto* g = dynamic_cast<const ZVGraphicButton*>(w)) {
         return g->titleString();

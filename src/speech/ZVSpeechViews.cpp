@@ -74,6 +74,26 @@ QPixmap speechImage(const QString& name, QSize size) {
             p.setPen(Qt::NoPen);
             p.setBrush(ink);
             p.drawEllipse(QPointF(x0 + s * 0.04 * k, foot), s * 0.13 * k, s * 0.1 * k);
+        } else if (name.startsWith(QLatin1String("tts_sample_"))) {
+            // Chevrons: the category arrows point sideways, expand points down and collapse up.
+            const bool hover = name.endsWith(QLatin1String("hover"));
+            const bool arrow = name.contains(QLatin1String("_left_")) || name.contains(QLatin1String("_right_"));
+            const QColor ink = arrow ? (hover ? QColor(98, 168, 255) : QColor(153, 153, 153))
+                                     : (hover ? QColor(0, 113, 255) : QColor(177, 212, 255));
+            p.setPen(QPen(ink, std::max(1.5, s * 0.18), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            const double m = 1.5, l = r.left() + m, t = r.top() + m, rt = r.right() - m, b = r.bottom() - m;
+            QPolygonF chevron;
+            if (name.contains(QLatin1String("_left_"))) {
+                chevron << QPointF(rt, t) << QPointF(l, c.y()) << QPointF(rt, b);
+            } else if (name.contains(QLatin1String("_right_"))) {
+                chevron << QPointF(l, t) << QPointF(rt, c.y()) << QPointF(l, b);
+            } else if (name.contains(QLatin1String("_resume_"))) {
+                chevron << QPointF(l, b) << QPointF(c.x(), t) << QPointF(rt, b);
+            } else {
+                chevron << QPointF(l, t) << QPointF(c.x(), b) << QPointF(rt, t);
+            }
+            p.drawPolyline(chevron);
         } else if (name.startsWith(QLatin1String("icon_close"))) {
             p.setPen(Qt::NoPen);
             p.setBrush(name.endsWith(QLatin1String("normal")) ? QColor(85, 85, 85) : QColor(40, 135, 255));

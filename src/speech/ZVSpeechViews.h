@@ -26,5 +26,5 @@ private:
 };
 
 // The speech windows' named pictures: the shipped image when there is one, else drawn here at
-// `size` (voice portraits, music notes, the local-list icons, the close mark).
+// `size` (voice portraits, music notes, the local-list icons, the close mark, the sample chevrons).
 QPixmap speechImage(const QString& name, QSize size);

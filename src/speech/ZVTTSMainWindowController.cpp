@@ -10,7 +10,6 @@
 #include "speech/ZVSpeechViews.h"
 #include "speech/ZVTTSManager.h"
 #include "speech/ZVTTSMusicPlayer.h"
-#include "speech/ZVTTSSamplePicker.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -355,15 +354,26 @@ QString ZVTTSMainWindowController::appendSample(const QString& current, const QS
     if (!out.isEmpty()) {
         out += QLatin1Char('\n');
     }
+    // A line break alone, with no room left for the sample, is no use to anyone.
+    if (out.size() >= ZVTTSTextView::kMaxLength) {
+        return current;
+    }
     return out + picked.left(ZVTTSTextView::kMaxLength - out.size());
 }
 
 void ZVTTSMainWindowController::addSampleText(const QString& sample) {
-    const QString next = appendSample(text(), sample);
-    if (next != text()) {
-        contentTextView_->setPlainText(next);
-        contentTextView_->moveCursor(QTextCursor::End);
+    const QString current = text();
+    const QString next = appendSample(current, sample);
+    if (next == current) {
+        return;
     }
+    // Added at the end as one edit, so the user's undo history stays and one undo takes the sample back.
+    QTextCursor end(contentTextView_->document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    end.insertText(next.mid(current.size()));
+    end.endEditBlock();
+    contentTextView_->moveCursor(QTextCursor::End);
 }
 
 void ZVTTSMainWindowController::textDidChange() {
@@ -486,10 +496,16 @@ void ZVTTSMainWindowController::voiceRoleButtonAction() {
 
 void ZVTTSMainWindowController::sampleTextButtonAction() {
     stopAudition();
-    ZVTTSSamplePicker picker(this);
-    if (ZVModal::run(&picker) == QDialog::Accepted) {
-        addSampleText(picker.selectedText());
+    sampleTextButton_->setButtonState(ButtonStateNormal);
+    if (!ttsSampleWC_) {
+        ttsSampleWC_ = new ZVTTSSampleWindowController(this);
+        ttsSampleWC_->setMDelegate(this);
     }
+    ZVModal::run(ttsSampleWC_);
+}
+
+void ZVTTSMainWindowController::sampleWindowControllerSelectedText(ZVTTSSampleWindowController*, const QString& text) {
+    addSampleText(text);
 }
 
 void ZVTTSMainWindowController::musicButtonAction() {

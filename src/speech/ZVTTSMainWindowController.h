@@ -2,6 +2,7 @@
 #include "kit/ZVModal.h"
 #include "speech/ZVTTSModels.h"
 #include "speech/ZVTTSMusicPicker.h"
+#include "speech/ZVTTSSamplePicker.h"
 #include "speech/ZVTTSVoiceRolePicker.h"
 
 #include <QPlainTextEdit>
@@ -39,7 +40,8 @@ private:
 // language and voice, volume and rate, optional background music; audition and confirm.
 class ZVTTSMainWindowController : public ZVModalDialog,
                                   public ZVTTSVoiceRoleWindowControllerDelegate,
-                                  public ZVTTSMusicWindowControllerDelegate {
+                                  public ZVTTSMusicWindowControllerDelegate,
+                                  public ZVTTSSampleWindowControllerDelegate {
     Q_OBJECT
 public:
     static constexpr QSize kSize{820, 620};
@@ -77,6 +79,8 @@ public:
     ZVTTSVoiceRoleWindowController* voiceRolePicker() const { return ttsVoiceRoleWC_; }
     // Made at the first press of the music button.
     ZVTTSMusicWindowController* musicPicker() const { return ttsMusicWC_; }
+    // Made at the first press of the sample button and kept, so it opens where it was left.
+    ZVTTSSampleWindowController* samplePicker() const { return ttsSampleWC_; }
     // Plays the background music during an audition.
     ZVTTSMusicPlayer* musicPlayer() const { return musicPlayer_; }
     // Where the music picker keeps the user's own music ("" for the cache folder's list).
@@ -84,6 +88,7 @@ public:
 
     void voiceRoleWindowControl(ZVTTSVoiceRoleWindowController*, const ZVTTSVoiceRoleModel& model) override;
     void musicWindowControlSelectedMusic(ZVTTSMusicWindowController*, const ZVTTSMusicPtr& model) override;
+    void sampleWindowControllerSelectedText(ZVTTSSampleWindowController*, const QString& text) override;
     void voiceRoleButtonAction();
     void musicButtonAction();
     ZVTTSTextView* contentTextView() const { return contentTextView_; }
@@ -121,6 +126,7 @@ private:
     ZVTTSMusicPtr musicModel_;
     ZVTTSVoiceRoleWindowController* ttsVoiceRoleWC_ = nullptr;
     ZVTTSMusicWindowController* ttsMusicWC_ = nullptr;
+    ZVTTSSampleWindowController* ttsSampleWC_ = nullptr;
     ZVTTSMusicPlayer* musicPlayer_ = nullptr;
     QString localMusicListPath_;
     int selectedVoiceLanguageIndex_ = -1;

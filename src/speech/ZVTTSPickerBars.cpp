@@ -19,15 +19,15 @@
 
 namespace N = zv::Notification;
 
-namespace {
-const QColor kBlue(40, 135, 255);
-
-void paintBackground(QWidget* w, const QColor& color) {
+void paintPickerBackground(QWidget* w, const QColor& color) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
 }
+
+namespace {
+const QColor kBlue(40, 135, 255);
 
 ZVGraphicButton* makePageButton(QWidget* parent) {
     auto* b = new ZVGraphicButton(parent);
@@ -88,7 +88,7 @@ ZVTTSPageToolView::ZVTTSPageToolView(QWidget* parent) : QWidget(parent) {
                                                             nextPageButton_->ChangeLoanguage();
                                                             update();
                                                         });
-    paintBackground(this, QColor(27, 27, 27));
+    paintPickerBackground(this, QColor(27, 27, 27));
     lastPageButton_ = makePageButton(this);
     lastPageButton_->setTitleKey(QStringLiteral("TTSPageToolView_page_up"));
     lastPageButton_->setAction([this](ZVGraphicButton*) { lastPageButtonAction(); });
@@ -230,10 +230,10 @@ void ZVTTSPageToolView::nextPageButtonAction() {
 ZVTTSSampleToolView::ZVTTSSampleToolView(QWidget* parent) : QWidget(parent) {
     zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { update(); });
-    paintBackground(this, QColor(25, 25, 25));
+    paintPickerBackground(this, QColor(25, 25, 25));
     contentView_ = new QWidget(this);
     markView_ = new QWidget(this);
-    paintBackground(markView_, kBlue);
+    paintPickerBackground(markView_, kBlue);
     markView_->setObjectName(QStringLiteral("ttsCategoryMark"));
     markView_->hide();
 }
@@ -428,8 +428,8 @@ QScrollArea* makePickerScrollArea(QWidget* parent, QWidget** document, const QSt
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* doc = new QWidget;
     doc->setObjectName(documentName);
-    paintBackground(doc, QColor(27, 27, 27));
-    paintBackground(scroll->viewport(), QColor(27, 27, 27));
+    paintPickerBackground(doc, QColor(27, 27, 27));
+    paintPickerBackground(scroll->viewport(), QColor(27, 27, 27));
     scroll->setWidget(doc);
     *document = doc;
     return scroll;

@@ -175,3 +175,61 @@ TEST_F(Journey, TextToSpeechPickersChooseVoiceAndBackgroundMusic) {
     EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
 }
+
+// The sample texts: the window's sample button opens the cards, a card expands to its whole text,
+// and Use puts that text into the window's text field.
+TEST_F(Journey, TextToSpeechSampleCardsExpandAndFillTheText) {
+    ensureEditor();
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_tts")));
+    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("ZVTTSMainWindowController")).has_value(); }))
+        << "no text-to-speech window from the toolbar. " << s.deathReason().toStdString();
+    auto shownText = [&] {
+        const std::optional<Found> field = s.widget(QStringLiteral("ttsContentTextView"));
+        return field ? field->text() : QStringLiteral("<none>");
+    };
+    // An empty text to begin with (the window may have taken a selected caption's).
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsContentTextView")));
+    s.key(QStringLiteral("ctrl+a"));
+    s.key(QStringLiteral("Delete"));
+    ASSERT_TRUE(s.waitFor([&] { return shownText().isEmpty(); }, 3000)) << shownText().toStdString();
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsSampleTextButton")));
+    std::optional<Found> picker;
+    ASSERT_TRUE(s.waitFor([&] {
+        return (picker = s.window(QStringLiteral("ZVTTSSampleWindowController"))).has_value();
+    })) << "the sample button opened no sample picker";
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("ttsCategory_1"), {QString(), picker->rect()}));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsCategory_1"), {QString(), picker->rect()}));
+    const std::optional<Found> card = s.waitWidget(QStringLiteral("ttsSampleCell_1"));
+    const std::optional<Found> content = s.waitWidget(QStringLiteral("ttsSampleContent_1"));
+    ASSERT_TRUE(card && content) << "the category shows fewer than two sample cards";
+    const QString sample = content->text();
+    ASSERT_FALSE(sample.isEmpty());
+
+    // Expand: the card grows to its whole text and its button turns into Collapse.
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsSampleMore_1")));
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+            const std::optional<Found> now = s.widget(QStringLiteral("ttsSampleCell_1"));
+            const std::optional<Found> more = s.widget(QStringLiteral("ttsSampleMore_1"));
+            return now && more && now->rect().height() > card->rect().height() &&
+                   more->text() == QStringLiteral("Collapse");
+        },
+        3000))
+        << "expanding did not grow the card";
+    s.screenshot(QStringLiteral("tts-sample-picker"), picker->rect());
+
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsSampleSelect_1")));
+    EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTTSSampleWindowController")); }, 5000))
+        << "Use did not close the picker";
+    const QString expected = sample.endsWith(QLatin1Char('\n')) ? sample.chopped(1) : sample;
+    EXPECT_TRUE(s.waitFor([&] { return shownText() == expected; }, 3000))
+        << "the text field shows \"" << shownText().toStdString() << "\"";
+    const std::optional<Found> count = s.widget(QStringLiteral("ttsWordCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("%1/3000").arg(expected.size()));
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    EXPECT_FALSE(s.window(QStringLiteral("ZVTTSMainWindowController")));
+}

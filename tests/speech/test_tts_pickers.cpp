@@ -6,7 +6,6 @@
 #include "speech/ZVTTSMusicPicker.h"
 #include "speech/ZVTTSMusicPlayer.h"
 #include "speech/ZVTTSPickerBars.h"
-#include "speech/ZVTTSSamplePicker.h"
 #include "speech/ZVTTSVoiceRolePicker.h"
 
 #include "data/ZVLanguageManager.h"
@@ -21,14 +20,13 @@
 #include "library/NetManager.h"
 #include "platform/UserDefaults.h"
 #include "speech/ZVTTSManager.h"
+#include "speech/modal_wait.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QListWidget>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,20 +48,7 @@ QStringList titles(const std::vector<ZVGraphicButton*>& buttons) {
     return out;
 }
 
-// Runs `fn` once the modal dialog of class `name` is up (from inside its own loop).
-void whenModal(const char* name, std::function<void(QWidget*)> fn) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->inherits(name) && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start();
-}
+using speechtest::whenModal;
 
 // What reaches the sound output, for the length of one test.
 struct OutputTap {
@@ -677,48 +662,6 @@ TEST(TTSPickerLooks, ShowTheirTextsInEnglishAndChinese) {
         music.hide();
     }
     lm.switchLanguageAndNotify(ZVLanguageTypeEnglish);
-}
-
-} // namespace
-
-namespace {
-
-TEST(TTSSamplePicker, CategoryBarAndArrowsStopAtTheEnds) {
-    zvtest::TempDir dir;
-    const QString path = QString::fromStdString(dir.file("samples.plist"));
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>");
-    for (const char* name : {"One", "Two", "Three"}) {
-        xml += QStringLiteral("<dict><key>sampleTextType</key><string>%1</string><key>sampleTextArray</key><array>"
-                              "<dict><key>titleString</key><string>T</string><key>contentString</key>"
-                              "<string>%1 text</string></dict></array></dict>")
-                   .arg(QLatin1String(name));
-    }
-    xml += QStringLiteral("</array></plist>");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(xml.toUtf8());
-    f.close();
-
-    ZVTTSSamplePicker picker(nullptr, path);
-    picker.show();
-    ZVTTSSamplePicker shipped;
-    shipped.show();
-    QTest::qWait(30);
-    EXPECT_TRUE(shipped.grab().save(zvtest::screenshotPath(QStringLiteral("tts-sample-picker.png"))));
-    auto shown = [&] { return picker.list()->item(0)->data(Qt::UserRole).toString(); };
-    ASSERT_EQ(picker.toolView()->buttons().size(), 3u);
-    EXPECT_EQ(shown(), QStringLiteral("One text"));
-    click(picker.leftButton()); // the first stays
-    EXPECT_EQ(picker.selectedIndex(), 0);
-    click(picker.rightButton());
-    click(picker.rightButton());
-    EXPECT_EQ(shown(), QStringLiteral("Three text"));
-    click(picker.rightButton()); // the last stays
-    EXPECT_EQ(picker.selectedIndex(), 2);
-    EXPECT_EQ(picker.toolView()->buttons()[2]->buttonState(), unsigned(ButtonStateSelected));
-    click(picker.toolView()->buttons()[1]);
-    EXPECT_EQ(shown(), QStringLiteral("Two text"));
-    EXPECT_EQ(picker.toolView()->buttons()[2]->buttonState(), unsigned(ButtonStateNormal));
 }
 
 } // namespace

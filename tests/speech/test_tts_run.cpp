@@ -1,6 +1,7 @@
 // Text to speech on the timeline: file names, the progress sheet, and a request that becomes a
 // voice clip whose sound is the speech.
 #include "speech/ZVASRProgressWindowController.h"
+#include "speech/ZVASRTool.h"
 #include "speech/ZVTTSManager.h"
 #include "speech/ZVTTSRun.h"
 
@@ -8,13 +9,56 @@
 #include "support/file_readback.h"
 #include "timeline/timeline_test_support.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <pocketsphinx.h>
+
 namespace {
 
 const bool kPrivateFolders = tltest::usePrivateCacheAndConfig();
+
+// Which of `sentences` the English model hears in a file (lower case; "" for none). A grammar of
+// whole sentences: pocketsphinx's open vocabulary hears espeak-ng's voice poorly.
+std::string heardSentence(const QString& path, const QStringList& sentences) {
+    const QString model = ZVASRTool::modelFolderForLocale(QStringLiteral("en"));
+    std::vector<int16_t> pcm;
+    if (model.isEmpty() || !ZVASRTool::decodeMono16k(path, &pcm)) {
+        return "<no model or no sound>";
+    }
+    zvtest::TempDir dir;
+    const std::string grammar = dir.file("sentences.gram");
+    QFile g(QString::fromStdString(grammar));
+    if (!g.open(QIODevice::WriteOnly)) {
+        return "<no grammar>";
+    }
+    g.write("#JSGF V1.0;\ngrammar sentences;\npublic <s> = (" + sentences.join(QStringLiteral(") | (")).toUtf8() +
+            ");\n");
+    g.close();
+    const QByteArray hmm = QDir(model).filePath(QStringLiteral("en-us")).toUtf8();
+    const QByteArray dict = QDir(model).filePath(QStringLiteral("cmudict-en-us.dict")).toUtf8();
+    // Wide beams: with the defaults a slow or fast voice often reaches no sentence's end.
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-jsgf", grammar.c_str(), "-dict",
+                                   dict.constData(), "-logfn", "/dev/null", "-beam", "1e-80", "-wbeam", "1e-60",
+                                   "-pbeam", "1e-80", nullptr);
+    ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
+    std::string heard = "<no decoder>";
+    if (decoder) {
+        ps_start_utt(decoder);
+        ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
+        ps_end_utt(decoder);
+        int32 score = 0;
+        const char* hyp = ps_get_hyp(decoder, &score);
+        heard = hyp ? hyp : "";
+        ps_free(decoder);
+    }
+    if (config) {
+        cmd_ln_free_r(config);
+    }
+    return heard;
+}
 
 TEST(TTSRunNames, SpeechFilesAreSafeAndUnique) {
     // 2024-01-01 12:00:00.000042 local time.
@@ -142,6 +186,12 @@ TEST_F(TTSRunOnTimeline, RequestBecomesAVoiceClipAtItsStart) {
     EXPECT_NEAR(clip->mediaTotalTime(), info.audioDuration, 0.1);
     EXPECT_GT(info.audioDuration, 1.0);
     EXPECT_GT(zvtest::rmsBetween(result.toStdString(), 0, info.audioDuration), 0.01);
+    // The clip says the words, not only some sound.
+    EXPECT_EQ(
+        heardSentence(result,
+                      {QStringLiteral("hello world from the editor"), QStringLiteral("good morning to everyone here"),
+                       QStringLiteral("music under my words"), QStringLiteral("the weather is sunny today")}),
+        "hello world from the editor");
     EXPECT_CONSISTENT();
 }
 

@@ -87,19 +87,21 @@ TEST(TTSWindow, SamplesAreAppendedWhole) {
     const QString full(3000, QLatin1Char('x'));
     for (const Case& c : {Case{"", "Hello.\n", "Hello."}, Case{"", "Hello.", "Hello."}, Case{"Hi", "Yo\n", "Hi\nYo"},
                           Case{"Hi", "", "Hi"}, Case{full, "more", full},
-                          Case{QString(2996, 'x'), "abcdef", QString(2996, 'x') + "\nabc"}}) {
+                          Case{QString(2996, 'x'), "abcdef", QString(2996, 'x') + "\nabc"},
+                          Case{QString(2999, 'x'), "abc", QString(2999, 'x')}, Case{"", "\n", ""},
+                          Case{"", "Two\nlines\n\n", "Two\nlines\n"}}) {
         EXPECT_EQ(ZVTTSMainWindowController::appendSample(c.current, c.sample), c.expected)
             << c.current.size() << " + " << c.sample.toStdString();
     }
     // The shipped samples: categories with English and Chinese texts.
-    const auto categories = ZVTTSSamplePicker::loadSamples(ZVTTSSamplePicker::samplesPath());
+    const auto categories = ZVTTSSampleViewController::loadSamples(ZVTTSSampleViewController::samplesPath());
     ASSERT_GE(categories.size(), 2u);
     bool english = false, chinese = false;
     for (const auto& c : categories) {
         EXPECT_FALSE(c.sampleTextType.isEmpty());
         for (const auto& s : c.sampleTextArray) {
-            english |= s.contentString.contains(QLatin1String("the"));
-            chinese |= s.contentString.contains(QStringLiteral("的"));
+            english |= s->contentString.contains(QLatin1String("the"));
+            chinese |= s->contentString.contains(QStringLiteral("的"));
         }
     }
     EXPECT_TRUE(english);
