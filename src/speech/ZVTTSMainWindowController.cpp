@@ -450,21 +450,18 @@ void ZVTTSMainWindowController::stopBackgroundMusic() {
 }
 
 void ZVTTSMainWindowController::setSpeakTextColor(const QColor& color, int location, int length) {
-    if (length <= 0 || location < 0 || location + length > text().size()) {
+    // The spoken word is shown as an extra selection, not by changing the document: a format change
+    // would be an edit, and turning undo off around it would throw away the user's undo history.
+    if (color == kTextColor || length <= 0 || location < 0 || location + length > text().size()) {
+        contentTextView_->setExtraSelections({});
         return;
     }
-    QTextCursor c(contentTextView_->document());
-    c.setPosition(location);
-    c.setPosition(location + length, QTextCursor::KeepAnchor);
-    QTextCharFormat format;
-    format.setForeground(color);
-    // Colouring is not an edit: it must not reach the undo history or the count.
-    const bool blocked = contentTextView_->blockSignals(true);
-    const bool undo = contentTextView_->isUndoRedoEnabled();
-    contentTextView_->setUndoRedoEnabled(false);
-    c.mergeCharFormat(format);
-    contentTextView_->setUndoRedoEnabled(undo);
-    contentTextView_->blockSignals(blocked);
+    QTextEdit::ExtraSelection word;
+    word.cursor = QTextCursor(contentTextView_->document());
+    word.cursor.setPosition(location);
+    word.cursor.setPosition(location + length, QTextCursor::KeepAnchor);
+    word.format.setForeground(color);
+    contentTextView_->setExtraSelections({word});
 }
 
 void ZVTTSMainWindowController::transformButtonAction() {

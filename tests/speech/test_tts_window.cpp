@@ -8,6 +8,8 @@
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVLabel.h"
 #include "speech/ZVASRProgressWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -177,6 +179,32 @@ TEST(TTSWindow, ClearEmptiesTheTextAndAuditionTogglesItsTitle) {
     EXPECT_TRUE(w->text().isEmpty());
     EXPECT_EQ(w->wordCountLabel()->stringValue(), QStringLiteral("0/3000"));
     EXPECT_EQ(w->auditionButton()->buttonState(), unsigned(ButtonStateSelected));
+}
+
+// The word being spoken is coloured over the text, not in it: typing before an audition can
+// still be undone after it.
+TEST(TTSWindow, SpokenWordIsShownWithoutTouchingTheUndoHistory) {
+    Handover h;
+    auto w = makeWindow(&h);
+    w->setSelectedVoiceLanguageIndex(1);
+    auto* view = w->contentTextView();
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("one two"));
+    ASSERT_EQ(w->text(), QStringLiteral("one two"));
+    click(w->auditionButton());
+    const QVariantMap range{{QStringLiteral("location"), 4}, {QStringLiteral("length"), 3}};
+    zv::NotificationCenter::defaultCenter().postNotification(
+        zv::Notification::TTSSpeakRangeNotification, w->auditionButton(), {{zv::NotificationKey::speakRange, range}});
+    const auto marks = view->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].cursor.selectedText(), QStringLiteral("two"));
+    EXPECT_NE(marks[0].format.foreground().color(), view->palette().text().color());
+    click(w->auditionButton());
+    EXPECT_TRUE(view->extraSelections().isEmpty());
+    EXPECT_EQ(w->text(), QStringLiteral("one two"));
+    ASSERT_TRUE(view->document()->isUndoAvailable());
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(w->text(), QStringLiteral("one two"));
 }
 
 // Both windows in both interface languages, saved for people to look at; a language switch
