@@ -395,3 +395,12 @@ void Journey::closeOtherWindows() {
     }
     EXPECT_FALSE(other()) << "windows stay open over the main window";
 }
+
+void Journey::answerFileDialog(const QString& path) {
+    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
+    ASSERT_TRUE(name) << "no file dialog";
+    s.click(name->center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(path);
+    s.key(QStringLiteral("Return"));
+}
