@@ -1,7 +1,10 @@
 // Right-click menus away from a clip (empty timeline, transition marker, zoom segment, library and
-// local media tiles), the editing toolbar's buttons and the View menu's zoom: each taken
-// as a user takes it, and judged by what it changed on the timeline.
+// local media tiles), the editing toolbar's buttons, the View menu's zoom and leaving full screen:
+// each taken as a user takes it, and judged by what it changed on the timeline or what a key does.
 #include "journey/journey_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <functional>
 
@@ -227,6 +230,45 @@ TEST_F(JourneyContextMenus, TileMenusAddToTheTimeline) {
         << "the picture-in-picture row holds " << clipCount("row1");
     EXPECT_EQ(clipCount(), 2) << "the sticker went onto the main track too";
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
+}
+
+// The preview's full-screen button and Escape back: the main window has the keyboard at once, so
+// the next key steps the playhead without a click first.
+TEST_F(JourneyContextMenus, LeavingFullScreenGivesTheKeyboardBack) {
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    ASSERT_TRUE(s.waitFor([&] { return journey::shownTime(s) >= 0; }));
+    const auto fullScreen = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonValue v : s.windows()) {
+            const QJsonObject w = v.toObject();
+            if (w.value(QStringLiteral("class")).toString() != QLatin1String("MainWindowController") &&
+                w.value(QStringLiteral("framew")).toInt() >= s.width() && w.value(QStringLiteral("active")).toBool()) {
+                return w;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("fullScreenButton")));
+    ASSERT_TRUE(s.waitFor([&] { return fullScreen().has_value(); }, 5000)) << "the preview did not fill the screen";
+    s.pause(300);
+    s.screenshot(QStringLiteral("full-screen"));
+    s.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            const std::optional<Found> main = s.window(QStringLiteral("MainWindowController"));
+            return !fullScreen() && main && s.widget(QStringLiteral("ZVEnginePreviewView"));
+        },
+        5000))
+        << "Escape did not leave full screen";
+    // The window manager's answer comes in its own time, but without a click.
+    EXPECT_TRUE(s.waitFor(
+        [&] { return s.window(QStringLiteral("MainWindowController"))->json.value("active").toBool(); }, 3000))
+        << "the main window is not active after full screen";
+    const double before = journey::shownTime(s);
+    s.key(QStringLiteral("Right"));
+    EXPECT_TRUE(s.waitFor([&] { return journey::shownTime(s) > before; }, 3000))
+        << "a key right after leaving full screen did nothing: the main window has no keyboard";
+    s.key(QStringLiteral("Left"));
 }
 
 } // namespace
