@@ -404,3 +404,14 @@ void Journey::answerFileDialog(const QString& path) {
     s.type(path);
     s.key(QStringLiteral("Return"));
 }
+
+void Journey::firstLibraryTile(const QString& tab, Found* tile) {
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = tab}));
+    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
+    ASSERT_TRUE(library);
+    // Built-in tiles come at once; those of a catalogue may take a while.
+    const std::optional<Found> first =
+        s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()}, 20000);
+    ASSERT_TRUE(first) << "no tiles on the tab " << tab.toStdString();
+    *tile = *first;
+}

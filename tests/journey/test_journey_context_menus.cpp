@@ -113,12 +113,9 @@ TEST_F(JourneyContextMenus, TransitionMarkerMenuDeletesIt) {
     ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(green, QStringLiteral("row0")));
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 2);
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Transition")}));
-    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
-    ASSERT_TRUE(library);
-    const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
-    ASSERT_TRUE(tile) << "no transition tiles";
-    ASSERT_TRUE(s.dragAndDrop(tile->center(), QPoint(cells[0].seen().left() + 6, cells[0].seen().center().y())));
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(firstLibraryTile(QStringLiteral("Transition"), &tile));
+    ASSERT_TRUE(s.dragAndDrop(tile.center(), QPoint(cells[0].seen().left() + 6, cells[0].seen().center().y())));
     std::optional<Found> marker;
     ASSERT_TRUE(s.waitFor([&] { return (marker = s.widget(QStringLiteral("ZVTrackTransitionView"))).has_value(); }))
         << "the dropped transition is not on the track";
@@ -218,14 +215,10 @@ TEST_F(JourneyContextMenus, TileMenusAddToTheTimeline) {
     ASSERT_NO_FATAL_FAILURE(chooseFromTileMenu(local, QStringLiteral("Add to main track")));
     EXPECT_TRUE(s.waitFor([&] { return clipCount() == 2; }, 5000)) << "the main track holds " << clipCount();
 
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Sticker")}));
-    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
-    ASSERT_TRUE(library);
-    const std::optional<Found> sticker =
-        s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()}, 20000);
-    ASSERT_TRUE(sticker) << "no sticker tiles";
+    Found sticker;
+    ASSERT_NO_FATAL_FAILURE(firstLibraryTile(QStringLiteral("Sticker"), &sticker));
     const int layers = clipCount("row1");
-    ASSERT_NO_FATAL_FAILURE(chooseFromTileMenu(*sticker, QStringLiteral("Add as picture-in-picture")));
+    ASSERT_NO_FATAL_FAILURE(chooseFromTileMenu(sticker, QStringLiteral("Add as picture-in-picture")));
     EXPECT_TRUE(s.waitFor([&] { return clipCount("row1") == layers + 1; }, 5000))
         << "the picture-in-picture row holds " << clipCount("row1");
     EXPECT_EQ(clipCount(), 2) << "the sticker went onto the main track too";
