@@ -716,6 +716,13 @@ void ZVVideoToolView::fullScreenAction() {
             s->setGeometry(fullScreenHomeGeometry_);
         }
         s->show();
+        // The full-screen window had the keyboard and is gone: the window manager hands it back to
+        // the main window, but the toolkit, which saw its focused window destroyed, takes no window
+        // as active, and keys do nothing until a click. The window the preview is back in is active.
+        if (QWidget* home = s->window(); home != s) {
+            home->activateWindow();
+            QApplication::setActiveWindow(home);
+        }
         fullScreenButton_->setExplainString(localizedString(QStringLiteral("FullScreenBtn")));
         if (mDelegate_)
             mDelegate_->videoToolViewIsEnterFullScreen(this, false);

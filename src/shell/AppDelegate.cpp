@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 #include <espeak-ng/espeak_ng.h>
@@ -430,8 +431,14 @@ void AppDelegate::archiveProject() {
 }
 
 void AppDelegate::quitApp() {
-    // Every window closes through its own close flow (the main window saves first).
+    // Every window closes through its own close flow (the main window saves first). A window that
+    // stays (its project could not be saved and the user kept it) keeps the editor running: quitting
+    // anyway would close it once more and ask the same question again.
     QApplication::closeAllWindows();
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    if (std::any_of(tops.cbegin(), tops.cend(), [](const QWidget* w) { return w->isVisible(); })) {
+        return;
+    }
     QApplication::quit();
 }
 

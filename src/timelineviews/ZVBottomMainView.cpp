@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "timeline/ZVTrackContent.h"
+#include "timelineviews/ZVTrackRuler.h"
 #include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackScrollView.h"
 
@@ -179,7 +180,9 @@ void ZVBottomMainView::bottomToolViewAdapteScaleAction(BottomToolView*, QObject*
     // An empty timeline or a timeline not laid out yet has no scale that fits it.
     if (!(total > 0) || !(width > 0))
         return;
-    const double fit = width / total;
+    // A short timeline fits only past the widest zoom: it gets the widest, and the zoom factor stays
+    // the one shown, so that the next step out narrows the clips at once.
+    const double fit = ZVTrackRuler::clampedSecondWidth(width / total);
     if (fit == trackMainView_->secondWidth())
         return;
     content->scrollView()->horizontalScrollBar()->setValue(0);

@@ -395,3 +395,23 @@ void Journey::closeOtherWindows() {
     }
     EXPECT_FALSE(other()) << "windows stay open over the main window";
 }
+
+void Journey::answerFileDialog(const QString& path) {
+    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
+    ASSERT_TRUE(name) << "no file dialog";
+    s.click(name->center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(path);
+    s.key(QStringLiteral("Return"));
+}
+
+void Journey::firstLibraryTile(const QString& tab, Found* tile) {
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = tab}));
+    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
+    ASSERT_TRUE(library);
+    // Built-in tiles come at once; those of a catalogue may take a while.
+    const std::optional<Found> first =
+        s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()}, 20000);
+    ASSERT_TRUE(first) << "no tiles on the tab " << tab.toStdString();
+    *tile = *first;
+}

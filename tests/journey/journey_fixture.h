@@ -89,4 +89,8 @@ protected:
     void freshProjectWithClip(const QString& file = {});
     // Closes what earlier chapters left open over the main window (dialogs, message boxes) with Escape.
     void closeOtherWindows();
+    // The first tile of a library tab ("Transition", "Sticker"), the tab shown first.
+    void firstLibraryTile(const QString& tab, journey::Found* tile);
+    // A file dialog of the editor's: the path typed into its name field, then Return.
+    void answerFileDialog(const QString& path);
 };

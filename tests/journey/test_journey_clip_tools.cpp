@@ -170,12 +170,9 @@ TEST_F(ClipTools, TransitionLengthPanelWidensTheMixAndCancelKeepsIt) {
     QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 2);
     const int markers = s.widgets(QStringLiteral("ZVTrackTransitionView")).size();
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Transition")}));
-    const std::optional<Found> library = s.widget(QStringLiteral("SourceMainView"));
-    ASSERT_TRUE(library);
-    const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()});
-    ASSERT_TRUE(tile) << "no transition tiles";
-    ASSERT_TRUE(s.dragAndDrop(tile->center(), QPoint(cells[0].seen().left() + 6, cells[0].seen().center().y())));
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(firstLibraryTile(QStringLiteral("Transition"), &tile));
+    ASSERT_TRUE(s.dragAndDrop(tile.center(), QPoint(cells[0].seen().left() + 6, cells[0].seen().center().y())));
     std::optional<Found> marker;
     ASSERT_TRUE(s.waitFor([&] {
         const QList<Found> all = s.widgets(QStringLiteral("ZVTrackTransitionView"));

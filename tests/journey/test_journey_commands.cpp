@@ -32,8 +32,7 @@ protected:
 };
 
 // Play menu: play and pause, stop, frame steps and the commands that move nothing yet; View menu: zoom
-// in, out and fit, chosen once each. (Full screen is left out: after it the window manager keeps the keyboard from the
-// main window, so later chapters would find no menu bar.)
+// in, out and fit, chosen once each. (Full screen has its own chapter, with the pointer and keys.)
 TEST_F(JourneyCommands, PlayAndViewMenus) {
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     Found tile;

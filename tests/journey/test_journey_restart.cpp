@@ -159,12 +159,7 @@ TEST_F(JourneyRestart, SaveAsQuitAndReopenFromTheRecentListGivesTheSameTimeline)
 
     const QString path = QDir::home().filePath(QStringLiteral("journey-saved.zvp"));
     ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProjectAs")}));
-    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
-    ASSERT_TRUE(name) << "Save As opened no file dialog";
-    s.click(name->center());
-    s.key(QStringLiteral("ctrl+a"));
-    s.type(path);
-    s.key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
     ASSERT_TRUE(s.waitFor([&] { return QFileInfo(path).size() > 0; })) << "Save As wrote no " << path.toStdString();
     ASSERT_NO_FATAL_FAILURE(quitNormally());
 

@@ -447,15 +447,18 @@ TEST_F(BottomPanel, FitToWidth) {
     EXPECT_FLOAT_EQ(tool()->sliderSize()->percentage(), 0.5f);
     EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 8.0 / 240);
 
-    // A project so short that it would need more than 240 points per second.
+    // A project so short that it would need more than 240 points per second gets the widest zoom,
+    // and the first step out narrows the clips (a factor kept past 1 would swallow dozens of steps).
     track()->setTrackTotalTime(width / 480);
     click(tool()->adaptScaleButton());
-    EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 2);
+    EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 1);
     EXPECT_DOUBLE_EQ(track()->secondWidth(), 240);
     click(tool()->minishButton());
-    EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 1.98);
+    EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 0.98);
+    EXPECT_NEAR(track()->secondWidth(), 235.2, 1e-9);
     click(tool()->amplificationButton());
     EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 1);
+    EXPECT_DOUBLE_EQ(track()->secondWidth(), 240);
 }
 
 TEST_F(BottomPanel, RecordingCoverEndsWithEveryStop) {
