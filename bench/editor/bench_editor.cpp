@@ -7,6 +7,7 @@
 // the heap's figures.
 #include "data/VEMediaHelper.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVThumbnailCache.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "kit/YZButton.h"
 #include "kit/ZVLabel.h"
@@ -75,8 +76,11 @@ double residentMB() {
 void printHeap(const char* when) {
     if (qEnvironmentVariableIsSet("ZV_BENCH_HEAP")) {
         const struct mallinfo2 mi = mallinfo2();
-        std::fprintf(stderr, "  %s: resident %.0f MB, heap in use %.0f MB, heap free %.0f MB, mapped %.0f MB\n", when,
-                     residentMB(), mi.uordblks / 1048576.0, mi.fordblks / 1048576.0, mi.hblkhd / 1048576.0);
+        std::fprintf(stderr,
+                     "  %s: resident %.0f MB, heap in use %.0f MB, heap free %.0f MB, mapped %.0f MB, thumbnail "
+                     "cache %.0f MB\n",
+                     when, residentMB(), mi.uordblks / 1048576.0, mi.fordblks / 1048576.0, mi.hblkhd / 1048576.0,
+                     ZVThumbnailCache::sharedCache().bytesHeld() / 1048576.0);
     }
 }
 
@@ -102,7 +106,9 @@ void step(const char* name, const std::function<void()>& action, const std::func
     printHeap(name);
     gRows.push_back(row);
     for (const W::LongTurn& t : W::longTurns()) {
-        std::fprintf(stderr, "  %s: turn of %lld ms: %s\n", name, static_cast<long long>(t.ms), qPrintable(t.what));
+        // The processor time tells work from waiting (for a lock, or for a core on a busy machine).
+        std::fprintf(stderr, "  %s: turn of %lld ms (%lld ms on the processor): %s\n", name,
+                     static_cast<long long>(t.ms), static_cast<long long>(t.cpuMs), qPrintable(t.what));
     }
 }
 
@@ -312,6 +318,7 @@ int main(int argc, char** argv) {
     zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
 
     // 100 edits (split then undo, 50 times), then the resident memory again.
+    printHeap("before 100 edits");
     QElapsedTimer edits;
     edits.start();
     for (int i = 0; i < 50; ++i) {
@@ -324,6 +331,7 @@ int main(int argc, char** argv) {
     }
     zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
     ZVProjectManager::sharedManager().waitForSaves();
+    printHeap("after 100 edits");
     const double afterEdits = residentMB();
     const double editsMs = edits.nsecsElapsed() / 1e6;
 

@@ -17,6 +17,7 @@
 
 class ZVTrackMaterialModel;
 class ZVSubtitleBaseModel;
+struct ZVProjectSnapshot;
 using ZVTrackMaterialModelPtr = std::shared_ptr<ZVTrackMaterialModel>;
 
 // The clips of the timeline's rows: the row index written in decimal ("0" is the first row) →
@@ -181,7 +182,7 @@ public:
     }
 
     // ---- Writing in the background ----
-    // The records are copied into the file's model on the calling (main) thread; the text is made
+    // The records are copied on the calling (main) thread; the file's model and text are made
     // and written on one background queue, in order, so a second save waits for the first. `done`
     // runs on the main thread when the write has landed: true, or false with lastSaveError.
     using ZVSaveDone = std::function<void(bool written)>;
@@ -221,6 +222,12 @@ public:
     transitionSubtitleModelArray(const std::vector<std::shared_ptr<ZVSubtitleBaseModel>>& pieces);
 
 private:
+    // The timeline's records copied on the calling (main) thread: cheap, so the save queue can make
+    // the file's model from it while the records go on changing.
+    std::shared_ptr<ZVProjectSnapshot> snapshotWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                         const ZVMaterialArrayDic& materialViewDic);
+    // The file's model of a snapshot, on any thread; the snapshot's clips are used up.
+    static ZVProjectModel modelFromSnapshot(ZVProjectSnapshot& snapshot, const QString& targetFolder);
     // The second half of an autosave: picks the file, writes the text, keeps the draft ledger.
     // Drops the write (false, *dropped) when another project was named since `generation`.
     bool writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped);

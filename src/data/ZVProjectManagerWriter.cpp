@@ -100,7 +100,7 @@ quint64 chromaKeyColor(const VEMedia& media) {
     return byte(media.clrB()) * 65536 + byte(media.clrG()) * 256 + byte(media.clrR());
 }
 
-void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netMaterialPath) {
+void fillMedium(ZVDocMaterialModel& r, const VEMedia& media) {
     r.Width = truncated(media.mediaSize().width());
     r.Height = truncated(media.mediaSize().height());
     r.rcMediaPos = docRect(media.showRect());
@@ -136,7 +136,6 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media, const QString& netM
     }
     r.MA_StartTime = media.maStartTime() * 1000000.0;
     r.MA_DurationTime = media.maDurationTime() * 1000000.0;
-    r.MA_Config = fileSeparators(materialForm(media.maConfig(), netMaterialPath));
     r.MA_EndAnimation = truncated(double(media.maEndAnimation()) * 1000000.0);
     r.EdgeSize = media.nEdgeSize();
     r.AlphaLower = media.nAlphaLower();
@@ -185,11 +184,9 @@ void centreOnCutOut(ZVDocTransitionModel& t, const ZVTrackMaterialModel& clip, d
     t.EndTimeLine = quint64(start + span);
 }
 
-ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition,
-                                      const QString& netMaterialPath) {
+// The transition's record but its file forms, which finishClip makes.
+ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZVTrackMaterialModel& transition) {
     ZVDocTransitionModel t;
-    t.TransFile = fileSeparators(materialForm(transition.filePath(), netMaterialPath));
-    t.TransCover = fileSeparators(materialForm(transition.cover(), netMaterialPath));
     t.strDisplayText = transition.strDisplayText().isEmpty() ? transition.name() : transition.strDisplayText();
     t.strMaterialType =
         transition.filePath().contains(QStringLiteral(".frag")) ? QStringLiteral("shader") : QStringLiteral("image");
@@ -197,32 +194,34 @@ ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZV
     return t;
 }
 
-ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 lineType, const QString& netMaterialPath,
-                                  const QString& targetFolder) {
-    ZVDocMaterialModel r;
+// One clip as the writer needs it, copied from the live record on the main thread: plain values,
+// so that the path forms (string work that grows with the clips) are made on the save queue.
+struct ClipCapture {
+    ZVDocMaterialModel record; // every field but those the path forms make
+    QString filePath;
+    QString cover;
+    QString storedFilePath;
+    QString storedFilePathTarget;
+    QString maConfig;
+    QString transitionFile;
+    QString transitionCover;
+    QString offlinePath;
+    bool hasMedia = false;
+    bool liveTransition = false;
+    bool offline = false;
+};
+
+ClipCapture captureClip(const ZVTrackMaterialModel& clip, quint64 lineType) {
+    ClipCapture c;
+    ZVDocMaterialModel& r = c.record;
     r.MaterialType = lineType;
     r.isTextOpening = clip.isTextOpening();
     r.isTextEnding = clip.isTextEnding();
-    QString filePath = clip.filePath();
-    QString cover = clip.cover();
-    if (!ZVProjectPaths::builtInForm(filePath).isEmpty()) {
-        filePath = ZVProjectPaths::builtInForm(filePath);
-    } else if (zv::isPathAtOrBelow(netMaterialPath, filePath)) {
-        filePath = onlineForm(filePath, netMaterialPath);
-        cover = onlineForm(cover, netMaterialPath);
-    } else if (!clip.storedFilePath().isEmpty() && !targetFolder.isEmpty() && clip.storedFilePathTarget() == filePath &&
-               ZVProjectPaths::resolveRelative(clip.storedFilePath(), targetFolder) == filePath) {
-        filePath = clip.storedFilePath();
-    }
-    if (!ZVProjectPaths::builtInForm(cover).isEmpty()) {
-        cover = ZVProjectPaths::builtInForm(cover);
-    }
+    c.filePath = clip.filePath();
+    c.cover = clip.cover();
+    c.storedFilePath = clip.storedFilePath();
+    c.storedFilePathTarget = clip.storedFilePathTarget();
     r.strDisplayText = clip.strDisplayText().isEmpty() ? clip.name() : clip.strDisplayText();
-    r.FilePath = fileSeparators(filePath);
-    if (r.FilePath.startsWith(QLatin1String("*effect\\"))) {
-        r.FilePath = QStringLiteral("*VideoEffect") + r.FilePath.mid(7);
-    }
-    r.MaterialCover = coverForm(fileSeparators(cover));
     r.HasAudioTrack = clip.hasAudioTrack();
     r.IsImage = clip.isImage();
     r.IsAudio = clip.isAudio();
@@ -231,16 +230,16 @@ ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 line
     r.EndTimeLine = r.StartTimeLine + r.TotalTime;
     r.StartCutTime = unsignedMicroseconds(clip.mediaLeftTime());
     r.EndCutTime = unsignedMicroseconds(clip.mediaRightTime());
-    r.MaterialPath = r.FilePath;
+    // Encoded: the material path is the file path's form; a reversed medium names its own file.
     r.materialPathForm = ZVDocTextForm::Encoded;
     if (clip.media()) {
-        fillMedium(r, *clip.media(), netMaterialPath);
+        c.hasMedia = true;
+        c.maConfig = clip.media()->maConfig();
+        fillMedium(r, *clip.media());
     }
     if (clip.isOffline()) {
-        // Media missing at open: the path goes back exactly as the file had it.
-        r.FilePath = clip.offlinePath();
-        r.MaterialPath = r.FilePath;
-        r.materialPathForm = ZVDocTextForm::Encoded;
+        c.offline = true;
+        c.offlinePath = clip.offlinePath();
     }
     if (!clip.subtitleArray().empty()) {
         r.TextParam = ZVProjectManager::transitionSubtitleModelArray(clip.subtitleArray());
@@ -249,7 +248,10 @@ ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 line
         r.TextParam = ZVProjectManager::transitionSubtitleModelArray(*clip.subtitleDocArray());
     }
     if (clip.transitionModel()) {
-        r.Trans = transitionRecord(clip, *clip.transitionModel(), netMaterialPath);
+        r.Trans = transitionRecord(clip, *clip.transitionModel());
+        c.liveTransition = true;
+        c.transitionFile = clip.transitionModel()->filePath();
+        c.transitionCover = clip.transitionModel()->cover();
     } else if (clip.storedTransition()) {
         r.Trans = *clip.storedTransition();
         const double span = double(r.Trans->EndTimeLine) - double(r.Trans->StartTimeLine);
@@ -258,7 +260,58 @@ ZVDocMaterialModel materialRecord(const ZVTrackMaterialModel& clip, quint64 line
     if (ZVTrackMaterialModel::isAudioKind(clip.materialType()) && clip.audio()) {
         r.AudioSpeed = clip.audio()->audioSpeed();
     }
+    return c;
+}
+
+// The file's forms of the captured paths. Needs a RootsScope on the calling thread.
+ZVDocMaterialModel finishClip(ClipCapture&& c, const QString& netMaterialPath, const QString& targetFolder) {
+    ZVDocMaterialModel r = std::move(c.record);
+    QString filePath = c.filePath;
+    QString cover = c.cover;
+    const QString builtIn = ZVProjectPaths::builtInForm(filePath);
+    if (!builtIn.isEmpty()) {
+        filePath = builtIn;
+    } else if (zv::isPathAtOrBelow(netMaterialPath, filePath)) {
+        filePath = onlineForm(filePath, netMaterialPath);
+        cover = onlineForm(cover, netMaterialPath);
+    } else if (!c.storedFilePath.isEmpty() && !targetFolder.isEmpty() && c.storedFilePathTarget == filePath &&
+               ZVProjectPaths::resolveRelative(c.storedFilePath, targetFolder) == filePath) {
+        filePath = c.storedFilePath;
+    }
+    const QString builtInCover = ZVProjectPaths::builtInForm(cover);
+    if (!builtInCover.isEmpty()) {
+        cover = builtInCover;
+    }
+    r.FilePath = fileSeparators(filePath);
+    if (r.FilePath.startsWith(QLatin1String("*effect\\"))) {
+        r.FilePath = QStringLiteral("*VideoEffect") + r.FilePath.mid(7);
+    }
+    r.MaterialCover = coverForm(fileSeparators(cover));
+    if (r.materialPathForm == ZVDocTextForm::Encoded) {
+        r.MaterialPath = r.FilePath;
+    }
+    if (c.hasMedia) {
+        r.MA_Config = fileSeparators(materialForm(c.maConfig, netMaterialPath));
+    }
+    if (c.offline) {
+        // Media missing at open: the path goes back exactly as the file had it.
+        r.FilePath = c.offlinePath;
+        r.MaterialPath = r.FilePath;
+        r.materialPathForm = ZVDocTextForm::Encoded;
+    }
+    if (c.liveTransition && r.Trans) {
+        r.Trans->TransFile = fileSeparators(materialForm(c.transitionFile, netMaterialPath));
+        r.Trans->TransCover = fileSeparators(materialForm(c.transitionCover, netMaterialPath));
+    }
     return r;
+}
+
+// Every row in time order (stable: clips at one time keep the timeline's order), so a reader
+// placing them one by one meets them as the timeline had them.
+void sortByStart(std::vector<ZVDocMaterialModel>& records) {
+    std::stable_sort(records.begin(), records.end(), [](const ZVDocMaterialModel& a, const ZVDocMaterialModel& b) {
+        return a.StartTimeLine < b.StartTimeLine;
+    });
 }
 
 void raiseCounter(ZVProjectModel& root, quint64 trackType) {
@@ -335,7 +388,7 @@ ZVProjectManager::transitionModelArray(const std::vector<ZVTrackMaterialModelPtr
     const QString& net = ZVFileManager::sharedManager().netMaterialPath();
     for (const ZVTrackMaterialModelPtr& clip : clips) {
         if (clip) {
-            result.push_back(materialRecord(*clip, lineType, net, targetFolder));
+            result.push_back(finishClip(captureClip(*clip, lineType), net, targetFolder));
         }
         const qint64 done = ++progressCount_;
         const qint64 total = materialCount_.load();
@@ -343,24 +396,27 @@ ZVProjectManager::transitionModelArray(const std::vector<ZVTrackMaterialModelPtr
             progressBlock(double(done) / double(total) * 0.5);
         }
     }
-    // Every row in time order (stable: clips at one time keep the timeline's order), so a reader
-    // placing them one by one meets them as the timeline had them.
-    std::stable_sort(result.begin(), result.end(), [](const ZVDocMaterialModel& a, const ZVDocMaterialModel& b) {
-        return a.StartTimeLine < b.StartTimeLine;
-    });
+    sortByStart(result);
     return result;
 }
 
-ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
-                                                       const ZVMaterialArrayDic& materialViewDic,
-                                                       const QString& targetFolder) {
-    const ZVProjectPaths::RootsScope roots;
-    ZVProjectModel root;
+// The timeline as the writer needs it, copied on the main thread. What is left (the path forms,
+// the machine's description, the order in time) needs no live record.
+struct ZVProjectSnapshot {
+    ZVProjectModel root; // the file's head and its rows, their clip lists still empty
+    std::vector<std::vector<ClipCapture>> clips; // one list per row of root.TimeLine
+    QString netMaterialPath;
+};
+
+std::shared_ptr<ZVProjectSnapshot>
+ZVProjectManager::snapshotWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                    const ZVMaterialArrayDic& materialViewDic) {
+    auto snapshot = std::make_shared<ZVProjectSnapshot>();
+    snapshot->netMaterialPath = ZVFileManager::sharedManager().netMaterialPath();
+    ZVProjectModel& root = snapshot->root;
     root.AspectRation = aspectRationType_;
     root.TotalTime = totalTime_;
     root.SeekTime = seekTime_;
-    root.DisplayDevice = DeviceInfo::getDisplayDevice();
-    root.OperatingSystem = DeviceInfo::getOperatingSystem();
     root.ProjectVer = DeviceInfo::getAppVersion();
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -383,16 +439,46 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
             previousKind = kind;
             track.LineIndex = 0;
         }
+        track.Used = true;
+        std::vector<ClipCapture> captured;
         const auto cells = materialViewDic.constFind(QString::number(qint64(i)));
         if (cells != materialViewDic.cend()) {
-            track.MaterialList = transitionModelArray(*cells, track.LineType, nullptr, targetFolder);
+            captured.reserve(cells->size());
+            for (const ZVTrackMaterialModelPtr& clip : *cells) {
+                if (clip) {
+                    captured.push_back(captureClip(*clip, track.LineType));
+                }
+            }
         }
-        track.Used = true;
-        if (!track.MaterialList.empty()) {
+        if (!captured.empty()) {
             root.TimeLine.push_back(std::move(track));
+            snapshot->clips.push_back(std::move(captured));
         }
     }
+    return snapshot;
+}
+
+ZVProjectModel ZVProjectManager::modelFromSnapshot(ZVProjectSnapshot& snapshot, const QString& targetFolder) {
+    const ZVProjectPaths::RootsScope roots;
+    ZVProjectModel root = std::move(snapshot.root);
+    root.DisplayDevice = DeviceInfo::getDisplayDevice();
+    root.OperatingSystem = DeviceInfo::getOperatingSystem();
+    for (size_t row = 0; row < root.TimeLine.size() && row < snapshot.clips.size(); ++row) {
+        std::vector<ZVDocMaterialModel>& records = root.TimeLine[row].MaterialList;
+        records.reserve(snapshot.clips[row].size());
+        for (ClipCapture& clip : snapshot.clips[row]) {
+            records.push_back(finishClip(std::move(clip), snapshot.netMaterialPath, targetFolder));
+        }
+        sortByStart(records);
+    }
+    snapshot.clips.clear();
     return root;
+}
+
+ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                       const ZVMaterialArrayDic& materialViewDic,
+                                                       const QString& targetFolder) {
+    return modelFromSnapshot(*snapshotWithArray(categoryArray, materialViewDic), targetFolder);
 }
 
 namespace {
@@ -464,14 +550,14 @@ bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<
 void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
                                                  const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                  const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
-    auto root = std::make_shared<const ZVProjectModel>(
-        projectModelWithArray(categoryArray, materialViewDic, QFileInfo(filePath).absolutePath()));
+    std::shared_ptr<ZVProjectSnapshot> snapshot = snapshotWithArray(categoryArray, materialViewDic);
     // An edit made while the file is written raises the flag again.
     setIsProjectChanged(false);
     const quint64 generation = fileGeneration();
-    saveQueue_.async([this, filePath, root, generation, done = std::move(done)] {
+    saveQueue_.async([this, filePath, snapshot, generation, done = std::move(done)] {
+        const ZVProjectModel root = modelFromSnapshot(*snapshot, QFileInfo(filePath).absolutePath());
         QString why;
-        const bool written = writeModel(filePath, *root, &why);
+        const bool written = writeModel(filePath, root, &why);
         noteSaveResult(written, why);
         if (!written && fileGeneration() == generation) {
             setIsProjectChanged(true);
@@ -484,12 +570,13 @@ void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
 
 void ZVProjectManager::saveDocToDraftInBackground(const std::vector<ZVTrackCategoryModel>& categoryArray,
                                                   const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
-    auto root =
-        std::make_shared<const ZVProjectModel>(projectModelWithArray(categoryArray, materialViewDic, draftFolder()));
+    std::shared_ptr<ZVProjectSnapshot> snapshot = snapshotWithArray(categoryArray, materialViewDic);
+    const QString folder = draftFolder();
     const quint64 generation = fileGeneration();
-    saveQueue_.async([this, root, generation, done = std::move(done)] {
+    saveQueue_.async([this, snapshot, folder, generation, done = std::move(done)] {
+        const ZVProjectModel root = modelFromSnapshot(*snapshot, folder);
         bool dropped = false;
-        const bool written = writeDraft(*root, generation, &dropped);
+        const bool written = writeDraft(root, generation, &dropped);
         if (done && !dropped) {
             zv::Dispatch::main([done, written] { done(written); });
         }

@@ -304,12 +304,20 @@ TEST(ProjectAutosave, BackgroundSavesWriteTheirSnapshotsInOrderAndReportOnTheMai
     EXPECT_TRUE(reportedOnMain);
 
     // The first save's own snapshot: 400 clips, though the records shrank before it was written.
+    // Nor does a record changed in place after the call: the snapshot holds its own values.
     const QString other = dir + QStringLiteral("/q.zvp");
     ZVMaterialArrayDic records = timeline(50);
     pm.saveDocToFileInBackground(other, rows({TrackTypeMain}), records, {});
+    records["0"][0]->setFilePath(QStringLiteral("/media/changed.mp4"));
+    records["0"][0]->media()->setVideoSpeed(3);
     records["0"].clear();
     pm.waitForSaves();
-    EXPECT_EQ(clipCount(readAll(other)), 50u);
+    const QByteArray written = readAll(other);
+    EXPECT_EQ(clipCount(written), 50u);
+    const auto model = ZVProjectModel::fromJsonText(written);
+    ASSERT_TRUE(model && !model->TimeLine.empty());
+    EXPECT_EQ(model->TimeLine[0].MaterialList[0].FilePath, QStringLiteral("\\media\\clip0.mp4"));
+    EXPECT_EQ(model->TimeLine[0].MaterialList[0].Speed, 1);
 
     // A write that fails says why and leaves the project marked unsaved.
     bool failed = false;
@@ -339,4 +347,43 @@ TEST(ProjectAutosave, AQueuedAutosaveOfTheProjectBeforeNeverLandsInTheNextOne) {
     EXPECT_EQ(clipCount(readAll(second)), 7u);
     EXPECT_EQ(clipCount(readAll(first)), 1u);
     EXPECT_FALSE(reported) << "a dropped snapshot reports nothing";
+}
+
+namespace {
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+// The main thread's part of a background save only copies the records: the path forms, the order in
+// time and the text are the save queue's work. Judged on the calling thread's processor time, best
+// of several tries, against making the file's whole model there, so a busy machine does not decide.
+TEST(ProjectAutosave, TheMainThreadsPartOfABackgroundSaveIsTheCopyOnly) {
+    const QString dir = rootPath() + QStringLiteral("/cheap");
+    QDir().mkpath(dir);
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.saveDocAsFile(dir + QStringLiteral("/p.zvp"), rows({TrackTypeMain}), timeline(1)));
+    ZVMaterialArrayDic clips = timeline(1000);
+    for (const auto& clip : clips["0"]) {
+        clip->setCover(dir + QStringLiteral("/covers/") + clip->name() + QStringLiteral(".jpeg"));
+    }
+    double whole = 1e9;
+    double mainPart = 1e9;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        double start = threadCpuMs();
+        const ZVProjectModel model = pm.projectModelWithArray(rows({TrackTypeMain}), clips, dir);
+        whole = std::min(whole, threadCpuMs() - start);
+        ASSERT_EQ(model.TimeLine.at(0).MaterialList.size(), 1000u);
+        start = threadCpuMs();
+        pm.saveDocToDraftInBackground(rows({TrackTypeMain}), clips, {});
+        mainPart = std::min(mainPart, threadCpuMs() - start);
+        pm.waitForSaves();
+    }
+    EXPECT_LT(mainPart, whole * 0.5) << "the main thread spent " << mainPart << " ms of the " << whole
+                                     << " ms that making the whole model takes";
+    EXPECT_EQ(clipCount(readAll(pm.projectFile())), 1000u);
 }
