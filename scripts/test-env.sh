@@ -26,11 +26,11 @@ export ZV_SCREENSHOT_DIR="${ZV_SCREENSHOT_DIR:-$root/screenshots}"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
-    # Leak checking is on (ZV_DETECT_LEAKS=0 turns it off; suppressions for MLT and FFmpeg in
-    # scripts/lsan.supp). It needs whole allocation stacks: the fast unwinder stops inside MLT and
-    # FFmpeg, which have no frame pointers, so their lifetime allocations could only be told apart by
-    # suppressing FFmpeg everywhere. The engine keeps MLT's modules mapped to the end, so the plugins'
-    # allocations (the sound output's) match the library rules.
+    # Leak checking is on (ZV_DETECT_LEAKS=0 turns it off; scripts/lsan.supp names the library
+    # functions whose allocations their libraries lose themselves). It needs whole allocation stacks:
+    # the fast unwinder stops inside MLT and FFmpeg, which have no frame pointers, so those functions
+    # would not be seen. The engine keeps MLT's modules mapped to the end, so their functions keep
+    # their names when the leaks are read.
     leaks="${ZV_DETECT_LEAKS:-1}"
     unwind=""
     [ "$leaks" = 1 ] && unwind=":fast_unwind_on_malloc=0"
