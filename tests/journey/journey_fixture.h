@@ -89,4 +89,6 @@ protected:
     void freshProjectWithClip(const QString& file = {});
     // Closes what earlier chapters left open over the main window (dialogs, message boxes) with Escape.
     void closeOtherWindows();
+    // A file dialog of the editor's: the path typed into its name field, then Return.
+    void answerFileDialog(const QString& path);
 };

@@ -56,16 +56,6 @@ bool unpack(const QString& zip, const QString& into) {
 
 class JourneyFiles : public Journey {
 protected:
-    // A file dialog of the editor's: the path typed into its name field, then Return.
-    void answerFileDialog(const QString& path) {
-        const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
-        ASSERT_TRUE(name) << "no file dialog";
-        s.click(name->center());
-        s.key(QStringLiteral("ctrl+a"));
-        s.type(path);
-        s.key(QStringLiteral("Return"));
-    }
-
     // File > Open Project with the file dialog; the timeline then holds the project's clips.
     void openProject(const QString& path) {
         ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
