@@ -94,8 +94,16 @@ SLIDE_RECT slideRect(const ZVDocRect& d) {
     return makeSlideRect(d.Left, d.Top, d.Right, d.Bottom);
 }
 
-double seconds(quint64 us) {
-    return ZVMicrosecondsToSeconds(int64_t(std::min<quint64>(us, quint64(INT64_MAX))));
+// A time of a record: its kept exact seconds while they still write as the stored number, else what
+// the stored number reads as.
+double exactOr(const std::optional<ZVDocSeconds>& kept, std::optional<double> ZVDocSeconds::*field,
+               const std::function<bool(double)>& writesAsStored, double readBack) {
+    return ZVDocTime::pick(kept ? (*kept).*field : std::nullopt, writesAsStored, readBack);
+}
+
+double clipTime(const ZVDocMaterialModel& r, std::optional<double> ZVDocSeconds::*field, quint64 us) {
+    return exactOr(
+        r.Seconds, field, [us](double s) { return ZVDocTime::unsignedMicroseconds(s) == us; }, ZVDocTime::seconds(us));
 }
 
 // A real read from a file: non-finite values give the fallback.
@@ -182,8 +190,11 @@ void fillMedium(VEMedia& m, const ZVDocMaterialModel& r, const OpenContext& ctx)
         const QString last = r.MediaMask.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
         m.setMediaMask(last.section(QLatin1Char('.'), 0, 0));
     }
-    m.setMaStartTime(std::max(0.0, finiteOr(r.MA_StartTime, 0)) / 1000000.0);
-    m.setMaDurationTime(std::max(0.0, finiteOr(r.MA_DurationTime, 0)) / 1000000.0);
+    const auto storedAs = [](double us) { return [us](double s) { return s * 1000000.0 == us; }; };
+    m.setMaStartTime(exactOr(r.Seconds, &ZVDocSeconds::MA_StartTime, storedAs(r.MA_StartTime),
+                             ZVDocTime::plainSeconds(r.MA_StartTime)));
+    m.setMaDurationTime(exactOr(r.Seconds, &ZVDocSeconds::MA_DurationTime, storedAs(r.MA_DurationTime),
+                                ZVDocTime::plainSeconds(r.MA_DurationTime)));
     if (!r.MA_Config.isEmpty()) {
         m.setMaConfig(materialPath(r.MA_Config, ctx.netMaterialPath));
     }
@@ -193,9 +204,15 @@ void fillMedium(VEMedia& m, const ZVDocMaterialModel& r, const OpenContext& ctx)
     for (const ZVDocZoomModel& z : r.Scale) {
         auto zoom = std::make_shared<VEZoomModel>();
         zoom->setOriginRtZoom(slideRect(z.rect));
-        zoom->setStartTime(double(std::max<qint64>(z.StartTimeLine, 0)) / 1000000.0);
-        const double span = double(z.EndTimeLine) - double(z.StartTimeLine);
-        zoom->setDurationTime(std::max(0.0, span) / 1000000.0);
+        const double start = exactOr(
+            z.Seconds, &ZVDocSeconds::StartTimeLine,
+            [&z](double s) { return ZVDocTime::microseconds(s) == z.StartTimeLine; },
+            ZVDocTime::plainSeconds(double(z.StartTimeLine)));
+        zoom->setStartTime(start);
+        zoom->setDurationTime(exactOr(
+            z.Seconds, &ZVDocSeconds::Duration,
+            [&z, start](double s) { return ZVDocTime::microseconds(start + s) == z.EndTimeLine; },
+            ZVDocTime::plainSeconds(double(z.EndTimeLine) - double(z.StartTimeLine))));
         zooms.push_back(std::move(zoom));
     }
     m.setZoomModelArray(zooms);
@@ -480,10 +497,10 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             clip->setHasAudioTrack(record.HasAudioTrack);
             clip->setIsImage(record.IsImage);
             clip->setIsAudio(record.IsAudio);
-            clip->setMediaOriginTime(seconds(record.StartTimeLine));
-            clip->setMediaTotalTime(seconds(record.TotalTime));
-            clip->setMediaLeftTime(seconds(record.StartCutTime));
-            clip->setMediaRightTime(seconds(record.EndCutTime));
+            clip->setMediaOriginTime(clipTime(record, &ZVDocSeconds::StartTimeLine, record.StartTimeLine));
+            clip->setMediaTotalTime(clipTime(record, &ZVDocSeconds::TotalTime, record.TotalTime));
+            clip->setMediaLeftTime(clipTime(record, &ZVDocSeconds::StartCutTime, record.StartCutTime));
+            clip->setMediaRightTime(clipTime(record, &ZVDocSeconds::EndCutTime, record.EndCutTime));
             if (!record.MaterialCover.isEmpty()) {
                 clip->setCover(pathFromForm(record.MaterialCover, ctx.netMaterialPath));
             }
@@ -531,8 +548,11 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 if (!package.isEmpty() && QFileInfo::exists(transitionPath)) {
                     ZVTrackMaterialModelPtr transition = VEMediaHelper::getNetworkMediaInfo(transitionPath);
                     transition->setMaterialType(MaterialTypeTransition);
-                    const double span = double(record.Trans->EndTimeLine) - double(record.Trans->StartTimeLine);
-                    transition->setMediaRightTime(double(float(std::max(0.0, span) / 1000000.0)));
+                    const qint64 span = qint64(record.Trans->EndTimeLine - record.Trans->StartTimeLine);
+                    transition->setMediaRightTime(exactOr(
+                        record.Trans->Seconds, &ZVDocSeconds::Length,
+                        [span](double s) { return ZVDocTime::spanMicroseconds(s) == span; },
+                        ZVDocTime::transitionLength(span)));
                     transition->setName(ZVString::projectTextFromFile(record.Trans->strDisplayText));
                     if (!record.Trans->TransCover.isEmpty()) {
                         transition->setCover(pathFromForm(record.Trans->TransCover, ctx.netMaterialPath));

@@ -29,22 +29,13 @@
 
 namespace {
 
-// Seconds to whole microseconds, the fraction cut off. A product that misses a whole number only by
-// the rounding of seconds read from a file counts as that number: N µs read as N / 1e6 s must write
-// N again, not N - 1, or every open-and-save cycle would shorten times by 1 µs.
-qint64 fileMicroseconds(double seconds) {
-    const double us = seconds * 1000000.0;
-    const double nearest = std::round(us);
-    if (std::isfinite(us) && std::fabs(nearest) < 9.2e18 && std::fabs(us - nearest) <= std::fabs(us) * 1e-12) {
-        return qint64(nearest);
-    }
-    return ZVSecondsToMicroseconds(seconds);
-}
+using ZVDocTime::keep;
+using ZVDocTime::microseconds;
+using ZVDocTime::unsignedMicroseconds;
 
-// The same for the file's unsigned keys (negative and non-finite give 0).
-quint64 unsignedMicroseconds(double seconds) {
-    const qint64 us = fileMicroseconds(seconds);
-    return us > 0 ? quint64(us) : 0;
+// The record's exact seconds, or none when every time reads back as it is.
+std::optional<ZVDocSeconds> nonEmpty(const ZVDocSeconds& s) {
+    return s.isEmpty() ? std::nullopt : std::optional<ZVDocSeconds>(s);
 }
 
 qint64 truncated(double value) {
@@ -136,6 +127,10 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media) {
     }
     r.MA_StartTime = media.maStartTime() * 1000000.0;
     r.MA_DurationTime = media.maDurationTime() * 1000000.0;
+    ZVDocSeconds exact = r.Seconds.value_or(ZVDocSeconds{});
+    exact.MA_StartTime = keep(media.maStartTime(), ZVDocTime::plainSeconds(r.MA_StartTime));
+    exact.MA_DurationTime = keep(media.maDurationTime(), ZVDocTime::plainSeconds(r.MA_DurationTime));
+    r.Seconds = nonEmpty(exact);
     r.MA_EndAnimation = truncated(double(media.maEndAnimation()) * 1000000.0);
     r.EdgeSize = media.nEdgeSize();
     r.AlphaLower = media.nAlphaLower();
@@ -153,8 +148,13 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media) {
         }
         ZVDocZoomModel z;
         z.rect = docRect(zoom->originRtZoom());
-        z.StartTimeLine = fileMicroseconds(zoom->startTime());
-        z.EndTimeLine = fileMicroseconds(zoom->startTime() + zoom->durationTime());
+        z.StartTimeLine = microseconds(zoom->startTime());
+        z.EndTimeLine = microseconds(zoom->startTime() + zoom->durationTime());
+        ZVDocSeconds exact;
+        exact.StartTimeLine = keep(zoom->startTime(), ZVDocTime::plainSeconds(double(z.StartTimeLine)));
+        exact.Duration =
+            keep(zoom->durationTime(), ZVDocTime::plainSeconds(double(z.EndTimeLine) - double(z.StartTimeLine)));
+        z.Seconds = nonEmpty(exact);
         r.Scale.push_back(z);
     }
     for (const VEMosaicModelPtr& mosaic : media.mosaicModelArray()) {
@@ -176,9 +176,8 @@ void fillMedium(ZVDocMaterialModel& r, const VEMedia& media) {
 // its length and place through any number of saves. Only the length is read back, so a span reaching
 // before the source's start (the fields are unsigned) starts at 0 and keeps its whole length.
 void centreOnCutOut(ZVDocTransitionModel& t, const ZVTrackMaterialModel& clip, double length) {
-    const qint64 out = fileMicroseconds(clip.mediaRightTime());
-    const double us = std::max(0.0, length) * 1000000.0;
-    const qint64 span = std::isfinite(us) && us < 9.2e18 ? std::llround(us) : 0;
+    const qint64 out = microseconds(clip.mediaRightTime());
+    const qint64 span = ZVDocTime::spanMicroseconds(length);
     const qint64 start = std::max<qint64>(out - span / 2, 0);
     t.StartTimeLine = quint64(start);
     t.EndTimeLine = quint64(start + span);
@@ -191,6 +190,10 @@ ZVDocTransitionModel transitionRecord(const ZVTrackMaterialModel& clip, const ZV
     t.strMaterialType =
         transition.filePath().contains(QStringLiteral(".frag")) ? QStringLiteral("shader") : QStringLiteral("image");
     centreOnCutOut(t, clip, transition.mediaRightTime());
+    ZVDocSeconds exact;
+    exact.Length =
+        keep(transition.mediaRightTime(), ZVDocTime::transitionLength(qint64(t.EndTimeLine - t.StartTimeLine)));
+    t.Seconds = nonEmpty(exact);
     return t;
 }
 
@@ -230,6 +233,14 @@ ClipCapture captureClip(const ZVTrackMaterialModel& clip, quint64 lineType) {
     r.EndTimeLine = r.StartTimeLine + r.TotalTime;
     r.StartCutTime = unsignedMicroseconds(clip.mediaLeftTime());
     r.EndCutTime = unsignedMicroseconds(clip.mediaRightTime());
+    {
+        ZVDocSeconds exact;
+        exact.StartTimeLine = keep(clip.mediaOriginTime(), ZVDocTime::seconds(r.StartTimeLine));
+        exact.TotalTime = keep(clip.mediaTotalTime(), ZVDocTime::seconds(r.TotalTime));
+        exact.StartCutTime = keep(clip.mediaLeftTime(), ZVDocTime::seconds(r.StartCutTime));
+        exact.EndCutTime = keep(clip.mediaRightTime(), ZVDocTime::seconds(r.EndCutTime));
+        r.Seconds = nonEmpty(exact);
+    }
     // Encoded: the material path is the file path's form; a reversed medium names its own file.
     r.materialPathForm = ZVDocTextForm::Encoded;
     if (clip.media()) {

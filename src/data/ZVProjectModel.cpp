@@ -1,12 +1,13 @@
 #include "data/ZVProjectModel.h"
 
+#include "data/VETypes.h"
 #include "data/ZVStringExtension.h"
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_set>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -507,6 +508,55 @@ private:
 };
 
 } // namespace
+
+qint64 ZVDocTime::microseconds(double seconds) {
+    const double us = seconds * 1000000.0;
+    const double nearest = std::round(us);
+    // N µs read as N / 1e6 s must write N again, not N - 1, or every open-and-save cycle would
+    // shorten times by 1 µs.
+    if (std::isfinite(us) && std::fabs(nearest) < 9.2e18 && std::fabs(us - nearest) <= std::fabs(us) * 1e-12) {
+        return qint64(nearest);
+    }
+    return ZVSecondsToMicroseconds(seconds);
+}
+
+quint64 ZVDocTime::unsignedMicroseconds(double seconds) {
+    const qint64 us = microseconds(seconds);
+    return us > 0 ? quint64(us) : 0;
+}
+
+double ZVDocTime::seconds(quint64 us) {
+    return ZVMicrosecondsToSeconds(int64_t(std::min<quint64>(us, quint64(INT64_MAX))));
+}
+
+double ZVDocTime::plainSeconds(double us) {
+    return std::isfinite(us) ? std::max(0.0, us) / 1000000.0 : 0.0;
+}
+
+qint64 ZVDocTime::spanMicroseconds(double seconds) {
+    const double us = std::max(0.0, seconds) * 1000000.0;
+    return std::isfinite(us) && us < 9.2e18 ? std::llround(us) : 0;
+}
+
+double ZVDocTime::transitionLength(qint64 span) {
+    return double(float(double(std::max<qint64>(span, 0)) / 1000000.0));
+}
+
+std::optional<double> ZVDocTime::keep(double exact, double readBack) {
+    // Unequal finite doubles differ in their bits (only -0.0 and 0.0 compare equal, one time).
+    if (std::isfinite(exact) && exact >= 0 && exact != readBack) {
+        return exact;
+    }
+    return std::nullopt;
+}
+
+double ZVDocTime::pick(const std::optional<double>& kept, const std::function<bool(double)>& writesAsStored,
+                       double readBack) {
+    if (kept && std::isfinite(*kept) && *kept >= 0 && writesAsStored(*kept)) {
+        return *kept;
+    }
+    return readBack;
+}
 
 std::string ZVProjectModel::writeRefusal(const ZVProjectModel& root, std::size_t textBytes) {
     if (textBytes > std::size_t(kMaxFileBytes)) {

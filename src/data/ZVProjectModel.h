@@ -34,16 +34,72 @@ struct ZVDocRect {
     }
 };
 
+// The file counts times in whole microseconds, and most of the editor's seconds (a frame of 1/30 s,
+// a length divided by a speed) are no whole number of them: read back they would be other numbers
+// of the same microsecond. A record's "Seconds" holds the exact seconds of just those times, each
+// under the name of the key it refines (a transition's length and a zoom's duration under their
+// own). Older readers ignore it; a reader takes a value only while it still writes as the
+// microseconds beside it, so a file whose times another program changed reads by its microseconds.
+struct ZVDocSeconds {
+    std::optional<double> StartTimeLine;
+    std::optional<double> TotalTime;
+    std::optional<double> StartCutTime;
+    std::optional<double> EndCutTime;
+    std::optional<double> MA_StartTime;
+    std::optional<double> MA_DurationTime;
+    std::optional<double> Length;
+    std::optional<double> Duration;
+
+    bool isEmpty() const {
+        return !StartTimeLine && !TotalTime && !StartCutTime && !EndCutTime && !MA_StartTime && !MA_DurationTime &&
+               !Length && !Duration;
+    }
+
+    template <typename V> void fields(V& v) {
+        v.optionalF64("StartTimeLine", StartTimeLine);
+        v.optionalF64("TotalTime", TotalTime);
+        v.optionalF64("StartCutTime", StartCutTime);
+        v.optionalF64("EndCutTime", EndCutTime);
+        v.optionalF64("MA_StartTime", MA_StartTime);
+        v.optionalF64("MA_DurationTime", MA_DurationTime);
+        v.optionalF64("Length", Length);
+        v.optionalF64("Duration", Duration);
+    }
+};
+
+// The file's rules for times, one pair per kind of key: seconds to what is stored, and back.
+namespace ZVDocTime {
+// Whole microseconds, the fraction cut off; a product that misses a whole number only by the
+// rounding of seconds read from a file counts as that number.
+qint64 microseconds(double seconds);
+// The same for unsigned keys: negative and non-finite seconds give 0.
+quint64 unsignedMicroseconds(double seconds);
+// A clip's time: the seconds that write back as exactly `us`.
+double seconds(quint64 us);
+// A real or signed count of microseconds as plain seconds (negative and non-finite give 0).
+double plainSeconds(double us);
+// A transition's span, rounded to the nearest microsecond, and its length read back in single precision.
+qint64 spanMicroseconds(double seconds);
+double transitionLength(qint64 span);
+// The exact seconds to keep beside the number they were stored as: `exact` when it is finite and not
+// negative (those are stored as 0) and reading the number alone (`readBack`) would give other bits.
+std::optional<double> keep(double exact, double readBack);
+// Reading: the kept seconds where they are there, not negative and still write as the stored number.
+double pick(const std::optional<double>& kept, const std::function<bool(double)>& writesAsStored, double readBack);
+} // namespace ZVDocTime
+
 // A zoom segment: the rectangle's keys stand in the segment's own object, then its times.
 struct ZVDocZoomModel {
     ZVDocRect rect;
     qint64 StartTimeLine = 0;
     qint64 EndTimeLine = 0;
+    std::optional<ZVDocSeconds> Seconds;
 
     template <typename V> void fields(V& v) {
         rect.fields(v);
         v.i64("StartTimeLine", StartTimeLine);
         v.i64("EndTimeLine", EndTimeLine);
+        v.optionalRecord("Seconds", Seconds);
     }
 };
 
@@ -54,6 +110,7 @@ struct ZVDocTransitionModel {
     QString strMaterialType;
     quint64 StartTimeLine = 0;
     quint64 EndTimeLine = 0;
+    std::optional<ZVDocSeconds> Seconds;
 
     template <typename V> void fields(V& v) {
         v.text("TransFile", TransFile, ZVDocTextForm::Encoded);
@@ -62,6 +119,7 @@ struct ZVDocTransitionModel {
         v.text("strMaterialType", strMaterialType, ZVDocTextForm::Plain);
         v.u64("StartTimeLine", StartTimeLine);
         v.u64("EndTimeLine", EndTimeLine);
+        v.optionalRecord("Seconds", Seconds);
     }
 };
 
@@ -200,6 +258,7 @@ struct ZVDocMaterialModel {
     bool isTextEnding = false;
     // Music and voice only, and not in older files (they play at normal speed).
     std::optional<double> AudioSpeed;
+    std::optional<ZVDocSeconds> Seconds;
 
     template <typename V> void fields(V& v) {
         v.u64("MaterialType", MaterialType);
@@ -272,6 +331,7 @@ struct ZVDocMaterialModel {
         v.flag("isTextOpening", isTextOpening);
         v.flag("isTextEnding", isTextEnding);
         v.optionalF64("AudioSpeed", AudioSpeed);
+        v.optionalRecord("Seconds", Seconds);
     }
 };
 

@@ -242,6 +242,67 @@ TEST(ProjectWriter, SecondsBecomeMicrosecondsWithoutDrift) {
     }
 }
 
+TEST(ProjectRoundTrip, ClipTimesReadBackBitForBit) {
+    // Seconds that are no whole number of microseconds (a frame, a third, a sum of tenths, less than
+    // one microsecond) come back as the very same doubles; whole microseconds need nothing beside them.
+    const QString png = rootPath() + QStringLiteral("/exact.png");
+    ASSERT_TRUE(zvtest::makeColorImage(png.toStdString(), "blue", 8, 8));
+    const struct {
+        double start, left, right;
+        bool whole;
+    } cases[] = {
+        {1 / 30.0, 2 + 5 / 30.0, 2 + 19 / 30.0, false},
+        {0.1 + 0.2, 1 / 7.0, 1 / 3.0, false},
+        {1e-7, 0, 2 / 3.0, false},
+        {1.5, 4.35, 5.000001, true},
+    };
+    ZVMaterialArrayDic dic;
+    for (const auto& k : cases) {
+        // A row each: the reader then meets every clip at its stored time.
+        dic[QString::number(dic.size())] = {clip(png, MaterialTypePIPPhoto, k.start, k.left, k.right)};
+    }
+    const QString path = rootPath() + QStringLiteral("/exact/exact.zvp");
+    ZVProjectManager writer;
+    const ZVProjectModel written =
+        writer.projectModelWithArray(rows({TrackTypePIP, TrackTypePIP, TrackTypePIP, TrackTypePIP}), dic);
+    ASSERT_EQ(written.TimeLine.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(written.TimeLine[i].MaterialList.at(0).Seconds.has_value(), !cases[i].whole) << "clip " << i;
+    }
+    const std::string text = written.toJsonText();
+    ASSERT_TRUE(writeText(path, QByteArray::fromStdString(text)));
+
+    ZVProjectManager reader;
+    ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+    reader.initProjectData(nullptr);
+    std::vector<ZVTrackMaterialModelPtr> read;
+    for (size_t row = 0; row < reader.categoryArray().size(); ++row) {
+        for (const auto& c : reader.materialArrayDic().value(QString::number(row))) {
+            read.push_back(c);
+        }
+    }
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const ZVTrackMaterialModelPtr before = dic.value(QString::number(i)).at(0);
+        EXPECT_EQ(read[i]->mediaOriginTime(), cases[i].start) << "clip " << i;
+        EXPECT_EQ(read[i]->mediaLeftTime(), cases[i].left) << "clip " << i;
+        EXPECT_EQ(read[i]->mediaRightTime(), cases[i].right) << "clip " << i;
+        EXPECT_EQ(read[i]->mediaTotalTime(), before->mediaTotalTime()) << "clip " << i;
+    }
+    // And the records written of what was read are the records read (the row counters count the
+    // spare rows the reader adds).
+    const auto records = [](ZVProjectModel m) {
+        ZVProjectModel only;
+        only.TimeLine = std::move(m.TimeLine);
+        for (ZVDocTimeLineModel& t : only.TimeLine) {
+            t.LineIndex = 0;
+        }
+        return only.toJsonText();
+    };
+    EXPECT_EQ(records(reader.projectModelWithArray(reader.categoryArray(), reader.materialArrayDic())),
+              records(written));
+}
+
 // One clip of every kind, with captions, a transition, zoom segments, mosaic and logo boxes: what
 // the writer writes, the reader reads back into records that write the very same bytes.
 TEST(ProjectRoundTrip, WriteReadWriteIsByteIdentical) {

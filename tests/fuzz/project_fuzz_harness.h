@@ -37,17 +37,20 @@ inline bool openProjectBytes(const QByteArray& bytes, const QString& inputPath) 
 inline std::vector<QByteArray> seedCorpus() {
     const char* material = R"({"MaterialType": 0, "FilePath": "%1", "strDisplayText": "\u4e2d\r\nx",
       "StartTimeLine": 1500000, "TotalTime": 2000000, "StartCutTime": 0, "EndCutTime": 1000000,
-      "Trans": {"TransFile": "*transition\\wipe\\wipe.png", "StartTimeLine": 500000, "EndTimeLine": 1500000},
+      "Trans": {"TransFile": "*transition\\wipe\\wipe.png", "StartTimeLine": 500000, "EndTimeLine": 1500000,
+                "Seconds": {"Length": 1.0000004}},
       "Width": 320, "Height": 240, "rcMediaPos": {"Top": 0, "Bottom": 1, "Left": 0, "Right": 1},
       "Speed": 1, "ReversePlay": 1, "ReverseFile": "/nonexistent/r.mp4", "Angle": 90, "HFlip": 1, "VFlip": 0,
       "VideoTransparency": 1, "bkColor": 255, "MediaBlend": -1, "MediaMask": "|Images\\MediaMask\\detail\\heart.png",
       "MA_StartTime": 0, "MA_DurationTime": 500000, "MA_Config": "*mediaAnimate\\a\\a.json", "Volume": 1,
       "rcCrop": {"Top": 0, "Bottom": 1, "Left": 0, "Right": 1},
-      "Scale": [{"Top": 0, "Bottom": 1, "Left": 0, "Right": 1, "StartTimeLine": 0, "EndTimeLine": 500000}],
+      "Scale": [{"Top": 0, "Bottom": 1, "Left": 0, "Right": 1, "StartTimeLine": 0, "EndTimeLine": 500000,
+                 "Seconds": {"StartTimeLine": 1e-7, "Duration": 0.5000001}}],
       "MosaicList": [{"Top": 0, "Bottom": 0.5, "Left": 0, "Right": 0.5}], "DelogoList": [{"Top": 0.1, "Bottom": 0.2, "Left": 0.1, "Right": 0.2}],
       "TextParam": [{"rcTextPos": {"Top": 0}, "TextType": 0, "Text": "", "FontSize": 30},
                     {"TextType": 1, "clrRect": 255}, {"TextType": 2}],
-      "ChromaKey_Enabled": 1, "ChromaKey_Color": 65280, "isTextOpening": 0})";
+      "ChromaKey_Enabled": 1, "ChromaKey_Color": 65280, "isTextOpening": 0,
+      "Seconds": {"StartTimeLine": 1.5000003, "EndCutTime": 0.3333333, "MA_DurationTime": 0.5000002}})";
     const auto record = [&](const char* path) { return QString::fromUtf8(material).arg(QLatin1String(path)); };
     std::vector<QByteArray> seeds;
     QString tracks;

@@ -370,6 +370,15 @@ void Journey::freshProjectWithClip(const QString& file) {
     ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
 }
 
+void Journey::answerFileDialog(const QString& path) {
+    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
+    ASSERT_TRUE(name) << "no file dialog";
+    s.click(name->center());
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(path);
+    s.key(QStringLiteral("Return"));
+}
+
 void Journey::closeOtherWindows() {
     auto other = [&]() -> std::optional<QJsonObject> {
         for (const QJsonValue v : s.windows()) {
@@ -394,15 +403,6 @@ void Journey::closeOtherWindows() {
         s.pause(300);
     }
     EXPECT_FALSE(other()) << "windows stay open over the main window";
-}
-
-void Journey::answerFileDialog(const QString& path) {
-    const std::optional<Found> name = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);
-    ASSERT_TRUE(name) << "no file dialog";
-    s.click(name->center());
-    s.key(QStringLiteral("ctrl+a"));
-    s.type(path);
-    s.key(QStringLiteral("Return"));
 }
 
 void Journey::firstLibraryTile(const QString& tab, Found* tile) {

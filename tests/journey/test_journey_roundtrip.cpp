@@ -1,6 +1,8 @@
 // Chapters on undo giving back exactly what was there, each on a project of its own.
 #include "journey/journey_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -45,6 +47,79 @@ TEST_F(Journey, UndoTakesADroppedTransitionAwayAndRedoPutsItBack) {
             << want.first << " and " << want.second;
     }
     s.screenshot(QStringLiteral("transition-undone"));
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines that differ, in both texts ("" when they are the same). The root's row counters are left
+// out: they count empty rows, and opening makes the rows the file's tracks call for.
+std::string differentLines(const QByteArray& a, const QByteArray& b) {
+    const auto lines = [](const QByteArray& text) {
+        QList<QByteArray> kept;
+        for (const QByteArray& line : text.split('\n')) {
+            if (!line.trimmed().startsWith('"') || !line.contains("Count\": ")) {
+                kept << line;
+            }
+        }
+        return kept;
+    };
+    const QList<QByteArray> x = lines(a);
+    const QList<QByteArray> y = lines(b);
+    std::string out;
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        if (x.value(i) != y.value(i)) {
+            out += x.value(i).toStdString() + " | " + y.value(i).toStdString() + "\n";
+        }
+    }
+    return out;
+}
+
+// A clip trimmed with the mouse (its cut-in now on the frame grid, no whole number of microseconds),
+// saved, and opened again after a new project: the very same start and length come back, not the
+// nearest microsecond, and saving the reopened project writes the records it was read from.
+TEST_F(Journey, AReopenedProjectHasTheExactTimesItWasSavedWith) {
+    // A command of the File menu that asks for a file, and the dialog gone after it.
+    const auto fileCommand = [&](const QString& command, const QString& path) {
+        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+        ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), command}));
+        ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
+        ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("fileNameEdit")); })) << "the dialog stays";
+    };
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 1);
+    const double whole = journey::clipLengths(s, QStringLiteral("row0")).value(0);
+    const QRect clip = cells[0].seen();
+    ASSERT_EQ(clip.left(), cells[0].rect().left()) << "the clip's start is out of sight";
+    const QPoint edge(clip.left() + 4, clip.center().y());
+    s.drag(edge, edge + QPoint(clip.width() / 3, 0));
+    ASSERT_TRUE(s.waitFor([&] { return journey::clipLengths(s, QStringLiteral("row0")).value(0) < whole - 0.2; }))
+        << "the trim did not take";
+    const QJsonArray trimmed = s.clips(QStringLiteral("row0"));
+
+    const QString path = QDir::home().filePath(QStringLiteral("exact-times.zvp"));
+    QFile::remove(path);
+    ASSERT_NO_FATAL_FAILURE(fileCommand(QStringLiteral("Menu_SaveProjectAs"), path));
+    ASSERT_TRUE(s.waitFor([&] { return QFileInfo(path).size() > 0; })) << "Save As wrote nothing";
+    const QByteArray saved = contents(path);
+
+    ASSERT_TRUE(
+        s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_NewProject"), QStringLiteral("Menu_New16_9")}));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).isEmpty(); })) << "no new project";
+    ASSERT_NO_FATAL_FAILURE(fileCommand(QStringLiteral("Menu_OpenProject"), path));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).size() == trimmed.size(); }))
+        << "the project did not open";
+    EXPECT_EQ(s.clips(QStringLiteral("row0")), trimmed) << "the reopened clip has other times";
+    s.screenshot(QStringLiteral("exact-times-reopened"));
+
+    const QDateTime written = QFileInfo(path).lastModified();
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProject")}));
+    // Saving an unchanged project may write nothing; whatever it writes must be the same file.
+    s.waitFor([&] { return QFileInfo(path).lastModified() != written; }, 2000);
+    EXPECT_EQ(differentLines(contents(path), saved), "") << "the reopened project saved other records";
 }
 
 } // namespace

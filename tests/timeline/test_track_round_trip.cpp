@@ -38,6 +38,49 @@ ZVTrackMaterialModelPtr builtInTransition(const char* name) {
     return t;
 }
 
+// Every time and speed of every clip, bit for bit (hexadecimal), one line per clip by its row's kind, in
+// sorted order: the records' own numbers, where the file's text shows only whole microseconds.
+std::string recordBits(const std::vector<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips) {
+    const auto hex = [](double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, " %a", v);
+        return std::string(buf);
+    };
+    std::vector<std::string> lines;
+    for (auto it = clips.cbegin(); it != clips.cend(); ++it) {
+        const qint64 row = it.key().toLongLong();
+        const quint64 type = row >= 0 && row < qint64(rows.size()) ? rows[size_t(row)].trackType() : 99;
+        for (const ZVTrackMaterialModelPtr& m : *it) {
+            std::string line =
+                "row kind " + std::to_string(type) + ", clip kind " + std::to_string(m->materialType()) + ":";
+            for (const double v :
+                 {m->mediaOriginTime(), m->mediaTotalTime(), m->mediaLeftTime(), m->mediaRightTime()}) {
+                line += hex(v);
+            }
+            if (m->transitionModel()) {
+                line += " transition" + hex(m->transitionModel()->mediaRightTime());
+            }
+            if (const VEMediaPtr& media = m->media()) {
+                line += " speed" + hex(media->videoSpeed()) + " animation" + hex(media->maStartTime()) +
+                        hex(media->maDurationTime());
+                for (const VEZoomModelPtr& z : media->zoomModelArray()) {
+                    line += " zoom" + hex(z->startTime()) + hex(z->durationTime());
+                }
+            }
+            if (ZVTrackMaterialModel::isAudioKind(m->materialType()) && m->audio()) {
+                line += " sound speed" + hex(m->audio()->audioSpeed());
+            }
+            lines.push_back(line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines) {
+        out += l + '\n';
+    }
+    return out;
+}
+
 class TrackRoundTrip : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {
@@ -83,6 +126,14 @@ protected:
     ZVTrackMaterialView* place(const ZVTrackMaterialModelPtr& m, double start) {
         content->setSeekTime(start);
         return content->addMaterialViewWithSeekTime(m, start);
+    }
+    // The same, then moved to exactly `start` (a drag lands on the frame grid: k / 30 s).
+    ZVTrackMaterialView* placeExactly(const ZVTrackMaterialModelPtr& m, double start) {
+        ZVTrackMaterialView* cell = place(m, start);
+        m->setMediaOriginTime(start);
+        cell->refreshFrame();
+        cell->updateSceneTimeline(m, 0);
+        return cell;
     }
 
     void send(QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
@@ -159,7 +210,10 @@ protected:
                             .projectModelWithArray(reader.categoryArray(), reader.materialArrayDic(),
                                                    QString::fromStdString(dir->path()))
                             .toJsonText());
-        return difference(text, again);
+        const std::string inFile = difference(text, again);
+        return inFile.empty()
+                   ? difference(timelineBits(), recordBits(reader.categoryArray(), reader.materialArrayDic()))
+                   : inFile;
     }
     // "" when equal, else the clip's name and the first line that differs, in both.
     static std::string difference(const std::string& a, const std::string& b) {
@@ -200,6 +254,9 @@ protected:
     // The file `reader` writes of the timeline as it stands, for a file in `folder`.
     std::string savedFromTheTimeline(ZVProjectManager& reader, const QString& folder) {
         std::vector<ZVTrackCategoryModel> rows(content->dataSourceArray().cbegin(), content->dataSourceArray().cend());
+        return reader.projectModelWithArray(rows, timelineClips(), folder).toJsonText();
+    }
+    ZVMaterialArrayDic timelineClips() const {
         ZVMaterialArrayDic clips;
         for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
             std::vector<ZVTrackMaterialModelPtr> models;
@@ -208,7 +265,11 @@ protected:
             }
             clips.insert(it.key(), std::move(models));
         }
-        return reader.projectModelWithArray(rows, clips, folder).toJsonText();
+        return clips;
+    }
+    std::string timelineBits() const {
+        std::vector<ZVTrackCategoryModel> rows(content->dataSourceArray().cbegin(), content->dataSourceArray().cend());
+        return recordBits(rows, timelineClips());
     }
 
     // The timeline written as a 4:3 project (the fixture's frame), then `times` over opened by a fresh
@@ -300,6 +361,97 @@ TEST_F(TrackRoundTrip, CutsOnTheFrameGridReadBackToTheSameMicrosecond) {
         EXPECT_EQ(readBackDifference(), "");
         startAfresh();
     }
+}
+
+TEST_F(TrackRoundTrip, TimesThatAreNoWholeMicrosecondReadBackBitForBit) {
+    // Frame-grid times, lengths divided by a speed, sums of tenths and sizes taken from points: each
+    // is no whole number of microseconds, and what is read back must be the very same double.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"main track cuts on the frame grid at speeds",
+         [&] {
+             ZVTrackMaterialModelPtr a = video(MaterialTypeVideo, 1 / 30.0, 2 + 5 / 30.0);
+             a->media()->setVideoSpeed(1.5);
+             place(a, 0);
+             place(photo(MaterialTypePhoto, 1 / 3.0), 1);
+             ZVTrackMaterialModelPtr b = video(MaterialTypeVideo, 7 / 30.0, 65 / 30.0);
+             b->media()->setVideoSpeed(0.75);
+             place(b, 2);
+         }},
+        {"clips off the main track at frame times",
+         [&] {
+             place(video(MaterialTypeVideo, 0, 3), 0);
+             placeExactly(photo(MaterialTypePIPPhoto, 0.1 + 0.2), 37 / 30.0);
+             placeExactly(clip(MaterialTypeSubtitle, 2 / 3.0), 1 / 3.0);
+             placeExactly(music(1 / 7.0, 3, 1.5), 0.1 + 0.2);
+         }},
+        {"transition lengths from a resize, zoom segments and an animation",
+         [&] {
+             ZVTrackMaterialModelPtr a = video(MaterialTypeVideo, 2, 4);
+             auto zoom = std::make_shared<VEZoomModel>();
+             zoom->setOriginRtZoom(makeSlideRect(0.2f, 0.2f, 0.6f, 0.6f));
+             zoom->setStartTime(37 / 120.0);
+             zoom->setDurationTime(1 / 3.0);
+             a->media()->setZoomModelArray({zoom});
+             place(a, 0);
+             ZVTrackMaterialModelPtr b = video(MaterialTypeVideo, 0, 2);
+             b->media()->setMaConfig(zv::Paths::resourcePath(QStringLiteral("animations/fade_in/config.json")));
+             b->media()->setMaStartTime(0.1);
+             b->media()->setMaDurationTime(1 / 3.0);
+             place(b, 2);
+             place(photo(MaterialTypePhoto, 1), 4);
+             for (const auto& [index, length] : {std::pair{0, 84 / 120.0}, std::pair{1, 1 / 3.0}}) {
+                 ZVTrackMaterialModelPtr t = builtInTransition("dissolve");
+                 ASSERT_TRUE(content->addTransitionModel(t, index));
+                 t->setMediaRightTime(length);
+                 content->updateVirualVideoTransitionAtIndex(index);
+             }
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.make();
+        content->resetMainTrackMaterialView();
+        EXPECT_CONSISTENT();
+        EXPECT_EQ(readBackDifference(), "");
+
+        // Opened again on the timeline: the same records, and the records the editor writes of them are
+        // the records it read.
+        const std::string bits = timelineBits();
+        const QString folder = QString::fromStdString(dir->path());
+        const QString path = QString::fromStdString(dir->file("exact.zvp"));
+        ZVProjectManager writer;
+        writer.setAspectRationType(AspectRationType4_3);
+        const std::string text = savedFromTheTimeline(writer, folder);
+        ASSERT_TRUE(writeText(path, text));
+        ZVProjectManager reader;
+        ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+        reader.initProjectData({});
+        showOnTheTimeline(reader);
+        EXPECT_CONSISTENT();
+        EXPECT_EQ(difference(timelineBits(), bits), "");
+        EXPECT_EQ(difference(recordsText(savedFromTheTimeline(reader, folder)), recordsText(text)), "");
+        startAfresh();
+    }
+}
+
+TEST_F(TrackRoundTrip, ExactSecondsGiveWayToMicrosecondsThatAnotherProgramChanged) {
+    // A cut-out stored with its exact seconds, then changed in the file by hand: the microseconds win.
+    place(video(MaterialTypeVideo, 0, 2 + 1 / 30.0), 0);
+    std::string text = fileText();
+    ASSERT_NE(text.find("\"EndCutTime\": 2033333,"), std::string::npos);
+    ASSERT_NE(text.find("\"EndCutTime\": 2.033333333333333"), std::string::npos) << "the exact seconds are kept";
+    text.replace(text.find("\"EndCutTime\": 2033333,"), 22, "\"EndCutTime\": 1500000,");
+    const QString path = QString::fromStdString(dir->file("changed.zvp"));
+    ASSERT_TRUE(writeText(path, text));
+    ZVProjectManager reader;
+    ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+    reader.initProjectData({});
+    ASSERT_EQ(reader.materialArrayDic().value(QStringLiteral("0")).size(), 1u);
+    EXPECT_EQ(reader.materialArrayDic().value(QStringLiteral("0"))[0]->mediaRightTime(), 1.5);
+    startAfresh();
 }
 
 TEST_F(TrackRoundTrip, EveryMainTrackSceneEndsInTheEngineWhereTheTimelineStartsTheNextClip) {
@@ -452,7 +604,7 @@ TEST_F(TrackRoundTrip, ATransitionLongerThanTwiceItsCutOutKeepsItsSpan) {
     ASSERT_TRUE(content->mainTrackMaterialArray().value(0));
     const ZVTrackMaterialModelPtr back = content->mainTrackMaterialArray()[0]->materialModel()->transitionModel();
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->mediaRightTime(), double(1.6f));
+    EXPECT_EQ(back->mediaRightTime(), 1.6) << "the length as it was saved";
     EXPECT_CONSISTENT();
     startAfresh();
 }
@@ -507,6 +659,7 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         place(music(0, 3, 1.5), 0.5);
         ZVTrackUndoManager::sharedManager().removeAllRecords();
         const std::string start = projectText();
+        const std::string startBits = timelineBits();
         std::string log;
 
         for (int step = 0; step < steps; ++step, ++done) {
@@ -611,15 +764,18 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
             redo();
         }
         const std::string end = projectText();
+        const std::string endBits = timelineBits();
         while (undoCount() > 0) {
             undo();
         }
         EXPECT_EQ(difference(projectText(), start), "") << "undo all the way (operations " << log << ")";
+        EXPECT_EQ(difference(timelineBits(), startBits), "") << "undo all the way (operations " << log << ")";
         EXPECT_CONSISTENT();
         while (redoCount() > 0) {
             redo();
         }
         EXPECT_EQ(difference(projectText(), end), "") << "redo all the way (operations " << log << ")";
+        EXPECT_EQ(difference(timelineBits(), endBits), "") << "redo all the way (operations " << log << ")";
         EXPECT_CONSISTENT();
     }
     std::printf("random edits: %d steps over %d seeds, %d violations\n", done, seeds, violations);
