@@ -228,7 +228,7 @@ public:
 
     int64_t made() const { return made_.load(); }
 
-    static constexpr size_t kAlign = 64;   // every SIMD width FFmpeg uses
+    static constexpr size_t kAlign = 64;           // every SIMD width FFmpeg uses
     static constexpr size_t kIdleMost = 64u << 20; // about twenty 1080p pictures
 
 private:

@@ -16,8 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
