@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <string>
@@ -32,6 +33,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t kSec = 1000000;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Processor time of the whole process (every thread), in ms: on a shared machine the wall time of
+// a step also counts the time other processes held the cores.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double rssMb() {
     long pages = 0, resident = 0;
@@ -184,9 +193,11 @@ void scale(const std::string& d, int n, bool quick) {
     int64_t mid = (n / 2) * kSec + kSec / 2;
     int64_t c0 = framesShown();
     auto t0 = Clock::now();
+    const double firstCpu0 = cpuMs();
     rdVEPreviewSeek(vv, mid);
     waitFrameAfter(c0, 120000);
     double firstMs = msSince(t0);
+    const double firstCpu = cpuMs() - firstCpu0;
     double rss0 = rssMb();
     auto poke = [&, i = 0]() mutable {
         rdVESetMediaContrast(p.clips[0], ++i % 10);
@@ -204,13 +215,17 @@ void scale(const std::string& d, int n, bool quick) {
     if (quick) { // build, first picture and a ripple alone (for profiling)
         settle();
         auto r0 = Clock::now();
+        const double rippleCpu0 = cpuMs();
         int64_t before = framesShown();
         rdVEDeleteScene(p.scenes[0]);
         for (size_t i = 1; i < p.scenes.size(); ++i)
             rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i - 1) * kSec, int64_t(i) * kSec);
         rdVEPreviewRefresh(vv);
         waitFrameAfter(before, 120000);
-        printf("N=%4d  first frame %.0f ms | ripple->frame %.1f ms | RSS %.0f MB\n", n, firstMs, msSince(r0), rss0);
+        const double rippleMs = msSince(r0), rippleCpu = cpuMs() - rippleCpu0;
+        printf("N=%4d  first frame %.0f ms (processor %.0f ms) | ripple->frame %.1f ms (processor %.1f ms) | RSS %.0f "
+               "MB\n",
+               n, firstMs, firstCpu, rippleMs, rippleCpu, rss0);
         rdVEVirtualVideoDestory(vv);
         return;
     }

@@ -1,4 +1,5 @@
 // Diagnostics outside the editor's list: a JSON description of a vv and an optional call trace.
+#include "media_ff.h"
 #include "rdve_diag.h"
 #include "scaler_cache.h"
 #include "services.h"
@@ -248,6 +249,12 @@ int64_t rdVEDiagScalersMade(void) { return zv::engine::scalersMade(); }
 int64_t rdVEDiagOpenDecoders(void) { return zv::engine::openDecoders(); }
 int64_t rdVEDiagDecoderThreads(void) { return zv::engine::decoderThreadsInUse(); }
 void rdVEDiagSetDecoderIdleMs(int32_t ms) { zv::engine::setDecoderIdleMs(ms); }
+int64_t rdVEDiagSoundReadersOpened(void) {
+    return zv::engine::soundReadersOpened();
+}
+int64_t rdVEDiagPictureBuffersMade(void) {
+    return zv::engine::ff::pictureBuffersMade();
+}
 
 int64_t rdVEDiagSourcesOpened(void) {
     return zv::engine::graphSourcesOpened();

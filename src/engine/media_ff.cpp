@@ -1,6 +1,7 @@
 #include "media_ff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -184,6 +186,126 @@ static const AVCodec* decoderFor(const AVStream* st) {
     return avcodec_find_decoder(id);
 }
 
+namespace {
+
+// Picture memory kept across decoders. Each decoder FFmpeg opens makes its own pool of picture
+// buffers and zeroes every buffer it adds; those are fresh pages, each of which faults in. A paused
+// seek into a source not shown before (a ripple brings one under the playhead) paid more for that
+// than for decoding. Buffers come back here when their last picture goes; what waits unused is
+// bounded, the oldest going first.
+class PictureBuffers {
+public:
+    static PictureBuffers& instance() {
+        static auto* p = new PictureBuffers; // outlives every decoder, also those ended at exit
+        return *p;
+    }
+
+    AVBufferRef* get(size_t size) {
+        uint8_t* data = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            for (auto it = idle_.begin(); it != idle_.end(); ++it)
+                if (it->first == size) {
+                    data = it->second;
+                    idleBytes_ -= size;
+                    idle_.erase(it);
+                    break;
+                }
+        }
+        if (!data) {
+            void* fresh = nullptr;
+            if (posix_memalign(&fresh, kAlign, size) != 0)
+                return nullptr;
+            data = static_cast<uint8_t*>(fresh);
+            ++made_;
+        }
+        AVBufferRef* ref = av_buffer_create(data, size, &PictureBuffers::release,
+                                            reinterpret_cast<void*>(static_cast<uintptr_t>(size)), 0);
+        if (!ref)
+            give(data, size);
+        return ref;
+    }
+
+    int64_t made() const { return made_.load(); }
+
+    static constexpr size_t kAlign = 64;           // every SIMD width FFmpeg uses
+    static constexpr size_t kIdleMost = 64u << 20; // about twenty 1080p pictures
+
+private:
+    static void release(void* opaque, uint8_t* data) {
+        instance().give(data, static_cast<size_t>(reinterpret_cast<uintptr_t>(opaque)));
+    }
+    void give(uint8_t* data, size_t size) {
+        std::vector<uint8_t*> drop;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            idle_.emplace_back(size, data);
+            idleBytes_ += size;
+            while (idleBytes_ > kIdleMost && !idle_.empty()) {
+                idleBytes_ -= idle_.front().first;
+                drop.push_back(idle_.front().second);
+                idle_.erase(idle_.begin());
+            }
+        }
+        for (uint8_t* d : drop)
+            free(d);
+    }
+
+    std::mutex m_;
+    std::vector<std::pair<size_t, uint8_t*>> idle_; // oldest first
+    size_t idleBytes_ = 0;
+    std::atomic<int64_t> made_{0};
+};
+
+// A decoder's picture buffers from PictureBuffers, laid out as FFmpeg's own (each plane of a
+// line size every plane's alignment divides, with the padding its vector code reads past the end).
+// Formats with a palette and hardware frames keep FFmpeg's.
+int pooledGetBuffer(AVCodecContext* s, AVFrame* frame, int flags) {
+    const auto fmt = AVPixelFormat(frame->format);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(fmt);
+    if (!d || (d->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM)) ||
+        frame->width <= 0 || frame->height <= 0)
+        return avcodec_default_get_buffer2(s, frame, flags);
+    int w = frame->width, h = frame->height;
+    int align[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(s, &w, &h, align);
+    int linesize[4] = {};
+    for (;;) {
+        if (av_image_fill_linesizes(linesize, fmt, w) < 0)
+            return avcodec_default_get_buffer2(s, frame, flags);
+        bool aligned = true;
+        for (int i = 0; i < 4; ++i) {
+            const int a = std::max<int>(PictureBuffers::kAlign, align[i]);
+            aligned = aligned && linesize[i] % a == 0;
+        }
+        if (aligned)
+            break;
+        w += w & ~(w - 1); // the next width with one more trailing zero bit
+    }
+    ptrdiff_t strides[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
+    size_t sizes[4] = {};
+    if (av_image_fill_plane_sizes(sizes, fmt, h, strides) < 0)
+        return avcodec_default_get_buffer2(s, frame, flags);
+    for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
+        frame->buf[i] = PictureBuffers::instance().get(sizes[i] + 16 + PictureBuffers::kAlign - 1);
+        if (!frame->buf[i]) {
+            for (int j = 0; j < i; ++j)
+                av_buffer_unref(&frame->buf[j]);
+            return AVERROR(ENOMEM);
+        }
+        frame->data[i] = frame->buf[i]->data;
+        frame->linesize[i] = linesize[i];
+    }
+    frame->extended_data = frame->data;
+    return 0;
+}
+
+} // namespace
+
+int64_t pictureBuffersMade() {
+    return PictureBuffers::instance().made();
+}
+
 int openDecoder(const AVStream* st, CodecPtr& out, int threads) {
     const AVCodec* codec = decoderFor(st);
     if (!codec)
@@ -197,6 +319,8 @@ int openDecoder(const AVStream* st, CodecPtr& out, int threads) {
     c->pkt_timebase = st->time_base;
     c->thread_count = threads;
     c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (codec->capabilities & AV_CODEC_CAP_DR1))
+        c->get_buffer2 = pooledGetBuffer;
     err = avcodec_open2(c.get(), codec, nullptr);
     if (err < 0)
         return err;

@@ -107,8 +107,11 @@ bool indexBeyondFile(AVFormatContext* ic);
 // AV_NOPTS_VALUE when the index has none.
 int64_t indexedKeyFrameAtOrBefore(AVStream* st, int64_t ts);
 
-// Opens a decoder for stream `st` with `threads` threads (0 = automatic, 1 = none).
+// Opens a decoder for stream `st` with `threads` threads (0 = automatic, 1 = none). A video
+// decoder's pictures live in memory kept across decoders (pictureBuffersMade counts what was
+// allocated for them since the start).
 int openDecoder(const AVStream* st, CodecPtr& out, int threads);
+int64_t pictureBuffersMade();
 
 // The next decoded frame of stream `stream`: reads and sends packets as the decoder asks for them
 // and drains the decoder once the file ends (then sets `eof`, cleared by the caller after a seek).

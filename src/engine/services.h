@@ -53,5 +53,7 @@ void registerVideoProducer(mlt_repository repo);
 int64_t openDecoders();
 int64_t decoderThreadsInUse();
 void setDecoderIdleMs(int64_t ms);
+// Sound readers its sources have opened since the start (one per source, on the first sound asked).
+int64_t soundReadersOpened();
 
 } // namespace zv::engine

@@ -5,7 +5,7 @@
 // that is what the consumer asks for; other formats go through a converter kept per thread. The
 // picture shown at an output time is the last one whose presentation time is not after it.
 // Sound still comes from an avformat producer of the same file with its pictures off (opened
-// only once this producer has opened the file itself).
+// only once sound is asked for).
 #include "media_ff.h"
 #include "scaler_cache.h"
 #include "services.h"
@@ -621,7 +621,8 @@ void DecoderPool::run() {
 struct Producer {
     Decoder decoder;
     std::string path;
-    mlt_producer sound = nullptr; // avformat with its pictures off; made on first use
+    mlt_producer producer = nullptr; // this one
+    mlt_producer sound = nullptr;    // avformat with its pictures off; made when sound is first asked for
     bool soundTried = false;
     std::mutex soundMutex;
     int outCs = SWS_CS_ITU709; // the profile's colour space for pictures made from RGB
@@ -836,36 +837,63 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     return 0;
 }
 
-int getFrame(mlt_producer producer, mlt_frame_ptr out, int index) {
-    auto* self = static_cast<Producer*>(producer->child);
-    mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
-    const mlt_position pos = mlt_producer_position(producer);
-    mlt_frame frame = nullptr;
-    if (self->decoder.info().hasAudio && mlt_properties_get_int(pp, "audio_index") != -1) {
+std::atomic<int64_t> g_soundReaders{0};
+
+// The sound of a frame, from the avformat producer of the same file, opened when sound is first
+// asked for: opening it reads the file's streams again (and decodes a picture to do so), which a
+// paused preview, asking for pictures alone, never needs.
+int getAudio(mlt_frame frame, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples) {
+    auto* self = static_cast<Producer*>(mlt_frame_pop_audio(frame));
+    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
+    mlt_frame sound = nullptr;
+    {
         std::lock_guard<std::mutex> lock(self->soundMutex);
         if (!self->soundTried) {
             self->soundTried = true;
             // avformat is not safe on a file that has gone since we opened it: no sound then
             struct stat st {};
             if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(producer)), "avformat",
-                                                   self->path.c_str());
+                self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(self->producer)),
+                                                   "avformat", self->path.c_str());
             if (self->sound) {
+                ++g_soundReaders;
                 mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "video_index", -1);
                 // owned by this producer and closed with it (for leak checks that see every service)
                 mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "_zv_owned", 1);
             }
         }
         if (self->sound) {
-            mlt_producer_seek(self->sound, pos);
-            if (mlt_service_get_frame(MLT_PRODUCER_SERVICE(self->sound), &frame, index) != 0)
-                frame = nullptr;
+            mlt_producer_seek(self->sound, mlt_properties_get_position(fp, "zv_video.pos"));
+            if (mlt_service_get_frame(MLT_PRODUCER_SERVICE(self->sound), &sound, 0) != 0)
+                sound = nullptr;
         }
     }
-    if (!frame)
-        frame = mlt_frame_init(MLT_PRODUCER_SERVICE(producer));
+    if (!sound) { // nothing left on the stack: MLT gives silence
+        mlt_properties_set_int(fp, "test_audio", 1);
+        return mlt_frame_get_audio(frame, buffer, format, frequency, channels, samples);
+    }
+    // the sound frame owns the samples: it lives as long as this frame
+    mlt_properties_set_data(fp, "zv_video.sound", sound, 0, (mlt_destructor)mlt_frame_close, nullptr);
+    const int err = mlt_frame_get_audio(sound, buffer, format, frequency, channels, samples);
+    if (err || !*buffer)
+        return err ? err : 1;
+    mlt_frame_set_audio(frame, *buffer, *format, mlt_audio_format_size(*format, *samples, *channels), nullptr);
+    return 0;
+}
+
+int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
+    auto* self = static_cast<Producer*>(producer->child);
+    mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
+    const mlt_position pos = mlt_producer_position(producer);
+    mlt_frame frame = mlt_frame_init(MLT_PRODUCER_SERVICE(producer));
     if (!frame)
         return 1;
+    if (self->decoder.info().hasAudio && mlt_properties_get_int(pp, "audio_index") != -1) {
+        mlt_properties_set_position(MLT_FRAME_PROPERTIES(frame), "zv_video.pos", pos);
+        mlt_properties_set_int(MLT_FRAME_PROPERTIES(frame), "test_audio", 0);
+        mlt_frame_push_audio(frame, self);
+        mlt_frame_push_audio(frame, reinterpret_cast<void*>(getAudio));
+    }
     mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
     mlt_frame_set_position(frame, pos);
     if (mlt_properties_get_int(pp, "video_index") != -1) {
@@ -915,6 +943,7 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
         delete self;
         return nullptr;
     }
+    self->producer = producer;
     producer->get_frame = getFrame;
     producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
     producer->close_object = producer;
@@ -962,6 +991,9 @@ int64_t decoderThreadsInUse() {
 }
 void setDecoderIdleMs(int64_t ms) {
     DecoderPool::instance().setIdleMs(ms);
+}
+int64_t soundReadersOpened() {
+    return g_soundReaders.load();
 }
 
 void registerVideoProducer(mlt_repository repo) {

@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -222,6 +223,93 @@ TEST_F(Producer, HandsTheDecodersPlanesThroughAndConvertsOncePerFormat) {
         EXPECT_EQ(img[(10 * 32 + 15) * 4 + 3], 255);
     }
     EXPECT_EQ(rdVEDiagScalersMade() - made, 1);
+}
+
+// Opening a file's sound reads its streams again (a picture decoded on the way): a paused preview
+// asks for pictures alone and must not pay for it; sound, when asked, is the file's own.
+TEST_F(Producer, OpensItsSoundReaderOnlyWhenSoundIsAskedFor) {
+    const std::string clip = dir.file("toned.mp4");
+    zvtest::VideoSpec spec;
+    spec.color = "blue";
+    spec.toneHz = 500;
+    ASSERT_TRUE(zvtest::makeColorVideo(clip, spec));
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    const int64_t readers = rdVEDiagSoundReadersOpened();
+    for (int pos : {0, 30, 12}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        ASSERT_NE(image(*p, pos, fmt, w, h, f), nullptr);
+    }
+    EXPECT_EQ(rdVEDiagSoundReadersOpened(), readers) << "pictures alone";
+
+    for (int pos : {10, 11}) {
+        p->seek(pos);
+        std::unique_ptr<Mlt::Frame> f(p->get_frame());
+        ASSERT_NE(f, nullptr);
+        mlt_audio_format fmt = mlt_audio_f32le; // the decoder's own (nothing converts it here)
+        int rate = 48000, channels = 2, samples = 1920;
+        const auto* pcm = static_cast<const float*>(f->get_audio(fmt, rate, channels, samples));
+        ASSERT_NE(pcm, nullptr);
+        ASSERT_EQ(fmt, mlt_audio_f32le);
+        ASSERT_GT(samples, 1000); // a frame's worth at the file's own rate (nothing resamples here)
+        // a 500 Hz tone: loud, and crossing zero about 1000 times a second
+        int crossings = 0;
+        float peak = 0;
+        for (int i = 1; i < samples; ++i) {
+            peak = std::max(peak, std::fabs(pcm[i * channels]));
+            crossings += (pcm[(i - 1) * channels] < 0) != (pcm[i * channels] < 0);
+        }
+        EXPECT_GT(peak, 0.05f) << "frame " << pos;
+        EXPECT_NEAR(crossings, 1000 * samples / rate, 3) << "frame " << pos;
+    }
+    EXPECT_EQ(rdVEDiagSoundReadersOpened(), readers + 1) << "one reader for every frame's sound";
+
+    // a muted source never opens one
+    auto muted = open(clip);
+    ASSERT_NE(muted, nullptr);
+    muted->set("audio_index", -1);
+    std::unique_ptr<Mlt::Frame> f(muted->get_frame());
+    ASSERT_NE(f, nullptr);
+    mlt_audio_format fmt = mlt_audio_f32le;
+    int rate = 48000, channels = 2, samples = 1920;
+    f->get_audio(fmt, rate, channels, samples);
+    EXPECT_EQ(rdVEDiagSoundReadersOpened(), readers + 1);
+}
+
+// A source opened after others have closed decodes into the memory they let go of: no fresh
+// (zeroed, faulted-in) picture buffers, and its own pictures in them.
+TEST_F(Producer, ANewDecoderTakesThePictureMemoryOfClosedOnes) {
+    const std::string first = dir.file("first.mp4"), second = dir.file("second.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(first, 30, 25, 320, 240, 8));
+    ASSERT_TRUE(zvtest::makeIndexedVideo(second, 30, 25, 320, 240, 4));
+    auto show = [&](Mlt::Producer& p, int pos, int step) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(p, pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(w, 320);
+        EXPECT_EQ(img[(h / 2) * w + w / 2], step * pos) << "picture " << pos;
+    };
+    {
+        // several decoders at once let go of more than one will take, whatever its threads
+        std::vector<std::unique_ptr<Mlt::Producer>> earlier;
+        for (int i = 0; i < 3; ++i) {
+            earlier.push_back(open(first));
+            ASSERT_NE(earlier.back(), nullptr);
+            for (int pos : {0, 10, 20})
+                show(*earlier.back(), pos, 8);
+        }
+    }
+    const int64_t made = rdVEDiagPictureBuffersMade();
+    EXPECT_GT(made, 0);
+    auto later = open(second);
+    ASSERT_NE(later, nullptr);
+    for (int pos : {5, 15, 25, 2})
+        show(*later, pos, 4);
+    EXPECT_EQ(rdVEDiagPictureBuffersMade(), made);
 }
 
 TEST_F(Producer, TurnsASourceByItsDisplayRotation) {

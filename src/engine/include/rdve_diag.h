@@ -57,6 +57,14 @@ int64_t rdVEDiagDecoderThreads(void);
 /* Sets that idle time in milliseconds (0: the default, 3 s). */
 void rdVEDiagSetDecoderIdleMs(int32_t ms);
 
+/* Sound readers the video sources have opened since the start: a source opens its file's sound
+ * when its sound is first asked for, so a paused preview, which asks for pictures alone, opens none. */
+int64_t rdVEDiagSoundReadersOpened(void);
+
+/* Picture buffers allocated for decoders since the start: a decoder takes the buffers earlier
+ * decoders have let go of, so opening another source of a size already seen allocates none. */
+int64_t rdVEDiagPictureBuffersMade(void);
+
 /* Sources (opened files) and items (a clip's, caption's or audio medium's producer) that graph
  * builds have made since the start: tests use them to check that a rebuild makes only what an
  * edit changed (a resize or a ripple makes nothing new). */
