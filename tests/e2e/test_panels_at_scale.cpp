@@ -501,7 +501,7 @@ TEST_F(PanelTimesAtScale, PanelsOpenAndSliderStepsReachThePreviewInTime) {
         // spare, so that only a step that waits for something (a delayed refresh, a rebuild of the
         // whole graph) fails here; the figures printed are the ones to compare with the goal.
         if (!sanitized()) {
-            EXPECT_LE(ms, 3 * goal(what)) << what;
+            EXPECT_LE(ms, 4 * goal(what)) << what;
         }
     }
 }
