@@ -22,6 +22,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -261,7 +262,15 @@ void SetUpMainVideoView::buildRows() {
 
 void SetUpMainVideoView::layoutRows() {
     const int W = std::max(320, scrollView_->viewport()->width());
-    const int sliderX = 100, fieldW = 56, resetW = 26;
+    // The row titles' column is as wide as its longest title ("Background" needs more than the 75
+    // points the other titles share), so that no title is cut.
+    int titleW = 75;
+    for (const ZVLabel* l : titles_) {
+        if (l->tag() < 7001 || l->tag() > 7003) {
+            titleW = std::max(titleW, int(std::ceil(QFontMetricsF(l->font()).horizontalAdvance(l->stringValue()))) + 6);
+        }
+    }
+    const int sliderX = 20 + titleW + 5, fieldW = 56, resetW = 26;
     const int sliderW = std::max(60, W - sliderX - fieldW - resetW - 3 * 10 - 40);
     const int fieldX = sliderX + sliderW + 10, resetX = fieldX + fieldW + 30 + 10;
     auto titleFor = [this](int tag) -> ZVLabel* {
@@ -272,7 +281,7 @@ void SetUpMainVideoView::layoutRows() {
         }
         return nullptr;
     };
-    auto row = [&](int tag, int y) { titleFor(tag)->setGeometry(20, y, 75, 26); };
+    auto row = [&](int tag, int y) { titleFor(tag)->setGeometry(20, y, titleW, 26); };
     const int top = speedTop_;
     for (QWidget* w : {static_cast<QWidget*>(titleFor(1000)), static_cast<QWidget*>(speedSlider_),
                        static_cast<QWidget*>(speedValueTextField_), static_cast<QWidget*>(speedUnitTextField_),

@@ -189,6 +189,9 @@ private:
     // Moves the box, keeping its size, and places the media there.
     void placeBoxAt(const VEMediaPtr& media, QPointF origin);
     void refreshPreviewLater();
+    // A step of a tool's box is watched while it is made: the single clip is drawn again at once
+    // (steps that come faster than the preview draws are drawn as the newest one).
+    void refreshPreviewNow();
     void refreshTrackLater();
     // The frame size last given to an engine video, so that layouts that change nothing rebuild nothing.
     struct EngineSize {

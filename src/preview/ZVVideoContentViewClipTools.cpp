@@ -42,6 +42,11 @@ void ZVVideoContentView::refreshPreviewLater() {
         pv::refreshLater(previewVirualVideo_->hVirualVideo(), this);
 }
 
+void ZVVideoContentView::refreshPreviewNow() {
+    if (previewVirualVideo_)
+        rdVEPreviewRefresh(previewVirualVideo_->hVirualVideo());
+}
+
 void ZVVideoContentView::refreshTrackLater() { pv::refreshLater(trackVirualVideo().hVirualVideo(), this); }
 
 void ZVVideoContentView::addTrackMaterialToPreview(const ZVTrackMaterialModelPtr& m, double seekTime) {
@@ -161,6 +166,7 @@ void ZVVideoContentView::tailorCropBoxChanged(const VEMediaPtr& t, QSizeF still,
     const float hw = t->scale() * (s.right - s.left) / 2, hh = t->scale() * (s.bottom - s.top) / 2;
     t->setShowRect(makeSlideRect(cx - hw, cy - hh, cx + hw, cy + hh));
     rdVESetMediaShowRect(t->hMedia(), t->showRect());
+    refreshPreviewNow();
 }
 
 void ZVVideoContentView::tailorCancelAction(const VEMediaPtr& t) {
@@ -214,6 +220,7 @@ void ZVVideoContentView::zoomCropBoxChanged(const VEMediaPtr& t, QSizeF still, c
     previewMedia_->setPoint_y(float(s.top * wh.height()));
     refreshTrackLater();
     zoomAddToTrackVideo(t);
+    refreshPreviewNow();
 }
 
 void ZVVideoContentView::zoomCancelAction(const VEMediaPtr& t) {
@@ -315,6 +322,7 @@ void ZVVideoContentView::mosaicCropBoxChanged(QSizeF still, const QRectF& frame,
         rdVEMediaUpdateDeLogo(previewMedia_->hMedia(), d->preDeLogo(), r);
         rdVEMediaUpdateDeLogo(t->hMedia(), d->hDeLogo(), r);
     }
+    refreshPreviewNow();
 }
 
 void ZVVideoContentView::deleteMosicAtPreviewView(const VEMediaPtr& t) {
