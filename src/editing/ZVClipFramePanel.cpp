@@ -191,7 +191,8 @@ void ZVClipFramePanel::refreshTailorImage(const ZVTrackMaterialModelPtr& model, 
             image = ZVImage::cropImageWithRect(
                 image, CROP_RECT{float(crop.left), float(crop.top), float(crop.right), float(crop.bottom)});
         }
-        zv::Dispatch::main(guard.data(), [this, guard, image = std::move(image), generation] {
+        // The guard is read on the main thread only: here the panel may be in its destructor.
+        zv::Dispatch::main([this, guard, image = std::move(image), generation] {
             if (!guard || generation != snapshotGeneration_) {
                 return;
             }
