@@ -9,6 +9,7 @@
 #include "kit/ZVButton.h"
 #include "kit/ZVKitImages.h"
 #include "kit/ZVTextMeasure.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
@@ -49,7 +50,7 @@ ZVExportContentView::ZVExportContentView(QWidget* parent) : QWidget(parent) {
     resize(320, 310);
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
-    ZVExportLook::paintBackground(this, QColor(27, 27, 27));
+    ZVViewFrame::setBackgroundColor(this, QColor(27, 27, 27));
     static const char* keys[6] = {"Name",           "PreDirectoryLabel", "QualityLabel",
                                   "PreSettingLabel", "PreDurationLabel", "PreFileSizeLabel"};
     for (int i = 0; i < 6; ++i) {

@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/OnlyIntegerValueFormatter.h"
 #include "kit/ZVTextMeasure.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -65,13 +66,6 @@ ZVLabel* makeTitleStrip(QWidget* parent, const QString& key) {
     return title;
 }
 
-void paintBackground(QWidget* view, const QColor& color) {
-    QPalette p = view->palette();
-    p.setColor(QPalette::Window, color);
-    view->setPalette(p);
-    view->setAutoFillBackground(true);
-}
-
 } // namespace ZVExportLook
 
 // ---- ZVExportPopUpButton ----
@@ -126,7 +120,7 @@ void ZVExportPopUpButton::paintEvent(QPaintEvent*) {
 ZVExportQualityView::ZVExportQualityView(QWidget* parent) : QWidget(parent) {
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
-    ZVExportLook::paintBackground(this, QColor(0x1B, 0x1B, 0x1B));
+    ZVViewFrame::setBackgroundColor(this, QColor(0x1B, 0x1B, 0x1B));
     for (int i = 0; i < 3; ++i) {
         auto* b = new QRadioButton(this);
         b->setAutoExclusive(false);
@@ -172,7 +166,7 @@ void ZVExportQualityView::ChangeLoanguage() {
 // ---- ZVSettingQualityView ----
 
 ZVSettingQualityView::ZVSettingQualityView(QWidget* parent) : QWidget(parent) {
-    ZVExportLook::paintBackground(this, QColor(0x1B, 0x1B, 0x1B));
+    ZVViewFrame::setBackgroundColor(this, QColor(0x1B, 0x1B, 0x1B));
     nameLabel_ = ZVExportLook::makeLabel(this, 16, QColor(0x99, 0x99, 0x99), ZVTextFieldBase::AlignLeft,
                                          QStringLiteral("QualityLabel"));
     qualityView_ = new ZVExportQualityView(this);

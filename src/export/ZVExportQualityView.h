@@ -22,7 +22,6 @@ ZVLabel* makeNumberField(QWidget* parent, const QString& text, ZVLabelDelegate* 
 int leadingInt(const QString& text);
 // The dark title strip of a window.
 ZVLabel* makeTitleStrip(QWidget* parent, const QString& key);
-void paintBackground(QWidget* view, const QColor& color);
 } // namespace ZVExportLook
 
 // A modal window holding one content view at the content's size; Return does nothing.

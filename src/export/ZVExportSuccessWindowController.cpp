@@ -7,6 +7,7 @@
 #include "kit/ZVDesktopLink.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVOpenProgressWindowController.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -39,7 +40,7 @@ ZVExportSuccessView::ZVExportSuccessView(ZVExportSuccessController* run, QWidget
     run_->setMDelegate(this);
     const int w = kWidth, h = kHeight;
     resize(w, h);
-    ZVExportLook::paintBackground(this, QColor(44, 44, 44));
+    ZVViewFrame::setBackgroundColor(this, QColor(44, 44, 44));
     titleLabel_ = ZVExportLook::makeTitleStrip(this, QString());
     titleLabel_->setGeometry(0, 0, w, 35);
     titleLabel_->setStringValue(text("ExportTitleLabel"));
@@ -59,7 +60,7 @@ ZVExportSuccessView::ZVExportSuccessView(ZVExportSuccessController* run, QWidget
 
     quitBgView_ = new QWidget(this);
     quitBgView_->setGeometry(0, 35, w, 135);
-    ZVExportLook::paintBackground(quitBgView_, QColor(44, 44, 44));
+    ZVViewFrame::setBackgroundColor(quitBgView_, QColor(44, 44, 44));
     questionLabel_ = ZVProjectProgressLook::makeLabel(quitBgView_, ZVTextFieldBase::AlignCenter);
     questionLabel_->setMaximumNumberOfLines(3);
     questionLabel_->setGeometry(35, 30, w - 70, 70);

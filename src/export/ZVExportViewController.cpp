@@ -4,6 +4,7 @@
 #include "export/ZVExportParameterData.h"
 #include "export/ZVExportSuccessWindowController.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -31,7 +32,7 @@ void ZVExportViewController::setIsContainsAudio(bool v) {
 void ZVExportViewController::viewDidLoad() {
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
-    ZVExportLook::paintBackground(this, QColor(27, 27, 27));
+    ZVViewFrame::setBackgroundColor(this, QColor(27, 27, 27));
     titleLabel_ = ZVExportLook::makeTitleStrip(this, QStringLiteral("ExportTitleLabel"));
     if (!tabView_) {
         setIsContainsAudio(isContainsAudio_);

@@ -5,6 +5,7 @@
 #include "export/ZVExportParameterData.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVKitImages.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -74,7 +75,7 @@ void placeSectionGrid(QWidget* name, QWidget* encoderCaption, QWidget* encoder, 
 ZVSettingVideoView::ZVSettingVideoView(QWidget* parent) : QWidget(parent) {
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
-    ZVExportLook::paintBackground(this, kSheet);
+    ZVViewFrame::setBackgroundColor(this, kSheet);
     nameLabel_ = sectionTitle(this, "VideoTrack");
     auto makeButton = [this](int tag) {
         auto* b = new ZVExportPopUpButton(this);
@@ -251,7 +252,7 @@ void ZVSettingVideoView::ChangeLoanguage() {
 // ---- ZVSettingAudioView ----
 
 ZVSettingAudioView::ZVSettingAudioView(QWidget* parent) : QWidget(parent) {
-    ZVExportLook::paintBackground(this, kSheet);
+    ZVViewFrame::setBackgroundColor(this, kSheet);
     nameLabel_ = sectionTitle(this, "Audio");
     auto makeButton = [this] {
         auto* b = new ZVExportPopUpButton(this);
@@ -290,7 +291,7 @@ void ZVSettingAudioView::initParameterData() {
 ZVSettingViewController::ZVSettingViewController(qint64 qualityIndex, bool hasVideo, bool hasAudio, QWidget* parent)
     : QWidget(parent), qualityIndex_(qualityIndex), hasVideo_(hasVideo), hasAudio_(hasAudio) {
     resize(kWidth, heightFor(hasVideo, hasAudio));
-    ZVExportLook::paintBackground(this, kSheet);
+    ZVViewFrame::setBackgroundColor(this, kSheet);
     titleLabel_ = ZVExportLook::makeTitleStrip(this, QStringLiteral("ExportSets"));
     qualityView_ = new ZVSettingQualityView(this);
     qualityView_->setMDelegate(this);

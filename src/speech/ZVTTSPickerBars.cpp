@@ -3,6 +3,7 @@
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextMeasure.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "speech/ZVSpeechViews.h"
@@ -18,13 +19,6 @@
 #include <cmath>
 
 namespace N = zv::Notification;
-
-void paintPickerBackground(QWidget* w, const QColor& color) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
-}
 
 namespace {
 const QColor kBlue(40, 135, 255);
@@ -88,7 +82,7 @@ ZVTTSPageToolView::ZVTTSPageToolView(QWidget* parent) : QWidget(parent) {
                                                             nextPageButton_->ChangeLoanguage();
                                                             update();
                                                         });
-    paintPickerBackground(this, QColor(27, 27, 27));
+    ZVViewFrame::setBackgroundColor(this, QColor(27, 27, 27));
     lastPageButton_ = makePageButton(this);
     lastPageButton_->setTitleKey(QStringLiteral("TTSPageToolView_page_up"));
     lastPageButton_->setAction([this](ZVGraphicButton*) { lastPageButtonAction(); });
@@ -230,10 +224,10 @@ void ZVTTSPageToolView::nextPageButtonAction() {
 ZVTTSSampleToolView::ZVTTSSampleToolView(QWidget* parent) : QWidget(parent) {
     zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { update(); });
-    paintPickerBackground(this, QColor(25, 25, 25));
+    ZVViewFrame::setBackgroundColor(this, QColor(25, 25, 25));
     contentView_ = new QWidget(this);
     markView_ = new QWidget(this);
-    paintPickerBackground(markView_, kBlue);
+    ZVViewFrame::setBackgroundColor(markView_, kBlue);
     markView_->setObjectName(QStringLiteral("ttsCategoryMark"));
     markView_->hide();
 }
@@ -428,8 +422,8 @@ QScrollArea* makePickerScrollArea(QWidget* parent, QWidget** document, const QSt
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* doc = new QWidget;
     doc->setObjectName(documentName);
-    paintPickerBackground(doc, QColor(27, 27, 27));
-    paintPickerBackground(scroll->viewport(), QColor(27, 27, 27));
+    ZVViewFrame::setBackgroundColor(doc, QColor(27, 27, 27));
+    ZVViewFrame::setBackgroundColor(scroll->viewport(), QColor(27, 27, 27));
     scroll->setWidget(doc);
     *document = doc;
     return scroll;

@@ -186,8 +186,6 @@ void fillPickerCards(std::vector<Card*>& cards, const std::vector<T>& pageItems,
     layoutPickerGrid({cards.begin(), cards.end()}, scrollView, collectionView);
 }
 
-// An opaque background of `color` behind the widget's children.
-void paintPickerBackground(QWidget* w, const QColor& color);
 // The pickers' title strip.
 ZVLabel* makePickerTitle(QWidget* parent, const QString& key);
 // A scroll area of the pickers, its document view returned through `document`.

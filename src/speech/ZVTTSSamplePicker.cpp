@@ -5,6 +5,7 @@
 #include "kit/ZVLabel.h"
 #include "kit/ZVScroller.h"
 #include "kit/ZVTextMeasure.h"
+#include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
@@ -32,7 +33,7 @@ constexpr double kContentFontSize = 12;
 // ---- card ----
 
 ZVTTSSampleTableCell::ZVTTSSampleTableCell(QWidget* parent) : QWidget(parent) {
-    paintPickerBackground(this, kBackground);
+    ZVViewFrame::setBackgroundColor(this, kBackground);
     backView_ = new ZVSpeechRoundView(QColor(39, 39, 39), 4, this);
 
     titleLabel_ = makeSpeechLabel(backView_, {}, 14, Qt::AlignLeft, kCardText);
@@ -177,7 +178,7 @@ QString ZVTTSSampleViewController::samplesPath() {
 }
 
 ZVTTSSampleViewController::ZVTTSSampleViewController(QWidget* parent, const QString& path) : QWidget(parent) {
-    paintPickerBackground(this, kBackground);
+    ZVViewFrame::setBackgroundColor(this, kBackground);
     titleLabel_ = makePickerTitle(this, QStringLiteral("TTSMainWindow_sampleText"));
     auto arrow = [this](const QString& image, const QString& name) {
         auto* b = new ZVGraphicButton(this);
@@ -199,10 +200,10 @@ ZVTTSSampleViewController::ZVTTSSampleViewController(QWidget* parent, const QStr
     scrollView_->setFrameShape(QFrame::NoFrame);
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollView_->setVerticalScrollBar(new ZVScroller(Qt::Vertical));
-    paintPickerBackground(scrollView_->viewport(), kBackground);
+    ZVViewFrame::setBackgroundColor(scrollView_->viewport(), kBackground);
     tableView_ = new QWidget;
     tableView_->setObjectName(QStringLiteral("ttsSampleTable"));
-    paintPickerBackground(tableView_, kBackground);
+    ZVViewFrame::setBackgroundColor(tableView_, kBackground);
     scrollView_->setWidget(tableView_);
 
     zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,

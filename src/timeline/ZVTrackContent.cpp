@@ -1,4 +1,5 @@
 #include "timeline/ZVTrackContent.h"
+#include "kit/ZVViewFrame.h"
 #include "timeline/ZVTrackConsistency.h"
 
 #include "data/UnpackUtil.h"
@@ -93,13 +94,6 @@ void setCellY(ZVTrackMaterialView* cell, double y) {
 
 void setViewFrame(QWidget* view, const QRectF& r) {
     view->setGeometry(QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())));
-}
-
-void setBackground(QWidget* view, const QColor& color) {
-    view->setAutoFillBackground(true);
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, color);
-    view->setPalette(pal);
 }
 
 // Stable sort of cells by their clips' starts: equal starts keep their order.
@@ -214,12 +208,12 @@ ZVTrackScrollView* ZVTrackContent::scrollView() {
     if (!scrollView_) {
         scrollView_ = new ZVTrackScrollView(this);
         scrollView_->setGeometry(rect());
-        setBackground(scrollView_, kBackground);
-        setBackground(scrollView_->viewport(), kBackground);
+        ZVViewFrame::setBackgroundColor(scrollView_, kBackground);
+        ZVViewFrame::setBackgroundColor(scrollView_->viewport(), kBackground);
         auto* h = new ZVScroller(Qt::Horizontal);
         auto* v = new ZVScroller(Qt::Vertical);
-        setBackground(h, kBackground);
-        setBackground(v, kBackground);
+        ZVViewFrame::setBackgroundColor(h, kBackground);
+        ZVViewFrame::setBackgroundColor(v, kBackground);
         scrollView_->setHorizontalScrollBar(h);
         scrollView_->setVerticalScrollBar(v);
         scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -258,7 +252,7 @@ ZVFlippedView* ZVTrackContent::transitionContentView() {
 QWidget* ZVTrackContent::leftLineView() {
     if (!leftLineView_) {
         leftLineView_ = new QWidget(contentView());
-        setBackground(leftLineView_, kGuideLine);
+        ZVViewFrame::setBackgroundColor(leftLineView_, kGuideLine);
         leftLineView_->setGeometry(QRect());
         leftLineView_->hide();
     }
@@ -268,7 +262,7 @@ QWidget* ZVTrackContent::leftLineView() {
 QWidget* ZVTrackContent::rightLineView() {
     if (!rightLineView_) {
         rightLineView_ = new QWidget(contentView());
-        setBackground(rightLineView_, kGuideLine);
+        ZVViewFrame::setBackgroundColor(rightLineView_, kGuideLine);
         rightLineView_->setGeometry(QRect());
         rightLineView_->hide();
     }
@@ -279,7 +273,7 @@ QWidget* ZVTrackContent::fillWhiteView() {
     if (!fillWhiteView_) {
         fillWhiteView_ = new QWidget();
         fillWhiteView_->resize(10, 10);
-        setBackground(fillWhiteView_, kBackground);
+        ZVViewFrame::setBackgroundColor(fillWhiteView_, kBackground);
     }
     return fillWhiteView_;
 }
@@ -287,7 +281,7 @@ QWidget* ZVTrackContent::fillWhiteView() {
 QWidget* ZVTrackContent::seekView() {
     if (!seekView_) {
         seekView_ = new QWidget(this);
-        setBackground(seekView_, kPlayhead);
+        ZVViewFrame::setBackgroundColor(seekView_, kPlayhead);
         seekView_->setAttribute(Qt::WA_TransparentForMouseEvents);
         seekViewFrame_ = QRectF(0.5, 0, 1, height());
         setViewFrame(seekView_, seekViewFrame_);
