@@ -1,4 +1,5 @@
 #include "platform/Dispatch.h"
+#include "platform/DispatchGuard.h"
 
 #include "platform/MainTurnWatchdog.h"
 
@@ -27,13 +28,35 @@ void main(std::function<void()> fn) {
     }
 }
 
-void main(QObject* guard, std::function<void()> fn) {
-    QPointer<QObject> weak(guard);
-    main([weak, fn = std::move(fn)] {
-        if (weak) {
+// A guard taken off the main thread reads an object that may be half destroyed there: refused
+// loudly, so that a new caller shows up in the first test run that reaches it.
+static bool refusedOffMainThread(const char* call) {
+    if (isMainThread()) {
+        return false;
+    }
+    qCritical("%s: an object was given as a guard off the main thread, where it may be in its destructor; "
+              "the block is dropped. Make a zv::DispatchGuard on the main thread before the work starts.",
+              call);
+    Q_ASSERT_X(false, call, "object guard taken off the main thread");
+    return true;
+}
+
+static std::function<void()> guarded(DispatchGuard guard, std::function<void()> fn) {
+    return [guard = std::move(guard), fn = std::move(fn)] {
+        if (guard.isAlive()) {
             fn();
         }
-    });
+    };
+}
+
+void main(const DispatchGuard& guard, std::function<void()> fn) {
+    main(guarded(guard, std::move(fn)));
+}
+
+void main(QObject* guard, std::function<void()> fn) {
+    if (!refusedOffMainThread("zv::Dispatch::main")) {
+        main(DispatchGuard(guard), std::move(fn));
+    }
 }
 
 QThreadPool& pool() {
@@ -59,13 +82,14 @@ void after(int ms, std::function<void()> fn) {
     main([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn)); });
 }
 
+void after(int ms, const DispatchGuard& guard, std::function<void()> fn) {
+    after(ms, guarded(guard, std::move(fn)));
+}
+
 void after(int ms, QObject* guard, std::function<void()> fn) {
-    QPointer<QObject> weak(guard);
-    after(ms, [weak, fn = std::move(fn)] {
-        if (weak) {
-            fn();
-        }
-    });
+    if (!refusedOffMainThread("zv::Dispatch::after")) {
+        after(ms, DispatchGuard(guard), std::move(fn));
+    }
 }
 
 bool isMainThread() {
@@ -88,6 +112,12 @@ bool runMainLoopUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 } // namespace Dispatch
+
+DispatchGuard::DispatchGuard(QObject* object) {
+    if (!Dispatch::refusedOffMainThread("zv::DispatchGuard")) {
+        object_ = object;
+    }
+}
 
 struct SerialQueue::State {
     std::mutex mutex;

@@ -21,7 +21,7 @@ namespace Dispatch {
 // Runs `fn` on the main (GUI) thread's event loop, later, never inline.
 void main(std::function<void()> fn);
 
-// As main(), but dropped when `guard` has been destroyed before it runs.
+// As main(), but dropped when `guard` dies first. Main thread only: workers carry a DispatchGuard.
 void main(QObject* guard, std::function<void()> fn);
 
 // Runs `fn` on a background thread of the editor's own pool (never Qt's global pool, which Qt's
@@ -30,7 +30,7 @@ void global(std::function<void()> fn);
 // The editor's background pool that global() and serial queues run on.
 QThreadPool& pool();
 
-// Runs `fn` on the main thread after `ms` milliseconds (dropped if `guard` dies first).
+// Runs `fn` on the main thread after `ms` milliseconds (dropped if `guard` dies first; main thread only).
 void after(int ms, std::function<void()> fn);
 void after(int ms, QObject* guard, std::function<void()> fn);
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-ZVEnginePreviewView::ZVEnginePreviewView(QWidget* parent) : QWidget(parent) {
+ZVEnginePreviewView::ZVEnginePreviewView(QWidget* parent) : QWidget(parent), guard_(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(1, 1);
@@ -33,7 +33,7 @@ void ZVEnginePreviewView::presentFrame(const uint8_t* rgba, int width, int heigh
     if (!takeQueued_) {
         takeQueued_ = true;
         // dropped if this view is destroyed before it runs
-        zv::Dispatch::main(this, [this] { takePending(); });
+        zv::Dispatch::main(guard_, [this] { takePending(); });
     }
 }
 

@@ -3,6 +3,8 @@
 // see EngineViewFactory.h). Pictures arrive from engine threads; the newest one is painted on the
 // main thread, letter-boxed to the view's size on black, with QPainter so that overlays can sit on
 // top as child or sibling widgets.
+#include "platform/DispatchGuard.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -40,6 +42,7 @@ private:
     int64_t pendingPts_ = 0;
     bool pendingFresh_ = false;
     bool takeQueued_ = false;
+    zv::DispatchGuard guard_; // made on the main thread; engine threads carry it back
 
     QImage current_;
     int64_t currentPts_ = -1;

@@ -16,6 +16,7 @@
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVDesktopLink.h"
 #include "platform/Dispatch.h"
+#include "platform/DispatchGuard.h"
 #include "platform/NotificationCenter.h"
 #include "rdve_start.h"
 #include "platform/Notifications.h"
@@ -291,10 +292,14 @@ bool AppDelegate::checkProjectFile(const QString& path, ZVProjectManager& scratc
     auto finished = std::make_shared<std::atomic<bool>>(false);
     bool read = false;
     QEventLoop wait;
-    zv::Dispatch::global([&, finished] {
+    // Once `finished` is set this function may return and the loop go: the worker touches nothing
+    // of this frame after that, and the loop is asked about only on the main thread.
+    QEventLoop* const loop = &wait;
+    const zv::DispatchGuard waiting(loop);
+    zv::Dispatch::global([&scratch, &path, &read, finished, loop, waiting] {
         read = scratch.openFile(path, AspectRationTypeFromFile);
         finished->store(true);
-        zv::Dispatch::main(&wait, [&wait] { wait.quit(); });
+        zv::Dispatch::main(waiting, [loop] { loop->quit(); });
     });
     if (!finished->load()) {
         wait.exec(QEventLoop::ExcludeUserInputEvents);

@@ -112,7 +112,7 @@ ZVASRRun::ASRClip ZVASRRun::ASRClip::fromModel(const ZVTrackMaterialModel& clip)
 }
 
 // Not a child of the timeline: the worker reads the run, which lives until its last step reports.
-ZVASRRun::ZVASRRun(ZVTrackContent* content) : content_(content) {}
+ZVASRRun::ZVASRRun(ZVTrackContent* content) : content_(content), guard_(this) {}
 
 bool ZVASRRun::trackChoiceTakes(qint64 choice, quint64 type) {
     switch (choice) {
@@ -317,7 +317,6 @@ void ZVASRRun::progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRPro
     // Worker: reads only the copies made before the sheet opened.
     const QString locale = ZVASRLanguageWindowController::stringFromASRLanguageType(language_);
     QString message;
-    QPointer<ZVASRRun> self(this);
     for (size_t i = 0; i < clips_.size() && handle->isOpen(); ++i) {
         const ASRClip& clip = clips_[i];
         if (clip.silent) {
@@ -339,23 +338,25 @@ void ZVASRRun::progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRPro
         handle->setProgress(oneClip_ ? 0.65 : double(i + 1) / double(clips_.size()));
         const std::vector<ZVASRTextModel> placed =
             oneClip_ ? oneClipSentences(sentences, clip.origin) : listModeSentences(sentences, clip);
-        zv::Dispatch::main([self, handle, placed] {
-            if (!self || !handle->isOpen() || !self->content_) {
+        zv::Dispatch::main(guard_, [this, handle, placed] {
+            if (!handle->isOpen() || !content_) {
                 return;
             }
             for (const ZVASRTextModel& s : placed) {
-                if (addTextToSubtitleTrack(self->content_, s)) {
-                    ++self->added_;
+                if (addTextToSubtitleTrack(content_, s)) {
+                    ++added_;
                 }
             }
         });
     }
-    zv::Dispatch::main([self, handle, message] {
+    // The sheet closes even when the run is gone; the run finishes only while it lives.
+    const zv::DispatchGuard guard = guard_;
+    zv::Dispatch::main([this, guard, handle, message] {
         // Closed by the user: nothing more is said.
         const bool open = handle->isOpen();
         handle->closeCustomWindow();
-        if (self) {
-            self->finish(self->added_, message, open);
+        if (guard.isAlive()) {
+            finish(added_, message, open);
         }
     });
 }

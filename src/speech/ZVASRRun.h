@@ -1,6 +1,7 @@
 #pragma once
 #include "data/ZVTrackMaterialModel.h"
 #include "kit/ZVModal.h"
+#include "platform/DispatchGuard.h"
 #include "speech/ZVASRProgressWindowController.h"
 #include "speech/ZVASRTool.h"
 
@@ -101,4 +102,5 @@ private:
     std::vector<ASRClip> clips_;
     int added_ = 0;
     std::function<void(int, const QString&)> finished_;
+    zv::DispatchGuard guard_; // made on the main thread; the sheet's worker carries it back
 };

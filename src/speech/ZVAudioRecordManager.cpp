@@ -142,7 +142,7 @@ struct ZVAudioRecordManager::Capture {
 
 ZVAudioRecordManager::ZVAudioRecordManager(QObject* parent)
     : QObject(parent), encodeManager_(std::make_unique<EncodeManager>()),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {
+      alive_(std::make_shared<std::atomic<bool>>(true)), guard_(this) {
     encodeManager_->audioBitrate = 12800;
     encodeManager_->audioSamples = kRate;
     encodeManager_->audioChannels = kChannels;
@@ -285,11 +285,10 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
 
 void ZVAudioRecordManager::captured(const uint8_t* planar, int size, double level) {
     encodeManager_->encoderPushAudio(planar, size);
-    QPointer<ZVAudioRecordManager> self(this);
     std::shared_ptr<std::atomic<bool>> alive = alive_;
-    zv::Dispatch::main([self, alive, level] {
-        if (*alive && self && self->mDelegate_) {
-            self->mDelegate_->audioRecordManagerRecordVolume(self, level);
+    zv::Dispatch::main(guard_, [this, alive, level] {
+        if (*alive && mDelegate_) {
+            mDelegate_->audioRecordManagerRecordVolume(this, level);
         }
     });
 }

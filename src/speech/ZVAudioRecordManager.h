@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/DispatchGuard.h"
 #include "speech/EncodeManager.h"
 
 #include <QList>
@@ -95,4 +96,5 @@ private:
     QString outputPath_;
     std::unique_ptr<Capture> capture_;
     std::shared_ptr<std::atomic<bool>> alive_;
+    zv::DispatchGuard guard_; // made on the main thread; the capture thread carries it back
 };

@@ -23,7 +23,7 @@
 #include <chrono>
 
 // Not a child of the timeline: the worker reads the run, which lives until its last step reports.
-ZVTTSRun::ZVTTSRun(ZVTrackContent* content) : content_(content) {}
+ZVTTSRun::ZVTTSRun(ZVTrackContent* content) : content_(content), guard_(this) {}
 
 ZVTTSRun::~ZVTTSRun() = default;
 
@@ -166,12 +166,7 @@ void ZVTTSRun::progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRPro
     speakModel_.writedFilePath =
         writer.writeSpeakModelSync(speakModel_, base, [handle](double p) { handle->setProgress(0.1 + 0.3 * p); });
     speakModel_.writedFilePath = convertCAFAudioToMP3Audio(speakModel_.writedFilePath);
-    QPointer<ZVTTSRun> self(this);
-    zv::Dispatch::main([self, handle] {
-        if (self) {
-            self->mixAndInsert(handle);
-        }
-    });
+    zv::Dispatch::main(guard_, [this, handle] { mixAndInsert(handle); });
 }
 
 void ZVTTSRun::mixAndInsert(std::shared_ptr<ZVASRProgressHandle> handle) {

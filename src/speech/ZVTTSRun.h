@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/DispatchGuard.h"
 #include "speech/ZVASRProgressWindowController.h"
 #include "speech/ZVTTSModels.h"
 
@@ -56,4 +57,5 @@ private:
     double startTime_ = 0;
     VECoreEditMediaTool* mixTool_ = nullptr;
     std::function<void(const QString&)> finished_;
+    zv::DispatchGuard guard_; // made on the main thread; the sheet's worker carries it back
 };

@@ -1,4 +1,5 @@
 #include "platform/Dispatch.h"
+#include "platform/DispatchGuard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace zv;
@@ -44,6 +48,92 @@ TEST(Dispatch, AfterWaitsAndIsDroppedWhenGuardDies) {
     ASSERT_TRUE(Dispatch::runMainLoopUntil([&] { return firedAt >= 0; }, 5000));
     EXPECT_GE(firedAt, 55);
     EXPECT_FALSE(guardedFired);
+}
+
+// Work on a worker reports back through a guard made on the main thread: whether the object died
+// before the worker posted or between the post and the main loop's turn, the block is dropped.
+TEST(DispatchGuard, WorkerReportIsDroppedWhenItsObjectDiedMeanwhile) {
+    auto* kept = new QObject;
+    auto* diesBeforePost = new QObject;
+    auto* diesAfterPost = new QObject;
+    const DispatchGuard keptGuard(kept), beforeGuard(diesBeforePost), afterGuard(diesAfterPost);
+    EXPECT_TRUE(beforeGuard.isAlive());
+    Semaphore firstGone, posted;
+    bool keptRan = false, keptLaterRan = false, droppedRan = false;
+    Dispatch::global([&, keptGuard, beforeGuard, afterGuard] {
+        firstGone.wait();
+        Dispatch::main(beforeGuard, [&] { droppedRan = true; });
+        Dispatch::after(1, beforeGuard, [&] { droppedRan = true; });
+        Dispatch::main(afterGuard, [&] { droppedRan = true; });
+        Dispatch::after(1, afterGuard, [&] { droppedRan = true; });
+        Dispatch::main(keptGuard, [&] { keptRan = true; });
+        Dispatch::after(1, keptGuard, [&] { keptLaterRan = true; });
+        posted.signal();
+    });
+    delete diesBeforePost;
+    firstGone.signal();
+    ASSERT_TRUE(posted.wait(5000));
+    delete diesAfterPost; // its blocks are queued, not yet run
+    EXPECT_FALSE(beforeGuard.isAlive());
+    ASSERT_TRUE(Dispatch::runMainLoopUntil([&] { return keptRan && keptLaterRan; }, 5000));
+    Dispatch::runMainLoopUntil([] { return false; }, 20);
+    EXPECT_FALSE(droppedRan);
+    delete kept;
+    EXPECT_FALSE(keptGuard.isAlive());
+    EXPECT_FALSE(DispatchGuard().isAlive());
+}
+
+namespace {
+// The three ways of handing an object to the dispatcher as a guard.
+const std::vector<std::pair<const char*, std::function<void(QObject*, bool*)>>>& rawGuardCalls() {
+    static const std::vector<std::pair<const char*, std::function<void(QObject*, bool*)>>> calls = {
+        {"main", [](QObject* o, bool* ran) { Dispatch::main(o, [ran] { *ran = true; }); }},
+        {"after", [](QObject* o, bool* ran) { Dispatch::after(0, o, [ran] { *ran = true; }); }},
+        {"guard", [](QObject* o, bool* ran) { Dispatch::main(DispatchGuard(o), [ran] { *ran = true; }); }},
+    };
+    return calls;
+}
+
+void callOnWorker(const std::function<void()>& fn) {
+    std::thread worker(fn);
+    worker.join();
+}
+} // namespace
+
+// An object handed over as a guard off the main thread is refused, and loudly: an abort in debug
+// builds, an error message and a dropped block otherwise. The object is already gone, as it may be
+// when a worker reports back; nothing may run for it.
+TEST(DispatchGuardDeathTest, RawObjectOffTheMainThreadIsRefused) {
+    auto* gone = new QObject;
+    delete gone;
+#ifdef QT_NO_DEBUG
+    static std::mutex lock;
+    static QStringList messages;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtCriticalMsg) {
+                std::lock_guard g(lock);
+                messages.append(m);
+            }
+        });
+    for (const auto& [name, call] : rawGuardCalls()) {
+        messages.clear();
+        bool ran = false;
+        callOnWorker([&] { call(gone, &ran); });
+        Dispatch::runMainLoopUntil([] { return false; }, 20);
+        EXPECT_FALSE(ran) << name;
+        std::lock_guard g(lock);
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages.first().contains(QStringLiteral("off the main thread"))) << name;
+    }
+    qInstallMessageHandler(previous);
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& [name, call] : rawGuardCalls()) {
+        bool ran = false;
+        EXPECT_DEATH(callOnWorker([&] { call(gone, &ran); }), "off the main thread") << name;
+    }
+#endif
 }
 
 TEST(SerialQueue, RunsBlocksInOrderOneAtATime) {
