@@ -1,5 +1,6 @@
 #include "library/SourceLocalView.h"
 
+#include "data/VEMediaHelper.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButton.h"
@@ -333,6 +334,10 @@ void SourceLocalView::menuView(BaseMenuView* menu, int code) {
         if (!selectedArray_.isEmpty() || !menu->materialModel || !menu->itemModel) {
             return;
         }
+        if (menu->materialModel->mediaTotalTime() == 0) {
+            // chosen before the tile's background probe came back: the clip needs its times now
+            menu->materialModel = VEMediaHelper::getLocalMediaInfo(path);
+        }
         const int opt = code == RightMenuClickMain ? 0 : 1;
         menu->materialModel->setMaterialType(
             menu->itemModel->switchMaterialTypeToTrackType(menu->itemModel->materialType, opt));
@@ -393,6 +398,9 @@ void SourceLocalView::sourceMaterialItem(SourceMaterialItem* item, const ZVTrack
     }
     const ZVTrackMaterialModelPtr old = localDataArray_[static_cast<size_t>(i)];
     localDataArray_[static_cast<size_t>(i)] = updated;
+    if (menuView_->materialModel == old) {
+        menuView_->materialModel = updated; // the open menu adds the probed record
+    }
     const auto j = std::find(allLocalDataArray_.begin(), allLocalDataArray_.end(), old);
     if (j != allLocalDataArray_.end()) {
         *j = updated;

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -703,14 +704,8 @@ void SourceMaterialItem::mousePressEvent(QMouseEvent* event) {
             return;
         }
         hiddenButton();
-        if (materialModel_ && materialModel_->mediaTotalTime() == 0) {
-            ZVTrackMaterialModelPtr probed = VEMediaHelper::getLocalMediaInfo(materialModel_->filePath());
-            probed->setMaterialType(materialModel_->materialType());
-            materialModel_ = probed;
-            if (delegate_) {
-                delegate_->sourceMaterialItem(this, probed);
-            }
-        }
+        // The menu opens at once: its items follow the file's name, and its times come later.
+        probeInBackground();
         if (delegate_) {
             delegate_->sourceMaterialItemRightClicked(this, event);
         }
@@ -726,6 +721,39 @@ void SourceMaterialItem::mousePressEvent(QMouseEvent* event) {
         }
     } else {
         downPackage(itemModel_);
+    }
+}
+
+void SourceMaterialItem::probeInBackground() {
+    if (!materialModel_ || materialModel_->mediaTotalTime() != 0 || probing_ == materialModel_) {
+        return;
+    }
+    const ZVTrackMaterialModelPtr asked = materialModel_;
+    probing_ = asked;
+    const QPointer<SourceMaterialItem> self(this);
+    const QString path = asked->filePath();
+    zv::Dispatch::global([self, asked, path] {
+        ZVTrackMaterialModelPtr probed = VEMediaHelper::getLocalMediaInfo(path);
+        zv::Dispatch::main([self, asked, probed] {
+            if (self) {
+                self->probeFinished(asked, probed);
+            }
+        });
+    });
+}
+
+void SourceMaterialItem::probeFinished(const ZVTrackMaterialModelPtr& asked, const ZVTrackMaterialModelPtr& probed) {
+    if (probing_ == asked) {
+        probing_.reset();
+    }
+    // The tile may show another file by now, or have its record replaced meanwhile.
+    if (materialModel_ != asked) {
+        return;
+    }
+    probed->setMaterialType(asked->materialType());
+    materialModel_ = probed;
+    if (delegate_) {
+        delegate_->sourceMaterialItem(this, probed);
     }
 }
 

@@ -132,9 +132,14 @@ private:
     void reportDownloadFailure(const QString& message);
     void refreshExplainStrings();
     void layoutSubviews();
+    // A record without times (an index from before they were kept) is probed off the main thread;
+    // the result replaces it when the tile still shows it.
+    void probeInBackground();
+    void probeFinished(const ZVTrackMaterialModelPtr& asked, const ZVTrackMaterialModelPtr& probed);
 
     MaterialItemModelPtr itemModel_;
     ZVTrackMaterialModelPtr materialModel_;
+    ZVTrackMaterialModelPtr probing_; // the record whose probe runs
     qint64 viewTag_ = 0;
     bool isSelected_ = false;
     bool isDowned_ = false;

@@ -594,19 +594,25 @@ std::optional<Found> Session::menuItem(const QString& idOrText) {
 }
 
 bool Session::chooseMenu(const QStringList& path) {
-    // The menu bar title first, from the active window's bar.
+    // The menu bar title first, from the active window's bar: a window just shown (a new project's)
+    // becomes active when the window manager's answer comes.
     std::optional<Found> title;
-    for (const QJsonValue v : windows()) {
-        const QJsonObject w = v.toObject();
-        if (!w.value(QStringLiteral("active")).toBool()) {
-            continue;
-        }
-        for (const QJsonValue i : w.value(QStringLiteral("menubar")).toArray()) {
-            if (i.toObject().value(QStringLiteral("id")).toString() == path.first()) {
-                title = Found{i.toObject()};
+    waitFor(
+        [&] {
+            for (const QJsonValue v : windows()) {
+                const QJsonObject w = v.toObject();
+                if (!w.value(QStringLiteral("active")).toBool()) {
+                    continue;
+                }
+                for (const QJsonValue i : w.value(QStringLiteral("menubar")).toArray()) {
+                    if (i.toObject().value(QStringLiteral("id")).toString() == path.first()) {
+                        title = Found{i.toObject()};
+                    }
+                }
             }
-        }
-    }
+            return title.has_value();
+        },
+        3000);
     if (!title) {
         ADD_FAILURE() << "no menu-bar title " << path.first().toStdString() << " in the active window";
         return false;

@@ -225,8 +225,21 @@ TEST_F(JourneyContextMenus, TileMenusAddToTheTimeline) {
     ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Media")}));
 }
 
-// The preview's full-screen button and Escape back: the main window has the keyboard at once, so
-// the next key steps the playhead without a click first.
+// Full screen from the preview's button and from the Play menu, and Escape back: the picture
+// fills the screen larger, and back in the main window the keyboard works at once, so the next key
+// steps the playhead without a click first.
+// Percent of the picture's pixels (every eighth each way) that are green.
+int greenShare(const QImage& image) {
+    int green = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 8) {
+        for (int x = 0; x < image.width(); x += 8) {
+            ++all;
+            green += journey::isGreen(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return all ? green * 100 / all : 0;
+}
+
 TEST_F(JourneyContextMenus, LeavingFullScreenGivesTheKeyboardBack) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
@@ -241,27 +254,49 @@ TEST_F(JourneyContextMenus, LeavingFullScreenGivesTheKeyboardBack) {
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("fullScreenButton")));
-    ASSERT_TRUE(s.waitFor([&] { return fullScreen().has_value(); }, 5000)) << "the preview did not fill the screen";
-    s.pause(300);
-    s.screenshot(QStringLiteral("full-screen"));
-    s.key(QStringLiteral("Escape"));
-    ASSERT_TRUE(s.waitFor(
-        [&] {
-            const std::optional<Found> main = s.window(QStringLiteral("MainWindowController"));
-            return !fullScreen() && main && s.widget(QStringLiteral("ZVEnginePreviewView"));
-        },
-        5000))
-        << "Escape did not leave full screen";
-    // The window manager's answer comes in its own time, but without a click.
-    EXPECT_TRUE(s.waitFor(
-        [&] { return s.window(QStringLiteral("MainWindowController"))->json.value("active").toBool(); }, 3000))
-        << "the main window is not active after full screen";
-    const double before = journey::shownTime(s);
-    s.key(QStringLiteral("Right"));
-    EXPECT_TRUE(s.waitFor([&] { return journey::shownTime(s) > before; }, 3000))
-        << "a key right after leaving full screen did nothing: the main window has no keyboard";
-    s.key(QStringLiteral("Left"));
+    const auto previewWidth = [&] {
+        const std::optional<Found> p = s.widget(QStringLiteral("ZVEnginePreviewView"));
+        return p ? p->seen().width() : 0;
+    };
+    const int inWindow = previewWidth();
+    ASSERT_GT(inWindow, 0);
+    struct Way {
+        const char* what;
+        std::function<bool()> take;
+    };
+    const Way ways[] = {
+        {"the full-screen button", [&] { return s.clickWidget(QStringLiteral("fullScreenButton")); }},
+        {"Play > Full Screen",
+         [&] {
+             return s.chooseMenu({QStringLiteral("Menu_Play"), QStringLiteral("Menu_FullScreen")});
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(way.take());
+        ASSERT_TRUE(s.waitFor([&] { return fullScreen().has_value() && previewWidth() > inWindow; }, 5000))
+            << "the preview did not fill the screen";
+        // The timeline's picture (the green clip), larger: not a blank window.
+        EXPECT_TRUE(s.waitFor([&] { return greenShare(journey::previewPixels(s)) > 30; }, 3000))
+            << "the full-screen window does not show the clip's picture";
+        s.screenshot(QStringLiteral("full-screen"));
+        s.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(s.waitFor(
+            [&] {
+                return !fullScreen() && s.window(QStringLiteral("MainWindowController")) && previewWidth() == inWindow;
+            },
+            5000))
+            << "Escape did not bring the preview back into the main window";
+        // The window manager's answer comes in its own time, but without a click.
+        EXPECT_TRUE(s.waitFor(
+            [&] { return s.window(QStringLiteral("MainWindowController"))->json.value("active").toBool(); }, 3000))
+            << "the main window is not active after full screen";
+        const double before = journey::shownTime(s);
+        s.key(QStringLiteral("Right"));
+        EXPECT_TRUE(s.waitFor([&] { return journey::shownTime(s) > before; }, 3000))
+            << "a key right after leaving full screen did nothing: the main window has no keyboard";
+        s.key(QStringLiteral("Left"));
+    }
 }
 
 } // namespace

@@ -71,9 +71,19 @@ protected:
         return box;
     }
 
-    // Closes a message box with its own button (a key could reach the window behind it).
-    void closeMessageBox(const Found& box) {
-        ASSERT_TRUE(s.clickWidget(QStringLiteral("QPushButton"), {.in = box.rect()}));
+    // Closes the message box with its own button (a key could reach the window behind it). The box
+    // may be mapped before its button shows, and placed again by the window manager: both are
+    // read until the button is there.
+    void closeMessageBox() {
+        std::optional<Found> button;
+        ASSERT_TRUE(s.waitFor(
+            [&] {
+                const std::optional<Found> box = s.window(QStringLiteral("QMessageBox"));
+                return box && (button = s.widget(QStringLiteral("QPushButton"), {.in = box->rect()})).has_value();
+            },
+            5000))
+            << "the message box shows no button";
+        s.click(button->center());
         ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QMessageBox")); }, 5000));
     }
 
@@ -136,7 +146,7 @@ TEST_F(JourneyFiles, ArchiveRoundTripAndOfflineMedia) {
     if (const std::optional<Found> box = messageBox(1500)) {
         ADD_FAILURE() << "opening the unpacked project warned: "
                       << s.widget(QStringLiteral("qt_msgbox_label"))->text().toStdString();
-        ASSERT_NO_FATAL_FAILURE(closeMessageBox(*box));
+        ASSERT_NO_FATAL_FAILURE(closeMessageBox());
     }
     EXPECT_TRUE(s.waitFor([&] {
         const QImage p = journey::previewPixels(s);
@@ -152,7 +162,7 @@ TEST_F(JourneyFiles, ArchiveRoundTripAndOfflineMedia) {
     const std::optional<Found> message = s.widget(QStringLiteral("qt_msgbox_label"));
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->text().contains(QFileInfo(media).fileName())) << message->text().toStdString();
-    ASSERT_NO_FATAL_FAILURE(closeMessageBox(*box));
+    ASSERT_NO_FATAL_FAILURE(closeMessageBox());
     ASSERT_TRUE(s.waitFor([&] { return journey::clipLengths(s, QStringLiteral("row0")).size() == lengths.size(); }))
         << "the offline clip is not on the timeline";
     const QList<Found> cells = journey::cellsOn(s, QStringLiteral("row0"));

@@ -428,6 +428,55 @@ TEST_F(LibraryTile, LocalItemsAreProbedBeforeTheyAreAdded) {
     EXPECT_EQ(delegate.rightClicks, 1);
 }
 
+// A record kept without its times (an older index) is probed off the main thread on a right-click:
+// the menu is asked for at once, the probed record replaces the tile's later, and a probe that comes
+// back after the tile was given another file leaves that file alone.
+TEST_F(LibraryTile, RightClickMenuOpensBeforeTheProbeWhichLandsLater) {
+    zvtest::TempDir dir;
+    const std::string video = dir.file("late.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(video, {}));
+    struct Watch : Delegate {
+        std::vector<size_t> updatesAtRightClick;
+        void sourceMaterialItemRightClicked(SourceMaterialItem* i, QMouseEvent* e) override {
+            Delegate::sourceMaterialItemRightClicked(i, e);
+            updatesAtRightClick.push_back(updated.size());
+        }
+    } delegate;
+    SourceMaterialItem tile;
+    tile.setDelegate(&delegate);
+    auto local = item(LibraryMaterialLocal, "late.mp4");
+    local->materialItemPath = QString::fromStdString(video);
+    tile.setItemModel(local);
+    const auto unprobed = [&] {
+        auto r = std::make_shared<ZVTrackMaterialModel>();
+        r->setFilePath(local->materialItemPath);
+        r->setMaterialType(MaterialTypeVideo);
+        return r;
+    };
+
+    const ZVTrackMaterialModelPtr first = unprobed();
+    tile.setMaterialModel(first);
+    press(&tile, QPoint(20, 20), Qt::RightButton);
+    ASSERT_EQ(delegate.updatesAtRightClick, std::vector<size_t>{0}) << "the menu waited for the probe";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.updated.empty(); }, 10000)) << "the probe never landed";
+    EXPECT_NEAR(delegate.updated[0]->mediaTotalTime(), 2.0, 0.1);
+    EXPECT_EQ(delegate.updated[0]->materialType(), MaterialTypeVideo);
+    EXPECT_EQ(tile.materialModel(), delegate.updated[0]);
+
+    // Reused for another record before its probe comes back: only the record shown now is replaced.
+    delegate.updated.clear();
+    const ZVTrackMaterialModelPtr stale = unprobed();
+    tile.setMaterialModel(stale);
+    press(&tile, QPoint(20, 20), Qt::RightButton);
+    const ZVTrackMaterialModelPtr shown = unprobed();
+    tile.setMaterialModel(shown);
+    press(&tile, QPoint(20, 20), Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile.materialModel() != shown; }, 10000));
+    QTest::qWait(100); // the stale probe, had it been taken, lands by now too
+    EXPECT_EQ(delegate.updated.size(), 1u);
+    EXPECT_EQ(stale->mediaTotalTime(), 0.0);
+}
+
 TEST_F(LibraryTile, ALateThumbnailDoesNotLandOnAReusedTile) {
     SourceMaterialItem tile;
     auto remote = item(LibraryMaterialSticker, "remote_thumb");

@@ -356,6 +356,20 @@ TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {
     EXPECT_EQ(first->filePath(), video);
     EXPECT_EQ(adds[1].userInfo.value("trackMaterialModel").value<ZVTrackMaterialModelPtr>()->materialType(),
               MaterialTypePIPVideo);
+    // A record kept without times, added from the menu before the tile's background probe came back:
+    // the clip still gets the file's length.
+    auto unprobed = std::make_shared<ZVTrackMaterialModel>();
+    unprobed->setFilePath(video);
+    tile->setMaterialModel(unprobed);
+    v->sourceMaterialItemRightClicked(tile, nullptr);
+    v->menuView(v->menuView(), RightMenuClickMain);
+    ASSERT_EQ(posted.named(zv::Notification::sourceLocalItemAdd).size(), 3u);
+    const auto early = posted.named(zv::Notification::sourceLocalItemAdd)[2]
+                           .userInfo.value("trackMaterialModel")
+                           .value<ZVTrackMaterialModelPtr>();
+    ASSERT_TRUE(early);
+    EXPECT_GT(early->mediaTotalTime(), 0.9);
+    EXPECT_EQ(early->materialType(), MaterialTypeVideo);
 
     // A recording that stopped without a file adds nothing; one with a file adds it.
     const QString voice = picture("voice.png");

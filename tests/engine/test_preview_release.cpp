@@ -1,0 +1,141 @@
+// A preview released the way the editor replaces a project (scenes and captions cleared, then the
+// vv destroyed) ends its worker within moments, whatever the worker is doing: playing, rebuilding a
+// long timeline after an edit, or handing a picture to a slow view. A worker that outlives the bound
+// is left running on its own and says so on stderr; the editor would stand still meanwhile.
+#include "engine_test_util.h"
+#include "fixtures/media_fixtures.h"
+#include "preview_test_view.h"
+#include "rdve.h"
+#include "rdve_view.h"
+#include "support/engine_clips.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int W = 160, H = 120;
+
+// What the process writes to stderr while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(std::string path) : path_(std::move(path)) {
+        fflush(stderr);
+        saved_ = dup(2);
+        FILE* f = fopen(path_.c_str(), "w");
+        dup2(fileno(f), 2);
+        fclose(f);
+    }
+    ~StderrCapture() { text(); }
+    std::string text() {
+        if (saved_ >= 0) {
+            fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+std::atomic<int> g_slowSinkMs{0};
+
+void slowSink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
+    if (int ms = g_slowSinkMs.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sink(view, rgba, w, h, stride, pts);
+}
+
+class PreviewRelease : public ::testing::Test {
+protected:
+    zvtest::TempDir dir;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        rdVESetViewFactory(&makeView, &slowSink, nullptr);
+    }
+    void TearDown() override { g_slowSinkMs = 0; }
+};
+
+TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
+    zvtest::VideoSpec spec; // red, with a tone: sound keeps the player's device busy
+    spec.width = W;
+    spec.height = H;
+    spec.toneHz = 440;
+    const std::string red = dir.file("red.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(red, spec));
+    struct Case {
+        const char* what;
+        int clips;                                       // of 0.2 s each, back to back
+        std::function<void(RDVE_HANDLE, TestView*)> set; // the state the release finds
+    };
+    const Case cases[] = {
+        {"playing", 10,
+         [](RDVE_HANDLE vv, TestView* view) {
+             rdVEPreview(vv);
+             ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.frames > 3; }));
+         }},
+        {"rebuilding a long timeline after an edit", 300,
+         [&](RDVE_HANDLE vv, TestView*) {
+             zvtest::addFullFrameClip(vv, red, 300 * 200'000, 301 * 200'000);
+             rdVEPreviewRefresh(vv);
+             std::this_thread::sleep_for(20ms); // the worker is inside the build
+         }},
+        {"handing pictures to a slow view", 10,
+         [](RDVE_HANDLE vv, TestView* view) {
+             rdVEPreview(vv);
+             ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.frames > 1; }));
+             g_slowSinkMs = 300;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        ASSERT_NE(vv, nullptr);
+        rdVESetFrameSize(vv, W, H);
+        rdVESetDisplayRatio(vv, float(W) / H);
+        rdVEPreviewInit(vv);
+        auto* view = static_cast<TestView*>(rdVEGetPreview(vv));
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < c.clips; ++i)
+            zvtest::addFullFrameClip(vv, red, i * 200'000, (i + 1) * 200'000);
+        ASSERT_TRUE(view->waitFor([](const TestView::Shot&) { return true; })) << "no first picture";
+
+        StderrCapture err(dir.file("stderr.txt"));
+        c.set(vv, view);
+        const auto t0 = Clock::now();
+        rdVEClearScenes(vv);
+        rdVEClearCaptions(vv);
+        EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
+        g_slowSinkMs = 0;
+        const std::string said = err.text();
+        EXPECT_LT(took.count(), 4000) << "the release waited for the worker";
+        EXPECT_EQ(said.find("left behind"), std::string::npos) << said;
+        rdVEViewDetach(view);
+        delete view;
+    }
+}
+
+} // namespace
