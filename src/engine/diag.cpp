@@ -262,5 +262,8 @@ int64_t rdVEDiagSourcesOpened(void) {
 int64_t rdVEDiagItemsMade(void) {
     return zv::engine::graphItemsMade();
 }
+int64_t rdVEDiagPlaylistsMade(void) {
+    return zv::engine::graphPlaylistsMade();
+}
 
 } // extern "C"

@@ -103,7 +103,7 @@ struct SourceCache {
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
 
 namespace {
-std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0}, g_entriesWalked{0};
+std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0}, g_entriesWalked{0}, g_playlistsMade{0};
 std::atomic<int> g_chunkEntries{kDefaultChunkEntries};
 } // namespace
 int64_t graphEntriesWalked() {
@@ -117,6 +117,9 @@ int64_t graphSourcesOpened() {
 }
 int64_t graphItemsMade() {
     return g_itemsMade.load();
+}
+int64_t graphPlaylistsMade() {
+    return g_playlistsMade.load();
 }
 int64_t graphGroupsChanged() {
     return g_groupsChanged.load();
@@ -145,6 +148,12 @@ std::string tagOf(const void* h) {
 }
 
 int frames(const Ctx& c, int64_t us) { return int(std::llround(double(us) * c.fps / 1e6)); }
+
+// Every playlist a build makes (each is a producer with a blank of its own: counted for tests).
+Mlt::Playlist* newPlaylist(Mlt::Profile& profile) {
+    ++g_playlistsMade;
+    return new Mlt::Playlist(profile);
+}
 
 // A source file as read (another size or time is another file).
 std::string sourceKey(const SourceInfo& src) {
@@ -408,7 +417,7 @@ Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGr
     SourceCache::Track& t = c.sources.tracks[role];
     t.used = c.sources.build;
     if (!t.playlist) {
-        t.playlist = std::make_unique<Mlt::Playlist>(c.profile);
+        t.playlist.reset(newPlaylist(c.profile));
         t.chunks.clear();
     }
     Mlt::Playlist& track = *t.playlist;
@@ -448,7 +457,7 @@ Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGr
     };
     auto newChunk = [&](size_t where) {
         auto ch = std::make_unique<Chunk>();
-        ch->playlist = std::make_unique<Mlt::Playlist>(c.profile);
+        ch->playlist.reset(newPlaylist(c.profile));
         ch->playlist->set("zv.chunk", 1);
         Chunk* raw = ch.get();
         t.chunks.insert(t.chunks.begin() + long(where), std::move(ch));
@@ -639,6 +648,42 @@ void silence(Ctx& c, Mlt::Producer& base) {
     }
 }
 
+// The frames of the (time-warped) base producer a medium's cut takes: [inF, outF).
+struct SourceSpan {
+    int inF = 0, outF = 1, baseLen = 0;
+};
+SourceSpan sourceSpan(const Ctx& c, const Media& m, const MediaTiming& t, Mlt::Producer& base) {
+    // positions of the base producer: source time / speed
+    const double sp = m.speed;
+    SourceSpan s;
+    s.inF = int(std::floor(double(t.cutInUs) / sp * c.fps / 1e6 + 1e-6));
+    s.outF = int(std::ceil(double(t.cutOutUs) / sp * c.fps / 1e6 - 1e-6)); // exclusive
+    s.baseLen = base.get_length();
+    if (s.baseLen > 0)
+        s.outF = std::min(s.outF, s.baseLen);
+    if (s.outF <= s.inF)
+        s.outF = s.inF + 1;
+    return s;
+}
+
+// A medium's sound settings (voice effect, noise reduction, gain and fades) on the producer that
+// plays it; its span starts at `startF` of that producer.
+void attachSound(Ctx& c, Mlt::Producer& p, const Media& m, const MediaTiming& t, int startF, const std::string& lane) {
+    AudioEffectSettings as;
+    as.volume = m.factor;
+    as.fadeInUs = m.fadeInUs;
+    as.fadeOutUs = m.fadeOutUs;
+    as.voiceEffect = m.audioEffect;
+    as.noiseLevel = m.nsLevel;
+    as.speed = m.speed;
+    as.spanUs = t.spanUs;
+    as.sampleRate = c.opt.sampleRate;
+    as.channels = c.opt.channels;
+    shareTwinSources(c, as, m.src, m.speed, lane);
+    zvAttachAudioEffects(p, as); // before the gain: the effect's tail fades out with the clip
+    addGainAndFades(c, p, startF, frames(c, t.spanUs), m.factor, m.fadeInUs, m.fadeOutUs);
+}
+
 // Source frames of a medium in [0, lenF) of its own playlist, starting at offset `head` frames
 // before its timeline start (transition handles; negative times hold the first frame).
 // Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
@@ -648,22 +693,15 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
     if (!base)
         return nullptr;
     int spanF = frames(c, t.spanUs);
-    auto* pl = new Mlt::Playlist(c.profile);
+    auto* pl = newPlaylist(c.profile);
     if (offsetF > 0)
         pl->blank(offsetF - 1);
     int total = headF + spanF + tailF;
     if (m.src.isPicture) {
         pl->append(*base, 0, std::max(0, total - 1));
     } else {
-        // positions of the (time-warped) base producer: source time / speed
-        double sp = m.speed;
-        int inF = int(std::floor(double(t.cutInUs) / sp * c.fps / 1e6 + 1e-6));
-        int outF = int(std::ceil(double(t.cutOutUs) / sp * c.fps / 1e6 - 1e-6)); // exclusive
-        int baseLen = base->get_length();
-        if (baseLen > 0)
-            outF = std::min(outF, baseLen);
-        if (outF <= inF)
-            outF = inF + 1;
+        const SourceSpan span = sourceSpan(c, m, t, *base);
+        const int inF = span.inF, outF = span.outF, baseLen = span.baseLen;
         int want = total;
         int start = inF - headF;
         if (start < 0) { // hold the first frame for the part before the source's start
@@ -698,22 +736,54 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         }
     }
     delete base;
-    if (audible && m.src.hasAudio && c.opt.withAudio) {
-        AudioEffectSettings as;
-        as.volume = m.factor;
-        as.fadeInUs = m.fadeInUs;
-        as.fadeOutUs = m.fadeOutUs;
-        as.voiceEffect = m.audioEffect;
-        as.noiseLevel = m.nsLevel;
-        as.speed = m.speed;
-        as.spanUs = t.spanUs;
-        as.sampleRate = c.opt.sampleRate;
-        as.channels = c.opt.channels;
-        shareTwinSources(c, as, m.src, m.speed, lane);
-        zvAttachAudioEffects(*pl, as); // before the gain: the effect's tail fades out with the clip
-        addGainAndFades(c, *pl, offsetF + headF, spanF, m.factor, m.fadeInUs, m.fadeOutUs);
-    }
+    if (audible && m.src.hasAudio && c.opt.withAudio)
+        attachSound(c, *pl, m, t, offsetF + headF, lane);
     return pl;
+}
+
+// The effect settings of a medium that fills the frame, its span starting at `originFrame`.
+MediaEffectSettings fullFrameEffects(const Ctx& c, const Media& m, const MediaTiming& t, int originFrame) {
+    MediaEffectSettings fx = m.fx;
+    fx.showRect = FRect{};
+    fx.spanUs = t.spanUs;
+    fx.frameWidth = c.W;
+    fx.frameHeight = c.H;
+    fx.fps = c.fps;
+    fx.originFrame = originFrame;
+    return fx;
+}
+
+// A plain scene that is one stretch of its source needs no playlist of its own: the source's cut
+// goes straight into the track. A playlist costs a producer, its blank and a cut more, and making
+// those was most of the first picture's time at a thousand clips. Null where the medium takes
+// filters (they count positions in a playlist of its own) or more than one stretch.
+Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane) {
+    if (m.repeat)
+        return nullptr;
+    Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio);
+    if (!base)
+        return nullptr;
+    const SourceSpan span = sourceSpan(c, m, t, *base);
+    const int len = frames(c, t.spanUs);
+    Mlt::Producer* cut = len > 0 && span.outF - span.inF >= len ? base->cut(span.inF, span.inF + len - 1) : nullptr;
+    delete base;
+    if (!cut || !cut->is_valid()) {
+        delete cut;
+        return nullptr;
+    }
+    zvAttachMediaEffects(*cut, fullFrameEffects(c, m, t, 0));
+    if (audible && m.src.hasAudio && c.opt.withAudio)
+        attachSound(c, *cut, m, t, 0, lane);
+    if (cut->filter_count() > 0) {
+        delete cut;
+        return nullptr;
+    }
+    return cut;
+}
+
+// Where a track entry of an item starts in the item: a cut is placed by its own frames.
+int entryIn(Mlt::Producer& item) {
+    return item.is_cut() ? item.get_in() : 0;
 }
 
 // The box of a medium: its showRect, or the aspect-fit of its picture in the frame.
@@ -1102,7 +1172,8 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
 }
 
 // A main-track scene as one producer of exactly headF + len + tailF frames; `lane` names its sources.
-Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, const std::string& lane) {
+// `alone`: nothing is added to the producer (no transition handles, no fade), so it may be a cut.
+Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, bool alone, const std::string& lane) {
     int len = frames(c, s.endUs) - frames(c, s.startUs);
     int total = headF + len + tailF;
     if (total <= 0)
@@ -1112,16 +1183,12 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, c
         if (m && isPlainFullFrame(c, s, *m)) {
             MediaTiming t = mediaTiming(*m, s);
             bool audible = m->src.hasAudio && m->factor > 0;
+            if (alone && headF == 0 && tailF == 0 && frames(c, t.spanUs) == total)
+                if (Mlt::Producer* cut = plainCut(c, *m, t, audible, lane + ".0"))
+                    return cut;
             Mlt::Playlist* pl = mediaPlaylist(c, *m, t, 0, headF, tailF, audible, lane + ".0");
             if (pl && pl->get_playtime() == total) {
-                MediaEffectSettings fx = m->fx;
-                fx.showRect = FRect{};
-                fx.spanUs = t.spanUs;
-                fx.frameWidth = c.W;
-                fx.frameHeight = c.H;
-                fx.fps = c.fps;
-                fx.originFrame = headF;
-                zvAttachMediaEffects(*pl, fx);
+                zvAttachMediaEffects(*pl, fullFrameEffects(c, *m, t, headF));
                 return pl;
             }
             delete pl;
@@ -1170,7 +1237,7 @@ Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::str
     Mlt::Producer* base = sourceProducer(c, src, 1.0, lane);
     if (!base)
         return nullptr;
-    auto* pl = new Mlt::Playlist(c.profile);
+    auto* pl = newPlaylist(c.profile);
     int srcLen = src.isPicture ? len : std::max(1, base->get_length());
     for (int left = len; left > 0;) {
         int n = std::min(left, srcLen);
@@ -1197,7 +1264,7 @@ Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int f
     if (keyOut)
         *keyOut = key;
     return cachedItem(c, key, [&]() -> Mlt::Producer* {
-        Mlt::Producer* sp = mainSceneProducer(c, s, headF, tailF, lane);
+        Mlt::Producer* sp = mainSceneProducer(c, s, headF, tailF, fade <= 0, lane);
         if (!sp)
             return nullptr;
         sp->set("zv.item", tagOf(s.self).c_str());
@@ -1374,7 +1441,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 groups.emplace_back();
             TrackGroup& g = groups.back();
             if (sp) {
-                g.entries.push_back({sp, 0, len});
+                g.entries.push_back({sp, entryIn(*sp), len});
                 g.key += key + "@" + std::to_string(len) + "|";
             } else {
                 TrackGroup b = black(len);
@@ -1404,10 +1471,10 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             if (!sp)
                 continue;
             int f0 = frames(c, s->startUs), len = frames(c, s->endUs) - f0;
-            auto* pl = new Mlt::Playlist(profile);
+            auto* pl = newPlaylist(profile);
             if (f0 > 0)
                 pl->blank(f0 - 1);
-            pl->append(*sp, 0, len - 1);
+            pl->append(*sp, entryIn(*sp), entryIn(*sp) + len - 1);
             delete sp;
             Layer l;
             l.producer = pl;
@@ -1578,7 +1645,7 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                     delete base;
                     return nullptr;
                 }
-                auto* pl = new Mlt::Playlist(profile);
+                auto* pl = newPlaylist(profile);
                 pl->append(*base, inF, inF + len - 1);
                 delete base;
                 AudioEffectSettings as;

@@ -557,6 +557,9 @@ private:
     static const char* tagOfProducer(mlt_producer p) {
         if (!p)
             return nullptr;
+        // a plain clip's cut carries its own tag; other entries are cuts of a tagged item
+        if (const char* own = mlt_properties_get(MLT_PRODUCER_PROPERTIES(p), "zv.item"))
+            return own;
         mlt_producer parent = mlt_producer_cut_parent(p);
         return mlt_properties_get(MLT_PRODUCER_PROPERTIES(parent ? parent : p), "zv.item");
     }

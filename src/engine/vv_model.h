@@ -256,6 +256,7 @@ void setSourcesStill(SourceCache& sources, bool still);
 // Sources opened and items made by graph builds since the start (diagnostics).
 int64_t graphSourcesOpened();
 int64_t graphItemsMade();
+int64_t graphPlaylistsMade();
 // Groups (an item with the gap before it, scenes joined by transitions, a gap) that builds took
 // out of or put into kept tracks since the start: each costs a pass over the whole playlist.
 int64_t graphGroupsChanged();

@@ -574,6 +574,70 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     EXPECT_EQ(checkGraph(vv), "");
 }
 
+// Plain full-frame clips go into the main track as cuts of their sources, without a playlist each
+// (a playlist costs a producer, its blank and another cut: at a thousand clips most of the first
+// picture's time). Every clip still shows its own source frames, also after a ripple, a swap of two
+// clips and a transition that joins two of them.
+TEST_F(Scale, PlainClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    const int64_t len = 4 * kFrameUs;
+    std::vector<Clip> clips(30);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        clips[i].src = 1 + int(i % 2); // the frame's size: plain clips
+        clips[i].start = int64_t(i) * len;
+        clips[i].end = clips[i].start + len;
+        clips[i].cutIn = int64_t((i * 7) % 40) * kFrameUs;
+        addClip(vv, clips[i]);
+    }
+    // the centre of the picture at t against the indexed grey of the frame the clip shows there
+    // (source i paints frame n with luma n * (3 + 2i) mod 256)
+    auto showsItsFrame = [&](const Clip& c, int64_t t) -> std::string {
+        std::vector<uint8_t> p = pictureAt(vv, view, t);
+        if (p.size() != size_t(W) * H * 4)
+            return "no picture at " + std::to_string(t);
+        const int frame = int((c.cutIn + t - c.start) / kFrameUs);
+        const int luma = (frame * (3 + 2 * c.src)) % 256;
+        if (luma < 24 || luma > 230)
+            return ""; // clipped by the range conversion: not telling
+        const int want = std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
+        const int got = p[(size_t(H / 2) * W + W / 2) * 4];
+        return std::abs(got - want) <= 3 ? ""
+                                         : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
+                                               std::to_string(frame) + " is " + std::to_string(want);
+    };
+    auto checkAll = [&](const char* step) {
+        for (size_t i = 0; i < clips.size(); i += 3)
+            for (int64_t off : {int64_t(0), 2 * kFrameUs})
+                EXPECT_EQ(showsItsFrame(clips[i], clips[i].start + off), "") << step << ", clip " << i;
+        EXPECT_EQ(checkGraph(vv), "") << step;
+    };
+    const int64_t playlists = rdVEDiagPlaylistsMade();
+    checkAll("built");
+    // the track and its chunk, not one per clip
+    EXPECT_LE(rdVEDiagPlaylistsMade() - playlists, 4);
+
+    rdVEDeleteScene(clips[0].scene);
+    clips.erase(clips.begin());
+    for (Clip& c : clips) {
+        c.start -= len;
+        c.end -= len;
+        rdVEUpdateSceneTimeline(c.scene, c.start, c.end);
+    }
+    checkAll("ripple");
+
+    std::swap(clips[4].start, clips[5].start);
+    std::swap(clips[4].end, clips[5].end);
+    std::swap(clips[4], clips[5]);
+    applyClip(clips[4]);
+    applyClip(clips[5]);
+    checkAll("swap");
+
+    clips[10].transition = true;
+    applyTransition(vv, clips[10]);
+    checkAll("transition");
+}
+
 // A long main track is kept in chunks: building it, editing one clip and a ripple each make MLT walk
 // a few chunks' entries per change, not the whole track (a flat playlist of n clips walks n²/2
 // entries to build and n per change), and every clip still plays at its frames.

@@ -71,6 +71,11 @@ int64_t rdVEDiagPictureBuffersMade(void);
 int64_t rdVEDiagSourcesOpened(void);
 int64_t rdVEDiagItemsMade(void);
 
+/* Playlists that graph builds have made since the start (tracks, their chunks and the items that
+ * need one of their own). A plain full-frame clip goes into its track as a cut of its source and
+ * makes none. */
+int64_t rdVEDiagPlaylistsMade(void);
+
 #ifdef __cplusplus
 }
 #endif
