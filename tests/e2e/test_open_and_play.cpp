@@ -101,6 +101,7 @@ protected:
         const QString project = QString::fromStdString(dir.file("big.zvp"));
         ASSERT_TRUE(writeProject(video, picture, clips, project));
 
+        rdVEDiagSetTrace(1);
         QElapsedTimer sinceOpen;
         sinceOpen.start();
         int seen = 0;
@@ -117,6 +118,11 @@ protected:
                     pictures.push_back({sinceOpen.nsecsElapsed() / 1e6, loading, view->currentFrame()});
                 }
             });
+        if (char* trace = rdVEDiagTakeTrace()) {
+            openingTrace = QString::fromUtf8(trace);
+            std::free(trace);
+        }
+        rdVEDiagSetTrace(0);
         ASSERT_NE(home, nullptr) << "the project did not open";
         preview = timelinePreview(home);
         ASSERT_NE(preview, nullptr);
@@ -127,12 +133,24 @@ protected:
     HomeViewController* home = nullptr;
     ZVEnginePreviewView* preview = nullptr;
     std::vector<Picture> pictures;
+    QString openingTrace; // the engine calls the open made
     int clips = 0;
 };
 
 TEST_F(OpenAndPlay, TheOpeningPictureComesBeforeTheLastClipAndStays) {
     ZVTrackContent* content = home->bottomMainView()->trackMainView()->contentView();
     EXPECT_EQ(content->seekTime(), 0.0) << "an opened project starts at its beginning";
+    // Placing a clip moves the preview to it when a user adds one; placing a project's clips does
+    // not: the preview is sent to the opening picture when it is complete, and once more at the end.
+    int moves = 0;
+    for (const QString& line : openingTrace.split(QLatin1Char('\n'))) {
+        const QString call = line.section(QLatin1Char(' '), 0, 0);
+        moves += (call == QLatin1String("rdVEPreview") || call == QLatin1String("rdVEPreviewSeek") ||
+                  call == QLatin1String("rdVEPreviewConintue"))
+                     ? 1
+                     : 0;
+    }
+    EXPECT_LE(moves, 6) << "the preview was moved " << moves << " times while the project was placed";
     // The picture once everything is placed and the preview has settled.
     QImage settled;
     int quietSince = preview->frameCount();
