@@ -5,6 +5,7 @@
 // use. For each step: its time, the longest main-thread turn (the watchdog is on), and resident
 // memory after each step. Run it through run.sh (two pinned cores, media made there); ZV_BENCH_HEAP=1 adds
 // the heap's figures.
+#include "../../tests/e2e/editor_session.h"
 #include "data/VEMediaHelper.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVThumbnailCache.h"
@@ -44,6 +45,8 @@
 #include <malloc.h>
 
 namespace W = zv::MainTurnWatchdog;
+using e2e::samePicture;
+using e2e::timelinePreview;
 
 namespace {
 
@@ -155,14 +158,21 @@ bool writeProject(const QString& media, int clips, const QString& path) {
     return writer.saveDocAsFile(path, rows, dic);
 }
 
-ZVEnginePreviewView* timelinePreview(HomeViewController* home) {
-    for (ZVEnginePreviewView* view : home->videoMainView()->findChildren<ZVEnginePreviewView*>()) {
-        if (view->isVisible()) {
-            return view;
+// Every picture the timeline's preview took while a project opened, with its time since the open.
+struct PictureLog {
+    struct Entry {
+        double ms;
+        QImage picture;
+    };
+    std::vector<Entry> entries;
+    int seen = 0;
+    void poll(ZVEnginePreviewView* view, const QElapsedTimer& since) {
+        if (view && view->frameCount() != seen && entries.size() < 200) {
+            seen = view->frameCount();
+            entries.push_back({since.nsecsElapsed() / 1e6, view->currentFrame()});
         }
     }
-    return nullptr;
-}
+};
 
 // Every video cell that meets the visible area shows at least one picture.
 bool visibleThumbnailsShown(ZVTrackContent* content) {
@@ -227,29 +237,55 @@ int main(int argc, char** argv) {
         return content->materialViewDic()->value(QStringLiteral("0")).size() == clips / 4;
     };
     QElapsedTimer sinceOpen;
+    PictureLog pictures;
+    const auto watchPictures = [&] {
+        if (HomeViewController* h = delegate->homeVC()) {
+            pictures.poll(timelinePreview(h), sinceOpen);
+        }
+    };
     step(
         "open → title and timeline",
         [&] {
             sinceOpen.start();
             delegate->openFiles({project});
         },
-        loaded, 120000, "title ≤ 1.5 s", 1500);
+        [&] {
+            watchPictures();
+            return loaded();
+        },
+        120000, "title ≤ 1.5 s", 1500);
     if (!content) {
         std::fprintf(stderr, "the project did not open\n");
         return 1;
     }
+    // The opening picture: the first one the preview took that is the picture at the playhead once
+    // everything is placed and drawn; after it, no other picture may come (a flicker or a change).
     step(
-        "  → first preview picture", [] {},
+        "  → thumbnails of the visible range", [] {},
         [&] {
-            ZVEnginePreviewView* view = timelinePreview(home);
-            return view && view->frameCount() > 0;
+            watchPictures();
+            return visibleThumbnailsShown(content);
         },
-        30000, "≤ 1.5 s after open", -1);
-    gRows.back().ms = gRows.back().ms < 0 ? -1 : sinceOpen.nsecsElapsed() / 1e6;
-    gRows.back().goalMs = 1500;
-    step(
-        "  → thumbnails of the visible range", [] {}, [&] { return visibleThumbnailsShown(content); }, 30000,
-        "≤ 1 s after the picture", 1000);
+        30000, "≤ 1 s after the picture", 1000);
+    zv::Dispatch::runMainLoopUntil(
+        [&] {
+            watchPictures();
+            return false;
+        },
+        1000);
+    const QImage settled = timelinePreview(home) ? timelinePreview(home)->currentFrame() : QImage();
+    double firstPictureMs = -1;
+    int changes = 0;
+    for (const PictureLog::Entry& e : pictures.entries) {
+        if (firstPictureMs < 0 && !settled.isNull() && samePicture(e.picture, settled)) {
+            firstPictureMs = e.ms;
+        } else if (firstPictureMs >= 0 && !samePicture(e.picture, settled)) {
+            ++changes;
+        }
+    }
+    gRows.insert(gRows.end() - 1, Row{"  → first preview picture (right one)", firstPictureMs, 0,
+                                      changes ? "≤ 1.5 s after open  [changed after it: missed]" : "≤ 1.5 s after open",
+                                      changes ? 0.0 : 1500.0, residentMB()});
     QCoreApplication::processEvents();
     const double afterOpen = residentMB();
 

@@ -96,8 +96,14 @@ public:
     void setCaptions(const QVariantList& c) { captions_ = c; }
     const std::set<VEScenePtr>& hSceneSet() const { return hSceneSet_; }
 
+    // While held, the adds' own preview moves (seek to the new clip, a moment of play to show it)
+    // are left out: a project being placed clip by clip shows one picture, not one per clip.
+    bool previewHeld() const { return previewHeld_; }
+    void setPreviewHeld(bool held) { previewHeld_ = held; }
+
 private:
     RDVE_HANDLE hVirualVideo_ = nullptr;
+    bool previewHeld_ = false;
     double displayRatio_ = 0;
     QSizeF videoFrameSize_{0, 0};
     double seekTime_ = 0;

@@ -285,6 +285,9 @@ void ZVTrackMaterialEngine::fitTextBox(ZVSubtitleTextModel& piece, double projec
 // ---- Adding -----------------------------------------------------------------------------------
 
 void ZVTrackMaterialEngine::seekToStart(int64_t start) {
+    if (virualVideo().previewHeld()) {
+        return;
+    }
     RDVE_HANDLE vv = virualVideo().hVirualVideo();
     rdVEPreviewPause(vv);
     rdVEPreviewSeek(vv, start);
@@ -308,7 +311,9 @@ void ZVTrackMaterialEngine::addMaterialToVirualVideo(const ZVTrackMaterialModelP
     if (kind != MaterialTypeTransition) {
         model_ = model;
     }
-    rdVEPreviewPause(vv);
+    if (!V.previewHeld()) {
+        rdVEPreviewPause(vv);
+    }
 
     if (!model->media()) {
         model->setMedia(std::make_shared<VEMedia>());
@@ -415,6 +420,9 @@ void ZVTrackMaterialEngine::addAudioClip(const ZVTrackMaterialModelPtr& model, c
     rdVESetAudioMediaTimeline(a, t.S, t.Es(audio.audioSpeed()));
     rdVESetAudioMediaCutTime(a, t.L, t.R);
     rdVESetAudioMediaPlaySpeed(a, audio.effectiveAudioSpeed());
+    if (V.previewHeld()) {
+        return;
+    }
     rdVEPreview(vv);
     rdVEPreviewSeek(vv, t.S);
     rdVEPreviewPause(vv);
@@ -528,6 +536,9 @@ void ZVTrackMaterialEngine::setUpText(const QString& templatePath, const ZVTrack
     }
     model->setSubtitleArray(pieces);
     model->setSelectedSubtitle(static_cast<qint64>(pieces.size()) - 1);
+    if (virualVideo().previewHeld()) {
+        return;
+    }
     rdVEPreviewConintue(vv);
     rdVEPreviewSeek(vv, t.S);
     rdVEPreviewPause(vv);
@@ -682,7 +693,7 @@ void ZVTrackMaterialEngine::updateSceneTimeline(const ZVTrackMaterialModelPtr& m
 }
 
 void ZVTrackMaterialEngine::refreshPreview(PreviewRefresh refresh, double seekTime) const {
-    if (refresh == PreviewRefresh::None) {
+    if (refresh == PreviewRefresh::None || virualVideo().previewHeld()) {
         return;
     }
     RDVE_HANDLE vv = virualVideo().hVirualVideo();

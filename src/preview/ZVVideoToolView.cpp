@@ -611,7 +611,9 @@ void ZVVideoToolView::pauseTrackVirualVideo(VEVirualVideo* video, double seekTim
     if (seekTime > 0)
         setSeekTime(seekTime);
     setTotalTime(totalTime);
-    pv::pauseAndSeek(hVirualVideo(), seekTime_);
+    // A project being placed clip by clip clicks each clip: the preview stays on the opening picture.
+    if (!(video && video->previewHeld()))
+        pv::pauseAndSeek(hVirualVideo(), seekTime_);
     writeSharedPosition(seekTime_);
     stopTimer();
     setTrackPlayState(0);

@@ -492,11 +492,36 @@ void ZVTrackContent::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     auto load = std::make_unique<PendingLoad>();
     load->done = std::move(done);
-    for (const auto& [row, list] : keyed) {
-        for (const ZVTrackMaterialModelPtr& record : *list) {
-            if (record) {
-                load->clips.emplace_back(row, record);
+    for (ZVTrackContentItem* item : std::as_const(contentItemArray_)) {
+        load->rowItems.emplace_back(item);
+    }
+    // The clips the opening picture shows go first, so the picture comes after a slice or two
+    // rather than after the whole project: of each row, the clips up to the last one under the
+    // opening playhead (a row keeps its order).
+    const int64_t opening = toMicroseconds(kOpeningTime);
+    std::vector<size_t> openingEnd(keyed.size(), 0);
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        const auto& list = *keyed[k].second;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const int64_t start = list[i] ? toMicroseconds(list[i]->mediaOriginTime()) : 0;
+            if (list[i] && start <= opening && opening < start + list[i]->timelineLengthUs()) {
+                openingEnd[k] = i + 1;
             }
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < keyed.size(); ++k) {
+            const auto& [row, list] = keyed[k];
+            const size_t from = pass == 0 ? 0 : openingEnd[k];
+            const size_t to = pass == 0 ? openingEnd[k] : list->size();
+            for (size_t i = from; i < to; ++i) {
+                if ((*list)[i]) {
+                    load->clips.emplace_back(row, (*list)[i]);
+                }
+            }
+        }
+        if (pass == 0) {
+            load->openingCount = load->clips.size();
         }
     }
     pendingLoad_ = std::move(load);
@@ -530,6 +555,10 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
         QScopedValueRollback<bool> storedTimes(placingStoredTimes_, true);
         // The view passes over every clip while they are placed: pictures only for where it stops.
         QScopedValueRollback<bool> noPictures(canDrawPictures_, false);
+        // Each add would move the preview to its clip: the preview shows the opening picture only.
+        VEVirualVideo& video = VEMediaManager::shareVirualVideo();
+        const bool wasHeld = video.previewHeld();
+        video.setPreviewHeld(true);
         PendingLoad& load = *pendingLoad_;
         // At least one clip a slice, so that a slow machine still gets to the end.
         do {
@@ -537,12 +566,23 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
                 break;
             }
             const auto& [row, record] = load.clips[load.next++];
+            qint64 index = row;
+            if (row >= 0 && size_t(row) < load.rowItems.size() && load.rowItems[size_t(row)]) {
+                index = contentItemArray_.indexOf(load.rowItems[size_t(row)].data());
+            }
             setSeekTime(record->mediaOriginTime());
-            addMaterialViewToTrackWithIndex(record, row);
-        } while (budgetMs < 0 || clock.elapsed() < budgetMs);
+            addMaterialViewToTrackWithIndex(record, index);
+        } while ((budgetMs < 0 || clock.elapsed() < budgetMs) && (load.openingShown || load.next < load.openingCount));
+        video.setPreviewHeld(wasHeld);
+        if (!load.openingShown && load.next >= load.openingCount) {
+            load.openingShown = true;
+            showOpeningPicture();
+        }
         if (load.next < load.clips.size()) {
-            postLoadSlice();
-            return;
+            if (budgetMs >= 0) {
+                postLoadSlice();
+            }
+            return; // finishLoading() goes on by itself
         }
     }
     std::function<void()> done = std::move(pendingLoad_->done);
@@ -555,11 +595,21 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
         }
     }
     redrawPictures();
-    queuePreviewRefresh();
+    // The opening picture again, now from the whole project (the same picture: everything under
+    // the playhead was in it); no clip is selected after an open.
+    bool anyCell = false;
+    unmarkAllCells(&anyCell);
+    setCurrentDragView(nullptr);
+    showOpeningPicture();
     scheduleConsistencyCheck("opening a project");
     if (done) {
         done();
     }
+}
+
+void ZVTrackContent::showOpeningPicture() {
+    moveSeekTime(kOpeningTime); // the preview follows the playhead
+    scrollContentView(seekTime_);
 }
 
 void ZVTrackContent::addContent(const ZVTrackCategoryModel& row) {
@@ -909,7 +959,7 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
     clearTransitionSelected();
     currentZoomView_ = nullptr;
     RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
-    if (!anyCell && vv) {
+    if (!anyCell && vv && !VEMediaManager::shareVirualVideo().previewHeld()) {
         rdVEPreview(vv);
         rdVEPreviewPause(vv);
     }

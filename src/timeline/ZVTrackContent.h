@@ -612,10 +612,18 @@ private:
     double recordStartTime_ = -1; // seconds; -1 while no recording runs
     bool placingStoredTimes_ = false;
     struct PendingLoad {
-        std::vector<std::pair<qint64, ZVTrackMaterialModelPtr>> clips; // row, record: in placing order
+        std::vector<std::pair<qint64, ZVTrackMaterialModelPtr>> clips; // file row, record: in placing order
+        // The row views the file's rows got, so that a spare row inserted meanwhile moves no clip.
+        std::vector<QPointer<ZVTrackContentItem>> rowItems;
         size_t next = 0;
+        // The first `openingCount` clips are those the opening picture shows (they come first).
+        size_t openingCount = 0;
+        bool openingShown = false;
         std::function<void()> done;
     };
+    // Where the playhead stands once a project is open.
+    static constexpr double kOpeningTime = 0.0;
+    void showOpeningPicture();
     void postLoadSlice();
     void placeLoadSlice(int budgetMs); // budget < 0: to the end
     std::unique_ptr<PendingLoad> pendingLoad_;

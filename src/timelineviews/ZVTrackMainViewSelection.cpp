@@ -39,6 +39,9 @@ bool isSubtitleKind(quint64 t) {
 
 void ZVTrackMainView::engineSeek(double t, bool seek2) {
     VEVirualVideo& vv = VEMediaManager::shareVirualVideo();
+    if (vv.previewHeld()) {
+        return;
+    }
     if (RDVE_HANDLE h = vv.hVirualVideo()) {
         const int64_t us = ZVTrackGeometry::toMicroseconds(t);
         seek2 ? rdVEPreviewSeek2(h, us, 0) : rdVEPreviewSeek(h, us);

@@ -1,0 +1,218 @@
+// A large project as a user opens and plays it, in the whole editor on the offscreen platform: the
+// picture at the playhead comes while the timeline is still being filled, is the right one (every
+// clip under the playhead in it) and no later part of the load replaces it; Play shows moving
+// pictures soon after the command. Bounds leave room for a loaded two-core machine.
+#include "data/project_test_support.h"
+#include "editor_session.h"
+#include "fixtures/media_fixtures.h"
+
+#include "data/VEMediaHelper.h"
+#include "data/VEVirualVideo.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "engine/include/rdve_diag.h"
+#include "platform/Dispatch.h"
+#include "preview/ZVEnginePreviewView.h"
+#include "preview/ZVVideoMainView.h"
+#include "shell/AppDelegate.h"
+#include "shell/HomeViewController.h"
+#include "timeline/ZVTrackContent.h"
+#include "timelineviews/ZVBottomMainView.h"
+#include "timelineviews/ZVTrackMainView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+auto* const kTree = ::testing::AddGlobalTestEnvironment(new projtest::PrivateTree);
+
+bool sanitized() {
+    return std::getenv("ZV_SANITIZER_RUN") != nullptr;
+}
+
+// Main-track cuts of a video whose every frame has its own grey, a blue picture in picture and a
+// caption at the start (under the opening playhead), and more of both further on.
+bool writeProject(const QString& video, const QString& picture, int clips, const QString& path) {
+    const ZVTrackMaterialModelPtr source = VEMediaHelper::getLocalMediaInfo(video);
+    const ZVTrackMaterialModelPtr still = VEMediaHelper::getLocalMediaInfo(picture);
+    if (!source || !still) {
+        return false;
+    }
+    std::vector<ZVTrackCategoryModel> rows;
+    for (quint64 t : {TrackTypeMain, TrackTypePIP, TrackTypeText}) {
+        rows.emplace_back(t);
+    }
+    ZVMaterialArrayDic dic;
+    for (int i = 0; i < clips / 2; ++i) {
+        ZVTrackMaterialModelPtr m = source->copy();
+        m->setMaterialType(MaterialTypeVideo);
+        m->setMediaLeftTime((i % 2) * 1.0);
+        m->setMediaRightTime((i % 2) * 1.0 + 2);
+        m->setMediaOriginTime(2.0 * i);
+        dic[QStringLiteral("0")].push_back(m);
+    }
+    for (int i = 0; i < clips / 4; ++i) {
+        ZVTrackMaterialModelPtr p = still->copy();
+        p->setMaterialType(MaterialTypePIPPhoto);
+        p->setMediaLeftTime(0);
+        p->setMediaRightTime(1.5);
+        p->setMediaOriginTime(4.0 * i);
+        p->media()->setShowRect(makeSlideRect(0.6f, 0.6f, 0.9f, 0.9f));
+        dic[QStringLiteral("1")].push_back(p);
+        auto text = std::make_shared<ZVTrackMaterialModel>();
+        text->setMaterialType(MaterialTypeText);
+        text->setName(QStringLiteral("Caption %1").arg(i));
+        text->setMediaLeftTime(0);
+        text->setMediaRightTime(1.5);
+        text->setMediaTotalTime(1.5);
+        text->setMediaOriginTime(4.0 * i);
+        dic[QStringLiteral("2")].push_back(text);
+    }
+    ZVProjectManager writer;
+    writer.setAspectRationType(AspectRationType16_9);
+    return writer.saveDocAsFile(path, rows, dic);
+}
+
+using e2e::samePicture;
+using e2e::timelinePreview;
+
+struct Picture {
+    double ms;    // since the open
+    bool loading; // clips were still being placed when it was taken
+    QImage image;
+};
+
+class OpenAndPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString video = QString::fromStdString(dir.file("clip.mp4"));
+        const QString picture = QString::fromStdString(dir.file("blue.png"));
+        ASSERT_TRUE(zvtest::makeIndexedVideo(video.toStdString(), 75));
+        ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0x2050C0", 160, 90));
+        clips = sanitized() ? 200 : 1000;
+        const QString project = QString::fromStdString(dir.file("big.zvp"));
+        ASSERT_TRUE(writeProject(video, picture, clips, project));
+
+        rdVEDiagSetTrace(1);
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        int seen = 0;
+        home = e2e::openProject(
+            app, project,
+            [&](ZVTrackContent* c) { return c->materialViewDic()->value(QStringLiteral("0")).size() == clips / 2; },
+            sanitized() ? 300000 : 120000,
+            [&](AppDelegate& a) {
+                HomeViewController* h = a.homeVC();
+                ZVEnginePreviewView* view = h ? timelinePreview(h) : nullptr;
+                if (view && view->frameCount() != seen) {
+                    seen = view->frameCount();
+                    const bool loading = h->bottomMainView()->trackMainView()->contentView()->isLoading();
+                    pictures.push_back({sinceOpen.nsecsElapsed() / 1e6, loading, view->currentFrame()});
+                }
+            });
+        if (char* trace = rdVEDiagTakeTrace()) {
+            openingTrace = QString::fromUtf8(trace);
+            std::free(trace);
+        }
+        rdVEDiagSetTrace(0);
+        ASSERT_NE(home, nullptr) << "the project did not open";
+        preview = timelinePreview(home);
+        ASSERT_NE(preview, nullptr);
+    }
+
+    zvtest::TempDir dir;
+    std::unique_ptr<AppDelegate> app;
+    HomeViewController* home = nullptr;
+    ZVEnginePreviewView* preview = nullptr;
+    std::vector<Picture> pictures;
+    QString openingTrace; // the engine calls the open made
+    int clips = 0;
+};
+
+TEST_F(OpenAndPlay, TheOpeningPictureComesBeforeTheLastClipAndStays) {
+    ZVTrackContent* content = home->bottomMainView()->trackMainView()->contentView();
+    EXPECT_EQ(content->seekTime(), 0.0) << "an opened project starts at its beginning";
+    // Placing a clip moves the preview to it when a user adds one; placing a project's clips does
+    // not: the preview is sent to the opening picture when it is complete, and once more at the end.
+    int moves = 0;
+    for (const QString& line : openingTrace.split(QLatin1Char('\n'))) {
+        const QString call = line.section(QLatin1Char(' '), 0, 0);
+        moves += (call == QLatin1String("rdVEPreview") || call == QLatin1String("rdVEPreviewSeek") ||
+                  call == QLatin1String("rdVEPreviewConintue"))
+                     ? 1
+                     : 0;
+    }
+    EXPECT_LE(moves, 6) << "the preview was moved " << moves << " times while the project was placed";
+    // The picture once everything is placed and the preview has settled.
+    QImage settled;
+    int quietSince = preview->frameCount();
+    QElapsedTimer quiet;
+    quiet.start();
+    zv::Dispatch::runMainLoopUntil(
+        [&] {
+            if (preview->frameCount() != quietSince) {
+                quietSince = preview->frameCount();
+                pictures.push_back({-1, false, preview->currentFrame()});
+                quiet.restart();
+            }
+            return quiet.elapsed() > 1500;
+        },
+        20000);
+    settled = preview->currentFrame();
+    ASSERT_FALSE(settled.isNull());
+    // Every clip under the playhead is in it: the blue picture in picture in its box, the video's
+    // first grey elsewhere.
+    const QRgb box = settled.pixel(int(settled.width() * 0.75), int(settled.height() * 0.75));
+    EXPECT_GT(qBlue(box), qRed(box) + 60) << "no picture in picture at the playhead";
+    const QRgb main = settled.pixel(settled.width() / 4, settled.height() / 4);
+    EXPECT_LT(std::abs(qRed(main) - qBlue(main)), 30) << "the main track's grey is not at the playhead";
+
+    int first = -1;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (samePicture(pictures[i].image, settled)) {
+            first = int(i);
+            break;
+        }
+    }
+    ASSERT_GE(first, 0) << "the settled picture never came while opening";
+    for (size_t i = size_t(first) + 1; i < pictures.size(); ++i) {
+        EXPECT_TRUE(samePicture(pictures[i].image, settled))
+            << "a later picture replaced the opening one (" << pictures[i].ms << " ms after the open)";
+    }
+    if (!sanitized()) {
+        EXPECT_TRUE(pictures[size_t(first)].loading)
+            << "the opening picture waited for the last clip (" << pictures[size_t(first)].ms << " ms)";
+        EXPECT_LT(pictures[size_t(first)].ms, 4000.0);
+    }
+}
+
+TEST_F(OpenAndPlay, PlayShowsMovingPicturesSoonAfterTheCommand) {
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->frameCount() > 0; }, 20000));
+    // The preview's graph of the whole project is built first (a user looks before pressing Play):
+    // what is timed is the start of playing, not the build.
+    char* disagreement = rdVEDiagCheckGraph(VEMediaManager::shareVirualVideo().hVirualVideo(), 60000);
+    EXPECT_EQ(disagreement, nullptr) << disagreement;
+    std::free(disagreement);
+    const int64_t paused = preview->currentPts();
+    QElapsedTimer clock;
+    clock.start();
+    app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->currentPts() > paused; }, 20000))
+        << "playing showed no later picture";
+    const double ms = clock.nsecsElapsed() / 1e6;
+    app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    if (!sanitized()) {
+        EXPECT_LT(ms, 1500.0) << "the first moving picture came " << ms << " ms after Play";
+    }
+    std::printf("play start: %.0f ms\n", ms);
+}
+
+} // namespace
