@@ -161,19 +161,24 @@ protected:
     }
 
     // The project file's text of the timeline as it stands, records only: the root's row counters
-    // and track numbers count empty rows too, and which empty rows stand is the rows' business.
+    // and track numbers count empty rows too, and which empty rows stand after an edit and its undo
+    // is the rows' business. `withRows` keeps them, for a file read and written back.
     std::string projectText() { return recordsText(fileText()); }
-    static std::string recordsText(const std::string& file) {
+    static std::string recordsText(const std::string& file, bool withRows = false) {
         std::string why;
         std::optional<ZVProjectModel> m = ZVProjectModel::fromJsonText(QByteArray::fromStdString(file), &why);
         if (!m) {
             return "unreadable: " + why;
         }
-        m->PictureInVideoCount = m->TextCount = m->FilterCount = m->OverlayCount = m->MusicCount = m->RecordAudioCount =
-            0;
+        if (!withRows) {
+            m->PictureInVideoCount = m->TextCount = m->FilterCount = m->OverlayCount = m->MusicCount =
+                m->RecordAudioCount = 0;
+        }
         m->TotalTime = m->SeekTime = 0; // the playhead and the end are the project's, not its records
         for (ZVDocTimeLineModel& t : m->TimeLine) {
-            t.LineIndex = 0;
+            if (!withRows) {
+                t.LineIndex = 0;
+            }
             // Clips starting together off the main track (overlaps) come in the order their cells
             // were last added: the same records in another order are the same project.
             std::stable_sort(t.MaterialList.begin(), t.MaterialList.end(),
@@ -192,10 +197,10 @@ protected:
         return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                out.write(text.data(), qint64(text.size())) == qint64(text.size());
     }
-    // Written, read by a fresh reader and written again: the same text, or what differs.
+    // Written, read by a fresh reader and written again: the same text, rows included, or what differs.
     std::string readBackDifference() {
         const std::string file = fileText();
-        const std::string text = recordsText(file);
+        const std::string text = recordsText(file, true);
         const QString path = QString::fromStdString(dir->file("step.zvp"));
         if (!writeText(path, file)) {
             return "could not write " + path.toStdString();
@@ -209,7 +214,8 @@ protected:
             recordsText(reader
                             .projectModelWithArray(reader.categoryArray(), reader.materialArrayDic(),
                                                    QString::fromStdString(dir->path()))
-                            .toJsonText());
+                            .toJsonText(),
+                        true);
         const std::string inFile = difference(text, again);
         return inFile.empty()
                    ? difference(timelineBits(), recordBits(reader.categoryArray(), reader.materialArrayDic()))
