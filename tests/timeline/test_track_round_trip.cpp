@@ -498,6 +498,47 @@ TEST_F(TrackRoundTrip, EveryMainTrackSceneEndsInTheEngineWhereTheTimelineStartsT
     }
 }
 
+TEST_F(TrackRoundTrip, UndoOfAMainTrackTrimOrMoveGivesTheClipsBackInOrderBitForBit) {
+    // Lengths on the frame grid (no whole number of microseconds): the undo restores starts that the
+    // packing must compare as equal, not as a microsecond apart.
+    const struct {
+        const char* what;
+        int clip; // the clip the mouse takes
+        std::function<QPointF(const ZVTrackMaterialView*)> from;
+        double dx;
+    } cases[] = {
+        {"right edge lengthened", 0, [](const ZVTrackMaterialView* c) { return rightEdge(c); }, 40},
+        {"right edge shortened", 1, [](const ZVTrackMaterialView* c) { return rightEdge(c); }, -25},
+        {"left edge trimmed", 1, [](const ZVTrackMaterialView* c) { return leftEdge(c); }, 20},
+        {"moved past its neighbour", 0, [](const ZVTrackMaterialView* c) { return c->frame().center(); }, 150},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        place(video(MaterialTypeVideo, 1 / 30.0, 1 + 11 / 30.0), 0);
+        place(video(MaterialTypeVideo, 7 / 30.0, 2 + 1 / 30.0), 2);
+        place(video(MaterialTypeVideo, 0, 1 + 2 / 30.0), 4);
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        const auto order = [&] {
+            std::vector<ZVTrackMaterialModelPtr> clips;
+            for (const ZVTrackMaterialView* cell : content->mainTrackMaterialArray()) {
+                clips.push_back(cell->materialModel());
+            }
+            return clips;
+        };
+        const auto before = order();
+        const std::string bits = timelineBits();
+        drag(k.from(content->mainTrackMaterialArray()[k.clip]),
+             k.from(content->mainTrackMaterialArray()[k.clip]) + QPointF(k.dx, 0));
+        ASSERT_GT(undoCount(), 0) << "the drag made no record";
+        EXPECT_CONSISTENT(); // no overlap on the main track
+        undo();
+        EXPECT_EQ(order(), before);
+        EXPECT_EQ(difference(timelineBits(), bits), "");
+        EXPECT_CONSISTENT();
+        startAfresh();
+    }
+}
+
 TEST_F(TrackRoundTrip, SnappingTheRightEdgeNeverStartsAClipBeforeZero) {
     // A caption dragged to 0 with its right edge near a neighbour's start must not snap to it.
     ZVTrackMaterialModelPtr caption = clip(MaterialTypeSubtitle, 1);
