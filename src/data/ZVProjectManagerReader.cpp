@@ -22,6 +22,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -575,19 +576,81 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
     return result;
 }
 
-void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tracks,
-                                      const ZVProgressBlock& progressBlock) {
-    std::vector<ZVTrackCategoryModel> rows;
-    ZVMaterialArrayDic dic;
+namespace {
+
+// One row of an opened project: its kind and the track that fills it (none for an empty row).
+struct PlannedRow {
+    quint64 kind = TrackTypeMain;
+    std::optional<size_t> track;
+};
+
+// Empty rows a file may ask for, per kind: far above what anyone adds by hand, and a file that
+// claims more cannot make the timeline build rows without end.
+constexpr qint64 kMaxRecordedRows = 100;
+
+// The rows the project had, from the file's row counters (every row of a kind, empty rows
+// included) and each track's place among the rows of its kind. None when the file counts no rows
+// (written by hand or by a program that does not count): its rows are then made by the spare rules.
+// Subtitle and text rows share one counter: the subtitle rows are those its tracks name.
+std::optional<std::vector<PlannedRow>> recordedRows(const std::vector<ZVDocTimeLineModel>& tracks,
+                                                    const ZVProjectModel& root) {
+    std::array<qint64, 8> counted = {0,
+                                     root.PictureInVideoCount,
+                                     0,
+                                     root.TextCount,
+                                     root.FilterCount,
+                                     root.OverlayCount,
+                                     root.MusicCount,
+                                     root.RecordAudioCount};
+    if (std::all_of(counted.begin(), counted.end(), [](qint64 n) { return n <= 0; })) {
+        return std::nullopt;
+    }
+    std::array<std::vector<size_t>, 8> ofKind;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        if (tracks[t].LineType <= TrackTypeRecord) {
+            ofKind[tracks[t].LineType].push_back(t);
+        }
+    }
+    counted[TrackTypeMain] = 1;
+    for (const size_t t : ofKind[TrackTypeSubtitle]) {
+        counted[TrackTypeSubtitle] =
+            std::max(counted[TrackTypeSubtitle], std::clamp<qint64>(tracks[t].LineIndex, 0, kMaxRecordedRows - 1) + 1);
+    }
+    counted[TrackTypeText] -= counted[TrackTypeSubtitle];
+
+    std::vector<PlannedRow> rows;
+    for (quint64 kind = TrackTypeMain; kind <= TrackTypeRecord; ++kind) {
+        const std::vector<size_t>& filled = ofKind[kind];
+        const qint64 wanted = std::clamp<qint64>(counted[kind], 0, kMaxRecordedRows);
+        qint64 empty = std::max<qint64>(wanted - qint64(filled.size()), 0);
+        size_t next = 0;
+        for (qint64 slot = 0; next < filled.size() || empty > 0; ++slot) {
+            // A track goes to its place; tracks that share one, or name one past the rows counted,
+            // follow on in their order.
+            if (next < filled.size() && (tracks[filled[next]].LineIndex <= slot || empty == 0)) {
+                rows.push_back({kind, filled[next++]});
+            } else {
+                rows.push_back({kind, std::nullopt});
+                --empty;
+            }
+        }
+    }
+    return rows;
+}
+
+// The rows of a file that does not count them: one per track, with the spare rows the editor adds
+// beside them.
+std::vector<PlannedRow> spareRows(const std::vector<ZVDocTimeLineModel>& tracks) {
+    std::vector<PlannedRow> rows;
     std::array<int, 8> count{};
     std::array<bool, 8> spareMade{};
-    const auto addRow = [&](quint64 kind) {
-        rows.emplace_back(kind);
+    const auto addRow = [&](quint64 kind, std::optional<size_t> track) {
+        rows.push_back({kind, track});
         ++count[kind];
     };
     const auto spare = [&](quint64 kind, bool rule) {
         if (!spareMade[kind] && rule) {
-            addRow(kind);
+            addRow(kind, std::nullopt);
             spareMade[kind] = true;
         }
     };
@@ -597,7 +660,7 @@ void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tra
             continue;
         }
         if (count[TrackTypeMain] == 0 && b != TrackTypeMain) {
-            addRow(TrackTypeMain);
+            addRow(TrackTypeMain, std::nullopt);
         }
         spare(TrackTypePIP, count[TrackTypePIP] <= 9 && b >= 2);
         spare(TrackTypeSubtitle, count[TrackTypeSubtitle] == 0 && b >= 3);
@@ -607,24 +670,40 @@ void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tra
         spare(TrackTypeAudio, count[TrackTypeAudio] <= 9 && b >= 7);
 
         const int before = count[b];
-        addRow(b);
-        const QString key = QString::number(qint64(rows.size() - 1));
-        std::vector<ZVDocMaterialModel> records = tracks[t].MaterialList;
-        dic.insert(key, transitionDocModelArray(records, b, progressBlock));
-
+        addRow(b, t);
         if (t + 1 == tracks.size()) {
             const bool oneMore = ((b == TrackTypePIP || b == TrackTypeText || b == TrackTypeAudio) && before < 10) ||
                                  (b == TrackTypeSubtitle && before == 0) ||
                                  ((b == TrackTypeEffect || b == TrackTypeOverlay) && before < 2) ||
                                  (b == TrackTypeRecord && before <= 9);
             if (oneMore) {
-                addRow(b);
+                addRow(b, std::nullopt);
             }
         }
     }
     for (const quint64 kind : {TrackTypePIP, TrackTypeText, TrackTypeAudio}) {
         if (count[kind] == 0) {
-            rows.emplace_back(kind);
+            rows.push_back({kind, std::nullopt});
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tracks,
+                                      const ZVProgressBlock& progressBlock) {
+    std::optional<std::vector<PlannedRow>> recorded = recordedRows(tracks, projectModel_);
+    const std::vector<PlannedRow> plan = recorded ? std::move(*recorded) : spareRows(tracks);
+    std::vector<ZVTrackCategoryModel> rows;
+    rows.reserve(plan.size());
+    ZVMaterialArrayDic dic;
+    for (const PlannedRow& row : plan) {
+        rows.emplace_back(row.kind);
+        if (row.track) {
+            std::vector<ZVDocMaterialModel> records = tracks[*row.track].MaterialList;
+            dic.insert(QString::number(qint64(rows.size() - 1)),
+                       transitionDocModelArray(records, row.kind, progressBlock));
         }
     }
     categoryArray_ = std::move(rows);
@@ -634,6 +713,14 @@ void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tra
 void ZVProjectManager::initProjectData(const ZVProgressBlock& progressBlock) {
     std::lock_guard openLock(openMutex_);
     if (projectModel_.TimeLine.empty()) {
+        // No clips anywhere; the rows the file counts are still the project's.
+        if (const auto plan = recordedRows({}, projectModel_)) {
+            categoryArray_.clear();
+            for (const PlannedRow& row : *plan) {
+                categoryArray_.emplace_back(row.kind);
+            }
+            materialArrayDic_.clear();
+        }
         return;
     }
     std::vector<ZVDocTimeLineModel> ordered;

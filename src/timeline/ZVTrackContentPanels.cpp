@@ -227,8 +227,9 @@ QString projectFileToSave() {
 
 void ZVTrackContent::handTimesToProjectManager() const {
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    pm.setTotalTime(static_cast<qint64>(maxSeekTime_ * 1000000.0));
-    pm.setSeekTime(static_cast<qint64>(seekTime_ * 1000000.0));
+    // Counted as the file counts clip times, so a playhead read back from a file writes the same number.
+    pm.setTotalTime(ZVDocTime::microseconds(maxSeekTime_));
+    pm.setSeekTime(ZVDocTime::microseconds(seekTime_));
 }
 
 bool ZVTrackContent::saveDocToDraft() {

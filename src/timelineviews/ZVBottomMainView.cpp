@@ -15,6 +15,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -80,8 +81,18 @@ void ZVBottomMainView::initNotification() {
 void ZVBottomMainView::refreshBottomView(std::function<void()> done) {
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     const auto& rows = pm.categoryArray();
+    // The playhead comes back where the project was saved with it.
+    const double playhead = ZVDocTime::seconds(quint64(std::max<qint64>(pm.projectModel().SeekTime, 0)));
+    const QPointer<ZVTrackMainView> view(trackMainView_);
     trackMainView_->loadCategoryArrayInSlices(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
-                                              pm.materialArrayDic(), std::move(done));
+                                              pm.materialArrayDic(), [view, playhead, done = std::move(done)] {
+                                                  if (view) {
+                                                      view->showPlayheadAt(playhead);
+                                                  }
+                                                  if (done) {
+                                                      done();
+                                                  }
+                                              });
 }
 
 bool ZVBottomMainView::saveDocToDraft() {

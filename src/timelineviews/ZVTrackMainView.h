@@ -107,6 +107,8 @@ public:
     // The same, a slice of clips per turn of the main loop; `done` follows the last clip.
     void loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
                                    std::function<void()> done);
+    // The playhead at `seconds` (within the timeline), the preview following, as a seek there would leave it.
+    void showPlayheadAt(double seconds);
     // Tells the owner what is selected (nothing, a transition, a zoom segment or a clip).
     void updateBottomToolStatus(ZVTrackMaterialView* cell);
 

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <zip.h>
 
+#include <map>
 #include <thread>
 
 using namespace projtest;
@@ -197,6 +198,65 @@ TEST(ProjectOpen, SpareRowsAndTrackOrder) {
                                   track(6, 0, {material(pic, "first")})}));
     EXPECT_EQ(names(*pips.pm, 1), QStringList{QStringLiteral("first")});
     EXPECT_EQ(names(*pips.pm, 2), QStringList{QStringLiteral("second")});
+}
+
+// A file that counts its rows (every row of a kind, empty ones too) opens with those rows, each track
+// at its place among the rows of its kind; a file cannot make the timeline build rows without end.
+TEST(ProjectOpen, RowsTheFileCountsComeBackWithTheirEmptyRows) {
+    const QString pic = picture();
+    struct Case {
+        const char* name;
+        std::string counters;
+        std::vector<std::string> tracks;
+        std::vector<quint64> rows;
+        std::map<int, QString> clipOnRow; // the row of each clip, by name
+    };
+    const std::vector<Case> cases = {
+        {"a new project's rows with a clip on the main track",
+         R"("PictureInVideoCount": 1, "TextCount": 1, "MusicCount": 1, "RecordAudioCount": 1)",
+         {track(0, 0, {material(pic, "m")})},
+         {0, 1, 3, 6, 7},
+         {{0, "m"}}},
+        {"empty rows between full ones",
+         R"("PictureInVideoCount": 3, "TextCount": 2, "MusicCount": 2, "RecordAudioCount": 1)",
+         {track(0, 0, {material(pic, "m")}), track(6, 0, {material(pic, "p0")}), track(6, 2, {material(pic, "p2")}),
+          track(4, 1, {material(pic, "s1")})},
+         {0, 1, 1, 1, 3, 3, 6, 6, 7},
+         {{1, "p0"}, {3, "p2"}, {7, "s1"}}},
+        {"subtitle and text rows share their counter",
+         R"("TextCount": 3)",
+         {track(9, 0, {material(pic, "sub")}), track(1, 1, {material(pic, "t")})},
+         {0, 2, 3, 3},
+         {{1, "sub"}, {3, "t"}}},
+        {"no tracks", R"("PictureInVideoCount": 2, "MusicCount": 1)", {}, {0, 1, 1, 6}, {}},
+        {"tracks that share a place, or name one past the rows counted, follow on",
+         R"("PictureInVideoCount": 2)",
+         {track(6, 0, {material(pic, "a")}), track(6, 0, {material(pic, "b")}), track(6, 9, {material(pic, "c")})},
+         {0, 1, 1, 1},
+         {{1, "a"}, {2, "b"}, {3, "c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string list;
+        for (const auto& t : c.tracks) {
+            list += (list.empty() ? "" : ",") + t;
+        }
+        const QString path = folder("counted") + QStringLiteral("/rows.zvp");
+        writeText(path, QByteArray::fromStdString(R"({"AspectRation": 0, )" + c.counters + R"(, "TimeLine": [)" + list +
+                                                  "]}"));
+        Opened o = open(path);
+        EXPECT_EQ(kindsOf(o.pm->categoryArray()), c.rows);
+        for (const auto& [row, name] : c.clipOnRow) {
+            EXPECT_EQ(names(*o.pm, row), QStringList{name}) << "row " << row;
+        }
+    }
+
+    // A count far beyond any timeline gives a bounded number of empty rows.
+    const QString huge = folder("counted") + QStringLiteral("/huge.zvp");
+    writeText(huge, R"({"AspectRation": 0, "PictureInVideoCount": 9000000000000, "MusicCount": 1, "TimeLine": []})");
+    Opened o = open(huge);
+    EXPECT_LE(o.pm->categoryArray().size(), 200u);
+    EXPECT_EQ(kindsOf(o.pm->categoryArray()).back(), TrackTypeAudio);
 }
 
 TEST(ProjectOpen, PathsKindsAndMissingFiles) {

@@ -379,6 +379,17 @@ void Journey::answerFileDialog(const QString& path) {
     s.key(QStringLiteral("Return"));
 }
 
+std::optional<Found> Journey::recentRow(const QString& name) {
+    for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
+        for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
+            if (row.seen().contains(label.seen().center()) && label.text() == name) {
+                return row;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void Journey::closeOtherWindows() {
     auto other = [&]() -> std::optional<QJsonObject> {
         for (const QJsonValue v : s.windows()) {

@@ -93,4 +93,6 @@ protected:
     void firstLibraryTile(const QString& tab, journey::Found* tile);
     // A file dialog of the editor's: the path typed into its name field, then Return.
     void answerFileDialog(const QString& path);
+    // The welcome window's recent row that shows this project name.
+    std::optional<journey::Found> recentRow(const QString& name);
 };

@@ -76,18 +76,6 @@ protected:
         }
     }
 
-    // The recent list's row that shows this name.
-    std::optional<Found> recentRow(const QString& name) {
-        for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
-            for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
-                if (row.seen().contains(label.seen().center()) && label.text() == name) {
-                    return row;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     QList<double> mainLengths() { return journey::clipLengths(s, QStringLiteral("row0")); }
 
     // The names the welcome window's recent list shows (each row also shows its date).

@@ -1,9 +1,12 @@
 // Chapters on undo giving back exactly what was there, each on a project of its own.
 #include "journey/journey_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -54,20 +57,10 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The lines that differ, in both texts ("" when they are the same). The root's row counters are left
-// out: they count empty rows, and opening makes the rows the file's tracks call for.
+// The lines that differ, in both texts ("" when they are the same).
 std::string differentLines(const QByteArray& a, const QByteArray& b) {
-    const auto lines = [](const QByteArray& text) {
-        QList<QByteArray> kept;
-        for (const QByteArray& line : text.split('\n')) {
-            if (!line.trimmed().startsWith('"') || !line.contains("Count\": ")) {
-                kept << line;
-            }
-        }
-        return kept;
-    };
-    const QList<QByteArray> x = lines(a);
-    const QList<QByteArray> y = lines(b);
+    const QList<QByteArray> x = a.split('\n');
+    const QList<QByteArray> y = b.split('\n');
     std::string out;
     for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
         if (x.value(i) != y.value(i)) {
@@ -119,7 +112,83 @@ TEST_F(Journey, AReopenedProjectHasTheExactTimesItWasSavedWith) {
     ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProject")}));
     // Saving an unchanged project may write nothing; whatever it writes must be the same file.
     s.waitFor([&] { return QFileInfo(path).lastModified() != written; }, 2000);
-    EXPECT_EQ(differentLines(contents(path), saved), "") << "the reopened project saved other records";
+    EXPECT_EQ(differentLines(saved, contents(path)), "") << "the reopened project saved another file";
+}
+
+// A new project with a clip, the playhead inside the clip, saved under a name; after File > New the
+// main window is closed and the project opened from the welcome window's recent list. A split and
+// its undo make the autosave write it again: it writes the very file it read, its empty rows (the
+// voice row a new project has) and the playhead included.
+TEST_F(Journey, AReopenedProjectAutosavesTheFileItWasReadFrom) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 1);
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    const double before = journey::shownTime(s);
+    s.click(QPoint(cells[0].seen().left() + cells[0].seen().width() / 3, ruler->seen().center().y()));
+    ASSERT_TRUE(s.waitFor([&] { return journey::shownTime(s) > before; })) << "the playhead did not move";
+    const double playhead = journey::shownTime(s);
+
+    const QString name = QStringLiteral("journey-roundtrip");
+    const QString path = QDir::home().filePath(name + QStringLiteral(".zvp"));
+    QFile::remove(path);
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProjectAs")}));
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
+    ASSERT_TRUE(s.waitFor([&] { return QFileInfo(path).size() > 0; })) << "Save As wrote nothing";
+    const QByteArray saved = contents(path);
+    const QDateTime savedAt = QFileInfo(path).lastModified();
+
+    ASSERT_TRUE(
+        s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_NewProject"), QStringLiteral("Menu_New16_9")}));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).isEmpty(); })) << "no new project";
+    // Closed the window manager's way, its title bar clicked first so that the keys reach it.
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    const std::optional<Found> main = s.window(QStringLiteral("MainWindowController"));
+    ASSERT_TRUE(main);
+    s.click(QPoint(main->json.value("framex").toInt() + main->json.value("framew").toInt() / 2,
+                   main->json.value("framey").toInt() + 6));
+    s.key(QStringLiteral("alt+F4"));
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("createButton")))
+        << "closing the main window did not bring the welcome window";
+    // A click lands once the welcome window has the input and its list stays in place.
+    std::optional<Found> row;
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::optional<Found> create = s.widget(QStringLiteral("createButton"));
+        const std::optional<Found> before = row;
+        row = recentRow(name);
+        return create && create->json.value(QStringLiteral("active")).toBool() && row && before &&
+               before->rect() == row->rect();
+    })) << "closing the main window did not bring the recent list with the saved project";
+    s.click(row->center());
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.window(QStringLiteral("MainWindowController")) && s.clips(QStringLiteral("row0")).size() == 1;
+    })) << "the recent row did not open the project";
+    EXPECT_TRUE(s.waitFor([&] { return std::abs(journey::shownTime(s) - playhead) < 0.05; }, 3000))
+        << "the playhead shows " << journey::shownTime(s) << " s, not " << playhead << " s as saved";
+    const auto greenPreview = [&] {
+        const QImage p = journey::previewPixels(s);
+        return !p.isNull() && journey::isGreen(p.pixelColor(p.width() / 2, p.height() / 2));
+    };
+    EXPECT_TRUE(s.waitFor(greenPreview, 5000)) << "the preview does not show the clip at the playhead";
+    s.screenshot(QStringLiteral("reopened-autosave"));
+
+    // Split at the playhead with the toolbar and joined again with the undo key: an edit, then none.
+    const QList<Found> reopened = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(reopened.size(), 1);
+    s.click(reopened[0].seen().center());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_split")));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).size() == 2; }, 3000))
+        << "the split did nothing";
+    s.key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).size() == 1; }, 3000))
+        << "the undo key did not join the clip again";
+
+    // The autosave comes within its ten seconds.
+    const bool rewritten =
+        s.waitFor([&] { return QFileInfo(path).lastModified() != savedAt && contents(path) == saved; }, 15000);
+    EXPECT_TRUE(QFileInfo(path).lastModified() != savedAt) << "no autosave came";
+    EXPECT_TRUE(rewritten) << "the autosave wrote another file:\n" << differentLines(saved, contents(path));
 }
 
 } // namespace

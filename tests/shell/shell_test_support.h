@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <memory>
+
 namespace shelltest {
 
 // The shell's services once per process, after the private tree is in place.
@@ -50,6 +52,20 @@ inline bool writeProject(const QString& path, int clips) {
     ZVMaterialArrayDic dic;
     dic.insert(QStringLiteral("0"), row);
     return pm.saveDocToFile(path, projtest::rows({TrackTypeMain}), dic);
+}
+
+// The editor launched as main.cpp launches it, with no project open; the test stands in for the user
+// at warnings and file panels.
+inline std::unique_ptr<AppDelegate> launchedEditor(AppDelegate::WarningHandler warn, AppDelegate::SavePanel save,
+                                                   AppDelegate::OpenPanel open) {
+    ZVProjectManager::sharedManager().clearProjectData();
+    auto app = std::make_unique<AppDelegate>();
+    app->setWarningHandler(std::move(warn));
+    app->setSavePanel(std::move(save));
+    app->setOpenPanel(std::move(open));
+    app->applicationWillFinishLaunching();
+    app->applicationDidFinishLaunching();
+    return app;
 }
 
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {

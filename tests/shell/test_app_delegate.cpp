@@ -71,17 +71,12 @@ class Delegate : public ::testing::Test {
 protected:
     void SetUp() override {
         ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
-        ZVProjectManager& pm = ZVProjectManager::sharedManager();
-        pm.clearProjectData();
-        app = std::make_unique<AppDelegate>();
-        app->setWarningHandler([this](const QString& text) { warnings << text; });
-        app->setSavePanel([this](QWidget*, const QString& name, const QString& ext) {
-            panels << name + QLatin1Char('.') + ext;
-            return savePanelAnswer;
-        });
-        app->setOpenPanel([this](QWidget*, const QString&) { return openPanelAnswer; });
-        app->applicationWillFinishLaunching();
-        app->applicationDidFinishLaunching();
+        app = shelltest::launchedEditor([this](const QString& text) { warnings << text; },
+                                        [this](QWidget*, const QString& name, const QString& ext) {
+                                            panels << name + QLatin1Char('.') + ext;
+                                            return savePanelAnswer;
+                                        },
+                                        [this](QWidget*, const QString&) { return openPanelAnswer; });
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
     }
     void TearDown() override {

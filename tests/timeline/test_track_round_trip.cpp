@@ -161,19 +161,24 @@ protected:
     }
 
     // The project file's text of the timeline as it stands, records only: the root's row counters
-    // and track numbers count empty rows too, and which empty rows stand is the rows' business.
+    // and track numbers count empty rows too, and which empty rows stand after an edit and its undo
+    // is the rows' business. `withRows` keeps them, for a file read and written back.
     std::string projectText() { return recordsText(fileText()); }
-    static std::string recordsText(const std::string& file) {
+    static std::string recordsText(const std::string& file, bool withRows = false) {
         std::string why;
         std::optional<ZVProjectModel> m = ZVProjectModel::fromJsonText(QByteArray::fromStdString(file), &why);
         if (!m) {
             return "unreadable: " + why;
         }
-        m->PictureInVideoCount = m->TextCount = m->FilterCount = m->OverlayCount = m->MusicCount = m->RecordAudioCount =
-            0;
+        if (!withRows) {
+            m->PictureInVideoCount = m->TextCount = m->FilterCount = m->OverlayCount = m->MusicCount =
+                m->RecordAudioCount = 0;
+        }
         m->TotalTime = m->SeekTime = 0; // the playhead and the end are the project's, not its records
         for (ZVDocTimeLineModel& t : m->TimeLine) {
-            t.LineIndex = 0;
+            if (!withRows) {
+                t.LineIndex = 0;
+            }
             // Clips starting together off the main track (overlaps) come in the order their cells
             // were last added: the same records in another order are the same project.
             std::stable_sort(t.MaterialList.begin(), t.MaterialList.end(),
@@ -192,10 +197,10 @@ protected:
         return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                out.write(text.data(), qint64(text.size())) == qint64(text.size());
     }
-    // Written, read by a fresh reader and written again: the same text, or what differs.
+    // Written, read by a fresh reader and written again: the same text, rows included, or what differs.
     std::string readBackDifference() {
         const std::string file = fileText();
-        const std::string text = recordsText(file);
+        const std::string text = recordsText(file, true);
         const QString path = QString::fromStdString(dir->file("step.zvp"));
         if (!writeText(path, file)) {
             return "could not write " + path.toStdString();
@@ -209,7 +214,8 @@ protected:
             recordsText(reader
                             .projectModelWithArray(reader.categoryArray(), reader.materialArrayDic(),
                                                    QString::fromStdString(dir->path()))
-                            .toJsonText());
+                            .toJsonText(),
+                        true);
         const std::string inFile = difference(text, again);
         return inFile.empty()
                    ? difference(timelineBits(), recordBits(reader.categoryArray(), reader.materialArrayDic()))
@@ -487,6 +493,47 @@ TEST_F(TrackRoundTrip, EveryMainTrackSceneEndsInTheEngineWhereTheTimelineStartsT
             }
         }
 
+        EXPECT_CONSISTENT();
+        startAfresh();
+    }
+}
+
+TEST_F(TrackRoundTrip, UndoOfAMainTrackTrimOrMoveGivesTheClipsBackInOrderBitForBit) {
+    // Lengths on the frame grid (no whole number of microseconds): the undo restores starts that the
+    // packing must compare as equal, not as a microsecond apart.
+    const struct {
+        const char* what;
+        int clip; // the clip the mouse takes
+        std::function<QPointF(const ZVTrackMaterialView*)> from;
+        double dx;
+    } cases[] = {
+        {"right edge lengthened", 0, [](const ZVTrackMaterialView* c) { return rightEdge(c); }, 40},
+        {"right edge shortened", 1, [](const ZVTrackMaterialView* c) { return rightEdge(c); }, -25},
+        {"left edge trimmed", 1, [](const ZVTrackMaterialView* c) { return leftEdge(c); }, 20},
+        {"moved past its neighbour", 0, [](const ZVTrackMaterialView* c) { return c->frame().center(); }, 150},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        place(video(MaterialTypeVideo, 1 / 30.0, 1 + 11 / 30.0), 0);
+        place(video(MaterialTypeVideo, 7 / 30.0, 2 + 1 / 30.0), 2);
+        place(video(MaterialTypeVideo, 0, 1 + 2 / 30.0), 4);
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        const auto order = [&] {
+            std::vector<ZVTrackMaterialModelPtr> clips;
+            for (const ZVTrackMaterialView* cell : content->mainTrackMaterialArray()) {
+                clips.push_back(cell->materialModel());
+            }
+            return clips;
+        };
+        const auto before = order();
+        const std::string bits = timelineBits();
+        drag(k.from(content->mainTrackMaterialArray()[k.clip]),
+             k.from(content->mainTrackMaterialArray()[k.clip]) + QPointF(k.dx, 0));
+        ASSERT_GT(undoCount(), 0) << "the drag made no record";
+        EXPECT_CONSISTENT(); // no overlap on the main track
+        undo();
+        EXPECT_EQ(order(), before);
+        EXPECT_EQ(difference(timelineBits(), bits), "");
         EXPECT_CONSISTENT();
         startAfresh();
     }
