@@ -451,7 +451,7 @@ void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel
 }
 
 void ZVTrackContent::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
-                                               std::function<void()> done) {
+                                               std::function<void()> done, double openingTime) {
     // A load still in progress is dropped: its clips go with the cells below.
     pendingLoad_.reset();
     ++loadGeneration_;
@@ -492,13 +492,14 @@ void ZVTrackContent::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     auto load = std::make_unique<PendingLoad>();
     load->done = std::move(done);
+    load->openingTime = std::max(0.0, openingTime);
     for (ZVTrackContentItem* item : std::as_const(contentItemArray_)) {
         load->rowItems.emplace_back(item);
     }
     // The clips the opening picture shows go first, so the picture comes after a slice or two
     // rather than after the whole project: of each row, the clips up to the last one under the
     // opening playhead (a row keeps its order).
-    const int64_t opening = toMicroseconds(kOpeningTime);
+    const int64_t opening = toMicroseconds(load->openingTime);
     std::vector<size_t> openingEnd(keyed.size(), 0);
     for (size_t k = 0; k < keyed.size(); ++k) {
         const auto& list = *keyed[k].second;
@@ -576,7 +577,7 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
         video.setPreviewHeld(wasHeld);
         if (!load.openingShown && load.next >= load.openingCount) {
             load.openingShown = true;
-            showOpeningPicture();
+            showOpeningPicture(load.openingTime);
         }
         if (load.next < load.clips.size()) {
             if (budgetMs >= 0) {
@@ -586,6 +587,7 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
         }
     }
     std::function<void()> done = std::move(pendingLoad_->done);
+    const double openingTime = pendingLoad_->openingTime;
     pendingLoad_.reset();
     refreshMainTrackMaterialArray();
     for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
@@ -600,15 +602,15 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
     bool anyCell = false;
     unmarkAllCells(&anyCell);
     setCurrentDragView(nullptr);
-    showOpeningPicture();
+    showOpeningPicture(openingTime);
     scheduleConsistencyCheck("opening a project");
     if (done) {
         done();
     }
 }
 
-void ZVTrackContent::showOpeningPicture() {
-    moveSeekTime(kOpeningTime); // the preview follows the playhead
+void ZVTrackContent::showOpeningPicture(double openingTime) {
+    moveSeekTime(openingTime); // the preview follows the playhead
     scrollContentView(seekTime_);
 }
 

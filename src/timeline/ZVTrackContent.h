@@ -191,9 +191,10 @@ public:
     void refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips);
     // The same load, placed a slice of clips per turn of the main loop so that a large project keeps
     // the window answering; `done` runs on the main thread once the last clip is placed (never for a
-    // load that another load replaced). Rows and the emptied map are in place when this returns.
+    // load that another load replaced). Rows and the emptied map are in place when this returns. The
+    // playhead stands at `openingTime` once the clips under it are in, and stays there.
     void loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
-                                   std::function<void()> done);
+                                   std::function<void()> done, double openingTime = 0.0);
     bool isLoading() const { return pendingLoad_ != nullptr; }
     // Places the rest of a load in slices at once.
     void finishLoading();
@@ -619,11 +620,10 @@ private:
         // The first `openingCount` clips are those the opening picture shows (they come first).
         size_t openingCount = 0;
         bool openingShown = false;
+        double openingTime = 0.0; // where the playhead stands once the project is open
         std::function<void()> done;
     };
-    // Where the playhead stands once a project is open.
-    static constexpr double kOpeningTime = 0.0;
-    void showOpeningPicture();
+    void showOpeningPicture(double openingTime);
     void postLoadSlice();
     void placeLoadSlice(int budgetMs); // budget < 0: to the end
     std::unique_ptr<PendingLoad> pendingLoad_;

@@ -15,7 +15,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -83,16 +82,8 @@ void ZVBottomMainView::refreshBottomView(std::function<void()> done) {
     const auto& rows = pm.categoryArray();
     // The playhead comes back where the project was saved with it.
     const double playhead = ZVDocTime::seconds(quint64(std::max<qint64>(pm.projectModel().SeekTime, 0)));
-    const QPointer<ZVTrackMainView> view(trackMainView_);
     trackMainView_->loadCategoryArrayInSlices(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
-                                              pm.materialArrayDic(), [view, playhead, done = std::move(done)] {
-                                                  if (view) {
-                                                      view->showPlayheadAt(playhead);
-                                                  }
-                                                  if (done) {
-                                                      done();
-                                                  }
-                                              });
+                                              pm.materialArrayDic(), std::move(done), playhead);
 }
 
 bool ZVBottomMainView::saveDocToDraft() {

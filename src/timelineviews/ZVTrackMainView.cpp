@@ -275,15 +275,17 @@ void ZVTrackMainView::refreshUIWithCategoryArray(const QList<ZVTrackCategoryMode
 }
 
 void ZVTrackMainView::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows,
-                                                const ZVMaterialArrayDic& clips, std::function<void()> done) {
+                                                const ZVMaterialArrayDic& clips, std::function<void()> done,
+                                                double openingTime) {
     const QList<ZVTrackCategoryModel> shown = rows.isEmpty() ? initialRows() : rows;
     categoryView()->setDataSourceArray(shown);
-    contentView()->loadCategoryArrayInSlices(shown, clips, [done = std::move(done)] {
+    auto loaded = [done = std::move(done)] {
         ZVProjectManager::sharedManager().setIsProjectChanged(false);
         if (done) {
             done();
         }
-    });
+    };
+    contentView()->loadCategoryArrayInSlices(shown, clips, std::move(loaded), openingTime);
 }
 
 void ZVTrackMainView::updateBottomToolStatus(ZVTrackMaterialView* cell) {

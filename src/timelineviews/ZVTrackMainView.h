@@ -104,11 +104,10 @@ public:
     void redrawPictures();
     // Loads a read project (no rows: the initial rows) and leaves it unchanged-since-saved.
     void refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips);
-    // The same, a slice of clips per turn of the main loop; `done` follows the last clip.
+    // The same, a slice of clips per turn of the main loop; `done` follows the last clip. The playhead
+    // and the preview stand at `openingTime` from the first picture on.
     void loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>& rows, const ZVMaterialArrayDic& clips,
-                                   std::function<void()> done);
-    // The playhead at `seconds` (within the timeline), the preview following, as a seek there would leave it.
-    void showPlayheadAt(double seconds);
+                                   std::function<void()> done, double openingTime = 0.0);
     // Tells the owner what is selected (nothing, a transition, a zoom segment or a clip).
     void updateBottomToolStatus(ZVTrackMaterialView* cell);
 

@@ -90,10 +90,6 @@ void ZVTrackMainView::trackContentSeekTimeChanged(ZVTrackContent*, double t) {
         mDelegate_->trackMainViewClickedOnBlank(this);
 }
 
-void ZVTrackMainView::showPlayheadAt(double seconds) {
-    trackContentSeekTimeChanged(contentView(), std::clamp(seconds, 0.0, std::max(0.0, contentView()->maxSeekTime())));
-}
-
 void ZVTrackMainView::trackContentPauseTrackVideo(ZVTrackContent* content, ZVTrackMaterialView*) {
     setSeekTime(content->seekTime());
     postTrackMaterialClickedNotification(content->seekTime(), content->maxSeekTime());
