@@ -532,7 +532,13 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             // its scale is read the same way at every angle: weighing a quarter turn by the frame's
             // ratio grew the picture at each reopening.
             const SLIDE_RECT show = media->showRect();
-            media->setScale(std::max(show.right - show.left, show.bottom - show.top));
+            if (show.right > show.left && show.bottom > show.top) {
+                media->setScale(std::max(show.right - show.left, show.bottom - show.top));
+            } else {
+                // No stored box (or one without area): placed as a clip just added, at full size,
+                // rather than at the scale 0 that box would give.
+                media->setShowRect({});
+            }
 
             if (record.TextParam && !record.TextParam->empty()) {
                 clip->setSubtitleDocArray(transitionDocSbutitleModelArray(*record.TextParam));

@@ -42,6 +42,10 @@ ZVEditTransView::ZVEditTransView(QWidget* parent) : ZVEditPanel(parent) {
     sliderView_->setMDelegate(this);
     sliderView_->nameLabel()->setLocalizedKey(QStringLiteral("TransitionDuration"));
     sliderView_->setUnitString(QStringLiteral("s"));
+    // The row's name in the caption's size: the kit's smaller row text looked like a footnote here.
+    sliderView_->nameLabel()->setFont(preNameLabel_->font());
+    // The unit stands apart from the field's border rather than against it.
+    sliderView_->unitLabel()->setAlignment(ZVTextFieldBase::AlignCenter);
     sliderView_->setMinValue(double(0.1f));
     sliderView_->setMaxValue(5.0);
     sliderView_->setDefaultValue(1.0);
@@ -132,6 +136,10 @@ void ZVEditTransView::layoutPanel() {
     const int captionX = std::max(4, x0 + 70 - captionW);
     preNameLabel_->setGeometry(captionX, y0, captionW, 35);
     nameLabel_->setGeometry(std::max(x0 + 95, captionX + captionW + 25), y0, 200, 35);
+    // The row's name in the caption's font: its box grows with the word as the caption's does.
+    ZVLabel* rowName = sliderView_->nameLabel();
+    sliderView_->setNameWidth(
+        std::max(70, QFontMetrics(rowName->font()).horizontalAdvance(rowName->stringValue()) + 8));
     sliderView_->setGeometry(x0, y0 + 55, std::min(600, std::max(200, W - 2 * x0)), 35);
     resetButton_->setGeometry(15, H - 55, 100, 35);
     cancelButton_->setGeometry(W - 225, H - 55, 100, 35);

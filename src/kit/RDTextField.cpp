@@ -1,5 +1,7 @@
 #include "kit/RDTextField.h"
 
+#include "kit/ZVCenterYTextFieldCell.h"
+
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -7,6 +9,11 @@ RDTextField::RDTextField(QWidget* parent) : ZVTextFieldBase(parent) {
     setEditable(true);
     setBezeled(true);
     setDrawsBackground(true);
+}
+
+QRectF RDTextField::drawingRectForBounds(const QRectF& bounds, double textHeight) const {
+    return ZVCenterYTextFieldCell::drawingRectForBounds(ZVTextFieldBase::drawingRectForBounds(bounds, textHeight),
+                                                        textHeight);
 }
 
 void RDTextField::fieldMouseDown(QMouseEvent* event) {

@@ -28,6 +28,8 @@ signals:
     void mouseUpForTextField(RDTextField* field);
 
 protected:
+    // Numbers sit in the middle of the field, as in the field editor that replaces them.
+    QRectF drawingRectForBounds(const QRectF& bounds, double textHeight) const override;
     void fieldMouseDown(QMouseEvent* event) override;
     void outsideMouseDown(QMouseEvent* event) override;
 

@@ -12,7 +12,7 @@ public:
         const double d = inherited.height() - textHeight;
         if (d > 0) {
             rect.setHeight(textHeight);
-            rect.moveTop(d / 2);
+            rect.moveTop(inherited.top() + d / 2);
         }
         return rect;
     }

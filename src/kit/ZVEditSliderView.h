@@ -44,7 +44,10 @@ public:
     void setCanEdit(bool can);
     bool showUnit() const { return metrics_.showUnit; }
     void setShowUnit(bool show);
-    void setNameWidth(double w) { metrics_.nameWidth = w; }
+    void setNameWidth(double w) {
+        metrics_.nameWidth = w;
+        layoutRow();
+    }
     void setNameSpace(double w) { metrics_.nameSpace = w; }
     void setTextSpace(double w) { metrics_.textSpace = w; }
     void setTextWidth(double w) { metrics_.textWidth = w; }

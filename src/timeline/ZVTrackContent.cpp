@@ -1172,6 +1172,10 @@ void ZVTrackContent::updateVirualVideoTransitionAtIndex(qint64 index) {
     const ZVTrackMaterialModelPtr transition = cell->materialModel()->transitionModel();
     transition->setMediaRightTime(validTransitionLength(transition->mediaRightTime()));
     cell->addTranitionToMaterial(transition);
+    // The paused preview shows the new mix at once, not at the next move of the playhead.
+    if (RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo()) {
+        rdVEPreviewRefresh(vv);
+    }
 }
 
 bool ZVTrackContent::removeTransitionAtIndex(qint64 index) {

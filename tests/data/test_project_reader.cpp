@@ -3,7 +3,9 @@
 #include "project_test_support.h"
 
 #include "data/UnpackUtil.h"
+#include "data/VEMedia.h"
 #include "data/ZVLanguageManager.h"
+#include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/Dispatch.h"
 
@@ -465,6 +467,39 @@ TEST(ProjectOpen, HostileValuesAreContained) {
     EXPECT_FALSE(ZVProjectManager::reverseMaterialFile(video, stopped, [] { return true; }));
     EXPECT_FALSE(QFileInfo::exists(stopped));
     EXPECT_EQ(QDir(reverseFolder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("part")).size(), 0);
+}
+
+TEST(ProjectOpen, AClipWithoutItsPlacementBoxIsPlacedAsANewClip) {
+    const QString pic = picture();
+    const QString path =
+        project("placement.zvp",
+                {track(0, 0,
+                       {material(pic, "none"),
+                        material(pic, "flat", R"(, "rcMediaPos": {"Left": 0.5, "Right": 0.5, "Top": 0, "Bottom": 1})"),
+                        material(pic, "half",
+                                 R"(, "rcMediaPos": {"Left": 0.25, "Right": 0.75, "Top": 0.25, "Bottom": 0.75})")})});
+    Opened o = open(path);
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 3u);
+    const QSizeF frame(1920, 1080);
+    for (int i = 0; i < 3; ++i) {
+        VEMedia& m = *main[i]->media();
+        SCOPED_TRACE(main[i]->name().toStdString());
+        // Placed when the clip reaches the engine, and again on each change of the frame's ratio.
+        ZVTrackMaterialEngine::placeMedia(m, false, frame);
+        ZVTrackMaterialEngine::placeMedia(m, false, frame);
+        const SLIDE_RECT r = m.showRect();
+        // the stored box stands as it was stored; a missing one is the placement of a clip just added
+        const bool stored = i == 2;
+        const SLIDE_RECT want =
+            stored ? makeSlideRect(0.25f, 0.25f, 0.75f, 0.75f) : VEMedia::showMediaInVideo(m.mediaSize(), frame);
+        EXPECT_FLOAT_EQ(m.scale(), stored ? 0.5f : 1.f);
+        EXPECT_GT(want.right - want.left, 0.25);
+        EXPECT_NEAR(r.left, want.left, 1e-5);
+        EXPECT_NEAR(r.top, want.top, 1e-5);
+        EXPECT_NEAR(r.right, want.right, 1e-5);
+        EXPECT_NEAR(r.bottom, want.bottom, 1e-5);
+    }
 }
 
 TEST(ProjectOpen, ClearProjectDataRemovesOnlyDraftProjects) {

@@ -30,6 +30,7 @@
 #include "timeline/ZVTrackConsistency.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackTransitionView.h"
 #include "timelineviews/BottomToolView.h"
 #include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
@@ -156,6 +157,14 @@ protected:
             it->second = {longest, what};
         }
     }
+    // A one-second dissolve after main-track clip `junction`; null when the timeline refused it.
+    ZVTrackMaterialModelPtr addDissolve(int junction) {
+        auto transition = std::make_shared<ZVTrackMaterialModel>();
+        transition->setMaterialType(MaterialTypeTransition);
+        transition->setFilePath(zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
+        transition->setMediaRightTime(1.0);
+        return content->addTransitionModel(transition, junction) ? transition : nullptr;
+    }
     QAction* menu(const char* id) { return app->menuItem(QString::fromLatin1(id)); }
     ZVTrackMaterialView* mainCell(int i) const {
         return content->materialViewDic()->value(QStringLiteral("0")).value(i);
@@ -237,11 +246,8 @@ TEST_F(PanelsAtScale, EveryPanelOpensAppliesAndUndoesInShortTurns) {
         const int junction = std::min(60, clips / 4);
         ZVTrackMaterialView* lead = mainCell(junction);
         ASSERT_NE(lead, nullptr);
-        auto transition = std::make_shared<ZVTrackMaterialModel>();
-        transition->setMaterialType(MaterialTypeTransition);
-        transition->setFilePath(zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
-        transition->setMediaRightTime(1.0);
-        ASSERT_TRUE(content->addTransitionModel(transition, junction));
+        const ZVTrackMaterialModelPtr transition = addDissolve(junction);
+        ASSERT_NE(transition, nullptr);
         content->scrollContentView(lead->materialModel()->timelineEnd());
         zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
         QWidget* marker = shown(window, QStringLiteral("ZVTrackTransitionView"));
@@ -406,6 +412,46 @@ protected:
         zv::Dispatch::runMainLoopUntil([&] { return shown(window, QString::fromLatin1(panel)) == nullptr; }, 5000);
         undo();
     }
+    // A dissolve on a junction past the selected clip, the playhead inside it: the length panel's
+    // slider step, and its Done (which rebuilds the transition in the engine) until the preview has
+    // drawn a picture of the graph with the new length.
+    void transitionSteps(int round) {
+        const int junction = std::min(60, clips / 4) + round;
+        ZVTrackMaterialView* lead = mainCell(junction);
+        ASSERT_NE(lead, nullptr);
+        const ZVTrackMaterialModelPtr transition = addDissolve(junction);
+        ASSERT_NE(transition, nullptr);
+        const double end = lead->materialModel()->timelineEnd();
+        home->bottomMainView()->trackMainView()->setSeekTime(end - 0.3);
+        content->scrollContentView(end);
+        zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
+        // the marker of this junction (every junction has one)
+        QWidget* marker = content->transitionViewDic().value(QString::number(junction));
+        ASSERT_TRUE(marker && marker->isVisible()) << "no transition marker in sight";
+        const QPoint at = marker->mapTo(window, marker->rect().center());
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        zv::Dispatch::runMainLoopUntil([&] { return shown(window, QStringLiteral("ZVEditTransView")) != nullptr; },
+                                       5000);
+        auto* panel = shown<ZVEditTransView>(window, QStringLiteral("ZVEditTransView"));
+        ASSERT_NE(panel, nullptr) << "a double-click on the junction opened no length panel";
+        ASSERT_EQ(panel->transitionModel(), transition) << "the panel opened on another junction";
+        QWidget* slider = panel->sliderView()->slider();
+        const double y = slider->height() / 2.0;
+        // 0.1 + 4.9 x the fraction: 1.08 s at the press, 1.57 s at the measured move
+        sendMouse(slider, QEvent::MouseButtonPress, {slider->width() * 0.2, y}, Qt::LeftButton, Qt::LeftButton);
+        // The step changes no picture (the engine takes the length at Done): its time is the handling
+        // of the move, the marker's redraw included, until the loop is idle again.
+        QElapsedTimer handled;
+        handled.start();
+        sendMouse(slider, QEvent::MouseMove, {slider->width() * 0.3, y}, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        record("transition length step", handled.elapsed());
+        sendMouse(slider, QEvent::MouseButtonRelease, {slider->width() * 0.3, y}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(transition->mediaRightTime(), 0.1 + 4.9 * 0.3, 0.05);
+        record("transition Done",
+               timeToPicture([&] { click(panel->findChild<QWidget*>(QStringLiteral("TransDoneButton"))); }));
+        EXPECT_FALSE(panel->isVisible());
+    }
     void record(const std::string& what, qint64 ms) {
         auto [it, fresh] = times.try_emplace(what, ms);
         if (!fresh && (it->second < 0 || (ms >= 0 && ms < it->second))) {
@@ -486,6 +532,8 @@ TEST_F(PanelTimesAtScale, PanelsOpenAndSliderStepsReachThePreviewInTime) {
         QWidget* box = mosaic->mosaicItemArray().back();
         record("mosaic box step", boxStep(box));
         finish("MosaicDoneButton", "ZVMosaicView");
+
+        ASSERT_NO_FATAL_FAILURE(transitionSteps(round));
 
         const bool allInTime = std::all_of(times.begin(), times.end(),
                                            [&](const auto& t) { return t.second >= 0 && t.second <= goal(t.first); });

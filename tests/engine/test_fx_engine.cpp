@@ -8,10 +8,11 @@
 #include "support/test_paths.h"
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -264,6 +265,55 @@ TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
                 err += std::abs(meanLuma(zoomed, bx + 2 * x, by + 2 * y, bx + 2 * x + 2, by + 2 * y + 2) -
                                 meanLuma(plain, bx + x, by + y, bx + x + 1, by + y + 1));
         EXPECT_LT(err / n, 25);
+    }
+}
+
+TEST_F(FxEngine, DelogoErasesTheDetailInsideItsBoxOnly) {
+    // A sharp black and white checkerboard of 4-pixel squares: the box must leave no trace of it,
+    // also where the box touches the picture's edges (nothing lies outside it there to borrow from).
+    const std::string src = lavfi("checker.mp4", "color=c=black:s=160x120:d=3:r=25,"
+                                                 "geq=lum='if(mod(floor(X/4)+floor(Y/4),2),235,16)':cb=128:cr=128");
+    const SLIDE_RECT all{0, 0, 1, 1};
+    scene(src, false, all);
+    const auto plain = frame(exportVideo(), 1.0);
+    auto spread = [](const zvtest::Rgb& f, int x0, int y0, int x1, int y1) {
+        const double m = meanLuma(f, x0, y0, x1, y1);
+        double s = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const double d = meanLuma(f, x, y, x + 1, y + 1) - m;
+                s += d * d;
+            }
+        return std::sqrt(s / ((x1 - x0) * (y1 - y0)));
+    };
+    struct Case {
+        const char* name;
+        SLIDE_RECT box;
+    };
+    for (const Case& c : {Case{"top left", {0, 0, 0.4f, 0.4f}}, Case{"middle", {0.3f, 0.3f, 0.7f, 0.7f}},
+                          Case{"bottom right", {0.6f, 0.6f, 1, 1}}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        RDVE_MEDIA m = scene(src, false, all);
+        ASSERT_NE(rdVEMediaAddDeLogo(m, c.box), nullptr);
+        const auto out = frame(exportVideo(), 1.0);
+        const int x0 = int(c.box.left * W), y0 = int(c.box.top * H), x1 = int(c.box.right * W),
+                  y1 = int(c.box.bottom * H);
+        // Inside, a few pixels from its edges (the codec blurs the borders by a little).
+        const double before = spread(plain, x0 + 2, y0 + 2, x1 - 2, y1 - 2);
+        const double after = spread(out, x0 + 2, y0 + 2, x1 - 2, y1 - 2);
+        EXPECT_GT(before, 80) << "the checkerboard is not sharp in the plain export";
+        EXPECT_LT(after, before * 0.15) << "the detail shows through the box: " << after << " against " << before;
+        // Outside, the picture is the plain one: every pixel row beside and every column below or above.
+        const int gap = 4;
+        if (x1 + gap < W)
+            EXPECT_LT(meanDiff(out, plain, x1 + gap, 0, W, H), 4);
+        if (x0 - gap > 0)
+            EXPECT_LT(meanDiff(out, plain, 0, 0, x0 - gap, H), 4);
+        if (y1 + gap < H)
+            EXPECT_LT(meanDiff(out, plain, 0, y1 + gap, W, H), 4);
+        if (y0 - gap > 0)
+            EXPECT_LT(meanDiff(out, plain, 0, 0, W, y0 - gap), 4);
     }
 }
 

@@ -200,36 +200,100 @@ void mosaicRgba(uint8_t* img, int w, int h, IRect box, int block) {
     }
 }
 
+namespace {
+
+// One side of a de-logo box: the mean of up to `depth` lines of picture just outside it, smoothed
+// along the side by two box-filter passes. A side taken pixel for pixel carries the texture
+// around the box into it as stripes; averaged, only its slow changes of colour remain.
+struct DelogoSide {
+    std::vector<float> v; // 4 channels per position along the whole side of the picture
+    void take(const uint8_t* img, size_t step, int n, const int* lines, int count, size_t lineStep, int radius) {
+        v.assign((size_t)n * 4, 0.f);
+        for (int k = 0; k < count; ++k) {
+            const uint8_t* p = img + (size_t)lines[k] * lineStep;
+            for (int i = 0; i < n; ++i, p += step)
+                for (int c = 0; c < 4; ++c)
+                    v[(size_t)i * 4 + c] += p[c];
+        }
+        for (float& x : v)
+            x /= (float)count;
+        thread_local std::vector<float> sum;
+        for (int pass = 0; pass < 2; ++pass) {
+            sum.assign((size_t)(n + 1) * 4, 0.f);
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                    sum[(size_t)(i + 1) * 4 + c] = sum[(size_t)i * 4 + c] + v[(size_t)i * 4 + c];
+            for (int i = 0; i < n; ++i) {
+                const int a = std::max(0, i - radius), b = std::min(n, i + radius + 1);
+                for (int c = 0; c < 4; ++c)
+                    v[(size_t)i * 4 + c] = (sum[(size_t)b * 4 + c] - sum[(size_t)a * 4 + c]) / (float)(b - a);
+            }
+        }
+    }
+};
+
+} // namespace
+
 void delogoRgba(uint8_t* img, int w, int h, IRect box) {
     if (box.empty())
         return;
     const size_t stride = (size_t)w * 4;
-    // Border lines just outside the box (the box's own edge when it touches the frame edge).
-    const int xl = box.x0 > 0 ? box.x0 - 1 : box.x0, xr = box.x1 < w ? box.x1 : box.x1 - 1;
-    const int yt = box.y0 > 0 ? box.y0 - 1 : box.y0, yb = box.y1 < h ? box.y1 : box.y1 - 1;
     const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
-    thread_local std::vector<uint8_t> top, bottom;
-    top.assign(img + yt * stride + box.x0 * 4, img + yt * stride + box.x1 * 4);
-    bottom.assign(img + yb * stride + box.x0 * 4, img + yb * stride + box.x1 * 4);
+    // A side on the picture's edge has nothing outside it: the box's own edge would keep the logo.
+    const bool hasL = box.x0 > 0, hasR = box.x1<w, hasT = box.y0> 0, hasB = box.y1 < h;
+    const int depth = 3, radius = std::max(2, std::min(bw, bh) / 4);
+    thread_local DelogoSide L, R, T, B;
+    int lines[depth];
+    auto outside = [&](int first, int dir, int limit) {
+        int n = 0;
+        for (int k = 0; k < depth; ++k) {
+            const int at = first + dir * k;
+            if (at < 0 || at >= limit)
+                break;
+            lines[n++] = at;
+        }
+        return n;
+    };
+    // Rows run along x (lines are rows), columns along y (lines are columns).
+    if (hasT)
+        T.take(img, 4, w, lines, outside(box.y0 - 1, -1, h), stride, radius);
+    if (hasB)
+        B.take(img, 4, w, lines, outside(box.y1, 1, h), stride, radius);
+    if (hasL)
+        L.take(img, stride, h, lines, outside(box.x0 - 1, -1, w), 4, radius);
+    if (hasR)
+        R.take(img, stride, h, lines, outside(box.x1, 1, w), 4, radius);
+    if (!hasL && !hasR && !hasT && !hasB) {
+        // The whole picture: nothing to borrow from, its mean colour hides it.
+        double mean[4] = {0, 0, 0, 0};
+        for (size_t i = 0; i < (size_t)w * h; ++i)
+            for (int c = 0; c < 4; ++c)
+                mean[c] += img[i * 4 + c];
+        for (size_t i = 0; i < (size_t)w * h; ++i)
+            for (int c = 0; c < 4; ++c)
+                img[i * 4 + c] = clamp8f((float)(mean[c] / ((double)w * h)));
+        return;
+    }
     for (int y = box.y0; y < box.y1; ++y) {
-        uint8_t L[4], R[4];
-        std::memcpy(L, img + y * stride + xl * 4, 4);
-        std::memcpy(R, img + y * stride + xr * 4, 4);
         const int iy = y - box.y0;
-        const float fy = (iy + 1.f) / (bh + 1.f);
-        const float dy = (float)std::min(iy + 1, bh - iy);
-        uint8_t* q = img + y * stride + box.x0 * 4;
-        for (int ix = 0; ix < bw; ++ix, q += 4) {
-            const float fx = (ix + 1.f) / (bw + 1.f);
-            const float dx = (float)std::min(ix + 1, bw - ix);
-            const uint8_t* T = &top[ix * 4];
-            const uint8_t* B = &bottom[ix * 4];
-            // Near a vertical border trust the horizontal interpolation, and vice versa.
-            const float wh = dy, wv = dx, inv = 1.f / (wh + wv);
+        const float wt = hasT ? 1.f / (iy + 1) : 0.f, wb = hasB ? 1.f / (bh - iy) : 0.f;
+        uint8_t* q = img + y * stride + (size_t)box.x0 * 4;
+        for (int x = box.x0; x < box.x1; ++x, q += 4) {
+            const int ix = x - box.x0;
+            // Each side counts by the inverse of its distance: near a side its colour holds.
+            const float wl = hasL ? 1.f / (ix + 1) : 0.f, wr = hasR ? 1.f / (bw - ix) : 0.f;
+            const float inv = 1.f / (wl + wr + wt + wb);
             for (int c = 0; c < 4; ++c) {
-                const float hv = L[c] * (1 - fx) + R[c] * fx;
-                const float vv = T[c] * (1 - fy) + B[c] * fy;
-                q[c] = clamp8f((hv * wh + vv * wv) * inv);
+                float s = 0;
+                if (hasL)
+                    s += wl * L.v[(size_t)y * 4 + c];
+                if (hasR)
+                    s += wr * R.v[(size_t)y * 4 + c];
+                if (hasT)
+                    s += wt * T.v[(size_t)x * 4 + c];
+                if (hasB)
+                    s += wb * B.v[(size_t)x * 4 + c];
+                q[c] = clamp8f(s * inv);
             }
         }
     }

@@ -45,7 +45,8 @@ const uint16_t* vignetteGain(int w, int h, int vignette, ColourScratch& scratch)
 
 // Pixelates `box` of an RGBA picture in square blocks of `block` pixels (block means inside the box).
 void mosaicRgba(uint8_t* img, int w, int h, IRect box, int block);
-// Fills `box` from its one-pixel border by weighted interpolation of the four sides (like delogo).
+// Fills `box` from the picture around it: each side outside the box, averaged and smoothed along
+// it, weighted by the inverse distance (sides on the picture's edge take no part).
 void delogoRgba(uint8_t* img, int w, int h, IRect box);
 // Bilinear resample of an RGBA rectangle `src` of `in` (fractional pixels) into a dw x dh RGBA picture.
 void resampleRgba(const uint8_t* in, int iw, int ih, float sx0, float sy0, float sx1, float sy1, uint8_t* out, int dw,
