@@ -1,4 +1,5 @@
 // Diagnostics outside the editor's list: a JSON description of a vv and an optional call trace.
+#include "effects/fx_audio.h"
 #include "media_ff.h"
 #include "rdve_diag.h"
 #include "scaler_cache.h"
@@ -261,6 +262,15 @@ int64_t rdVEDiagSourcesOpened(void) {
 }
 int64_t rdVEDiagItemsMade(void) {
     return zv::engine::graphItemsMade();
+}
+int64_t rdVEDiagAudioGraphsBuilt(void) {
+    return zvfx::AudioFxChain::graphsBuilt();
+}
+int64_t rdVEDiagAudioGraphsLive(void) {
+    return zvfx::AudioFxChain::graphsLive();
+}
+int64_t rdVEDiagTakeAudioGraphsPeak(void) {
+    return zvfx::AudioFxChain::takeGraphsPeak();
 }
 
 } // extern "C"
