@@ -8,6 +8,8 @@
 // frames at 320x240 with 1 caption, 200 captions, 1 PIP scene, 200 of them, 1 audio medium and 200 of
 // them, and resident memory over 10 exports.
 // Usage: bench_engine_scale <media dir> <N | export> [quick]   (quick: first picture and a ripple only)
+//        bench_engine_scale <media dir> export-audio [rounds [count]]   (the audio case alone, medians;
+//                                                            with a count: exports of that many alone)
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
 // names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
 #include "../common/bench_timeline.h"
@@ -376,6 +378,24 @@ void exports(const std::string& d) {
            rss1);
 }
 
+// Only the audio case, `rounds` times interleaved (one medium, then 200), medians: the figure to
+// watch when working on the export's sound.
+void audioExports(const std::string& d, int rounds, int only) {
+    std::string out = d + "/out.mp4";
+    if (only > 0) { // one case alone, for a profiler
+        for (int r = 0; r < rounds; ++r)
+            printf("%d audio media: %.2f s\n", only, exportOnce(d, 0, 0, out, only));
+        return;
+    }
+    std::vector<double> one, many;
+    for (int r = 0; r < rounds; ++r) {
+        one.push_back(exportOnce(d, 0, 0, out, 1));
+        many.push_back(exportOnce(d, 0, 0, out, 200));
+    }
+    printf("export 500 frames 320x240: 1 audio medium %.2f s | 200 audio media %.2f s (x%.2f) | median of %d\n",
+           median(one), median(many), median(many) / median(one), rounds);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -387,6 +407,8 @@ int main(int argc, char** argv) {
     std::string d = argv[1], what = argv[2];
     if (what == "export")
         exports(d);
+    else if (what == "export-audio")
+        audioExports(d, argc > 3 ? std::max(1, atoi(argv[3])) : 3, argc > 4 ? atoi(argv[4]) : 0);
     else
         scale(d, std::max(5, atoi(argv[2])), argc > 3 && std::string(argv[3]) == "quick");
     return 0;

@@ -1,4 +1,5 @@
 // Diagnostics outside the editor's list: a JSON description of a vv and an optional call trace.
+#include "effects/fx_audio.h"
 #include "media_ff.h"
 #include "rdve_diag.h"
 #include "scaler_cache.h"
@@ -264,6 +265,15 @@ int64_t rdVEDiagItemsMade(void) {
 }
 int64_t rdVEDiagPlaylistsMade(void) {
     return zv::engine::graphPlaylistsMade();
+}
+int64_t rdVEDiagAudioGraphsBuilt(void) {
+    return zvfx::AudioFxChain::graphsBuilt();
+}
+int64_t rdVEDiagAudioGraphsLive(void) {
+    return zvfx::AudioFxChain::graphsLive();
+}
+int64_t rdVEDiagTakeAudioGraphsPeak(void) {
+    return zvfx::AudioFxChain::takeGraphsPeak();
 }
 
 } // extern "C"

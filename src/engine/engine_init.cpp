@@ -130,6 +130,11 @@ void fillLoaderTables() {
 void prepareEnvironment() {
     // Qt 5 modules must not load into a Qt 6 process.
     setenv("MLT_REPOSITORY_DENY", "libmltqt:libmltglaxnimate:libmltjackrack", 0);
+    // MLT keeps only a few avformat readers open (4, or a multitrack's track count + 1) and
+    // re-opens the least recently used: a sound track whose clips alternate between a few files,
+    // beside the video sources' own sound readers, re-opened and re-probed a file at almost every
+    // clip. Sound readers hold little; keep enough of them open.
+    setenv("MLT_AVFORMAT_PRODUCER_CACHE", "32", 0);
 }
 
 void doInit() {

@@ -251,6 +251,8 @@ void zvAttachAudioEffects(Mlt::Producer& producer, const zv::engine::AudioEffect
         return;
     f.set("effect", s.voiceEffect);
     f.set("noise", s.noiseLevel);
+    // past it the chain is freed: an export of many clips holds the chains of the few sounding
+    f.set("last", producer.get_playtime() - 1);
     if (mlt_producer twin = soundTwin(producer, s))
         f.set("_zv_twin", twin, 0, (mlt_destructor)mlt_producer_close);
     producer.attach(f);

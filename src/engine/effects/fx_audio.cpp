@@ -1,6 +1,7 @@
 #include "effects/fx_audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -109,6 +110,20 @@ std::string audioFilterChain(int effect, int noiseLevel) {
     return ns.empty() ? fx : ns;
 }
 
+namespace {
+std::atomic<int64_t> g_graphsBuilt{0}, g_graphsLive{0}, g_graphsPeak{0};
+} // namespace
+
+int64_t AudioFxChain::graphsBuilt() {
+    return g_graphsBuilt.load();
+}
+int64_t AudioFxChain::graphsLive() {
+    return g_graphsLive.load();
+}
+int64_t AudioFxChain::takeGraphsPeak() {
+    return g_graphsPeak.exchange(g_graphsLive.load());
+}
+
 struct AudioFxChain::Impl {
     AVFilterGraph* graph = nullptr;
     AVFilterContext* src = nullptr;
@@ -120,9 +135,12 @@ struct AudioFxChain::Impl {
     int64_t pts = 0;
     std::vector<std::vector<float>> fifo; // per channel
     bool broken = false;
-    int skip = 0; // output samples still to throw away
+    bool fed = false; // sound went in since the graph was built
+    int skip = 0;     // output samples still to throw away
 
     void freeGraph() {
+        if (graph)
+            --g_graphsLive;
         avfilter_graph_free(&graph);
         src = sink = nullptr;
     }
@@ -130,11 +148,16 @@ struct AudioFxChain::Impl {
         freeGraph();
         pts = 0;
         skip = 0;
+        fed = false;
         for (auto& f : fifo)
             f.clear();
         graph = avfilter_graph_alloc();
         if (!graph)
             return false;
+        ++g_graphsBuilt;
+        const int64_t live = ++g_graphsLive;
+        for (int64_t peak = g_graphsPeak.load(); live > peak && !g_graphsPeak.compare_exchange_weak(peak, live);) {
+        }
         graph->nb_threads = 1;
         AVChannelLayout layout;
         av_channel_layout_default(&layout, channels);
@@ -196,8 +219,21 @@ bool AudioFxChain::configure(const std::string& chain, int sampleRate, int chann
 }
 
 void AudioFxChain::reset() {
-    if (d->graph)
+    // building a graph allocates and clears every delay line: a clip's first frame, right after
+    // its chain was built, must not pay for that twice
+    if (d->graph && d->fed)
         d->broken = !d->build();
+    d->skip = 0;
+    for (auto& f : d->fifo)
+        f.clear();
+}
+
+void AudioFxChain::release() {
+    d->freeGraph();
+    d->broken = false;
+    d->fed = false;
+    for (auto& f : d->fifo)
+        f.clear();
 }
 
 bool AudioFxChain::push(const float* const* planes, int samples) {
@@ -215,6 +251,7 @@ bool AudioFxChain::push(const float* const* planes, int samples) {
         std::memcpy(f->extended_data[c], planes[c], sizeof(float) * samples);
     f->pts = d->pts;
     d->pts += samples;
+    d->fed = true;
     if (av_buffersrc_add_frame_flags(d->src, f, 0) < 0)
         return false;
     for (;;) {

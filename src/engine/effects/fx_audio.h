@@ -1,6 +1,7 @@
 // Voice effects and noise reduction on libavfilter, for the engine's audio filter service.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,8 +46,11 @@ public:
 
     // (Re)builds the graph when the chain, rate or channel count differ; false on failure.
     bool configure(const std::string& chain, int sampleRate, int channels);
-    // Drops the stream state (after a seek).
+    // Drops the stream state (after a seek); a chain that has taken no sound since it was built
+    // has none to drop and is kept as it is.
     void reset();
+    // Frees the graph (a clip that has played to its end); the next configure() builds it again.
+    void release();
     // Processes `samples` frames in place; planes[c] points at channel c. False leaves the audio as it was.
     bool process(float* const* planes, int samples);
     const std::string& chain() const;
@@ -62,6 +66,14 @@ public:
     // dropLeading(latency()) throws away the first output samples (or puts silence first).
     void pull(float* const* planes, int samples);
     void dropLeading(int skip);
+
+    // Graphs built since the start and graphs alive now (process-wide, probes included): a clip's
+    // chain is built once when it starts and freed when it ends, so a long export holds the few
+    // that sound at once, not one per clip.
+    static int64_t graphsBuilt();
+    static int64_t graphsLive();
+    // The most alive at once since the last call (which starts the next count from those alive).
+    static int64_t takeGraphsPeak();
 
 private:
     struct Impl;

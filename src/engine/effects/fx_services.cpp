@@ -454,14 +454,20 @@ int audioGet(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
     st->last = pos;
     if (!twin || latency == 0) {
         st->chain.process(planes.data(), *samples);
-        return 0;
+    } else {
+        // The chain's output lags its input: feed it the sound read ahead from the twin, so that
+        // what comes out for this frame is this frame's own sound.
+        const double fps = mlt_profile_fps(mlt_service_profile(MLT_FILTER_SERVICE(filter)));
+        for (int guard = 0; st->chain.available() < *samples && guard < 256; ++guard)
+            feedTwin(st->chain, twin, st->feed++, fps, *frequency, *channels);
+        st->chain.pull(planes.data(), *samples);
     }
-    // The chain's output lags its input: feed it the sound read ahead from the twin, so that
-    // what comes out for this frame is this frame's own sound.
-    const double fps = mlt_profile_fps(mlt_service_profile(MLT_FILTER_SERVICE(filter)));
-    for (int guard = 0; st->chain.available() < *samples && guard < 256; ++guard)
-        feedTwin(st->chain, twin, st->feed++, fps, *frequency, *channels);
-    st->chain.pull(planes.data(), *samples);
+    // The clip's last frame: nothing follows in order, and a seek back starts the chain afresh
+    // anyway, so its graph (delay lines of up to seconds) goes now, not when the graph is closed.
+    if (mlt_properties_get(p, "last") && pos >= mlt_properties_get_position(p, "last")) {
+        st->chain.release();
+        st->last = -2;
+    }
     return 0;
 }
 

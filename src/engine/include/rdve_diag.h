@@ -76,6 +76,14 @@ int64_t rdVEDiagItemsMade(void);
  * makes none. */
 int64_t rdVEDiagPlaylistsMade(void);
 
+/* Voice-effect and noise-reduction filter graphs built since the start and alive now: a clip's
+ * graph is built when its sound is first asked for and freed after its last frame, so an export
+ * builds one per clip that has an effect and ends holding none. */
+int64_t rdVEDiagAudioGraphsBuilt(void);
+int64_t rdVEDiagAudioGraphsLive(void);
+/* The most of them alive at once since the last call (the next count starts from those alive). */
+int64_t rdVEDiagTakeAudioGraphsPeak(void);
+
 #ifdef __cplusplus
 }
 #endif
