@@ -40,7 +40,7 @@ bool sanitized() {
 
 // Main-track cuts of a video whose every frame has its own grey, a blue picture in picture and a
 // caption at the start (under the opening playhead), and more of both further on.
-bool writeProject(const QString& video, const QString& picture, int clips, const QString& path) {
+bool writeProject(const QString& video, const QString& picture, int clips, double playhead, const QString& path) {
     const ZVTrackMaterialModelPtr source = VEMediaHelper::getLocalMediaInfo(video);
     const ZVTrackMaterialModelPtr still = VEMediaHelper::getLocalMediaInfo(picture);
     if (!source || !still) {
@@ -78,6 +78,7 @@ bool writeProject(const QString& video, const QString& picture, int clips, const
     }
     ZVProjectManager writer;
     writer.setAspectRationType(AspectRationType16_9);
+    writer.setSeekTime(qint64(playhead * 1e6));
     return writer.saveDocAsFile(path, rows, dic);
 }
 
@@ -99,7 +100,7 @@ protected:
         ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0x2050C0", 160, 90));
         clips = sanitized() ? 200 : 1000;
         const QString project = QString::fromStdString(dir.file("big.zvp"));
-        ASSERT_TRUE(writeProject(video, picture, clips, project));
+        ASSERT_TRUE(writeProject(video, picture, clips, savedPlayhead(), project));
 
         rdVEDiagSetTrace(1);
         QElapsedTimer sinceOpen;
@@ -128,6 +129,10 @@ protected:
         ASSERT_NE(preview, nullptr);
     }
 
+    // Where the project was saved with its playhead.
+    virtual double savedPlayhead() const { return 0.0; }
+    void expectOpeningPictureComesBeforeTheLastClipAndStays();
+
     zvtest::TempDir dir;
     std::unique_ptr<AppDelegate> app;
     HomeViewController* home = nullptr;
@@ -137,9 +142,23 @@ protected:
     int clips = 0;
 };
 
+// Saved with its playhead on the second picture in picture and the third main-track clip.
+class OpenAtSavedPlayhead : public OpenAndPlay {
+protected:
+    double savedPlayhead() const override { return 4.5; }
+};
+
 TEST_F(OpenAndPlay, TheOpeningPictureComesBeforeTheLastClipAndStays) {
+    expectOpeningPictureComesBeforeTheLastClipAndStays();
+}
+
+TEST_F(OpenAtSavedPlayhead, TheOpeningPictureIsTheSavedPlayheadsFromTheFirstOn) {
+    expectOpeningPictureComesBeforeTheLastClipAndStays();
+}
+
+void OpenAndPlay::expectOpeningPictureComesBeforeTheLastClipAndStays() {
     ZVTrackContent* content = home->bottomMainView()->trackMainView()->contentView();
-    EXPECT_EQ(content->seekTime(), 0.0) << "an opened project starts at its beginning";
+    EXPECT_EQ(content->seekTime(), savedPlayhead()) << "an opened project starts where it was saved";
     // Placing a clip moves the preview to it when a user adds one; placing a project's clips does
     // not: the preview is sent to the opening picture when it is complete, and once more at the end.
     int moves = 0;
