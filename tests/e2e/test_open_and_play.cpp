@@ -4,6 +4,7 @@
 // pictures soon after the command. Bounds leave room for a loaded two-core machine.
 #include "data/project_test_support.h"
 #include "editor_session.h"
+#include "mixed_project.h"
 #include "fixtures/media_fixtures.h"
 
 #include "data/VEMediaHelper.h"
@@ -38,50 +39,6 @@ bool sanitized() {
     return std::getenv("ZV_SANITIZER_RUN") != nullptr;
 }
 
-// Main-track cuts of a video whose every frame has its own grey, a blue picture in picture and a
-// caption at the start (under the opening playhead), and more of both further on.
-bool writeProject(const QString& video, const QString& picture, int clips, double playhead, const QString& path) {
-    const ZVTrackMaterialModelPtr source = VEMediaHelper::getLocalMediaInfo(video);
-    const ZVTrackMaterialModelPtr still = VEMediaHelper::getLocalMediaInfo(picture);
-    if (!source || !still) {
-        return false;
-    }
-    std::vector<ZVTrackCategoryModel> rows;
-    for (quint64 t : {TrackTypeMain, TrackTypePIP, TrackTypeText}) {
-        rows.emplace_back(t);
-    }
-    ZVMaterialArrayDic dic;
-    for (int i = 0; i < clips / 2; ++i) {
-        ZVTrackMaterialModelPtr m = source->copy();
-        m->setMaterialType(MaterialTypeVideo);
-        m->setMediaLeftTime((i % 2) * 1.0);
-        m->setMediaRightTime((i % 2) * 1.0 + 2);
-        m->setMediaOriginTime(2.0 * i);
-        dic[QStringLiteral("0")].push_back(m);
-    }
-    for (int i = 0; i < clips / 4; ++i) {
-        ZVTrackMaterialModelPtr p = still->copy();
-        p->setMaterialType(MaterialTypePIPPhoto);
-        p->setMediaLeftTime(0);
-        p->setMediaRightTime(1.5);
-        p->setMediaOriginTime(4.0 * i);
-        p->media()->setShowRect(makeSlideRect(0.6f, 0.6f, 0.9f, 0.9f));
-        dic[QStringLiteral("1")].push_back(p);
-        auto text = std::make_shared<ZVTrackMaterialModel>();
-        text->setMaterialType(MaterialTypeText);
-        text->setName(QStringLiteral("Caption %1").arg(i));
-        text->setMediaLeftTime(0);
-        text->setMediaRightTime(1.5);
-        text->setMediaTotalTime(1.5);
-        text->setMediaOriginTime(4.0 * i);
-        dic[QStringLiteral("2")].push_back(text);
-    }
-    ZVProjectManager writer;
-    writer.setAspectRationType(AspectRationType16_9);
-    writer.setSeekTime(qint64(playhead * 1e6));
-    return writer.saveDocAsFile(path, rows, dic);
-}
-
 using e2e::samePicture;
 using e2e::timelinePreview;
 
@@ -100,7 +57,10 @@ protected:
         ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0x2050C0", 160, 90));
         clips = sanitized() ? 200 : 1000;
         const QString project = QString::fromStdString(dir.file("big.zvp"));
-        ASSERT_TRUE(writeProject(video, picture, clips, savedPlayhead(), project));
+        e2e::MixedProject shape;
+        shape.pipPlacement = makeSlideRect(0.6f, 0.6f, 0.9f, 0.9f);
+        shape.playhead = savedPlayhead();
+        ASSERT_TRUE(e2e::writeMixedProject(video, picture, clips, project, shape));
 
         rdVEDiagSetTrace(1);
         QElapsedTimer sinceOpen;

@@ -4,6 +4,7 @@
 // No turn of any step may hold the main thread for more than 50 ms of its processor time.
 #include "data/project_test_support.h"
 #include "editor_session.h"
+#include "mixed_project.h"
 #include "fixtures/media_fixtures.h"
 
 #include "data/VEMediaHelper.h"
@@ -60,49 +61,6 @@ bool sanitized() {
     return std::getenv("ZV_SANITIZER_RUN") != nullptr;
 }
 
-// Half the clips cut from one video on the main track, a quarter pictures in picture, a quarter texts.
-bool writeProject(const QString& video, const QString& picture, int clips, const QString& path) {
-    const ZVTrackMaterialModelPtr source = VEMediaHelper::getLocalMediaInfo(video);
-    const ZVTrackMaterialModelPtr still = VEMediaHelper::getLocalMediaInfo(picture);
-    if (!source || !still) {
-        return false;
-    }
-    std::vector<ZVTrackCategoryModel> rows;
-    for (quint64 t : {TrackTypeMain, TrackTypePIP, TrackTypeText}) {
-        rows.emplace_back(t);
-    }
-    ZVMaterialArrayDic dic;
-    for (int i = 0; i < clips / 2; ++i) {
-        ZVTrackMaterialModelPtr m = source->copy();
-        m->setMaterialType(MaterialTypeVideo);
-        m->setMediaLeftTime((i % 2) * 1.0);
-        m->setMediaRightTime((i % 2) * 1.0 + 2);
-        m->setMediaOriginTime(2.0 * i);
-        // placed as the editor stores a clip it placed: the picture fitted into the frame (4:3 in 16:9)
-        m->media()->setShowRect(makeSlideRect(0.125f, 0, 0.875f, 1));
-        dic[QStringLiteral("0")].push_back(m);
-    }
-    for (int i = 0; i < clips / 4; ++i) {
-        ZVTrackMaterialModelPtr p = still->copy();
-        p->setMaterialType(MaterialTypePIPPhoto);
-        p->setMediaLeftTime(0);
-        p->setMediaRightTime(1.5);
-        p->setMediaOriginTime(4.0 * i + 0.25);
-        dic[QStringLiteral("1")].push_back(p);
-        auto text = std::make_shared<ZVTrackMaterialModel>();
-        text->setMaterialType(MaterialTypeText);
-        text->setName(QStringLiteral("Caption %1").arg(i));
-        text->setMediaLeftTime(0);
-        text->setMediaRightTime(1.5);
-        text->setMediaTotalTime(1.5);
-        text->setMediaOriginTime(4.0 * i);
-        dic[QStringLiteral("2")].push_back(text);
-    }
-    ZVProjectManager writer;
-    writer.setAspectRationType(AspectRationType16_9);
-    return writer.saveDocAsFile(path, rows, dic);
-}
-
 using e2e::shown;
 
 void click(QWidget* w) {
@@ -120,7 +78,10 @@ protected:
         ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0x2050C0", 160, 90));
         clips = sanitized() ? 100 : 1000;
         const QString project = QString::fromStdString(dir.file("big.zvp"));
-        ASSERT_TRUE(writeProject(video, picture, clips, project));
+        e2e::MixedProject shape;
+        shape.mainPlacement = makeSlideRect(0.125f, 0, 0.875f, 1); // fitted, as the editor stores a placed clip
+        shape.pipOffset = 0.25;
+        ASSERT_TRUE(e2e::writeMixedProject(video, picture, clips, project, shape));
 
         home = e2e::openProject(
             app, project,
