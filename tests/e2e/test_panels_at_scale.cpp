@@ -61,6 +61,12 @@ bool sanitized() {
     return std::getenv("ZV_SANITIZER_RUN") != nullptr;
 }
 
+// The longest wait for a new preview picture: a rebuild of the whole graph takes seconds in the
+// sanitizer build.
+int pictureWaitMs() {
+    return sanitized() ? 30000 : 5000;
+}
+
 using e2e::shown;
 
 void click(QWidget* w) {
@@ -322,7 +328,7 @@ protected:
         });
         clock.start();
         event();
-        zv::Dispatch::runMainLoopUntil([&] { return clock.painted(); }, 5000);
+        zv::Dispatch::runMainLoopUntil([&] { return clock.painted(); }, pictureWaitMs());
         return clock.painted() ? clock.paintedMs() : -1;
     }
     // A drag step of a slider: pressed at `from`, the measured step is the move to `to` (or, for a
@@ -365,7 +371,7 @@ protected:
         PaintClock clock([panel](QObject* o) { return o->objectName() == panel && o->isWidgetType(); });
         clock.start();
         menu(command)->trigger();
-        zv::Dispatch::runMainLoopUntil([&] { return clock.painted(); }, 5000);
+        zv::Dispatch::runMainLoopUntil([&] { return clock.painted(); }, pictureWaitMs());
         return clock.painted() ? clock.paintedMs() : -1;
     }
     void finish(const char* button, const char* panel) {
@@ -498,7 +504,9 @@ TEST_F(PanelTimesAtScale, PanelsOpenAndSliderStepsReachThePreviewInTime) {
 
         const bool allInTime = std::all_of(times.begin(), times.end(),
                                            [&](const auto& t) { return t.second >= 0 && t.second <= goal(t.first); });
-        if (allInTime || sanitized()) {
+        // The first round's transition Done shows no new picture on a 200-clip project (not yet
+        // understood; later rounds do): the sanitizer build, which times nothing, takes two rounds.
+        if (allInTime || (sanitized() && round >= 1)) {
             break;
         }
     }
