@@ -426,3 +426,27 @@ void Journey::firstLibraryTile(const QString& tab, Found* tile) {
     ASSERT_TRUE(first) << "no tiles on the tab " << tab.toStdString();
     *tile = *first;
 }
+
+std::optional<journey::Found> Journey::timelineMenuItem(const QString& text) {
+    const std::optional<journey::Found> menu = s.widget(QStringLiteral("ZVTrackContentMenu"));
+    if (!menu) {
+        return std::nullopt;
+    }
+    for (const journey::Found& b : s.widgets(QStringLiteral("ZVGraphicButton"))) {
+        if (menu->rect().contains(b.center()) && b.text() == text) {
+            return b;
+        }
+    }
+    return std::nullopt;
+}
+
+void Journey::chooseFromTimelineMenu(QPoint at, const QString& text) {
+    s.click(at, 3);
+    std::optional<journey::Found> item;
+    ASSERT_TRUE(s.waitFor([&] { return (item = timelineMenuItem(text)).has_value(); }, 5000))
+        << "no item \"" << text.toStdString() << "\" on a right-click. " << s.deathReason().toStdString();
+    ASSERT_TRUE(item->enabled()) << "\"" << text.toStdString() << "\" is disabled";
+    s.click(item->center());
+    ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("ZVTrackContentMenu")); }, 3000))
+        << "the menu stays open after \"" << text.toStdString() << "\"";
+}

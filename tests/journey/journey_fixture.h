@@ -95,4 +95,8 @@ protected:
     void answerFileDialog(const QString& path);
     // The welcome window's recent row that shows this project name.
     std::optional<journey::Found> recentRow(const QString& name);
+    // The item with this text of the timeline's open right-click menu.
+    std::optional<journey::Found> timelineMenuItem(const QString& text);
+    // A right-click at `at` on the timeline, then the menu's enabled item `text`; the menu goes.
+    void chooseFromTimelineMenu(QPoint at, const QString& text);
 };

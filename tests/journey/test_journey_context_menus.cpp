@@ -17,31 +17,6 @@ class JourneyContextMenus : public Journey {
 protected:
     int clipCount(const char* row = "row0") { return s.clips(QLatin1String(row)).size(); }
 
-    // The item with this text of the timeline's open right-click menu.
-    std::optional<Found> timelineMenuItem(const QString& text) {
-        const std::optional<Found> menu = s.widget(QStringLiteral("ZVTrackContentMenu"));
-        if (!menu) {
-            return std::nullopt;
-        }
-        for (const Found& b : s.widgets(QStringLiteral("ZVGraphicButton"))) {
-            if (menu->rect().contains(b.center()) && b.text() == text) {
-                return b;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // A right-click at `at` on the timeline, then the menu's item `text`; the menu goes.
-    void chooseFromTimelineMenu(QPoint at, const QString& text) {
-        s.click(at, 3);
-        std::optional<Found> item;
-        ASSERT_TRUE(s.waitFor([&] { return (item = timelineMenuItem(text)).has_value(); }, 5000))
-            << "no item \"" << text.toStdString() << "\" on a right-click. " << s.deathReason().toStdString();
-        s.click(item->center());
-        ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("ZVTrackContentMenu")); }, 3000))
-            << "the menu stays open after \"" << text.toStdString() << "\"";
-    }
-
     // A right-click on a library tile, then its menu's row `text`.
     void chooseFromTileMenu(const Found& tile, const QString& text) {
         s.click(tile.center(), 3);
