@@ -4,6 +4,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVDesktopLink.h"
 #include "kit/ZVKitImages.h"
 #include "kit/ZVModal.h"
 #include "kit/ZVTextMeasure.h"
@@ -14,7 +15,6 @@
 #include "platform/Notifications.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -351,7 +351,9 @@ void SourceLocalView::menuView(BaseMenuView* menu, int code) {
                                                                  {{zv::NotificationKey::filePath, path}});
         return;
     case RightMenuClickRemove: removeTargets(menu->selectItemArray(), path); return;
-    case RightMenuClickOpen: QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); return;
+    case RightMenuClickOpen:
+        ZVDesktopLink::showFolderOf(path, this);
+        return;
     case RightMenuClickProperties:
         zv::Dispatch::after(200, this, [this, path] { pushAttributeVc(path); });
         return;

@@ -753,10 +753,14 @@ void ZVVideoToolView::fullScreenOpt() {
 }
 
 void ZVVideoToolView::quitFullScreenOpt() {
-    // Only leaves: chosen outside full screen it would enter it.
-    if (!window() || !window()->isActiveWindow() || isRecording_ || !isSuperviewFullScreen())
+    // Only leaves: chosen outside full screen it would enter it. The full-screen window has no menu
+    // bar, so the command comes from the main window's menu or its key while another window is
+    // active: leaving does not wait for the preview's window to be the active one.
+    if (isRecording_ || !isSuperviewFullScreen())
         return;
-    fullScreenOpt();
+    fullScreenAction();
+    fullScreenButton_->updateImage();
+    resetDefaultImage();
 }
 
 void ZVVideoToolView::resetDefaultImage() {

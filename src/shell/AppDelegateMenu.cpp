@@ -119,7 +119,10 @@ void AppDelegate::buildMainMenu() {
     posting(play, "Menu_PlayPause", QKeySequence(Qt::Key_Space));
     posting(play, "Menu_Stop");
     posting(play, "Menu_FullScreen", QKeySequence(QStringLiteral("Ctrl+F")));
-    posting(play, "Menu_QuitFullScreen");
+    posting(play, "Menu_QuitFullScreen", QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    // In full screen the preview's own window is active and has no menu bar: the key must reach the
+    // command from there too.
+    menuItem(QStringLiteral("Menu_QuitFullScreen"))->setShortcutContext(Qt::ApplicationShortcut);
     posting(play, "Menu_PreviousFrame", QKeySequence(Qt::Key_Left));
     posting(play, "Menu_NextFrame", QKeySequence(Qt::Key_Right));
     play->addSeparator();

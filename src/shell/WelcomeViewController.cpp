@@ -3,6 +3,7 @@
 #include "data/EMBookmark.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButtonState.h"
+#include "kit/ZVDesktopLink.h"
 #include "kit/ZVFlippedImageView.h"
 #include "kit/ZVFlippedView.h"
 #include "kit/ZVGraphicButton.h"
@@ -91,9 +92,7 @@ WelcomeViewController::WelcomeViewController(QWidget* parent, ZVRecentlyManager*
         return panel.selectedFiles().constFirst();
     };
     urlAction_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
-    revealAction_ = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    };
+    revealAction_ = [this](const QString& path) { ZVDesktopLink::showFolderOf(path, this); };
     savePathDialog_ = [this](const QString& path, const std::function<void(const QString&)>& block) {
         ZVSavePathWindowController::runModalForWindowWithPath(path, block, window());
     };

@@ -72,6 +72,7 @@ QJsonObject describe(const QWidget* w) {
     // A clip cell's name is painted, not a child's text: a subtitle shows its words there.
     if (const auto* cell = dynamic_cast<const ZVTrackMaterialView*>(w); cell && cell->materialModel()) {
         o[QStringLiteral("clipName")] = cell->materialModel()->name();
+        o[QStringLiteral("clipLength")] = cell->materialModel()->timelineLength();
     }
     o[QStringLiteral("tip")] = w->toolTip();
     o[QStringLiteral("visible")] = w->isVisible();

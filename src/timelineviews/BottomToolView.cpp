@@ -72,6 +72,7 @@ void BottomToolView::initView() {
     sliderSize_->setMaxValue(100);
     sliderSize_->setHighlighted(true);
     sliderSize_->setFixedWidth(110);
+    sliderSize_->setObjectName(QStringLiteral("tool_scale"));
 
     // The desktop's undo and redo keys press the buttons, so they pass the same guards. Text fields
     // keep these keys for their own undo (they claim them before a window shortcut fires).

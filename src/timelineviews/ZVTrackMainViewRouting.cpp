@@ -159,7 +159,8 @@ void ZVTrackMainView::addTrackLocalData(const QVariantMap& info) {
     const ZVTrackMaterialModelPtr record = valueOf<ZVTrackMaterialModelPtr>(info, K::trackMaterialModel);
     if (!record)
         return;
-    if (record->thumImage().isNull() || record->thumImage().width() == 0)
+    // A sound has no cover: loading an empty path only warns.
+    if ((record->thumImage().isNull() || record->thumImage().width() == 0) && !record->cover().isEmpty())
         record->setThumImage(QImage(record->cover()));
     contentView()->addMaterialViewWithSeekTime(record->copy(), 0);
 }

@@ -191,6 +191,10 @@ void Session::stopX() {
     }
 }
 
+QString Session::handlerFolder() const {
+    return QDir(home_).filePath(QStringLiteral("desktop-handlers"));
+}
+
 void Session::startEditor(const QStringList& args) {
     killEditor();
     editor_ = std::make_unique<QProcess>();
@@ -199,6 +203,8 @@ void Session::startEditor(const QStringList& args) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("ZV_TEST_PROBE"), probeName_);
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    QDir().mkpath(handlerFolder());
+    env.insert(QStringLiteral("PATH"), handlerFolder() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     editor_->setProcessEnvironment(env);
     editor_->setStandardOutputFile(QProcess::nullDevice());
     editor_->setStandardErrorFile(stderrPath_, QIODevice::Append);

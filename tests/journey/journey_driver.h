@@ -117,6 +117,9 @@ public:
     void screenshot(const QString& name, const QRect& area = {});
 
     QString home() const { return home_; }
+    // A folder first on the editor's PATH: empty, so the desktop has no handlers (no xdg-open), until
+    // a chapter puts one there.
+    QString handlerFolder() const;
 
 private:
     void startX();

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,27 @@ QString probe(const QString& path) {
                                         QStringLiteral("default=nw=1"), path});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+FolderHandler::FolderHandler(const QString& folder)
+    : script_(QDir(folder).filePath(QStringLiteral("xdg-open"))), log_(script_ + QStringLiteral(".log")) {
+    QFile f(script_);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(log_).toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+}
+
+FolderHandler::~FolderHandler() {
+    QFile::remove(script_);
+    QFile::remove(log_);
+}
+
+QStringList FolderHandler::opened() const {
+    QFile f(log_);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       : QStringList();
 }
 
 } // namespace journey
@@ -379,6 +401,20 @@ void Journey::answerFileDialog(const QString& path) {
     s.key(QStringLiteral("Return"));
 }
 
+QStringList Journey::recentNames() {
+    static const QRegularExpression date(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d"));
+    QStringList names;
+    for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
+        for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
+            if (row.seen().contains(label.seen().center()) && !label.text().isEmpty() &&
+                !date.match(label.text()).hasMatch()) {
+                names << label.text();
+            }
+        }
+    }
+    return names;
+}
+
 std::optional<Found> Journey::recentRow(const QString& name) {
     for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
         for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
@@ -449,4 +485,47 @@ void Journey::chooseFromTimelineMenu(QPoint at, const QString& text) {
     s.click(item->center());
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("ZVTrackContentMenu")); }, 3000))
         << "the menu stays open after \"" << text.toStdString() << "\"";
+}
+
+void Journey::chooseFromTileMenu(const Found& tile, const QString& text) {
+    s.click(tile.center(), 3);
+    std::optional<Found> menu;
+    ASSERT_TRUE(s.waitFor([&] { return (menu = s.window(QStringLiteral("BaseMenuView"))).has_value(); }, 5000))
+        << "no menu on a right-click on a tile";
+    std::optional<Found> row;
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
+                if (menu->rect().contains(l.seen().center()) && l.text() == text) {
+                    row = l;
+                    return true;
+                }
+            }
+            return false;
+        },
+        3000))
+        << "the tile's menu has no row \"" << text.toStdString() << "\"";
+    s.click(row->center());
+    ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("BaseMenuView")); }, 3000))
+        << "the tile's menu stays open";
+}
+
+void Journey::expectToldNoFolderHandler(const QString& folder, const QString& shot) {
+    std::optional<Found> told;
+    ASSERT_TRUE(s.waitFor([&] { return (told = s.window(QStringLiteral("folderNoHandler"))).has_value(); }, 5000))
+        << "without a file manager the folder was not shown and the user was told nothing";
+    s.screenshot(shot, told->rect());
+    const std::optional<Found> message = s.widget(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().contains(folder)) << message->text().toStdString();
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("QPushButton"), {.in = told->rect()}));
+    ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("folderNoHandler")); }, 3000));
+}
+
+void Journey::expectFolderOpened(const journey::FolderHandler& handler, const QString& folder) {
+    // Qt hands the launcher the encoded address.
+    const QString want = QString::fromLatin1(QUrl::fromLocalFile(folder).toEncoded());
+    EXPECT_TRUE(s.waitFor([&] { return handler.opened() == QStringList{want}; }, 5000))
+        << "the desktop was asked to open " << handler.opened().join(QStringLiteral(", ")).toStdString() << ", not "
+        << want.toStdString();
 }

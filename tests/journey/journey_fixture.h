@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -44,6 +45,19 @@ double shownTime(Session& s);
 // of the same place.
 int whitePixels(const QImage& image);
 int changedPixels(const QImage& a, const QImage& b);
+
+// A desktop handler (xdg-open) that only writes down what it was asked to open, in `folder` (the
+// editor's handler folder) while it lives: the chapters after find a desktop without handlers.
+class FolderHandler {
+public:
+    explicit FolderHandler(const QString& folder);
+    ~FolderHandler();
+    // Each address asked for, in order.
+    QStringList opened() const;
+
+private:
+    QString script_, log_;
+};
 
 } // namespace journey
 
@@ -93,8 +107,17 @@ protected:
     void firstLibraryTile(const QString& tab, journey::Found* tile);
     // A file dialog of the editor's: the path typed into its name field, then Return.
     void answerFileDialog(const QString& path);
+    // The project names the welcome window's recent rows show, top to bottom.
+    QStringList recentNames();
     // The welcome window's recent row that shows this project name.
     std::optional<journey::Found> recentRow(const QString& name);
+    // A right-click on a library or local media tile, then its menu's row `text`; the menu goes.
+    void chooseFromTileMenu(const journey::Found& tile, const QString& text);
+    // With no file manager on the desktop: the message that names `folder` shows (screenshot `shot`),
+    // and its button closes it.
+    void expectToldNoFolderHandler(const QString& folder, const QString& shot);
+    // The desktop's handler was asked to open `folder`, and nothing else.
+    void expectFolderOpened(const journey::FolderHandler& handler, const QString& folder);
     // The item with this text of the timeline's open right-click menu.
     std::optional<journey::Found> timelineMenuItem(const QString& text);
     // A right-click at `at` on the timeline, then the menu's enabled item `text`; the menu goes.

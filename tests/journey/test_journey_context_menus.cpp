@@ -17,30 +17,6 @@ class JourneyContextMenus : public Journey {
 protected:
     int clipCount(const char* row = "row0") { return s.clips(QLatin1String(row)).size(); }
 
-    // A right-click on a library tile, then its menu's row `text`.
-    void chooseFromTileMenu(const Found& tile, const QString& text) {
-        s.click(tile.center(), 3);
-        std::optional<Found> menu;
-        ASSERT_TRUE(s.waitFor([&] { return (menu = s.window(QStringLiteral("BaseMenuView"))).has_value(); }, 5000))
-            << "no menu on a right-click on a tile";
-        std::optional<Found> row;
-        ASSERT_TRUE(s.waitFor(
-            [&] {
-                for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
-                    if (menu->rect().contains(l.seen().center()) && l.text() == text) {
-                        row = l;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            3000))
-            << "the tile's menu has no row \"" << text.toStdString() << "\"";
-        s.click(row->center());
-        ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("BaseMenuView")); }, 3000))
-            << "the tile's menu stays open";
-    }
-
     // Seeks into the middle of the first clip with the ruler and selects that clip.
     void selectFirstClipAtItsMiddle() {
         const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));

@@ -114,8 +114,9 @@ TEST_F(JourneyMoreMenus, FileNewInEachShape) {
     }
 }
 
-// Play > Quit Full Screen: outside full screen it leaves the window as it is (it does not enter full
-// screen); in full screen it brings the preview back and the keyboard works in the main window.
+// Play > Exit Full Screen: outside full screen it leaves the window as it is (it does not enter full
+// screen); in full screen, where no menu bar shows, the key the item shows brings the preview back,
+// and the keyboard works in the main window.
 TEST_F(JourneyMoreMenus, PlayQuitFullScreen) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
@@ -134,6 +135,14 @@ TEST_F(JourneyMoreMenus, PlayQuitFullScreen) {
     ASSERT_GT(inWindow, 0);
     const QStringList quit{QStringLiteral("Menu_Play"), QStringLiteral("Menu_QuitFullScreen")};
 
+    // The key the Play menu shows beside the item.
+    ASSERT_TRUE(s.chooseMenu({quit.first()}));
+    std::optional<Found> item;
+    ASSERT_TRUE(s.waitFor([&] { return (item = s.menuItem(quit.last())).has_value(); }, 5000));
+    const QString itemKey = item->json.value(QStringLiteral("shortcut")).toString();
+    s.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QMenu")); }, 3000));
+
     ASSERT_TRUE(s.chooseMenu(quit));
     // The menu has closed and the command had its turn: the probe answers after it.
     ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("QMenu")); }, 3000));
@@ -143,31 +152,32 @@ TEST_F(JourneyMoreMenus, PlayQuitFullScreen) {
     ASSERT_TRUE(s.clickWidget(QStringLiteral("fullScreenButton")));
     ASSERT_TRUE(s.waitFor([&] { return fullScreen() && pictureArea().width() > inWindow; }, 5000))
         << "the preview did not fill the screen";
-    // Known fault: the full-screen window has no menu bar and the item no shortcut, while chosen from
-    // the main window the item does nothing (the preview's window is not the active one); so a user in
-    // full screen cannot reach it. Escape leaves full screen so that the chapters after find the window.
-    const auto playInActiveBar = [&] {
+    // The full-screen window has no menu bar: the user takes the key the item shows in the Play menu.
+    const bool barInFullScreen = [&] {
         for (const QJsonValue v : s.windows()) {
             const QJsonObject w = v.toObject();
-            for (const QJsonValue i : w.value(QStringLiteral("menubar")).toArray()) {
-                if (w.value(QStringLiteral("active")).toBool() &&
-                    i.toObject().value(QStringLiteral("id")).toString() == quit.first()) {
-                    return true;
-                }
+            if (w.value(QStringLiteral("active")).toBool() && !w.value(QStringLiteral("menubar")).toArray().isEmpty()) {
+                return true;
             }
         }
         return false;
-    };
-    if (!playInActiveBar()) {
-        s.key(QStringLiteral("Escape"));
-        ASSERT_TRUE(s.waitFor([&] { return !fullScreen() && pictureArea().width() == inWindow; }, 5000));
-        GTEST_SKIP() << "fault: in full screen no menu bar offers Play > Exit Full Screen";
+    }();
+    if (!barInFullScreen) {
+        if (itemKey.isEmpty()) {
+            s.key(QStringLiteral("Escape")); // the chapters after need the main window
+            FAIL() << "in full screen nothing offers Play > Exit Full Screen: no menu bar, no key";
+        }
+        s.key(itemKey.toLower());
+    } else {
+        ASSERT_TRUE(s.chooseMenu(quit));
     }
-    ASSERT_TRUE(s.chooseMenu(quit));
     ASSERT_TRUE(s.waitFor(
-        [&] { return !fullScreen() && s.window(QStringLiteral("MainWindowController")) && pictureArea().width() == inWindow; },
+        [&] {
+            return !fullScreen() && s.window(QStringLiteral("MainWindowController")) &&
+                   pictureArea().width() == inWindow;
+        },
         5000))
-        << "Quit Full Screen did not bring the preview back into the main window";
+        << "Exit Full Screen (" << itemKey.toStdString() << ") did not bring the preview back into the main window";
     EXPECT_TRUE(s.waitFor(
         [&] { return s.window(QStringLiteral("MainWindowController"))->json.value("active").toBool(); }, 3000))
         << "the main window is not active after Quit Full Screen";

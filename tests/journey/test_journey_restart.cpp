@@ -77,21 +77,6 @@ protected:
     }
 
     QList<double> mainLengths() { return journey::clipLengths(s, QStringLiteral("row0")); }
-
-    // The names the welcome window's recent list shows (each row also shows its date).
-    QStringList recentNames() {
-        static const QRegularExpression date(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d"));
-        QStringList names;
-        for (const Found& row : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
-            for (const Found& label : s.widgets(QStringLiteral("ZVLabel"))) {
-                if (row.seen().contains(label.seen().center()) && !label.text().isEmpty() &&
-                    !date.match(label.text()).hasMatch()) {
-                    names << label.text();
-                }
-            }
-        }
-        return names;
-    }
 };
 
 // Two runs each make a new project with a clip and quit normally; the third start still lists both,
