@@ -1,16 +1,14 @@
-// The library's right-click menus, every item: a local video's and a local sound's tile, a catalogue
+// The toolbar's zoom slider, clicked and dragged, against the clips' width on screen; then the
+// library's right-click menus, every item: a local video's and a local sound's tile, a catalogue
 // sticker's and a library song's. Each item is chosen as a user chooses it and judged by what it
 // gives: a clip on the right row, the preview playing the file, the Properties window naming it, the
 // folder handed to the desktop (or a word to the user when the desktop has no file manager), the tile
-// gone. Then the toolbar's zoom slider, clicked and dragged, against the clips' width on screen.
+// gone.
 #include "journey/journey_fixture.h"
 
 #include "fixtures/media_fixtures.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
 #include <QMap>
 
 #include <cmath>
@@ -200,6 +198,7 @@ TEST_F(JourneyTiles, ZoomSliderScalesTheTimeline) {
     }
 }
 
+// Each row: a tile (a local file, or the first of a library tab), the item chosen and what it must give.
 TEST_F(JourneyTiles, EveryItemOfTheTileMenus) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
