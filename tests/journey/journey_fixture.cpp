@@ -514,6 +514,11 @@ void Journey::expectToldNoFolderHandler(const QString& folder, const QString& sh
     std::optional<Found> told;
     ASSERT_TRUE(s.waitFor([&] { return (told = s.window(QStringLiteral("folderNoHandler"))).has_value(); }, 5000))
         << "without a file manager the folder was not shown and the user was told nothing";
+    // For the screenshot: the box is on screen once the window manager has made it the active window.
+    s.waitFor(
+        [&] { return (told = s.window(QStringLiteral("folderNoHandler"))) && told->json.value("active").toBool(); },
+        3000);
+    ASSERT_TRUE(told);
     s.screenshot(shot, told->rect());
     const std::optional<Found> message = s.widget(QStringLiteral("qt_msgbox_label"));
     ASSERT_TRUE(message);
