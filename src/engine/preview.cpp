@@ -695,8 +695,19 @@ private:
     // ---- worker thread
     void run() {
         std::unique_lock<std::mutex> lk(m_);
+        const auto asked = [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty(); };
         for (;;) {
-            cv_.wait(lk, [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty(); });
+            if (warmDue_ && !player_) {
+                // paused and left alone a moment (not while a slider drags): ready the playback
+                if (!cv_.wait_for(lk, kWarmAfter, asked)) {
+                    lk.unlock();
+                    warmUp();
+                    lk.lock();
+                    continue;
+                }
+            } else {
+                cv_.wait(lk, asked);
+            }
             if (quit_) {
                 for (auto& j : checks_) { // nobody will check any more
                     std::lock_guard<std::mutex> jl(j->m);
@@ -772,6 +783,7 @@ private:
                     setSourcesStill(*sources_, true);
                 renderStill(f);
             }
+            warmDue_ = true;
             return;
         }
         if (player_ && !w.seek && !rebuilt)
@@ -879,18 +891,55 @@ private:
         mlt_properties_set(p, "rescale.interp", "bilinear");
     }
 
-    void renderStill(int f) {
+    // The paused graph's frame f (null without one).
+    mlt_frame stillFrame(int f) {
         if (!tractor_)
-            return;
+            return nullptr;
         tractor_->set_speed(0);
         tractor_->seek(f);
         mlt_frame frame = nullptr;
         if (mlt_service_get_frame(tractor_->get_service(), &frame, 0) != 0 || !frame)
-            return;
+            return nullptr;
         prepareFrame(frame);
+        return frame;
+    }
+
+    void renderStill(int f) {
+        mlt_frame frame = stillFrame(f);
+        if (!frame)
+            return;
         deliverFrame(frame, stillRgba_, timeOf(f));
         mlt_frame_close(frame);
         lastStill_ = f;
+        stillDecoded_ = true;
+    }
+
+    // Readies playback from the paused picture, as Play would find it otherwise: the sources'
+    // decoders hold that picture (after a pause they had decoded past it) and every source under
+    // it has its sound open and read there (a video's sound reader opens on the first request).
+    void warmUp() {
+        warmDue_ = false;
+        if (!tractor_ || player_)
+            return;
+        const int f = frameOf(posUs_.load());
+        if (sources_)
+            setSourcesStill(*sources_, true); // before the frame: its sources read it when it is made
+        mlt_frame frame = stillFrame(f);
+        if (!frame)
+            return;
+        if (!stillDecoded_) {
+            mlt_image_format fmt = mlt_image_yuv420p;
+            int w = profile_->width(), h = profile_->height();
+            uint8_t* img = nullptr;
+            mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0);
+            stillDecoded_ = true;
+        }
+        mlt_audio_format afmt = mlt_audio_s16;
+        int freq = kSampleRate, channels = kChannels;
+        int samples = mlt_audio_calculate_frame_samples(float(fps_), freq, f);
+        void* pcm = nullptr;
+        mlt_frame_get_audio(frame, &pcm, &afmt, &freq, &channels, &samples);
+        mlt_frame_close(frame);
     }
 
     // Renders (or takes the rendered) picture of a frame and hands it to the view as RGBA.
@@ -999,6 +1048,8 @@ private:
         tractor_->set_speed(1);
         if (sources_)
             setSourcesStill(*sources_, false);
+        warmDue_ = false;
+        stillDecoded_ = false;
         ++session_;
         lastStill_ = -1;
         lastShownFrame_ = -1;
@@ -1022,6 +1073,8 @@ private:
         const double frameBytes = double(setup.width) * setup.height * (4 + 1.5);
         setup.ahead = std::clamp(int(kPlayAheadBytes / std::max(1.0, frameBytes)), 10, 30);
         setup.renderThreads = ff::decoderThreads(2);
+        setup.sampleRate = kSampleRate;
+        setup.channels = kChannels;
         setup.prepare = [this](mlt_frame frame) { prepareFrame(frame); };
         setup.show = [this](mlt_frame frame) { frameShown(frame); };
         player_ = new Player(std::move(setup));
@@ -1141,6 +1194,10 @@ private:
     // the worker's own stop of playback is bounded by kStopLimit
     static constexpr std::chrono::milliseconds kShutdownLimit{kStopLimit + std::chrono::milliseconds(1000)};
     static constexpr double kPlayAheadBytes = 160.0 * 1024 * 1024; // pictures rendered ahead, at most
+    static constexpr int kSampleRate = 48000, kChannels = 2;       // the sound played
+    static constexpr std::chrono::milliseconds kWarmAfter{200};    // paused this long: playback is readied
+    bool warmDue_ = false;                                         // paused with playback not readied yet
+    bool stillDecoded_ = false; // the sources were last asked for the paused picture itself
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
     int64_t lastShownUs_ = 0;
