@@ -33,6 +33,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -104,6 +105,8 @@ private:
 
 class Preview;
 
+std::atomic<int64_t> g_workers{0}; // preview workers running, released ones included
+
 // The audio device: one playing preview at a time.
 struct Device {
     std::mutex mutex;
@@ -118,6 +121,7 @@ Device& device() {
 class Preview : public std::enable_shared_from_this<Preview> {
 public:
     explicit Preview(const void* vvh) : vvh_(const_cast<void*>(vvh)) {
+        ++g_workers;
         worker_ = std::thread([this] { run(); });
     }
     ~Preview() { shutdown(); }
@@ -240,15 +244,16 @@ public:
                 selfKeep_ = shared_from_this();
                 worker_.detach();
             } else {
-                // bounded: a worker stuck inside a source (a pipe's reader never ends) is left
-                // behind with the object it runs in, rather than hanging the caller for ever
+                // The caller (the main thread replacing a project) waits a moment only: a worker
+                // inside a long build, a decode or a source that never ends (a pipe's reader) ends
+                // on its own, with the object it runs in and exit waiting for it. It reads only its
+                // own copy of the model, so the model may go meanwhile.
                 std::unique_lock<std::mutex> lk(m_);
                 std::shared_ptr<Preview> self = weak_from_this().lock(); // null inside the destructor
-                if (!self || cv_.wait_for(lk, kShutdownLimit, [&] { return workerEnded_; })) {
+                if (!self || cv_.wait_for(lk, kReleaseWait, [&] { return workerEnded_; })) {
                     lk.unlock();
                     worker_.join();
                 } else {
-                    fprintf(stderr, "zvengine: preview: its worker did not end in time; left behind\n");
                     selfKeep_ = self;
                     lk.unlock();
                     worker_.detach();
@@ -748,6 +753,7 @@ private:
         sources_.reset();
         delete profile_;
         profile_ = nullptr;
+        --g_workers;
         std::shared_ptr<Preview> keep; // may be the last owner: nothing after this
         std::lock_guard<std::mutex> end(m_);
         workerEnded_ = true;
@@ -1191,8 +1197,7 @@ private:
     RgbaConverter stillRgba_, playRgba_;
     mlt_filter toRgba_ = nullptr; // between the tractor and the player
     static constexpr std::chrono::milliseconds kStopLimit{5000};
-    // the worker's own stop of playback is bounded by kStopLimit
-    static constexpr std::chrono::milliseconds kShutdownLimit{kStopLimit + std::chrono::milliseconds(1000)};
+    static constexpr std::chrono::milliseconds kReleaseWait{50};
     static constexpr double kPlayAheadBytes = 160.0 * 1024 * 1024; // pictures rendered ahead, at most
     static constexpr int kSampleRate = 48000, kChannels = 2;       // the sound played
     static constexpr std::chrono::milliseconds kWarmAfter{200};    // paused this long: playback is readied
@@ -1430,6 +1435,10 @@ char* rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs) {
     if (out)
         memcpy(out, r.c_str(), r.size() + 1);
     return out;
+}
+
+int64_t rdVEDiagPreviewWorkers(void) {
+    return g_workers.load();
 }
 
 int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped) {
