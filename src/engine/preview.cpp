@@ -33,6 +33,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -104,6 +105,8 @@ private:
 
 class Preview;
 
+std::atomic<int64_t> g_workers{0}; // preview workers running, released ones included
+
 // The audio device: one playing preview at a time.
 struct Device {
     std::mutex mutex;
@@ -118,6 +121,7 @@ Device& device() {
 class Preview : public std::enable_shared_from_this<Preview> {
 public:
     explicit Preview(const void* vvh) : vvh_(const_cast<void*>(vvh)) {
+        ++g_workers;
         worker_ = std::thread([this] { run(); });
     }
     ~Preview() { shutdown(); }
@@ -240,15 +244,16 @@ public:
                 selfKeep_ = shared_from_this();
                 worker_.detach();
             } else {
-                // bounded: a worker stuck inside a source (a pipe's reader never ends) is left
-                // behind with the object it runs in, rather than hanging the caller for ever
+                // The caller (the main thread replacing a project) waits a moment only: a worker
+                // inside a long build, a decode or a source that never ends (a pipe's reader) ends
+                // on its own, with the object it runs in and exit waiting for it. It reads only its
+                // own copy of the model, so the model may go meanwhile.
                 std::unique_lock<std::mutex> lk(m_);
                 std::shared_ptr<Preview> self = weak_from_this().lock(); // null inside the destructor
-                if (!self || cv_.wait_for(lk, kShutdownLimit, [&] { return workerEnded_; })) {
+                if (!self || cv_.wait_for(lk, kReleaseWait, [&] { return workerEnded_; })) {
                     lk.unlock();
                     worker_.join();
                 } else {
-                    fprintf(stderr, "zvengine: preview: its worker did not end in time; left behind\n");
                     selfKeep_ = self;
                     lk.unlock();
                     worker_.detach();
@@ -695,8 +700,19 @@ private:
     // ---- worker thread
     void run() {
         std::unique_lock<std::mutex> lk(m_);
+        const auto asked = [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty(); };
         for (;;) {
-            cv_.wait(lk, [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty(); });
+            if (warmDue_ && !player_) {
+                // paused and left alone a moment (not while a slider drags): ready the playback
+                if (!cv_.wait_for(lk, kWarmAfter, asked)) {
+                    lk.unlock();
+                    warmUp();
+                    lk.lock();
+                    continue;
+                }
+            } else {
+                cv_.wait(lk, asked);
+            }
             if (quit_) {
                 for (auto& j : checks_) { // nobody will check any more
                     std::lock_guard<std::mutex> jl(j->m);
@@ -737,6 +753,7 @@ private:
         sources_.reset();
         delete profile_;
         profile_ = nullptr;
+        --g_workers;
         std::shared_ptr<Preview> keep; // may be the last owner: nothing after this
         std::lock_guard<std::mutex> end(m_);
         workerEnded_ = true;
@@ -772,6 +789,7 @@ private:
                     setSourcesStill(*sources_, true);
                 renderStill(f);
             }
+            warmDue_ = true;
             return;
         }
         if (player_ && !w.seek && !rebuilt)
@@ -879,18 +897,55 @@ private:
         mlt_properties_set(p, "rescale.interp", "bilinear");
     }
 
-    void renderStill(int f) {
+    // The paused graph's frame f (null without one).
+    mlt_frame stillFrame(int f) {
         if (!tractor_)
-            return;
+            return nullptr;
         tractor_->set_speed(0);
         tractor_->seek(f);
         mlt_frame frame = nullptr;
         if (mlt_service_get_frame(tractor_->get_service(), &frame, 0) != 0 || !frame)
-            return;
+            return nullptr;
         prepareFrame(frame);
+        return frame;
+    }
+
+    void renderStill(int f) {
+        mlt_frame frame = stillFrame(f);
+        if (!frame)
+            return;
         deliverFrame(frame, stillRgba_, timeOf(f));
         mlt_frame_close(frame);
         lastStill_ = f;
+        stillDecoded_ = true;
+    }
+
+    // Readies playback from the paused picture, as Play would find it otherwise: the sources'
+    // decoders hold that picture (after a pause they had decoded past it) and every source under
+    // it has its sound open and read there (a video's sound reader opens on the first request).
+    void warmUp() {
+        warmDue_ = false;
+        if (!tractor_ || player_)
+            return;
+        const int f = frameOf(posUs_.load());
+        if (sources_)
+            setSourcesStill(*sources_, true); // before the frame: its sources read it when it is made
+        mlt_frame frame = stillFrame(f);
+        if (!frame)
+            return;
+        if (!stillDecoded_) {
+            mlt_image_format fmt = mlt_image_yuv420p;
+            int w = profile_->width(), h = profile_->height();
+            uint8_t* img = nullptr;
+            mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0);
+            stillDecoded_ = true;
+        }
+        mlt_audio_format afmt = mlt_audio_s16;
+        int freq = kSampleRate, channels = kChannels;
+        int samples = mlt_audio_calculate_frame_samples(float(fps_), freq, f);
+        void* pcm = nullptr;
+        mlt_frame_get_audio(frame, &pcm, &afmt, &freq, &channels, &samples);
+        mlt_frame_close(frame);
     }
 
     // Renders (or takes the rendered) picture of a frame and hands it to the view as RGBA.
@@ -999,6 +1054,8 @@ private:
         tractor_->set_speed(1);
         if (sources_)
             setSourcesStill(*sources_, false);
+        warmDue_ = false;
+        stillDecoded_ = false;
         ++session_;
         lastStill_ = -1;
         lastShownFrame_ = -1;
@@ -1022,6 +1079,8 @@ private:
         const double frameBytes = double(setup.width) * setup.height * (4 + 1.5);
         setup.ahead = std::clamp(int(kPlayAheadBytes / std::max(1.0, frameBytes)), 10, 30);
         setup.renderThreads = ff::decoderThreads(2);
+        setup.sampleRate = kSampleRate;
+        setup.channels = kChannels;
         setup.prepare = [this](mlt_frame frame) { prepareFrame(frame); };
         setup.show = [this](mlt_frame frame) { frameShown(frame); };
         player_ = new Player(std::move(setup));
@@ -1138,9 +1197,12 @@ private:
     RgbaConverter stillRgba_, playRgba_;
     mlt_filter toRgba_ = nullptr; // between the tractor and the player
     static constexpr std::chrono::milliseconds kStopLimit{5000};
-    // the worker's own stop of playback is bounded by kStopLimit
-    static constexpr std::chrono::milliseconds kShutdownLimit{kStopLimit + std::chrono::milliseconds(1000)};
+    static constexpr std::chrono::milliseconds kReleaseWait{50};
     static constexpr double kPlayAheadBytes = 160.0 * 1024 * 1024; // pictures rendered ahead, at most
+    static constexpr int kSampleRate = 48000, kChannels = 2;       // the sound played
+    static constexpr std::chrono::milliseconds kWarmAfter{200};    // paused this long: playback is readied
+    bool warmDue_ = false;                                         // paused with playback not readied yet
+    bool stillDecoded_ = false; // the sources were last asked for the paused picture itself
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
     int64_t lastShownUs_ = 0;
@@ -1373,6 +1435,10 @@ char* rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs) {
     if (out)
         memcpy(out, r.c_str(), r.size() + 1);
     return out;
+}
+
+int64_t rdVEDiagPreviewWorkers(void) {
+    return g_workers.load();
 }
 
 int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped) {

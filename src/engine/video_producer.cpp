@@ -46,6 +46,11 @@ constexpr size_t kKeepIdle = 2;    // kept once a source rests: the picture show
 constexpr int64_t kRestMs = 250;   // a source not asked for this long rests
 constexpr size_t kMaxOpen = 12;    // open decoders beyond this close, least recently used first
 constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to another source of its file
+// Decoders asked for a paused picture this long before the latest one are the paused picture's
+// (one picture asks each of its sources in turn): they stay open however long it rests, so that
+// Play goes on from the picture they hold instead of decoding again from a key frame.
+constexpr int64_t kStillSetMs = 2000;
+std::atomic<int64_t> g_lastStillMs{0};
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -220,6 +225,9 @@ public:
         if (!dec_ && !openLocked())
             return nullptr;
         lastUse_.store(nowMs(), std::memory_order_relaxed);
+        heldStill_ = still;
+        if (still)
+            g_lastStillMs.store(nowMs(), std::memory_order_relaxed);
         const bool back = !recent_.empty() && ((t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) ||
                                                t + kEps < holeUntil_);
         // Before a seek's target only the pictures that others refer to are decoded; render
@@ -274,8 +282,10 @@ public:
         std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
         if (!lock.owns_lock() || !dec_)
             return -1;
-        const int64_t rest = now - lastUse_.load(std::memory_order_relaxed);
-        if (rest >= idleMs || (forceMs >= 0 && rest >= forceMs))
+        const int64_t last = lastUse_.load(std::memory_order_relaxed);
+        const int64_t rest = now - last;
+        const bool paused = heldStill_ && last >= g_lastStillMs.load(std::memory_order_relaxed) - kStillSetMs;
+        if ((rest >= idleMs && !paused) || (forceMs >= 0 && rest >= forceMs))
             return closeLocked();
         if (rest >= kRestMs)
             while (recent_.size() > kKeepIdle)
@@ -560,6 +570,7 @@ private:
     StreamInfo info_;
     int threads_ = 0; // decoding threads taken from the pool's budget
     std::atomic<int64_t> lastUse_{0};
+    bool heldStill_ = false;        // last asked for a paused picture
     std::atomic<bool> open_{false}; // dec_ is set: read by the pool without the lock
 };
 

@@ -6,6 +6,7 @@
 #include "editor_session.h"
 #include "mixed_project.h"
 #include "fixtures/media_fixtures.h"
+#include "support/file_readback.h"
 
 #include "data/VEMediaHelper.h"
 #include "data/VEVirualVideo.h"
@@ -53,7 +54,12 @@ protected:
     void SetUp() override {
         const QString video = QString::fromStdString(dir.file("clip.mp4"));
         const QString picture = QString::fromStdString(dir.file("blue.png"));
-        ASSERT_TRUE(zvtest::makeIndexedVideo(video.toStdString(), 75));
+        // with sound: playing opens the sound of what it plays
+        zvtest::IndexedSpec spec;
+        spec.frames = 75;
+        spec.audio = "sin(2*PI*440*t):s=48000:c=stereo:d=3";
+        ASSERT_TRUE(zvtest::makeIndexedVideo(video.toStdString(), spec));
+        videoPath = video.toStdString();
         ASSERT_TRUE(zvtest::makeColorImage(picture.toStdString(), "0x2050C0", 160, 90));
         clips = sanitized() ? 200 : 1000;
         const QString project = QString::fromStdString(dir.file("big.zvp"));
@@ -99,6 +105,7 @@ protected:
     ZVEnginePreviewView* preview = nullptr;
     std::vector<Picture> pictures;
     QString openingTrace; // the engine calls the open made
+    std::string videoPath;
     int clips = 0;
 };
 
@@ -180,6 +187,10 @@ TEST_F(OpenAndPlay, PlayShowsMovingPicturesSoonAfterTheCommand) {
     char* disagreement = rdVEDiagCheckGraph(VEMediaManager::shareVirualVideo().hVirualVideo(), 60000);
     EXPECT_EQ(disagreement, nullptr) << disagreement;
     std::free(disagreement);
+    // The user looks a while: long enough for idle decoders to close (a short idle time stands in
+    // for the usual seconds).
+    rdVEDiagSetDecoderIdleMs(200);
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
     const int64_t paused = preview->currentPts();
     QElapsedTimer clock;
     clock.start();
@@ -187,9 +198,21 @@ TEST_F(OpenAndPlay, PlayShowsMovingPicturesSoonAfterTheCommand) {
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->currentPts() > paused; }, 20000))
         << "playing showed no later picture";
     const double ms = clock.nsecsElapsed() / 1e6;
+    const QImage moving = preview->currentFrame();
+    const int64_t movingPts = preview->currentPts();
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    rdVEDiagSetDecoderIdleMs(0);
+    // the first moving picture is the one of its time (the main track's first clip plays its
+    // source from the start): the source's own grey there
+    zvtest::Rgb want;
+    ASSERT_TRUE(zvtest::frameAt(videoPath, (std::llround(movingPts * 25 / 1e6) + 0.5) / 25, want));
+    const uint8_t* w = want.at(want.w / 2, want.h / 2);
+    const QRgb got = moving.pixel(moving.width() / 4, moving.height() / 4);
+    EXPECT_NEAR(qGreen(got), w[1], 6) << "the picture at " << movingPts << " us";
+    // a loaded two-core machine starts in about 150 ms at 1000 clips; a source decoded again from
+    // its key frame, or sound opened on the first frame played, takes it past this
     if (!sanitized()) {
-        EXPECT_LT(ms, 1500.0) << "the first moving picture came " << ms << " ms after Play";
+        EXPECT_LT(ms, 600.0) << "the first moving picture came " << ms << " ms after Play";
     }
     std::printf("play start: %.0f ms\n", ms);
 }

@@ -5,6 +5,7 @@
 #include "preview_test_view.h"
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
+#include "rdve_diag.h"
 #include "rdve_view.h"
 #include "support/engine_clips.h"
 #include "support/test_paths.h"
@@ -388,6 +389,57 @@ TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), stoppedAt);
     EXPECT_EQ(finished.load(), 1);
+}
+
+// Paused and left alone, the preview readies Play: the paused picture's decoders stay open past
+// their idle time (also after a pause, where they had decoded past the picture) and the sound
+// under it is open; playing on from there shows each picture at its own time.
+TEST_F(Preview, APausedPreviewStaysReadyToPlayOnWithTheRightPictures) {
+    zvtest::IndexedSpec spec;
+    spec.frames = 100;
+    spec.audio = "sin(2*PI*440*t):s=48000:c=stereo:d=4";
+    std::string clip = dir.file("indexed_sound.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, clip, 0, 4'000'000);
+    rdVEDiagSetDecoderIdleMs(150); // a short rest stands for a long look at the picture
+    struct IdleBack {
+        ~IdleBack() { rdVEDiagSetDecoderIdleMs(0); }
+    } idleBack;
+    const int64_t soundReaders = rdVEDiagSoundReadersOpened();
+
+    auto expectOwnPicture = [&](const TestView::Shot& s, const char* when) {
+        const int n = int(std::llround(s.pts * 25 / 1e6));
+        zvtest::Rgb want;
+        ASSERT_TRUE(zvtest::frameAt(clip, (n + 0.5) / 25, want));
+        const uint8_t* w = want.at(W / 2, H / 2);
+        EXPECT_NEAR(lumaAt(s, W / 2, H / 2), (w[0] + w[1] + w[2]) / 3, 3) << when << ": frame " << n;
+    };
+    auto playOnFrom = [&](int64_t pts, const char* when) {
+        rdVEPreviewConintue(vv);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts > pts; })) << when;
+        expectOwnPicture(view->shot(), when);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts > pts + 200'000; })) << when;
+        expectOwnPicture(view->shot(), when);
+        rdVEPreviewPause(vv);
+    };
+
+    rdVEPreviewSeek(vv, 1'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
+    std::this_thread::sleep_for(700ms);
+    EXPECT_GE(rdVEDiagOpenDecoders(), 1) << "the paused picture's decoder closed while it rested";
+    EXPECT_GT(rdVEDiagSoundReadersOpened(), soundReaders) << "the sound under the paused picture is not open";
+    playOnFrom(1'000'000, "from a paused seek");
+
+    // paused after playing: the picture it stopped on is held, and playing goes on from it
+    std::this_thread::sleep_for(300ms);
+    const int64_t held = view->shot().pts;
+    EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), held);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_GE(rdVEDiagOpenDecoders(), 1) << "the decoder closed after a pause";
+    EXPECT_EQ(view->shot().pts, held) << "readying playback showed another picture";
+    playOnFrom(held, "after a pause");
 }
 
 // Threads of this process that keep cores busy for as long as they live.

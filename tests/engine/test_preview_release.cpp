@@ -1,11 +1,12 @@
 // A preview released the way the editor replaces a project (scenes and captions cleared, then the
-// vv destroyed) ends its worker within moments, whatever the worker is doing: playing, rebuilding a
-// long timeline after an edit, or handing a picture to a slow view. A worker that outlives the bound
-// is left running on its own and says so on stderr; the editor would stand still meanwhile.
+// vv destroyed) returns at once to the caller (the main thread) and its worker ends within moments
+// on its own, whatever it was doing: playing, rebuilding a long timeline after an edit, or handing
+// a picture to a slow view; nothing is said on stderr.
 #include "engine_test_util.h"
 #include "fixtures/media_fixtures.h"
 #include "preview_test_view.h"
 #include "rdve.h"
+#include "rdve_diag.h"
 #include "rdve_view.h"
 #include "support/engine_clips.h"
 #include "support/test_paths.h"
@@ -85,10 +86,15 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
     spec.toneHz = 440;
     const std::string red = dir.file("red.mp4");
     ASSERT_TRUE(zvtest::makeColorVideo(red, spec));
+    // pictures far from their only key frame: a paused picture near the end decodes for a while
+    const std::string far = dir.file("far.mp4");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=8", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-g", "300", "-pix_fmt", "yuv420p", far}));
     struct Case {
         const char* what;
         int clips;                                       // of 0.2 s each, back to back
         std::function<void(RDVE_HANDLE, TestView*)> set; // the state the release finds
+        int mostMs = 1000; // the release's own time, at most (a picture being handed to the view included)
     };
     const Case cases[] = {
         {"playing", 10,
@@ -102,6 +108,13 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
              rdVEPreviewRefresh(vv);
              std::this_thread::sleep_for(20ms); // the worker is inside the build
          }},
+        {"decoding a paused picture far from its key frame", 1,
+         [&](RDVE_HANDLE vv, TestView*) {
+             zvtest::addFullFrameClip(vv, far, 200'000, 8'200'000);
+             rdVEPreviewSeek(vv, 8'100'000);
+             std::this_thread::sleep_for(30ms); // the worker is inside the decode
+         },
+         400},
         {"handing pictures to a slow view", 10,
          [](RDVE_HANDLE vv, TestView* view) {
              rdVEPreview(vv);
@@ -129,10 +142,17 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
         rdVEClearCaptions(vv);
         EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
+        EXPECT_LT(took.count(), c.mostMs) << "the release waited for the worker";
+        const auto end = Clock::now() + 4s;
+        while (rdVEDiagPreviewWorkers() > 0 && Clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(rdVEDiagPreviewWorkers(), 0) << "the worker still runs";
+        const int shown = view->shot().frames;
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(view->shot().frames, shown) << "the released preview still hands pictures to its view";
         g_slowSinkMs = 0;
         const std::string said = err.text();
-        EXPECT_LT(took.count(), 4000) << "the release waited for the worker";
-        EXPECT_EQ(said.find("left behind"), std::string::npos) << said;
+        EXPECT_EQ(said, "");
         rdVEViewDetach(view);
         delete view;
     }

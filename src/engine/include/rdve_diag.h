@@ -38,6 +38,10 @@ char *rdVEDiagTakeTrace(void);
  * most timeoutMs for the preview's worker. */
 char *rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs);
 
+/* Number of preview worker threads still running, those of released previews included (a
+ * release waits for its worker only a moment; the worker ends on its own). */
+int64_t rdVEDiagPreviewWorkers(void);
+
 /* Number of live engine handles (all kinds): tests use it to find leaks. */
 int64_t rdVEDiagLiveHandles(void);
 
