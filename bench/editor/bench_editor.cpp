@@ -197,7 +197,7 @@ bool visibleThumbnailsShown(ZVTrackContent* content) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    zv::MainTurnWatchdog::Watched<QApplication> app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {
         std::fprintf(stderr, "usage: editor_bench <media folder> [clips]\n");
