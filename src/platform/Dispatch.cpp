@@ -93,7 +93,9 @@ void global(std::function<void()> fn) {
 }
 
 static void postAfter(int ms, std::function<void()> fn) {
-    post([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn)); });
+    post([ms, fn = std::move(fn)]() mutable {
+        QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn));
+    });
 }
 
 void after(int ms, std::function<void()> fn) {

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <ctime>
+#include <cxxabi.h>
 
 namespace zv::MainTurnWatchdog {
 

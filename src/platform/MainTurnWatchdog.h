@@ -74,8 +74,7 @@ private:
 // The application class with every event timed: `Watched<QApplication> app(argc, argv);`.
 // Without it the watchdog still works from an event filter, which charges a nested event's
 // successors to it.
-template <class App>
-class Watched : public App {
+template <class App> class Watched : public App {
 public:
     using App::App;
     bool notify(QObject* receiver, QEvent* event) override {
