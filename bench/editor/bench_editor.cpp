@@ -197,7 +197,7 @@ bool visibleThumbnailsShown(ZVTrackContent* content) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    zv::MainTurnWatchdog::Watched<QApplication> app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {
         std::fprintf(stderr, "usage: editor_bench <media folder> [clips]\n");
@@ -267,6 +267,11 @@ int main(int argc, char** argv) {
             return visibleThumbnailsShown(content);
         },
         30000, "≤ 1 s after the picture", 1000);
+    // How the decoders went: a read from an earlier time than the one before on a file goes back to
+    // a key frame and decodes forward again.
+    std::fprintf(stderr, "  thumbnails at open: %lld decoded, %lld read back from an earlier time\n",
+                 static_cast<long long>(ZVThumbnailCache::sharedCache().decodes()),
+                 static_cast<long long>(ZVThumbnailCache::sharedCache().backwardReads()));
     zv::Dispatch::runMainLoopUntil(
         [&] {
             watchPictures();

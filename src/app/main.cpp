@@ -55,7 +55,7 @@ QPalette darkPalette() {
 int main(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
-    QApplication app(argc, argv);
+    zv::MainTurnWatchdog::Watched<QApplication> app(argc, argv);
     // QApplication takes the numeric locale from the environment; the engine's
     // property strings need a dot as decimal separator.
     std::setlocale(LC_NUMERIC, "C");

@@ -2,6 +2,8 @@
 
 #include "rdve.h"
 
+#include <condition_variable>
+#include <set>
 #include <vector>
 
 namespace {
@@ -16,11 +18,48 @@ struct ZVThumbnailCache::Reader {
             rdVEMediaSnapshotClose(handle);
         }
     }
+    // The time asked for next: the nearest waiting at or after the last one read, so that the
+    // decoder goes on forward; the earliest when none lies ahead. Called with `mutex` held.
+    int64_t nextTime() const {
+        const auto ahead = waiting.lower_bound(position);
+        return ahead != waiting.end() ? *ahead : *waiting.begin();
+    }
+
     const QString path;
-    std::mutex mutex; // one decode at a time on a reader
+    // One decode at a time on a reader. Asks that wait take their turn in time order: the cells of
+    // a screen ask together, and served as they came each one sent the decoder back to a key frame.
+    std::mutex mutex;
+    std::condition_variable turn;
+    bool busy = false;
+    int64_t position = INT64_MIN; // source time of the last picture read
+    std::multiset<int64_t> waiting;
+    // Used only by the ask whose turn it is.
     RDVE_SNAPSHOT handle = nullptr;
     bool opened = false;
 };
+
+namespace {
+// Holds a reader's turn from its start to the end of the scope.
+class ReaderTurn {
+public:
+    ReaderTurn(std::mutex& mutex, std::condition_variable& turn, bool& busy)
+        : mutex_(mutex), turn_(turn), busy_(busy) {}
+    ~ReaderTurn() {
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+        }
+        turn_.notify_all();
+    }
+    ReaderTurn(const ReaderTurn&) = delete;
+    ReaderTurn& operator=(const ReaderTurn&) = delete;
+
+private:
+    std::mutex& mutex_;
+    std::condition_variable& turn_;
+    bool& busy_;
+};
+} // namespace
 
 ZVThumbnailCache& ZVThumbnailCache::sharedCache() {
     // Never destroyed: readers must not be closed after the engine has gone at exit.
@@ -84,23 +123,44 @@ void ZVThumbnailCache::keep(const QString& key, const QImage& picture) {
     }
 }
 
+QImage ZVThumbnailCache::cached(const QString& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = byKey_.constFind(key);
+    if (it == byKey_.constEnd()) {
+        return {};
+    }
+    pictures_.splice(pictures_.begin(), pictures_, *it);
+    ++hits_;
+    return pictures_.front().second;
+}
+
 QImage ZVThumbnailCache::frame(const QString& path, int64_t timeUs, QSize size) {
     if (path.isEmpty() || size.width() <= 0 || size.height() <= 0 || size.width() > 4096 || size.height() > 4096) {
         return {};
     }
     const QString key = QStringLiteral("%1x%2@%3|").arg(size.width()).arg(size.height()).arg(timeUs) + path;
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto it = byKey_.constFind(key); it != byKey_.constEnd()) {
-            pictures_.splice(pictures_.begin(), pictures_, *it);
-            ++hits_;
-            return pictures_.front().second;
-        }
+    if (QImage kept = cached(key); !kept.isNull()) {
+        return kept;
     }
     const std::shared_ptr<Reader> reader = readerFor(path);
+    {
+        std::unique_lock readerLock(reader->mutex);
+        reader->waiting.insert(timeUs);
+        reader->turn.wait(readerLock, [&] { return !reader->busy && reader->nextTime() == timeUs; });
+        reader->waiting.erase(reader->waiting.find(timeUs));
+        reader->busy = true;
+        if (timeUs < reader->position) {
+            ++backwardReads_;
+        }
+        reader->position = timeUs;
+    }
+    const ReaderTurn held(reader->mutex, reader->turn, reader->busy);
+    // Another ask for the same picture may have made it while this one waited.
+    if (QImage kept = cached(key); !kept.isNull()) {
+        return kept;
+    }
     QImage picture;
     {
-        std::lock_guard readerLock(reader->mutex);
         if (!reader->opened) {
             reader->opened = true;
             reader->handle = rdVEMediaSnapshotOpen(path.toUtf8().constData());

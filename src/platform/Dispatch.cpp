@@ -22,10 +22,24 @@ static QObject* mainContext() {
     return QCoreApplication::instance();
 }
 
-void main(std::function<void()> fn) {
+// The task under the watchdog's label of its own type, which names where it was written: the
+// queued call that runs it says only "MetaCall" or "Timer".
+static std::function<void()> labelled(std::function<void()> fn) {
+    const std::type_info& task = fn.target_type();
+    return [fn = std::move(fn), &task] {
+        MainTurnWatchdog::Label label(task);
+        fn();
+    };
+}
+
+static void post(std::function<void()> fn) {
     if (QObject* ctx = mainContext()) {
         QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
     }
+}
+
+void main(std::function<void()> fn) {
+    post(labelled(std::move(fn)));
 }
 
 // A guard taken off the main thread reads an object that may be half destroyed there: refused
@@ -50,7 +64,7 @@ static std::function<void()> guarded(DispatchGuard guard, std::function<void()> 
 }
 
 void main(const DispatchGuard& guard, std::function<void()> fn) {
-    main(guarded(guard, std::move(fn)));
+    post(guarded(guard, labelled(std::move(fn))));
 }
 
 void main(QObject* guard, std::function<void()> fn) {
@@ -78,12 +92,18 @@ void global(std::function<void()> fn) {
     pool().start(std::move(fn));
 }
 
+static void postAfter(int ms, std::function<void()> fn) {
+    post([ms, fn = std::move(fn)]() mutable {
+        QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn));
+    });
+}
+
 void after(int ms, std::function<void()> fn) {
-    main([ms, fn = std::move(fn)]() mutable { QTimer::singleShot(ms, Qt::PreciseTimer, mainContext(), std::move(fn)); });
+    postAfter(ms, labelled(std::move(fn)));
 }
 
 void after(int ms, const DispatchGuard& guard, std::function<void()> fn) {
-    after(ms, guarded(guard, std::move(fn)));
+    postAfter(ms, guarded(guard, labelled(std::move(fn))));
 }
 
 void after(int ms, QObject* guard, std::function<void()> fn) {

@@ -10,11 +10,22 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 
 namespace zv::MainTurnWatchdog {
 
 namespace {
+
+// An event being delivered under an EventScope, with the time it has spent outside nested events.
+struct Frame {
+    const char* eventClass = nullptr;
+    QString eventObject;
+    int eventType = 0;
+    qint64 resumedNs = 0; // when it last went on running its own code
+    qint64 selfNs = 0;    // its own time in this turn so far, up to resumedNs
+};
 
 // All of it is touched on the main thread only.
 struct State {
@@ -30,8 +41,14 @@ struct State {
     qint64 eventStartNs = 0;
     QString longestEvent;
     qint64 longestEventNs = -1;
+    // The longest named work and the longest dispatched task of the turn (a task may hold named work).
     const char* longestLabel = nullptr;
     qint64 longestLabelNs = -1;
+    const std::type_info* longestTask = nullptr;
+    qint64 longestTaskNs = -1;
+    // Once the application times events itself, its event filter stands aside.
+    bool scoped = false;
+    std::vector<Frame> frames;
     qint64 longestTurnNs = 0;
     std::vector<LongTurn> turns;
 };
@@ -57,6 +74,11 @@ qint64 threadCpuNs() {
 QString describeEvent(const char* className, const QString& objectName, int type) {
     const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
     QString text = typeName ? QString::fromLatin1(typeName) : QStringLiteral("event %1").arg(type);
+    if (type == QEvent::UpdateRequest || type == QEvent::Expose) {
+        // What such an event does itself, around the paints it sends, is composing the window and
+        // flushing it to the screen.
+        text += QStringLiteral(" (flush)");
+    }
     text += QStringLiteral(" to ") + QString::fromLatin1(className ? className : "?");
     if (!objectName.isEmpty()) {
         text += QStringLiteral(" \"") + objectName + QLatin1Char('"');
@@ -64,17 +86,29 @@ QString describeEvent(const char* className, const QString& objectName, int type
     return text;
 }
 
+void considerEvent(State& s, const char* className, const QString& objectName, int type, qint64 ran) {
+    if (ran > s.longestEventNs) {
+        s.longestEventNs = ran;
+        s.longestEvent = describeEvent(className, objectName, type);
+    }
+}
+
 void closeEvent(State& s, qint64 now) {
     if (!s.eventClass) {
         return;
     }
-    const qint64 ran = now - s.eventStartNs;
-    if (ran > s.longestEventNs) {
-        s.longestEventNs = ran;
-        s.longestEvent = describeEvent(s.eventClass, s.eventObject, s.eventType);
-    }
+    considerEvent(s, s.eventClass, s.eventObject, s.eventType, now - s.eventStartNs);
     s.eventClass = nullptr;
     s.eventObject.clear();
+}
+
+QString describeTask(const std::type_info& task) {
+    // Demangled only for a report: "Owner::method()::{lambda()#1}" says where the task was written.
+    int status = 0;
+    char* readable = abi::__cxa_demangle(task.name(), nullptr, nullptr, &status);
+    QString text = QStringLiteral("task ") + QString::fromLatin1(status == 0 && readable ? readable : task.name());
+    std::free(readable);
+    return text;
 }
 
 void startTurn(State& s, qint64 now) {
@@ -87,6 +121,12 @@ void startTurn(State& s, qint64 now) {
     s.longestEventNs = -1;
     s.longestLabel = nullptr;
     s.longestLabelNs = -1;
+    s.longestTask = nullptr;
+    s.longestTaskNs = -1;
+    if (!s.frames.empty()) {
+        // A nested loop woke inside an event: its wait was not that event's time.
+        s.frames.back().resumedNs = now;
+    }
 }
 
 void finishTurn(State& s, qint64 now) {
@@ -94,6 +134,16 @@ void finishTurn(State& s, qint64 now) {
         return;
     }
     closeEvent(s, now);
+    if (!s.frames.empty()) {
+        // Events still running (a nested loop about to wait inside them): their time so far
+        // belongs to this turn.
+        s.frames.back().selfNs += now - s.frames.back().resumedNs;
+        s.frames.back().resumedNs = now;
+        for (Frame& f : s.frames) {
+            considerEvent(s, f.eventClass, f.eventObject, f.eventType, f.selfNs);
+            f.selfNs = 0;
+        }
+    }
     s.turnActive = false;
     const qint64 ns = now - s.turnStartNs;
     s.longestTurnNs = std::max(s.longestTurnNs, ns);
@@ -105,6 +155,9 @@ void finishTurn(State& s, qint64 now) {
     turn.ms = ns / 1000000;
     turn.cpuMs = (threadCpuNs() - s.turnStartCpuNs) / 1000000;
     turn.what = s.longestEvent.isEmpty() ? QStringLiteral("work outside any event") : s.longestEvent;
+    if (s.longestTask) {
+        turn.what += QStringLiteral(" [%1: %2 ms]").arg(describeTask(*s.longestTask)).arg(s.longestTaskNs / 1000000);
+    }
     if (s.longestLabel) {
         turn.what +=
             QStringLiteral(" [%1: %2 ms]").arg(QString::fromLatin1(s.longestLabel)).arg(s.longestLabelNs / 1000000);
@@ -119,7 +172,7 @@ class Watcher : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         State& s = state();
-        if (s.limitMs.load() <= 0 || QThread::currentThread() != thread()) {
+        if (s.scoped || s.limitMs.load() <= 0 || QThread::currentThread() != thread()) {
             return false;
         }
         const qint64 now = nowNs();
@@ -202,6 +255,9 @@ void clear() {
     s.longestTurnNs = 0;
     s.turnActive = false;
     s.eventClass = nullptr;
+    for (Frame& f : s.frames) {
+        f.selfNs = 0;
+    }
 }
 
 void endTurn() {
@@ -216,15 +272,59 @@ Label::Label(const char* name) : name_(name) {
     }
 }
 
+Label::Label(const std::type_info& task) : Label(static_cast<const char*>(nullptr)) {
+    task_ = &task;
+}
+
 Label::~Label() {
     if (startNs_ < 0) {
         return;
     }
     State& s = state();
     const qint64 ran = nowNs() - startNs_;
-    if (ran > s.longestLabelNs) {
+    if (task_ && ran > s.longestTaskNs) {
+        s.longestTaskNs = ran;
+        s.longestTask = task_;
+    } else if (!task_ && ran > s.longestLabelNs) {
         s.longestLabelNs = ran;
         s.longestLabel = name_;
+    }
+}
+
+EventScope::EventScope(QObject* receiver, QEvent* event) {
+    State& s = state();
+    if (s.limitMs.load() <= 0 || !onMainThread()) {
+        return;
+    }
+    active_ = true;
+    s.scoped = true;
+    const qint64 now = nowNs();
+    if (!s.turnActive) {
+        startTurn(s, now);
+    }
+    if (!s.frames.empty()) {
+        Frame& outer = s.frames.back();
+        outer.selfNs += now - outer.resumedNs;
+    }
+    s.frames.push_back({receiver->metaObject()->className(), receiver->objectName(), int(event->type()), now, 0});
+}
+
+EventScope::~EventScope() {
+    if (!active_) {
+        return;
+    }
+    State& s = state();
+    if (s.frames.empty()) {
+        return;
+    }
+    const qint64 now = nowNs();
+    Frame done = std::move(s.frames.back());
+    s.frames.pop_back();
+    if (s.turnActive) {
+        considerEvent(s, done.eventClass, done.eventObject, done.eventType, done.selfNs + now - done.resumedNs);
+    }
+    if (!s.frames.empty()) {
+        s.frames.back().resumedNs = now;
     }
 }
 

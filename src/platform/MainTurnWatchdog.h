@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <typeinfo>
 #include <vector>
+
+class QEvent;
+class QObject;
 
 // Watches the main thread's turns (one wake of the event loop until it waits again) and records
 // each that runs over a limit, with what ran longest in it. Off unless switched on, by the
@@ -41,13 +45,42 @@ void endTurn();
 class Label {
 public:
     explicit Label(const char* name);
+    // A task named by its function's type: a lambda's names the function it was written in.
+    explicit Label(const std::type_info& task);
     ~Label();
     Label(const Label&) = delete;
     Label& operator=(const Label&) = delete;
 
 private:
-    const char* name_;
+    const char* name_ = nullptr;
+    const std::type_info* task_ = nullptr;
     qint64 startNs_ = -1; // -1: not watching
+};
+
+// Times one event delivery, for an application's notify(): each event is charged only the time it
+// spends outside the events it sends in turn, so that the flush after a window's last paint shows
+// as the window's own update and a dialog built inside a click shows as the click.
+class EventScope {
+public:
+    EventScope(QObject* receiver, QEvent* event);
+    ~EventScope();
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+// The application class with every event timed: `Watched<QApplication> app(argc, argv);`.
+// Without it the watchdog still works from an event filter, which charges a nested event's
+// successors to it.
+template <class App> class Watched : public App {
+public:
+    using App::App;
+    bool notify(QObject* receiver, QEvent* event) override {
+        EventScope scope(receiver, event);
+        return App::notify(receiver, event);
+    }
 };
 
 } // namespace zv::MainTurnWatchdog

@@ -205,6 +205,10 @@ void Session::startEditor(const QStringList& args) {
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     QDir().mkpath(handlerFolder());
     env.insert(QStringLiteral("PATH"), handlerFolder() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    // The main-thread watchdog reports every turn over its limit on stderr (see isToleratedTurn).
+    if (!env.contains(QStringLiteral("ZV_MAIN_TURN_LIMIT_MS"))) {
+        env.insert(QStringLiteral("ZV_MAIN_TURN_LIMIT_MS"), QStringLiteral("50"));
+    }
     editor_->setProcessEnvironment(env);
     editor_->setStandardOutputFile(QProcess::nullDevice());
     editor_->setStandardErrorFile(stderrPath_, QIODevice::Append);
@@ -250,6 +254,18 @@ QString Session::deathReason() {
     return editor_->exitCode() == 0 ? QString() : QStringLiteral("zvedit exited with %1").arg(editor_->exitCode());
 }
 
+// A long turn the watchdog reported that a journey lets pass: one that kept the main thread's
+// processor for no longer than the editor's slowest known turn does on a busy two-core machine (the
+// first main window's creation, about 420 ms). The shorter long turns are known debt that the
+// benchmarks track; a turn well past them is a new fault. Waiting (for a core, for the X server)
+// is not processor time and does not count.
+static bool isToleratedTurn(const QString& line) {
+    static const QRegularExpression turn(QStringLiteral("^main-thread turn of \\d+ ms \\((\\d+) ms on the processor"));
+    constexpr int kProcessorBoundMs = 1000;
+    const QRegularExpressionMatch m = turn.match(line);
+    return m.hasMatch() && m.captured(1).toInt() <= kProcessorBoundMs;
+}
+
 QStringList Session::unexpectedStderr() {
     QFile f(stderrPath_);
     QStringList out;
@@ -264,7 +280,7 @@ QStringList Session::unexpectedStderr() {
         const bool allowed = std::any_of(expected_.cbegin(), expected_.cend(), [&line](const QString& re) {
             return QRegularExpression(re).match(line).hasMatch();
         });
-        if (!allowed) {
+        if (!allowed && !isToleratedTurn(line)) {
             out << line;
         }
     }

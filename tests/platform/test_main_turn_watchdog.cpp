@@ -1,12 +1,15 @@
 #include "platform/Dispatch.h"
 #include "platform/MainTurnWatchdog.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 namespace W = zv::MainTurnWatchdog;
 
@@ -99,4 +102,85 @@ TEST(MainTurnWatchdog, TellsProcessorTimeFromWaiting) {
     EXPECT_GE(turns[1].ms, 85);
     EXPECT_GE(turns[1].cpuMs, 85) << "a computing turn showed no processor time";
     EXPECT_LE(turns[1].cpuMs, turns[1].ms + 1);
+}
+
+namespace {
+
+// Sends `nested` to `inner` while it handles its own event, and sleeps before or after.
+class Sender : public QObject {
+public:
+    QObject* inner = nullptr;
+    int ownMs = 0;
+    int nestedMs = 0;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) {
+            return QObject::event(e);
+        }
+        QEvent nested(QEvent::Type(QEvent::User + 1));
+        QCoreApplication::sendEvent(inner, &nested);
+        busy(ownMs);
+        return true;
+    }
+};
+
+class Sleeper : public QObject {
+public:
+    int ms = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User + 1) {
+            busy(ms);
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+// An event that sends another and then works on (a window's update request flushing after the
+// last paint it sent) is charged its own time, not the nested event's.
+TEST(MainTurnWatchdog, ChargesEachEventOnlyItsOwnTime) {
+    const struct {
+        int outerMs, innerMs;
+        const char* blamed;
+    } cases[] = {{90, 0, "outer"}, {0, 90, "inner"}};
+    W::install(50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blamed);
+        Sleeper inner;
+        inner.setObjectName(QStringLiteral("inner"));
+        inner.ms = c.innerMs;
+        Sender outer;
+        outer.setObjectName(QStringLiteral("outer"));
+        outer.inner = &inner;
+        outer.ownMs = c.outerMs;
+        W::clear();
+        QCoreApplication::postEvent(&outer, new QEvent(QEvent::User));
+        spinWaitingLoop(200);
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), 1u);
+        EXPECT_TRUE(turns[0].what.contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.blamed))))
+            << turns[0].what.toStdString();
+    }
+    W::install(0);
+}
+
+// A task handed to the main thread is named by the function that handed it over, guarded or not.
+TEST(MainTurnWatchdog, NamesADispatchedTaskByWhereItCameFrom) {
+    QObject guard;
+    const std::vector<std::function<void()>> dispatches = {
+        [] { zv::Dispatch::main([] { busy(80); }); },
+        [&] { zv::Dispatch::after(5, &guard, [] { busy(80); }); },
+    };
+    W::install(50);
+    for (const auto& dispatch : dispatches) {
+        W::clear();
+        dispatch();
+        spinWaitingLoop(200);
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), 1u);
+        EXPECT_TRUE(turns[0].what.contains(QStringLiteral("[task MainTurnWatchdog_NamesADispatchedTask")))
+            << turns[0].what.toStdString();
+    }
+    W::install(0);
 }

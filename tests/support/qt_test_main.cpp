@@ -1,5 +1,7 @@
 #include "support/pointer.h"
 
+#include "platform/MainTurnWatchdog.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    zv::MainTurnWatchdog::Watched<QApplication> app(argc, argv);
     // The editor's main sets "C" numbers for libraries that follow the locale. The locale run
     // (ZV_KEEP_LOCALE=1 under a comma-decimal locale) keeps the environment's, so code that reads
     // or writes numbers through the C locale shows up there.
