@@ -181,7 +181,7 @@ void doInit() {
     const Need needs[] = {
         {mlt_service_producer_type, "avformat"},       {mlt_service_producer_type, "color"},
         {mlt_service_producer_type, "zv_video"},       {mlt_service_producer_type, "timewarp"},
-        {mlt_service_transition_type, "luma"},         {mlt_service_transition_type, "mix"},
+        {mlt_service_transition_type, "luma"},         {mlt_service_transition_type, "zv_xfade"},
         {mlt_service_transition_type, "zv_composite"}, {mlt_service_transition_type, "zv_mix"},
         {mlt_service_filter_type, "volume"},           {mlt_service_filter_type, "crop"},
         {mlt_service_consumer_type, "avformat"},

@@ -337,12 +337,9 @@ void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) 
     if (t->is_valid()) {
         pl.mix(at, len, t);
         if (c.opt.withAudio) {
-            Mlt::Transition am(c.profile, "mix");
-            if (am.is_valid()) {
-                am.set("start", 0.0);
-                am.set("end", 1.0);
+            Mlt::Transition am(c.profile, "zv_xfade");
+            if (am.is_valid())
                 pl.mix_add(at + 1, &am);
-            }
         }
     }
     delete t;

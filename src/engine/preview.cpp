@@ -661,7 +661,7 @@ private:
                     if (mlt_service_identify(t) == mlt_service_multitrack_type)
                         break;
                     const char* name = mlt_properties_get(MLT_SERVICE_PROPERTIES(t), "mlt_service");
-                    if (mlt_service_identify(t) != mlt_service_transition_type || !name || std::string(name) == "mix")
+                    if (mlt_service_identify(t) != mlt_service_transition_type || !name || std::string(name) == "zv_xfade")
                         continue;
                     const char* res = mlt_properties_get(MLT_SERVICE_PROPERTIES(t), "resource");
                     mix.service = name;

@@ -625,22 +625,30 @@ void* zvpInit(mlt_profile, mlt_service_type, const char*, const void*) {
 // own "mix" keeps two buffers of several megabytes per transition for its latency smoothing, made
 // (and zeroed) on every graph build, and copies every frame's sound through them; a track summed
 // into track 0 needs neither. A B frame from a track's blank adds nothing and is not asked for sound.
-int zvmGetAudio(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples) {
+// "zv_xfade": the sound of a transition, A fading out as B fades in, B's weight rising linearly
+// over the frame from "zv.xfade.from" to "zv.xfade.to" (set on B); it replaces MLT's "mix" there
+// for the same reason: a transition's edit waited for those buffers.
+int mixSound(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples,
+             bool crossFade) {
     auto b = static_cast<mlt_frame>(mlt_frame_pop_audio(a));
+    mlt_properties ap = MLT_FRAME_PROPERTIES(a), bp = MLT_FRAME_PROPERTIES(b);
+    const double w0 = crossFade ? mlt_properties_get_double(bp, "zv.xfade.from") : 1.0;
+    const double w1 = crossFade ? mlt_properties_get_double(bp, "zv.xfade.to") : 1.0;
     *format = mlt_audio_f32le;
     int err = mlt_frame_get_audio(a, buffer, format, frequency, channels, samples);
     if (err || !*buffer || *format != mlt_audio_f32le || *samples <= 0 || *channels <= 0)
         return err;
-    mlt_properties ap = MLT_FRAME_PROPERTIES(a), bp = MLT_FRAME_PROPERTIES(b);
-    if (mlt_properties_get_int(bp, "test_audio"))
+    if (!crossFade && mlt_properties_get_int(bp, "test_audio"))
         return 0;
     void* bb = nullptr;
     mlt_audio_format bf = mlt_audio_f32le;
     int bfreq = *frequency, bch = *channels, bn = *samples;
-    if (mlt_frame_get_audio(b, &bb, &bf, &bfreq, &bch, &bn) != 0 || !bb || bf != mlt_audio_f32le || bn <= 0 ||
-        bch <= 0 || mlt_properties_get_int(bp, "silent_audio"))
+    const bool haveB = (crossFade || !mlt_properties_get_int(bp, "test_audio")) &&
+                       mlt_frame_get_audio(b, &bb, &bf, &bfreq, &bch, &bn) == 0 && bb && bf == mlt_audio_f32le &&
+                       bn > 0 && bch > 0 && !mlt_properties_get_int(bp, "silent_audio");
+    if (!haveB && !crossFade) // a sum with nothing: A as it is
         return 0;
-    const int n = *samples, ch = *channels, nb = std::min(n, bn), cb = std::min(ch, bch);
+    const int n = *samples, ch = *channels, nb = haveB ? std::min(n, bn) : 0, cb = haveB ? std::min(ch, bch) : 0;
     const bool aSilent = mlt_properties_get_int(ap, "silent_audio") != 0;
     const size_t bytes = size_t(n) * size_t(ch) * sizeof(float);
     auto* out = static_cast<float*>(mlt_pool_alloc(int(bytes)));
@@ -648,17 +656,37 @@ int zvmGetAudio(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequ
         return 0;
     const auto* pa = static_cast<const float*>(*buffer);
     const auto* pb = static_cast<const float*>(bb);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        const float wb = float(w0 + (w1 - w0) * i / n), wa = crossFade ? 1.f - wb : 1.f;
         for (int j = 0; j < ch; ++j) {
-            float v = aSilent ? 0.f : pa[size_t(i) * ch + j];
+            float v = aSilent ? 0.f : pa[size_t(i) * ch + j] * wa;
             if (i < nb && j < cb)
-                v += pb[size_t(i) * bch + j];
+                v += pb[size_t(i) * bch + j] * wb;
             out[size_t(i) * ch + j] = std::clamp(v, -1.f, 1.f);
         }
+    }
     mlt_frame_set_audio(a, out, *format, int(bytes), mlt_pool_release);
     mlt_properties_set_int(ap, "silent_audio", 0);
     *buffer = out;
     return 0;
+}
+
+int zvmGetAudio(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples) {
+    return mixSound(a, buffer, format, frequency, channels, samples, false);
+}
+
+int zvxGetAudio(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples) {
+    return mixSound(a, buffer, format, frequency, channels, samples, true);
+}
+
+mlt_frame zvxProcess(mlt_transition t, mlt_frame a, mlt_frame b) {
+    const double from = std::clamp(mlt_transition_get_progress(t, a), 0.0, 1.0);
+    const double to = std::clamp(from + mlt_transition_get_progress_delta(t, a), 0.0, 1.0);
+    mlt_properties_set_double(MLT_FRAME_PROPERTIES(b), "zv.xfade.from", from);
+    mlt_properties_set_double(MLT_FRAME_PROPERTIES(b), "zv.xfade.to", to);
+    mlt_frame_push_audio(a, b);
+    mlt_frame_push_audio(a, reinterpret_cast<void*>(zvxGetAudio));
+    return a;
 }
 
 mlt_frame zvmProcess(mlt_transition, mlt_frame a, mlt_frame b) {
@@ -681,6 +709,10 @@ void* zvmInit(mlt_profile, mlt_service_type, const char*, const void*) {
     return newTransition(zvmProcess, 2);
 }
 
+void* zvxInit(mlt_profile, mlt_service_type, const char*, const void*) {
+    return newTransition(zvxProcess, 2);
+}
+
 void* zvcInit(mlt_profile, mlt_service_type, const char*, const void*) {
     return newTransition(zvcProcess, 1);
 }
@@ -693,6 +725,7 @@ void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_composite", (mlt_register_callback)zvcInit);
     mlt_repository_register(repo, mlt_service_filter_type, "zv_place", (mlt_register_callback)zvpInit);
     mlt_repository_register(repo, mlt_service_transition_type, "zv_mix", (mlt_register_callback)zvmInit);
+    mlt_repository_register(repo, mlt_service_transition_type, "zv_xfade", (mlt_register_callback)zvxInit);
     registerVideoProducer(repo);
 }
 

@@ -133,9 +133,12 @@ protected:
         return content->addTransitionModel(transition, junction) ? transition : nullptr;
     }
     QAction* menu(const char* id) { return app->menuItem(QString::fromLatin1(id)); }
-    ZVTrackMaterialView* mainCell(int i) const {
-        return content->materialViewDic()->value(QStringLiteral("0")).value(i);
-    }
+    // A junction after an even main-track clip (its source's first two seconds), inside the project.
+    // An odd clip ends on its source's last frames, whose greys wrap to near black, and the clip after
+    // it begins on black: a dissolve between them is black at any length, so a new length shows nothing.
+    int evenJunction() const { return std::min(60, clips / 4) & ~1; }
+    // In time order: a click moves its cell to the end of its row's list of cells.
+    ZVTrackMaterialView* mainCell(int i) const { return content->mainTrackMaterialArray().value(i); }
     void undo() {
         step(
             "undo", [&] { click(home->bottomMainView()->toolView()->undoButton()); }, [] { return true; });
@@ -210,7 +213,7 @@ TEST_F(PanelsAtScale, EveryPanelOpensAppliesAndUndoesInShortTurns) {
 
         // A transition on a junction, its panel opened by a double-click there, 3 s set, Done.
         // past the selected clip, and inside the main track of the sanitizer's smaller project too
-        const int junction = std::min(60, clips / 4);
+        const int junction = evenJunction();
         ZVTrackMaterialView* lead = mainCell(junction);
         ASSERT_NE(lead, nullptr);
         const ZVTrackMaterialModelPtr transition = addDissolve(junction);
@@ -379,26 +382,29 @@ protected:
         zv::Dispatch::runMainLoopUntil([&] { return shown(window, QString::fromLatin1(panel)) == nullptr; }, 5000);
         undo();
     }
-    // A dissolve on a junction past the selected clip, the playhead inside it: the length panel's
-    // slider step, and its Done (which rebuilds the transition in the engine) until the preview has
-    // drawn a picture of the graph with the new length.
+    // A dissolve on a junction past the selected clip, its length panel opened by a double-click on
+    // the junction's marker (which puts the playhead 0.05 s into the transition): the panel's opening,
+    // its slider step, and its Done (which rebuilds the transition in the engine) until the preview
+    // has drawn a picture of the graph with the new length.
     void transitionSteps(int round) {
-        const int junction = std::min(60, clips / 4) + round;
+        const int junction = evenJunction() + 2 * round;
         ZVTrackMaterialView* lead = mainCell(junction);
         ASSERT_NE(lead, nullptr);
         const ZVTrackMaterialModelPtr transition = addDissolve(junction);
         ASSERT_NE(transition, nullptr);
-        const double end = lead->materialModel()->timelineEnd();
-        home->bottomMainView()->trackMainView()->setSeekTime(end - 0.3);
-        content->scrollContentView(end);
+        content->scrollContentView(lead->materialModel()->timelineEnd());
         zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
         // the marker of this junction (every junction has one)
         QWidget* marker = content->transitionViewDic().value(QString::number(junction));
         ASSERT_TRUE(marker && marker->isVisible()) << "no transition marker in sight";
         const QPoint at = marker->mapTo(window, marker->rect().center());
-        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
-        zv::Dispatch::runMainLoopUntil([&] { return shown(window, QStringLiteral("ZVEditTransView")) != nullptr; },
-                                       5000);
+        {
+            PaintClock opened([](QObject* o) { return o->objectName() == QLatin1String("ZVEditTransView"); });
+            opened.start();
+            QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+            zv::Dispatch::runMainLoopUntil([&] { return opened.painted(); }, pictureWaitMs());
+            record("open the transition panel", opened.painted() ? opened.paintedMs() : -1);
+        }
         auto* panel = shown<ZVEditTransView>(window, QStringLiteral("ZVEditTransView"));
         ASSERT_NE(panel, nullptr) << "a double-click on the junction opened no length panel";
         ASSERT_EQ(panel->transitionModel(), transition) << "the panel opened on another junction";
@@ -504,9 +510,7 @@ TEST_F(PanelTimesAtScale, PanelsOpenAndSliderStepsReachThePreviewInTime) {
 
         const bool allInTime = std::all_of(times.begin(), times.end(),
                                            [&](const auto& t) { return t.second >= 0 && t.second <= goal(t.first); });
-        // The first round's transition Done shows no new picture on a 200-clip project (not yet
-        // understood; later rounds do): the sanitizer build, which times nothing, takes two rounds.
-        if (allInTime || (sanitized() && round >= 1)) {
+        if (allInTime || sanitized()) {
             break;
         }
     }

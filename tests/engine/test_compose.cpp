@@ -2,11 +2,14 @@
 // and timing (speed, cut).
 #include "engine_test_util.h"
 #include "fixtures/media_fixtures.h"
+#include "media_readback.h"
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -124,6 +127,57 @@ TEST_F(Compose, DissolveBetweenTwoScenesIsMixedOnlyInsideTheTransition) {
     EXPECT_GT(mid.r, 70) << str(mid);
     EXPECT_GT(mid.b, 70) << str(mid);
     EXPECT_LT(mid.g, 40) << str(mid);
+}
+
+// The sound crosses over with the picture: the first scene's tone fades out as the next one's
+// fades in, only inside the transition.
+TEST_F(Compose, DissolveCrossFadesTheSoundOfBothScenes) {
+    auto toneClip = [&](const std::string& name, const std::string& colour, int hz) {
+        std::string p = dir.file(name);
+        zvtest::VideoSpec s;
+        s.color = colour;
+        s.seconds = 3;
+        s.toneHz = hz;
+        EXPECT_TRUE(zvtest::makeColorVideo(p, s));
+        return p;
+    };
+    RDVE_SCENE first = nullptr;
+    mainScene(toneClip("low.mp4", "red", 400), 0, 2000000, &first);
+    mainScene(toneClip("high.mp4", "blue", 1000), 2000000, 4000000);
+    ASSERT_GE(rdVESetSceneTransitionWithGrayImage(vv, first, "", 1000000), 0);
+    rdVESetAudioCodec(vv, "aac");
+    rdVESetAudioChannels(vv, 2);
+    rdVESetAudioSamples(vv, 44100);
+    rdVESetAudioBitrate(vv, 128);
+    const std::string out = exportVideo();
+    constexpr int kRate = 16000;
+    const std::vector<float> s = zvtest::decodeMono(out, dir.file("out.f32"), kRate);
+    ASSERT_GT(s.size(), size_t(3.8 * kRate));
+    // amplitude of one frequency over 0.1 s around `t` (Goertzel)
+    auto level = [&](double t, int hz) {
+        const size_t a = size_t((t - 0.05) * kRate), n = size_t(0.1 * kRate);
+        const double k = 2 * std::cos(2 * M_PI * hz / kRate);
+        double p1 = 0, p2 = 0;
+        for (size_t i = a; i < a + n; ++i) {
+            const double p0 = s[i] + k * p1 - p2;
+            p2 = p1;
+            p1 = p0;
+        }
+        return 2 * std::sqrt(std::max(0.0, p1 * p1 + p2 * p2 - k * p1 * p2)) / double(n);
+    };
+    const double low = level(1.0, 400), high = level(3.0, 1000);
+    ASSERT_GT(low, 0.05);
+    ASSERT_GT(high, 0.05);
+    EXPECT_LT(level(1.0, 1000), 0.05 * low) << "the next scene is heard before the transition";
+    EXPECT_LT(level(3.0, 400), 0.05 * high) << "the first scene is heard after the transition";
+    // Where the next scene has sound of its own (from the junction: before it, its picture is its
+    // first frame held), the two levels share the whole and move from the first to the next.
+    const double l1 = level(2.1, 400) / low, h1 = level(2.1, 1000) / high;
+    const double l2 = level(2.4, 400) / low, h2 = level(2.4, 1000) / high;
+    EXPECT_NEAR(l1 + h1, 1.0, 0.15);
+    EXPECT_NEAR(l2 + h2, 1.0, 0.15);
+    EXPECT_GT(l1, l2 + 0.15);
+    EXPECT_GT(h2, h1 + 0.15);
 }
 
 TEST_F(Compose, PipAtBottomRightQuarterCoversExactlyThatQuarter) {
