@@ -76,7 +76,9 @@ QJsonObject describe(const QWidget* w) {
     }
     o[QStringLiteral("tip")] = w->toolTip();
     o[QStringLiteral("visible")] = w->isVisible();
-    o[QStringLiteral("enabled")] = w->isEnabled();
+    // A graphic button (a row of the timeline's menu) stays an enabled widget and draws itself off.
+    const auto* g = dynamic_cast<const ZVGraphicButton*>(w);
+    o[QStringLiteral("enabled")] = w->isEnabled() && (!g || g->viewEnable());
     o[QStringLiteral("window")] = w->isWindow();
     o[QStringLiteral("active")] = w->window()->isActiveWindow();
     putRect(o, QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));

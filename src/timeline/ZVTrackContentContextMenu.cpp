@@ -84,7 +84,8 @@ void ZVTrackContent::rightMenuRightMouseDown(const QPointF& point) {
             }
         }
     }
-    rightClickedTrackKey_ = hitKey;
+    // A transition marker lies on the main track: Select Track on it selects that row.
+    rightClickedTrackKey_ = transitionHit >= 0 ? QStringLiteral("0") : hitKey;
 
     if (transitionHit >= 0 || zoomHit >= 0) {
         if (transitionHit >= 0) {

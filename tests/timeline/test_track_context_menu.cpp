@@ -10,6 +10,7 @@
 #include "kit/ZVFlippedView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/Paths.h"
 #include "timeline/ZVTrackContentMenu.h"
 
 #include <QTest>
@@ -359,6 +360,21 @@ TEST_F(TrackContextMenu, SelectAllSelectTrackAndDeselectNeedTheirConditions) {
     zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::MaterialDeselectAllNotification);
     EXPECT_EQ(a->selected() + p->selected(), 0);
     EXPECT_EQ(content->currentDragView(), nullptr);
+
+    // Select track on a transition marker selects the main track, where the marker lies.
+    ZVTrackMaterialView* b = add(media("green.png", MaterialTypePhoto, 0, 2));
+    content->refreshMainTrackMaterialArray();
+    auto t = std::make_shared<ZVTrackMaterialModel>();
+    t->setMaterialType(MaterialTypeTransition);
+    t->setFilePath(zv::Paths::resourcePath(QStringLiteral("transitions/dissolve/config.json")));
+    t->setMediaRightTime(1);
+    ASSERT_TRUE(content->addTransitionModel(t, 0));
+    p->setSelected(1);
+    rightClick(2, 0);
+    ASSERT_EQ(menu().menuType(), 3u) << "the right click missed the marker";
+    choose(TrackMenuItemTypeTrackSelect);
+    EXPECT_EQ(a->selected() + b->selected(), 2);
+    EXPECT_EQ(p->selected(), 0);
 }
 
 TEST_F(TrackContextMenu, PartExportTakesSelectedMainAndPictureClipsAndTheirRowsLength) {
