@@ -550,6 +550,8 @@ TEST_F(Scale, AResizeMakesNothingAgainAndShowsWhatAFreshBuildShows) {
 // A ripple (the first clip deleted, every later one moved back by its length) moves what is built:
 // it opens no source and makes no clip's item again, and the main track loses its first clip and gets a
 // longer gap at its end (a sound goes on after the clips) instead of having every clip put back.
+// Items of the packed tracks keep their placement, moved along or not: none is placed again, and one
+// whose box changes is placed again alone.
 TEST_F(Scale, ARippleMakesNothingAgain) {
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
@@ -563,6 +565,7 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
     const Made before;
     const int64_t changedBefore = zv::engine::graphGroupsChanged();
+    const int64_t placedBefore = zv::engine::graphItemsPlaced();
     rdVEDeleteScene(clips[0].scene);
     for (size_t i = 1; i < clips.size(); ++i)
         rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - 10 * kFrameUs, clips[i].end - 10 * kFrameUs);
@@ -571,6 +574,19 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     EXPECT_EQ(after.sources, before.sources);
     EXPECT_EQ(after.items, before.items + 1); // the gap of its new length alone
     EXPECT_LE(zv::engine::graphGroupsChanged() - changedBefore, 3);
+    EXPECT_EQ(zv::engine::graphItemsPlaced(), placedBefore);
+    EXPECT_EQ(checkGraph(vv), "");
+
+    // the caption moves along with its clip: moved on the timeline, not on the picture
+    rdVESetCaptionTimeLine(vv, cap.caption, cap.start - 10 * kFrameUs, cap.end - 10 * kFrameUs);
+    ASSERT_FALSE(pictureAt(vv, view, 30 * kFrameUs).empty());
+    EXPECT_EQ(zv::engine::graphItemsPlaced(), placedBefore);
+    EXPECT_EQ(checkGraph(vv), "");
+
+    // the check compares each item's placement with the model's
+    rdVESetMediaShowRect(pip.media, SLIDE_RECT{0, 0, 0.5f, 0.5f});
+    ASSERT_FALSE(pictureAt(vv, view, 30 * kFrameUs).empty());
+    EXPECT_EQ(zv::engine::graphItemsPlaced(), placedBefore + 1);
     EXPECT_EQ(checkGraph(vv), "");
 }
 
