@@ -1158,7 +1158,7 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
             g.key = std::to_string(l.at - pos) + "+" + l.key + "@" + std::to_string(l.len);
             if (l.at > pos)
                 g.entries.push_back({nullptr, 0, l.at - pos});
-            g.entries.push_back({l.producer, 0, l.len});
+            g.entries.push_back({l.producer, entryIn(*l.producer), l.len});
             l.producer = nullptr; // the group has it now
             groups.push_back(std::move(g));
             pos = l.at + l.len;
@@ -1292,6 +1292,25 @@ Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::str
     delete base;
     pl->set("zv.item", tagOf(self).c_str());
     return pl;
+}
+
+// A still picture shown `len` frames as an item: a cut of its source, which holds it for ever, with
+// no playlist of its own (a playlist costs a producer, its blank and another cut: with hundreds of
+// captions, much of the first picture's time). Null where the source cannot give it.
+Mlt::Producer* pictureCut(Ctx& c, const SourceInfo& src, int len, const std::string& lane, const void* self) {
+    if (!src.isPicture)
+        return nullptr;
+    Mlt::Producer* base = sourceProducer(c, src, 1.0, lane);
+    if (!base)
+        return nullptr;
+    Mlt::Producer* cut = base->get_length() >= len ? base->cut(0, len - 1) : nullptr;
+    delete base;
+    if (!cut || !cut->is_valid()) {
+        delete cut;
+        return nullptr;
+    }
+    cut->set("zv.item", tagOf(self).c_str());
+    return cut;
 }
 
 // A main-track scene's producer (mainSceneProducer), faded to black over its last `fade` frames,
@@ -1625,7 +1644,10 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             Layer l;
             Mlt::Producer* pl = cachedItem(
                 c, key,
-                [&] {
+                [&]() -> Mlt::Producer* {
+                    if (cp->motion <= 0)
+                        if (Mlt::Producer* cut = pictureCut(c, cp->src, len, "c", cp->self))
+                            return cut;
                     Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
                     if (p && cp->motion > 0) {
                         CaptionAnimationSettings as;

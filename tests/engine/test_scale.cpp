@@ -397,11 +397,15 @@ TEST_F(Scale, CaptionsThatNeverOverlapComposeOnOneTrackInLevelOrder) {
     Cap low{nullptr, 0, 10 * kFrameUs, 20 * kFrameUs, 1, SLIDE_RECT{0, 0, 1, 1}};
     addCaption(vv, top);
     addCaption(vv, low);
+    std::vector<Cap> others;
     for (int i = 0; i < 30; ++i) {
-        Cap other{nullptr, 1, (20 + 2 * i) * kFrameUs, (21 + 2 * i) * kFrameUs, i % 3, SLIDE_RECT{0, 0, 1, 1}};
-        addCaption(vv, other);
+        others.push_back({nullptr, 1, (20 + 2 * i) * kFrameUs, (21 + 2 * i) * kFrameUs, i % 3, SLIDE_RECT{0, 0, 1, 1}});
+        addCaption(vv, others.back());
     }
+    const int64_t playlists = rdVEDiagPlaylistsMade();
     EXPECT_EQ(checkGraph(vv), "");
+    // a caption is a cut of its picture, not a playlist: the tracks and their chunks alone
+    EXPECT_LE(rdVEDiagPlaylistsMade() - playlists, 10);
     std::vector<uint8_t> a = pictureAt(vv, view, 15 * kFrameUs);
     ASSERT_FALSE(a.empty());
     // yellow (level 5) over red (level 1)
@@ -414,6 +418,16 @@ TEST_F(Scale, CaptionsThatNeverOverlapComposeOnOneTrackInLevelOrder) {
     px = &b[(size_t(H / 2) * W + W / 2) * 4];
     EXPECT_GT(px[2], 150);
     EXPECT_LT(px[0], 80);
+
+    // moved later by a frame, the blue caption shows there, and its old first frame shows the
+    // clip beneath (a dark grey)
+    rdVESetCaptionTimeLine(vv, others[1].caption, 23 * kFrameUs, 24 * kFrameUs);
+    std::vector<uint8_t> moved = pictureAt(vv, view, 23 * kFrameUs), left = pictureAt(vv, view, 22 * kFrameUs);
+    ASSERT_FALSE(moved.empty());
+    ASSERT_FALSE(left.empty());
+    EXPECT_GT(moved[(size_t(H / 2) * W + W / 2) * 4 + 2], 150);
+    EXPECT_LT(left[(size_t(H / 2) * W + W / 2) * 4 + 2], 80);
+    EXPECT_EQ(checkGraph(vv), "");
 }
 
 // The check compares what the graph does with what the model says, not only what is in it: a
