@@ -989,6 +989,12 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
                                 : ownDecoder ? lane + ".shared"
                                              : lane + "." + tagOf(m.self);
     auto make = [&]() -> Mlt::Producer* {
+        // a silent item with nothing attached to it is a cut of its source, without a playlist of its own
+        if (itemAt >= 0 && !m.src.isPicture && !audible)
+            if (Mlt::Producer* cut = plainCut(c, m, t, audible, srcLane)) {
+                cut->set("zv.item", tagOf(m.self).c_str());
+                return cut;
+            }
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
             return nullptr;

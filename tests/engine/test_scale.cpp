@@ -668,6 +668,51 @@ TEST_F(Scale, PlainClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
     checkAll("transition");
 }
 
+// Silent picture-in-picture clips are cuts of their sources too, placed by their zv_place filters:
+// each shows its own source frames at its times, also after it moves.
+TEST_F(Scale, SilentPipClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    Clip base;
+    base.src = 1;
+    base.end = 60 * kFrameUs;
+    addClip(vv, base);
+    std::vector<Pip> pips;
+    std::vector<int64_t> cutIns;
+    for (int i = 0; i < 8; ++i) {
+        pips.push_back({nullptr, nullptr, 2, (2 + 7 * i) * kFrameUs, (6 + 7 * i) * kFrameUs, SLIDE_RECT{0, 0, 1, 1}});
+        addPip(vv, pips.back()); // source 2: silent
+        cutIns.push_back(int64_t(3 * i) * kFrameUs);
+        rdVESetMediaCutTime(pips.back().media, cutIns.back(), cutIns.back() + 4 * kFrameUs);
+    }
+    // the centre (covered by the PIP clip) against the grey of the PIP source's frame there
+    auto showsItsFrame = [&](size_t i, int64_t t) -> std::string {
+        std::vector<uint8_t> p = pictureAt(vv, view, t);
+        if (p.size() != size_t(W) * H * 4)
+            return "no picture at " + std::to_string(t);
+        const int frame = int((cutIns[i] + t - pips[i].start) / kFrameUs);
+        const int want = std::clamp(int(std::lround(((frame * 7) % 256 - 16) * 255.0 / 219.0)), 0, 255);
+        const int got = p[(size_t(H / 2) * W + W / 2) * 4];
+        return std::abs(got - want) <= 3 ? ""
+                                         : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
+                                               std::to_string(frame) + " is " + std::to_string(want);
+    };
+    const int64_t playlists = rdVEDiagPlaylistsMade();
+    for (size_t i = 0; i < pips.size(); ++i)
+        for (int64_t off : {int64_t(0), 3 * kFrameUs})
+            EXPECT_EQ(showsItsFrame(i, pips[i].start + off), "") << "PIP " << i;
+    EXPECT_EQ(checkGraph(vv), "");
+    // the tracks and their chunks, not one per clip
+    EXPECT_LE(rdVEDiagPlaylistsMade() - playlists, 6);
+
+    pips[3].start += kFrameUs;
+    pips[3].end += kFrameUs;
+    rdVEUpdateSceneTimeline(pips[3].scene, pips[3].start, pips[3].end);
+    for (int64_t off : {int64_t(0), 3 * kFrameUs})
+        EXPECT_EQ(showsItsFrame(3, pips[3].start + off), "") << "moved";
+    EXPECT_EQ(checkGraph(vv), "");
+}
+
 // A long main track is kept in chunks: building it, editing one clip and a ripple each make MLT walk
 // a few chunks' entries per change, not the whole track (a flat playlist of n clips walks n²/2
 // entries to build and n per change), and every clip still plays at its frames.
