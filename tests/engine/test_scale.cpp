@@ -198,6 +198,21 @@ int maxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return d;
 }
 
+// "" when the centre of picture `p` (shown at t) is the indexed grey of frame `frame` of source
+// `src` (source i paints frame n with luma n * (3 + 2i) mod 256), else what differs.
+std::string showsSourceFrame(const std::vector<uint8_t>& p, int64_t t, int src, int frame) {
+    if (p.size() != size_t(W) * H * 4)
+        return "no picture at " + std::to_string(t);
+    const int luma = (frame * (3 + 2 * src)) % 256;
+    if (luma < 24 || luma > 230)
+        return ""; // clipped by the range conversion: not telling
+    const int want = std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
+    const int got = p[(size_t(H / 2) * W + W / 2) * 4];
+    return std::abs(got - want) <= 3 ? ""
+                                     : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
+                                           std::to_string(frame) + " is " + std::to_string(want);
+}
+
 // Kept tracks in chunks of a few entries, so that every edit meets chunk edges; restored after.
 struct SmallChunks {
     explicit SmallChunks(int entries) { zv::engine::setTrackChunkEntries(entries); }
@@ -620,21 +635,8 @@ TEST_F(Scale, PlainClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
         clips[i].cutIn = int64_t((i * 7) % 40) * kFrameUs;
         addClip(vv, clips[i]);
     }
-    // the centre of the picture at t against the indexed grey of the frame the clip shows there
-    // (source i paints frame n with luma n * (3 + 2i) mod 256)
-    auto showsItsFrame = [&](const Clip& c, int64_t t) -> std::string {
-        std::vector<uint8_t> p = pictureAt(vv, view, t);
-        if (p.size() != size_t(W) * H * 4)
-            return "no picture at " + std::to_string(t);
-        const int frame = int((c.cutIn + t - c.start) / kFrameUs);
-        const int luma = (frame * (3 + 2 * c.src)) % 256;
-        if (luma < 24 || luma > 230)
-            return ""; // clipped by the range conversion: not telling
-        const int want = std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
-        const int got = p[(size_t(H / 2) * W + W / 2) * 4];
-        return std::abs(got - want) <= 3 ? ""
-                                         : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
-                                               std::to_string(frame) + " is " + std::to_string(want);
+    auto showsItsFrame = [&](const Clip& c, int64_t t) {
+        return showsSourceFrame(pictureAt(vv, view, t), t, c.src, int((c.cutIn + t - c.start) / kFrameUs));
     };
     auto checkAll = [&](const char* step) {
         for (size_t i = 0; i < clips.size(); i += 3)
@@ -685,17 +687,10 @@ TEST_F(Scale, SilentPipClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
         cutIns.push_back(int64_t(3 * i) * kFrameUs);
         rdVESetMediaCutTime(pips.back().media, cutIns.back(), cutIns.back() + 4 * kFrameUs);
     }
-    // the centre (covered by the PIP clip) against the grey of the PIP source's frame there
-    auto showsItsFrame = [&](size_t i, int64_t t) -> std::string {
-        std::vector<uint8_t> p = pictureAt(vv, view, t);
-        if (p.size() != size_t(W) * H * 4)
-            return "no picture at " + std::to_string(t);
-        const int frame = int((cutIns[i] + t - pips[i].start) / kFrameUs);
-        const int want = std::clamp(int(std::lround(((frame * 7) % 256 - 16) * 255.0 / 219.0)), 0, 255);
-        const int got = p[(size_t(H / 2) * W + W / 2) * 4];
-        return std::abs(got - want) <= 3 ? ""
-                                         : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
-                                               std::to_string(frame) + " is " + std::to_string(want);
+    // the centre is covered by the PIP clip
+    auto showsItsFrame = [&](size_t i, int64_t t) {
+        return showsSourceFrame(pictureAt(vv, view, t), t, pips[i].src,
+                                int((cutIns[i] + t - pips[i].start) / kFrameUs));
     };
     const int64_t playlists = rdVEDiagPlaylistsMade();
     for (size_t i = 0; i < pips.size(); ++i)
