@@ -7,7 +7,8 @@
 // moved back), paused seeks and memory over 100 edits of distinct clips. "export" instead times 500
 // frames at 320x240 with 1 caption, 200 captions, 1 PIP scene, 200 of them, 1 audio medium and 200 of
 // them, and resident memory over 10 exports.
-// Usage: bench_engine_scale <media dir> <N | export> [quick]   (quick: first picture and a ripple only)
+// Usage: bench_engine_scale <media dir> <N | export> [quick [ripples]]   (quick: first picture and ripples only,
+//        the median of `ripples`, default 1)
 //        bench_engine_scale <media dir> export-audio [rounds [count]]   (the audio case alone, medians;
 //                                                            with a count: exports of that many alone)
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
@@ -162,7 +163,7 @@ template <class Change, class Poke> double untilShown(Change change, Poke poke, 
     return msSince(e0);
 }
 
-void scale(const std::string& d, int n, bool quick) {
+void scale(const std::string& d, int n, int ripples) {
     const int quarter = std::max(1, n / 4);
     auto b0 = Clock::now();
     Project p = build(d, n, kSec, n / 2, quarter, quarter);
@@ -214,20 +215,26 @@ void scale(const std::string& d, int n, bool quick) {
     // edit one clip + refresh until its frame is shown; meanwhile keep calling setters and getters
     std::vector<double> edits;
     double longestCall = 0;
-    if (quick) { // build, first picture and a ripple alone (for profiling)
-        settle();
-        auto r0 = Clock::now();
-        const double rippleCpu0 = cpuMs();
-        int64_t before = framesShown();
-        rdVEDeleteScene(p.scenes[0]);
-        for (size_t i = 1; i < p.scenes.size(); ++i)
-            rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i - 1) * kSec, int64_t(i) * kSec);
-        rdVEPreviewRefresh(vv);
-        waitFrameAfter(before, 120000);
-        const double rippleMs = msSince(r0), rippleCpu = cpuMs() - rippleCpu0;
-        printf("N=%4d  first frame %.0f ms (processor %.0f ms) | ripple->frame %.1f ms (processor %.1f ms) | RSS %.0f "
-               "MB\n",
-               n, firstMs, firstCpu, rippleMs, rippleCpu, rss0);
+    if (ripples > 0) { // build, first picture and ripples alone (for profiling)
+        std::vector<double> wall, cpu;
+        for (int r = 0; r < ripples; ++r) {
+            settle();
+            auto r0 = Clock::now();
+            const double rippleCpu0 = cpuMs();
+            int64_t before = framesShown();
+            rdVEDeleteScene(p.scenes[0]);
+            p.scenes.erase(p.scenes.begin());
+            for (size_t i = 0; i < p.scenes.size(); ++i)
+                rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i) * kSec, int64_t(i + 1) * kSec);
+            rdVEPreviewRefresh(vv);
+            waitFrameAfter(before, 120000);
+            wall.push_back(msSince(r0));
+            cpu.push_back(cpuMs() - rippleCpu0);
+        }
+        printf("N=%4d  first frame %.0f ms (processor %.0f ms) | ripple->frame median %.1f ms (processor %.1f ms, max "
+               "%.1f ms, %d ripples) | RSS %.0f MB\n",
+               n, firstMs, firstCpu, median(wall), median(cpu), *std::max_element(wall.begin(), wall.end()), ripples,
+               rss0);
         rdVEVirtualVideoDestory(vv);
         return;
     }
@@ -410,6 +417,7 @@ int main(int argc, char** argv) {
     else if (what == "export-audio")
         audioExports(d, argc > 3 ? std::max(1, atoi(argv[3])) : 3, argc > 4 ? atoi(argv[4]) : 0);
     else
-        scale(d, std::max(5, atoi(argv[2])), argc > 3 && std::string(argv[3]) == "quick");
+        scale(d, std::max(5, atoi(argv[2])),
+              argc > 3 && std::string(argv[3]) == "quick" ? (argc > 4 ? std::max(1, atoi(argv[4])) : 1) : 0);
     return 0;
 }

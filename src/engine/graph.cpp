@@ -38,6 +38,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -48,9 +49,21 @@
 
 namespace zv::engine {
 
-namespace {
-
-} // namespace
+// Where an item on a packed track is drawn: what its "zv_place" filter hands the track's compositor.
+struct Placement {
+    FRect box, crop;
+    int angle = 0, flip = 0;
+    double opacity = 1;
+    int blend = 0;
+    int srcW = 0, srcH = 0;
+    bool operator==(const Placement& o) const {
+        auto same = [](const FRect& a, const FRect& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        return same(box, o.box) && same(crop, o.crop) && angle == o.angle && flip == o.flip && opacity == o.opacity &&
+               blend == o.blend && srcW == o.srcW && srcH == o.srcH;
+    }
+};
 
 // Opened sources, by file (and its size and time), speed, lane and what is taken of it. A lane is
 // a run of clips that never play at the same time (a track, one side of the main track's
@@ -63,6 +76,9 @@ struct SourceCache {
         std::unique_ptr<Mlt::Producer> producer;
         uint64_t used = 0;              // build that used it last
         std::vector<std::string> deps;  // an item's: the sources it is a cut of
+        // what the item's "zv_place" filter holds, so that a build re-places only what moved
+        enum class Placed { Never, Nothing, At } placed = Placed::Never;
+        Placement at;
     };
     std::map<std::string, Entry> entries, items;
     // Tracks kept across builds and edited in place. MLT walks a whole playlist on every insert
@@ -103,7 +119,8 @@ struct SourceCache {
 std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceCache>(); }
 
 namespace {
-std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0}, g_entriesWalked{0}, g_playlistsMade{0};
+std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0}, g_entriesWalked{0}, g_playlistsMade{0},
+    g_itemsPlaced{0};
 std::atomic<int> g_chunkEntries{kDefaultChunkEntries};
 } // namespace
 int64_t graphEntriesWalked() {
@@ -123,6 +140,9 @@ int64_t graphPlaylistsMade() {
 }
 int64_t graphGroupsChanged() {
     return g_groupsChanged.load();
+}
+int64_t graphItemsPlaced() {
+    return g_itemsPlaced.load();
 }
 void setSourcesStill(SourceCache& sources, bool still) {
     for (auto& [key, e] : sources.entries)
@@ -282,8 +302,9 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std
 }
 
 // An item's producer from an earlier build when its key (what it is made of) is unchanged, else
-// made now by make(); the caller deletes only its handle.
-template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, Make make) {
+// made now by make(); the caller deletes only its handle. `entry` (optional) gets its cache entry.
+template <class Make>
+Mlt::Producer* cachedItem(Ctx& c, const std::string& key, Make make, SourceCache::Entry** entry = nullptr) {
     auto it = c.sources.items.find(key);
     if (it == c.sources.items.end()) {
         std::vector<std::string> deps;
@@ -294,10 +315,14 @@ template <class Make> Mlt::Producer* cachedItem(Ctx& c, const std::string& key, 
         if (!p)
             return nullptr;
         ++g_itemsMade;
-        it = c.sources.items.emplace(key, SourceCache::Entry{std::unique_ptr<Mlt::Producer>(p), 0, std::move(deps)})
-                 .first;
+        SourceCache::Entry e;
+        e.producer.reset(p);
+        e.deps = std::move(deps);
+        it = c.sources.items.emplace(key, std::move(e)).first;
     }
     it->second.used = c.sources.build;
+    if (entry)
+        *entry = &it->second;
     // the sources it is a cut of stay open while it is used
     for (const std::string& d : it->second.deps)
         c.sources.use(d);
@@ -836,49 +861,56 @@ FRect coverCrop(const FRect& crop, int srcW, int srcH, double boxAspect) {
     return r;
 }
 
-// zv_composite's settings for a medium, on a compositor of its own or on an item's placement.
-void setPlacement(Mlt::Properties& t, const FRect& box, const FRect& crop, int angle, int flip, double opacity,
-                  int blend, const SourceInfo& src) {
-    t.set("zv.left", box.left);
-    t.set("zv.top", box.top);
-    t.set("zv.right", box.right);
-    t.set("zv.bottom", box.bottom);
-    t.set("zv.angle", angle);
-    t.set("zv.flip", flip);
-    t.set("zv.opacity", opacity);
-    t.set("blend_mode", blend);
-    if (!crop.isFull()) {
-        t.set("zv.crop.left", crop.left);
-        t.set("zv.crop.top", crop.top);
-        t.set("zv.crop.right", crop.right);
-        t.set("zv.crop.bottom", crop.bottom);
-    }
+// Where a medium is drawn, for zv_composite: on a compositor of its own, or (items on a packed track,
+// whose frames carry it to the track's one compositor) on the item's "zv_place" filter. A transition
+// from MLT's factory per item cost more than the rest of an edit's rebuild.
+Placement placement(const FRect& box, const FRect& crop, int angle, int flip, double opacity, int blend,
+                    const SourceInfo& src) {
+    Placement p;
+    p.box = box;
+    p.crop = crop;
+    p.angle = angle;
+    p.flip = flip;
+    p.opacity = opacity;
+    p.blend = blend;
     if (src.width > 0 && src.height > 0) {
-        t.set("zv.srcw", src.width);
-        t.set("zv.srch", src.height);
+        p.srcW = src.width;
+        p.srcH = src.height;
+    }
+    return p;
+}
+
+void setPlacement(Mlt::Properties& t, const Placement& p) {
+    t.set("zv.left", p.box.left);
+    t.set("zv.top", p.box.top);
+    t.set("zv.right", p.box.right);
+    t.set("zv.bottom", p.box.bottom);
+    t.set("zv.angle", p.angle);
+    t.set("zv.flip", p.flip);
+    t.set("zv.opacity", p.opacity);
+    t.set("blend_mode", p.blend);
+    if (!p.crop.isFull()) {
+        t.set("zv.crop.left", p.crop.left);
+        t.set("zv.crop.top", p.crop.top);
+        t.set("zv.crop.right", p.crop.right);
+        t.set("zv.crop.bottom", p.crop.bottom);
+    }
+    if (p.srcW > 0 && p.srcH > 0) {
+        t.set("zv.srcw", p.srcW);
+        t.set("zv.srch", p.srcH);
     }
 }
 
-Mlt::Transition* compositor(Ctx& c, const FRect& box, const FRect& crop, int angle, int flip, double opacity,
-                            int blend, const SourceInfo& src) {
+Mlt::Transition* compositor(Ctx& c, const FRect& box, const FRect& crop, int angle, int flip, double opacity, int blend,
+                            const SourceInfo& src) {
     auto* t = new Mlt::Transition(c.profile, "zv_composite");
     if (!t->is_valid()) {
         delete t;
         return nullptr;
     }
-    setPlacement(*t, box, crop, angle, flip, opacity, blend, src);
+    setPlacement(*t, placement(box, crop, angle, flip, opacity, blend, src));
     t->set("always_active", 1);
     return t;
-}
-
-// The same settings for an item on a packed track, whose frames carry them to the track's one
-// compositor: a plain property set, made on every build for every item (a transition from MLT's
-// factory per item cost more than the rest of an edit's rebuild).
-Mlt::Properties* placement(const FRect& box, const FRect& crop, int angle, int flip, double opacity, int blend,
-                           const SourceInfo& src) {
-    auto* p = new Mlt::Properties;
-    setPlacement(*p, box, crop, angle, flip, opacity, blend, src);
-    return p;
 }
 
 void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
@@ -892,13 +924,14 @@ void addAudioMix(Ctx& c, Mlt::Tractor& tr, int track) {
 }
 
 struct Layer {
-    Mlt::Producer* producer = nullptr;    // the track (a playlist), or an item placed at `at`
-    Mlt::Transition* video = nullptr;     // onto track 0, or null
-    Mlt::Properties* place = nullptr;     // an item's placement on its packed track, or null
+    Mlt::Producer* producer = nullptr;   // the track (a playlist), or an item placed at `at`
+    Mlt::Transition* video = nullptr;    // onto track 0, or null
+    std::optional<Placement> place;      // an item's placement on its packed track
+    SourceCache::Entry* entry = nullptr; // an item's cache entry
     bool audio = false;
-    int at = -1;                          // an item's first frame on the timeline; -1 for a track
-    int len = 0;                          // an item's length in frames
-    std::string key;                      // an item's cache key (what its producer is made of)
+    int at = -1;     // an item's first frame on the timeline; -1 for a track
+    int len = 0;     // an item's length in frames
+    std::string key; // an item's cache key (what its producer is made of)
 };
 
 // Adds a medium as layers (blur fill + picture) of a tractor; times are relative to the
@@ -953,6 +986,12 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
                                 : ownDecoder ? lane + ".shared"
                                              : lane + "." + tagOf(m.self);
     auto make = [&]() -> Mlt::Producer* {
+        // a silent item with nothing attached to it is a cut of its source, without a playlist of its own
+        if (itemAt >= 0 && !m.src.isPicture && !audible)
+            if (Mlt::Producer* cut = plainCut(c, m, t, audible, srcLane)) {
+                cut->set("zv.item", tagOf(m.self).c_str());
+                return cut;
+            }
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
             return nullptr;
@@ -977,10 +1016,10 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
                                                   std::to_string(t.cutInUs) + ":" + std::to_string(t.cutOutUs) + ":" +
                                                   srcLane + sizeTag(c, m)
                                             : std::string();
-    Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make) : make();
+    Layer l;
+    Mlt::Producer* pl = itemAt >= 0 ? cachedItem(c, itemKey, make, &l.entry) : make();
     if (!pl)
         return;
-    Layer l;
     l.producer = pl;
     l.audio = audible;
     if (visible && itemAt < 0)
@@ -992,7 +1031,6 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
         l.at = itemAt;
         l.len = std::min(frames(c, t.spanUs), pl->get_playtime());
         if (l.len <= 0) {
-            delete l.place;
             delete pl;
             return;
         }
@@ -1039,10 +1077,25 @@ std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
     return track;
 }
 
-// Gives an item's frames its placement (the settings of `settings`, or "draw nothing" when null)
-// through its "zv_place" filter, made once per item producer and brought up to date on every
-// build: the producer may be kept from an earlier build.
-void placeItem(Ctx& c, Mlt::Producer& item, Mlt::Properties* settings) {
+// Gives an item's frames its placement (`at`, or "draw nothing" when empty) through its "zv_place"
+// filter, made once per item producer. The producer may be kept from an earlier build: its cache
+// entry remembers what the filter holds, and an item whose placement did not change (a caption a
+// ripple only moved) is not touched.
+void placeItem(Ctx& c, Mlt::Producer& item, const std::optional<Placement>& at, SourceCache::Entry* entry) {
+    using Placed = SourceCache::Entry::Placed;
+    if (entry && (at ? entry->placed == Placed::At && entry->at == *at : entry->placed == Placed::Nothing))
+        return;
+    ++g_itemsPlaced;
+    if (entry) {
+        entry->placed = at ? Placed::At : Placed::Nothing;
+        if (at)
+            entry->at = *at;
+    }
+    std::unique_ptr<Mlt::Properties> settings;
+    if (at) {
+        settings = std::make_unique<Mlt::Properties>();
+        setPlacement(*settings, *at);
+    }
     Mlt::Filter* place = nullptr;
     for (int i = 0; i < item.filter_count() && !place; ++i) {
         Mlt::Filter* f = item.filter(i);
@@ -1099,20 +1152,20 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
         bool video = false, audio = false;
         bool anyVideo = false;
         for (size_t i : on)
-            anyVideo = anyVideo || items[i].place;
+            anyVideo = anyVideo || items[i].place.has_value();
         for (size_t i : on) {
             Layer& l = items[i];
             if (anyVideo)
-                placeItem(c, *l.producer, l.place);
+                placeItem(c, *l.producer, l.place, l.entry);
             TrackGroup g;
             g.key = std::to_string(l.at - pos) + "+" + l.key + "@" + std::to_string(l.len);
             if (l.at > pos)
                 g.entries.push_back({nullptr, 0, l.at - pos});
-            g.entries.push_back({l.producer, 0, l.len});
+            g.entries.push_back({l.producer, entryIn(*l.producer), l.len});
             l.producer = nullptr; // the group has it now
             groups.push_back(std::move(g));
             pos = l.at + l.len;
-            video = video || l.place;
+            video = video || l.place.has_value();
             audio = audio || l.audio;
         }
         Mlt::Playlist* pl = realiseTrack(c, role + std::to_string(k), groups);
@@ -1131,10 +1184,8 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
             }
         }
     }
-    for (Layer& l : items) {
-        delete l.place;
+    for (Layer& l : items)
         delete l.producer;
-    }
     items.clear();
 }
 
@@ -1244,6 +1295,25 @@ Mlt::Playlist* loopedItem(Ctx& c, const SourceInfo& src, int len, const std::str
     delete base;
     pl->set("zv.item", tagOf(self).c_str());
     return pl;
+}
+
+// A still picture shown `len` frames as an item: a cut of its source, which holds it for ever, with
+// no playlist of its own (a playlist costs a producer, its blank and another cut: with hundreds of
+// captions, much of the first picture's time). Null where the source cannot give it.
+Mlt::Producer* pictureCut(Ctx& c, const SourceInfo& src, int len, const std::string& lane, const void* self) {
+    if (!src.isPicture)
+        return nullptr;
+    Mlt::Producer* base = sourceProducer(c, src, 1.0, lane);
+    if (!base)
+        return nullptr;
+    Mlt::Producer* cut = base->get_length() >= len ? base->cut(0, len - 1) : nullptr;
+    delete base;
+    if (!cut || !cut->is_valid()) {
+        delete cut;
+        return nullptr;
+    }
+    cut->set("zv.item", tagOf(self).c_str());
+    return cut;
 }
 
 // A main-track scene's producer (mainSceneProducer), faded to black over its last `fade` frames,
@@ -1508,10 +1578,11 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             if (len <= 0)
                 continue;
             const std::string key = "O" + tagOf(s->self) + ":" + std::to_string(len) + ":" + sourceKey(s->overlaySrc);
-            Mlt::Producer* pl = cachedItem(c, key, [&] { return loopedItem(c, s->overlaySrc, len, "o", s->self); });
+            Layer l;
+            Mlt::Producer* pl = cachedItem(
+                c, key, [&] { return loopedItem(c, s->overlaySrc, len, "o", s->self); }, &l.entry);
             if (!pl)
                 continue;
-            Layer l;
             l.producer = pl;
             l.place = placement(FRect{}, FRect{}, 0, 0, 1.0, 0, s->overlaySrc);
             l.key = key;
@@ -1573,20 +1644,26 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             snprintf(anim, sizeof anim, ":%d:%lld:%g:%g:%g:%g", cp->motion, (long long)cp->motionUs, cp->rect.left,
                      cp->rect.top, cp->rect.right, cp->rect.bottom);
             const std::string key = "C" + tagOf(cp->self) + ":" + std::to_string(len) + ":" + sourceKey(cp->src) + anim;
-            Mlt::Producer* pl = cachedItem(c, key, [&] {
-                Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
-                if (p && cp->motion > 0) {
-                    CaptionAnimationSettings as;
-                    as.motion = cp->motion;
-                    as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
-                    as.rect = cp->rect;
-                    zvAttachCaptionAnimation(*p, as);
-                }
-                return p;
-            });
+            Layer l;
+            Mlt::Producer* pl = cachedItem(
+                c, key,
+                [&]() -> Mlt::Producer* {
+                    if (cp->motion <= 0)
+                        if (Mlt::Producer* cut = pictureCut(c, cp->src, len, "c", cp->self))
+                            return cut;
+                    Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
+                    if (p && cp->motion > 0) {
+                        CaptionAnimationSettings as;
+                        as.motion = cp->motion;
+                        as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
+                        as.rect = cp->rect;
+                        zvAttachCaptionAnimation(*p, as);
+                    }
+                    return p;
+                },
+                &l.entry);
             if (!pl)
                 continue;
-            Layer l;
             l.producer = pl;
             l.place = placement(cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
             l.key = key;

@@ -450,7 +450,17 @@ int decoderThreads(int most) {
     return std::min(usableCores(), std::max(1, most));
 }
 
+namespace {
+std::atomic<double> g_spareForTests{-1};
+}
+
+void setSpareCoresForTests(double cores) {
+    g_spareForTests = cores;
+}
+
 double spareCores() {
+    if (const double fixed = g_spareForTests.load(); fixed >= 0)
+        return fixed;
     struct State {
         std::mutex m;
         int64_t lastUs = 0;

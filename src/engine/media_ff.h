@@ -148,6 +148,8 @@ int decoderThreads(int most);
 // the figure was last made, a quarter of a second at least); all of them on the first call or
 // where the kernel does not tell.
 double spareCores();
+// Tests: spareCores() answers `cores` instead of measuring; a negative figure measures again.
+void setSpareCoresForTests(double cores);
 
 // Still-picture demuxers (image2 and the *_pipe family, GIF, APNG): no timeline of their own.
 bool isPictureFormat(const AVInputFormat* f);

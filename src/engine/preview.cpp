@@ -642,8 +642,10 @@ private:
                 continue;
             }
             if (const char* tag = tagOfProducer(info.cut)) {
+                // the item is the cut where it carries its own tag (and its placement filter)
                 mlt_producer parent = mlt_producer_cut_parent(info.cut);
-                seen(tag, range, parent ? parent : info.cut);
+                const bool tagged = mlt_properties_get(MLT_PRODUCER_PROPERTIES(info.cut), "zv.item");
+                seen(tag, range, tagged || !parent ? info.cut : parent);
                 continue;
             }
             // a mix: a tractor of cuts of its two neighbours, joined by a transition

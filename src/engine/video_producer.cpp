@@ -100,8 +100,7 @@ public:
     }
 
     // Threads for a decoder about to open (at least one), taken from the budget.
-    int takeThreads() {
-        const int each = threadsWanted();
+    int takeThreads(int each) {
         const int total = std::max(8, 2 * ff::decoderThreads(1 << 16));
         std::lock_guard<std::mutex> lock(mutex_);
         const int n = std::max(1, std::min(each, total - threads_));
@@ -111,7 +110,16 @@ public:
     // A decoder's share of the cores: frame threads wait on one another, so where other work
     // keeps a core busy they lose more to that wait than they gain (a paused seek on two cores,
     // one of them busy, takes a sixth longer with two threads than with one).
-    static int threadsWanted() { return std::clamp(int(ff::spareCores() + 0.25), 1, ff::decoderThreads(4)); }
+    // A seek that decodes a long run from its key frame to the picture asked for is the exception:
+    // frame threads work through such a run side by side, and it is the wait the user sees after an
+    // edit or a jump (27 pictures of a 1080p source: 200 ms on one thread, 130 ms on two cores
+    // both busy elsewhere too).
+    static int threadsWanted(int run = 0) {
+        const int most = ff::decoderThreads(4);
+        const int spare = std::clamp(int(ff::spareCores() + 0.25), 1, most);
+        return run >= kLongRun ? std::max(spare, std::min(2, most)) : spare;
+    }
+    static constexpr int kLongRun = 10; // pictures from the key frame
     void opened(Decoder* self);
     // An open decoder of the same file that rests and is not busy, locked, for `taker` to take
     // over instead of opening another: items cut from one file follow one another on a
@@ -390,7 +398,7 @@ private:
             ic_.reset();
             return false;
         }
-        const int threads = pool.takeThreads();
+        const int threads = pool.takeThreads(DecoderPool::threadsWanted());
         if (ff::openDecoder(ic_->streams[stream_], dec_, threads) < 0) {
             pool.giveBack(threads);
             dec_.reset();
@@ -452,12 +460,14 @@ private:
     }
 
     // Opens the codec again when the share of threads it should have changed (a seek drops what
-    // it holds anyway). Keeps the one it has when the new one does not open.
-    void retune() {
-        if (DecoderPool::threadsWanted() == threads_)
+    // it holds anyway), for a seek that decodes `run` pictures from its key frame. Keeps the one it
+    // has when the new one does not open.
+    void retune(int run) {
+        const int wanted = DecoderPool::threadsWanted(run);
+        if (wanted == threads_)
             return;
         DecoderPool& pool = DecoderPool::instance();
-        const int n = pool.takeThreads();
+        const int n = pool.takeThreads(wanted);
         ff::CodecPtr d;
         if (n == threads_ || ff::openDecoder(ic_->streams[stream_], d, n) < 0) {
             pool.giveBack(n);
@@ -469,10 +479,12 @@ private:
     }
 
     void seek(double t, int nearby) {
-        retune();
-        const AVStream* st = ic_->streams[stream_];
+        AVStream* st = ic_->streams[stream_];
         const double target = std::max(0.0, t) + start_;
         int64_t ts = int64_t(std::floor(target / av_q2d(st->time_base)));
+        // pictures from the key frame the seek lands on (none known: not a long run)
+        const int64_t key = ff::indexedKeyFrameAtOrBefore(st, ts);
+        retune(key == AV_NOPTS_VALUE ? 0 : int((target - double(key) * av_q2d(st->time_base)) * frameRate()));
         if (t <= 0)
             ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
         if (av_seek_frame(ic_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)

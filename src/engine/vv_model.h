@@ -260,6 +260,8 @@ int64_t graphPlaylistsMade();
 // Groups (an item with the gap before it, scenes joined by transitions, a gap) that builds took
 // out of or put into kept tracks since the start: each costs a pass over the whole playlist.
 int64_t graphGroupsChanged();
+// Items on packed tracks whose placement builds wrote since the start (made, or moved on the picture).
+int64_t graphItemsPlaced();
 // Entries MLT walked refreshing kept tracks' playlists after the builds' inserts and removals
 // since the start: what keeping a track in chunks saves.
 int64_t graphEntriesWalked();

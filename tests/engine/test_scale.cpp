@@ -198,6 +198,21 @@ int maxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return d;
 }
 
+// "" when the centre of picture `p` (shown at t) is the indexed grey of frame `frame` of source
+// `src` (source i paints frame n with luma n * (3 + 2i) mod 256), else what differs.
+std::string showsSourceFrame(const std::vector<uint8_t>& p, int64_t t, int src, int frame) {
+    if (p.size() != size_t(W) * H * 4)
+        return "no picture at " + std::to_string(t);
+    const int luma = (frame * (3 + 2 * src)) % 256;
+    if (luma < 24 || luma > 230)
+        return ""; // clipped by the range conversion: not telling
+    const int want = std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
+    const int got = p[(size_t(H / 2) * W + W / 2) * 4];
+    return std::abs(got - want) <= 3 ? ""
+                                     : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
+                                           std::to_string(frame) + " is " + std::to_string(want);
+}
+
 // Kept tracks in chunks of a few entries, so that every edit meets chunk edges; restored after.
 struct SmallChunks {
     explicit SmallChunks(int entries) { zv::engine::setTrackChunkEntries(entries); }
@@ -397,11 +412,15 @@ TEST_F(Scale, CaptionsThatNeverOverlapComposeOnOneTrackInLevelOrder) {
     Cap low{nullptr, 0, 10 * kFrameUs, 20 * kFrameUs, 1, SLIDE_RECT{0, 0, 1, 1}};
     addCaption(vv, top);
     addCaption(vv, low);
+    std::vector<Cap> others;
     for (int i = 0; i < 30; ++i) {
-        Cap other{nullptr, 1, (20 + 2 * i) * kFrameUs, (21 + 2 * i) * kFrameUs, i % 3, SLIDE_RECT{0, 0, 1, 1}};
-        addCaption(vv, other);
+        others.push_back({nullptr, 1, (20 + 2 * i) * kFrameUs, (21 + 2 * i) * kFrameUs, i % 3, SLIDE_RECT{0, 0, 1, 1}});
+        addCaption(vv, others.back());
     }
+    const int64_t playlists = rdVEDiagPlaylistsMade();
     EXPECT_EQ(checkGraph(vv), "");
+    // a caption is a cut of its picture, not a playlist: the tracks and their chunks alone
+    EXPECT_LE(rdVEDiagPlaylistsMade() - playlists, 10);
     std::vector<uint8_t> a = pictureAt(vv, view, 15 * kFrameUs);
     ASSERT_FALSE(a.empty());
     // yellow (level 5) over red (level 1)
@@ -414,6 +433,16 @@ TEST_F(Scale, CaptionsThatNeverOverlapComposeOnOneTrackInLevelOrder) {
     px = &b[(size_t(H / 2) * W + W / 2) * 4];
     EXPECT_GT(px[2], 150);
     EXPECT_LT(px[0], 80);
+
+    // moved later by a frame, the blue caption shows there, and its old first frame shows the
+    // clip beneath (a dark grey)
+    rdVESetCaptionTimeLine(vv, others[1].caption, 23 * kFrameUs, 24 * kFrameUs);
+    std::vector<uint8_t> moved = pictureAt(vv, view, 23 * kFrameUs), left = pictureAt(vv, view, 22 * kFrameUs);
+    ASSERT_FALSE(moved.empty());
+    ASSERT_FALSE(left.empty());
+    EXPECT_GT(moved[(size_t(H / 2) * W + W / 2) * 4 + 2], 150);
+    EXPECT_LT(left[(size_t(H / 2) * W + W / 2) * 4 + 2], 80);
+    EXPECT_EQ(checkGraph(vv), "");
 }
 
 // The check compares what the graph does with what the model says, not only what is in it: a
@@ -550,6 +579,8 @@ TEST_F(Scale, AResizeMakesNothingAgainAndShowsWhatAFreshBuildShows) {
 // A ripple (the first clip deleted, every later one moved back by its length) moves what is built:
 // it opens no source and makes no clip's item again, and the main track loses its first clip and gets a
 // longer gap at its end (a sound goes on after the clips) instead of having every clip put back.
+// Items of the packed tracks keep their placement, moved along or not: none is placed again, and one
+// whose box changes is placed again alone.
 TEST_F(Scale, ARippleMakesNothingAgain) {
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
@@ -563,6 +594,7 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
     const Made before;
     const int64_t changedBefore = zv::engine::graphGroupsChanged();
+    const int64_t placedBefore = zv::engine::graphItemsPlaced();
     rdVEDeleteScene(clips[0].scene);
     for (size_t i = 1; i < clips.size(); ++i)
         rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - 10 * kFrameUs, clips[i].end - 10 * kFrameUs);
@@ -571,6 +603,19 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     EXPECT_EQ(after.sources, before.sources);
     EXPECT_EQ(after.items, before.items + 1); // the gap of its new length alone
     EXPECT_LE(zv::engine::graphGroupsChanged() - changedBefore, 3);
+    EXPECT_EQ(zv::engine::graphItemsPlaced(), placedBefore);
+    EXPECT_EQ(checkGraph(vv), "");
+
+    // the caption moves along with its clip: moved on the timeline, not on the picture
+    rdVESetCaptionTimeLine(vv, cap.caption, cap.start - 10 * kFrameUs, cap.end - 10 * kFrameUs);
+    ASSERT_FALSE(pictureAt(vv, view, 30 * kFrameUs).empty());
+    EXPECT_EQ(zv::engine::graphItemsPlaced(), placedBefore);
+    EXPECT_EQ(checkGraph(vv), "");
+
+    // the check compares each item's placement with the model's
+    rdVESetMediaShowRect(pip.media, SLIDE_RECT{0, 0, 0.5f, 0.5f});
+    ASSERT_FALSE(pictureAt(vv, view, 30 * kFrameUs).empty());
+    EXPECT_EQ(zv::engine::graphItemsPlaced(), placedBefore + 1);
     EXPECT_EQ(checkGraph(vv), "");
 }
 
@@ -590,21 +635,8 @@ TEST_F(Scale, PlainClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
         clips[i].cutIn = int64_t((i * 7) % 40) * kFrameUs;
         addClip(vv, clips[i]);
     }
-    // the centre of the picture at t against the indexed grey of the frame the clip shows there
-    // (source i paints frame n with luma n * (3 + 2i) mod 256)
-    auto showsItsFrame = [&](const Clip& c, int64_t t) -> std::string {
-        std::vector<uint8_t> p = pictureAt(vv, view, t);
-        if (p.size() != size_t(W) * H * 4)
-            return "no picture at " + std::to_string(t);
-        const int frame = int((c.cutIn + t - c.start) / kFrameUs);
-        const int luma = (frame * (3 + 2 * c.src)) % 256;
-        if (luma < 24 || luma > 230)
-            return ""; // clipped by the range conversion: not telling
-        const int want = std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
-        const int got = p[(size_t(H / 2) * W + W / 2) * 4];
-        return std::abs(got - want) <= 3 ? ""
-                                         : "at " + std::to_string(t) + ": grey " + std::to_string(got) + ", frame " +
-                                               std::to_string(frame) + " is " + std::to_string(want);
+    auto showsItsFrame = [&](const Clip& c, int64_t t) {
+        return showsSourceFrame(pictureAt(vv, view, t), t, c.src, int((c.cutIn + t - c.start) / kFrameUs));
     };
     auto checkAll = [&](const char* step) {
         for (size_t i = 0; i < clips.size(); i += 3)
@@ -636,6 +668,44 @@ TEST_F(Scale, PlainClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
     clips[10].transition = true;
     applyTransition(vv, clips[10]);
     checkAll("transition");
+}
+
+// Silent picture-in-picture clips are cuts of their sources too, placed by their zv_place filters:
+// each shows its own source frames at its times, also after it moves.
+TEST_F(Scale, SilentPipClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    Clip base;
+    base.src = 1;
+    base.end = 60 * kFrameUs;
+    addClip(vv, base);
+    std::vector<Pip> pips;
+    std::vector<int64_t> cutIns;
+    for (int i = 0; i < 8; ++i) {
+        pips.push_back({nullptr, nullptr, 2, (2 + 7 * i) * kFrameUs, (6 + 7 * i) * kFrameUs, SLIDE_RECT{0, 0, 1, 1}});
+        addPip(vv, pips.back()); // source 2: silent
+        cutIns.push_back(int64_t(3 * i) * kFrameUs);
+        rdVESetMediaCutTime(pips.back().media, cutIns.back(), cutIns.back() + 4 * kFrameUs);
+    }
+    // the centre is covered by the PIP clip
+    auto showsItsFrame = [&](size_t i, int64_t t) {
+        return showsSourceFrame(pictureAt(vv, view, t), t, pips[i].src,
+                                int((cutIns[i] + t - pips[i].start) / kFrameUs));
+    };
+    const int64_t playlists = rdVEDiagPlaylistsMade();
+    for (size_t i = 0; i < pips.size(); ++i)
+        for (int64_t off : {int64_t(0), 3 * kFrameUs})
+            EXPECT_EQ(showsItsFrame(i, pips[i].start + off), "") << "PIP " << i;
+    EXPECT_EQ(checkGraph(vv), "");
+    // the tracks and their chunks, not one per clip
+    EXPECT_LE(rdVEDiagPlaylistsMade() - playlists, 6);
+
+    pips[3].start += kFrameUs;
+    pips[3].end += kFrameUs;
+    rdVEUpdateSceneTimeline(pips[3].scene, pips[3].start, pips[3].end);
+    for (int64_t off : {int64_t(0), 3 * kFrameUs})
+        EXPECT_EQ(showsItsFrame(3, pips[3].start + off), "") << "moved";
+    EXPECT_EQ(checkGraph(vv), "");
 }
 
 // A long main track is kept in chunks: building it, editing one clip and a ripple each make MLT walk

@@ -2,6 +2,7 @@
 // animated GIF), the decoder's 4:2:0 handed through without a converter, turned sources, and
 // files that cannot be opened or vanish.
 #include "engine_init.h"
+#include "media_ff.h"
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_diag.h"
@@ -419,3 +420,39 @@ TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
 }
 
 } // namespace
+
+// A seek that decodes a long run of pictures from its key frame (the picture after an edit or a
+// jump) decodes on frame threads even while other processes keep every core busy, and a seek near
+// its key frame on one; every picture stays its own.
+TEST_F(Producer, ALongRunFromAKeyFrameDecodesOnFrameThreads) {
+    const int cores = zv::engine::ff::usableCores();
+    if (cores < 2)
+        GTEST_SKIP() << "one core";
+    const std::string clip = dir.file("long.mp4");
+    zvtest::IndexedSpec spec;
+    spec.frames = 120;
+    spec.step = 2;
+    spec.gop = 100;
+    spec.bframes = 0;
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+    rdVEDiagSetDecoderIdleMs(100); // the thread budget is whole
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
+    rdVEDiagSetDecoderIdleMs(0);
+    // other processes keep every core busy
+    zv::engine::ff::setSpareCoresForTests(0);
+    struct Measure {
+        ~Measure() { zv::engine::ff::setSpareCoresForTests(-1); }
+    } measureAgain;
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    p->set("zv.still", 1);
+    for (auto [pos, threads] : {std::pair{60, 2}, std::pair{99, 2}, std::pair{102, 1}, std::pair{30, 2}}) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(*p, pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr) << "picture " << pos;
+        EXPECT_NEAR(img[(h / 2) * w + w / 2], 2 * pos, 1) << "picture " << pos;
+        EXPECT_EQ(rdVEDiagDecoderThreads(), threads) << "picture " << pos;
+    }
+}
