@@ -302,6 +302,9 @@ void Journey::settledTile(const QString& file, Found* tile) {
     const bool settled = s.waitFor(
         [&] {
             const std::optional<Found> now = localTileOf(file);
+            if (!now) {
+                scrollLocalTiles(true);
+            }
             const bool same = now && last && now->rect() == last->rect();
             last = now;
             if (!same) {
@@ -314,8 +317,21 @@ void Journey::settledTile(const QString& file, Found* tile) {
     *tile = *last;
 }
 
+void Journey::scrollLocalTiles(bool down) {
+    // a new file's tile comes last: below the panel's fold once earlier chapters imported enough
+    const QList<Found> tiles = s.widgets(QStringLiteral("SourceMaterialItem"));
+    if (!tiles.isEmpty()) {
+        s.wheel(tiles.first().seen().center(), down ? 5 : 4, 3);
+    }
+}
+
 void Journey::localTile(const QString& file, Found* tile) {
     ASSERT_NO_FATAL_FAILURE(showLocalMedia());
+    // up to the top first, then down a step at a time
+    for (int i = 0; i < 8 && !localTileOf(file); ++i) {
+        scrollLocalTiles(i >= 3);
+        s.pause(150);
+    }
     if (localTileOf(file)) {
         ASSERT_NO_FATAL_FAILURE(settledTile(file, tile));
         return;

@@ -89,6 +89,8 @@ protected:
     void importFile(const QString& file, journey::Found* tile);
     // The Local page's tile of `file` once it stays in place.
     void settledTile(const QString& file, journey::Found* tile);
+    // Wheels the local media panel's tiles a step down or up (its newest tiles come last).
+    void scrollLocalTiles(bool down);
     // The tile of `file`, imported first when the library has none.
     void localTile(const QString& file, journey::Found* tile);
     // A point on screen just after the last clip of the row (its start when empty): the timeline is
