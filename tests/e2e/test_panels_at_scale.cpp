@@ -132,6 +132,19 @@ protected:
         transition->setMediaRightTime(1.0);
         return content->addTransitionModel(transition, junction) ? transition : nullptr;
     }
+    // A dissolve on `junction`, the timeline scrolled to it, and the centre of its marker in the window.
+    void dissolveInSight(int junction, ZVTrackMaterialModelPtr* transition, QPoint* marker) {
+        ZVTrackMaterialView* lead = mainCell(junction);
+        ASSERT_NE(lead, nullptr);
+        *transition = addDissolve(junction);
+        ASSERT_NE(*transition, nullptr);
+        content->scrollContentView(lead->materialModel()->timelineEnd());
+        zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
+        // the marker of this junction (every junction has one)
+        QWidget* view = content->transitionViewDic().value(QString::number(junction));
+        ASSERT_TRUE(view && view->isVisible()) << "no transition marker in sight";
+        *marker = view->mapTo(window, view->rect().center());
+    }
     QAction* menu(const char* id) { return app->menuItem(QString::fromLatin1(id)); }
     // A junction after an even main-track clip (its source's first two seconds), inside the project.
     // An odd clip ends on its source's last frames, whose greys wrap to near black, and the clip after
@@ -213,16 +226,9 @@ TEST_F(PanelsAtScale, EveryPanelOpensAppliesAndUndoesInShortTurns) {
 
         // A transition on a junction, its panel opened by a double-click there, 3 s set, Done.
         // past the selected clip, and inside the main track of the sanitizer's smaller project too
-        const int junction = evenJunction();
-        ZVTrackMaterialView* lead = mainCell(junction);
-        ASSERT_NE(lead, nullptr);
-        const ZVTrackMaterialModelPtr transition = addDissolve(junction);
-        ASSERT_NE(transition, nullptr);
-        content->scrollContentView(lead->materialModel()->timelineEnd());
-        zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
-        QWidget* marker = shown(window, QStringLiteral("ZVTrackTransitionView"));
-        ASSERT_NE(marker, nullptr) << "no transition marker in sight";
-        const QPoint at = marker->mapTo(window, marker->rect().center());
+        ZVTrackMaterialModelPtr transition;
+        QPoint at;
+        ASSERT_NO_FATAL_FAILURE(dissolveInSight(evenJunction(), &transition, &at));
         step(
             "transition panel", [&] { QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at); },
             [&] { return shown(window, QStringLiteral("ZVEditTransView")) != nullptr; });
@@ -387,17 +393,9 @@ protected:
     // its slider step, and its Done (which rebuilds the transition in the engine) until the preview
     // has drawn a picture of the graph with the new length.
     void transitionSteps(int round) {
-        const int junction = evenJunction() + 2 * round;
-        ZVTrackMaterialView* lead = mainCell(junction);
-        ASSERT_NE(lead, nullptr);
-        const ZVTrackMaterialModelPtr transition = addDissolve(junction);
-        ASSERT_NE(transition, nullptr);
-        content->scrollContentView(lead->materialModel()->timelineEnd());
-        zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
-        // the marker of this junction (every junction has one)
-        QWidget* marker = content->transitionViewDic().value(QString::number(junction));
-        ASSERT_TRUE(marker && marker->isVisible()) << "no transition marker in sight";
-        const QPoint at = marker->mapTo(window, marker->rect().center());
+        ZVTrackMaterialModelPtr transition;
+        QPoint at;
+        ASSERT_NO_FATAL_FAILURE(dissolveInSight(evenJunction() + 2 * round, &transition, &at));
         {
             PaintClock opened([](QObject* o) { return o->objectName() == QLatin1String("ZVEditTransView"); });
             opened.start();
