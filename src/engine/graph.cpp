@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -1353,7 +1354,11 @@ Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int f
 } // namespace
 
 Mlt::Profile* makeProfile(int width, int height, double fps) {
-    auto* p = new Mlt::Profile();
+    // Built by hand, not by Mlt::Profile(): the default constructor loads a preset file, and
+    // that load writes MLT's process-wide environment, which races when two graphs are made
+    // at once (a preview and an export, or two previews). mlt_profile_close frees this block.
+    auto* raw = static_cast<mlt_profile>(calloc(1, sizeof(struct mlt_profile_s)));
+    auto* p = new Mlt::Profile(raw);
     int w = width > 0 ? width : 640, h = height > 0 ? height : 360;
     w += w & 1; // 4:2:0 needs even sizes
     h += h & 1;
