@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/CustomBtn.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVDesktopLink.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVOpenProgressWindowController.h"
 #include "kit/ZVTextMeasure.h"
@@ -12,7 +13,6 @@
 #include "platform/UserDefaults.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QProcess>
@@ -73,7 +73,7 @@ ZVArchiveProgressViewController::ZVArchiveProgressViewController(QWidget* parent
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
     revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
-    openUrlAction_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openUrlAction_ = [this](const QUrl& url) { ZVDesktopLink::openAddress(url.toString(), this); };
 
     ChangeLoanguage();
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
@@ -230,7 +230,7 @@ void ZVArchiveProgressViewController::revealInFileViewer(const QString& path) {
                                  QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
                                  QStringLiteral("array:string:") + item, QStringLiteral("string:")});
     if (!asked) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+        ZVDesktopLink::showFolderOf(info.absoluteFilePath(), nullptr);
     }
 }
 

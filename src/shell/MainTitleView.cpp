@@ -1,11 +1,11 @@
 #include "shell/MainTitleView.h"
 
 #include "data/ZVLanguageManager.h"
+#include "kit/ZVDesktopLink.h"
 #include "kit/ZVKitImages.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVTitleMoreView.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -136,7 +136,7 @@ void MainTitleView::openLink(const QString& key) {
     if (urlAction_) {
         urlAction_(url);
     } else {
-        QDesktopServices::openUrl(QUrl(url));
+        ZVDesktopLink::openAddress(url, this);
     }
 }
 

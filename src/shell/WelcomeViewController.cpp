@@ -16,7 +16,6 @@
 #include "platform/Notifications.h"
 #include "shell/ZVSavePathWindowController.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -91,7 +90,7 @@ WelcomeViewController::WelcomeViewController(QWidget* parent, ZVRecentlyManager*
         }
         return panel.selectedFiles().constFirst();
     };
-    urlAction_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    urlAction_ = [this](const QString& url) { ZVDesktopLink::openAddress(url, this); };
     revealAction_ = [this](const QString& path) { ZVDesktopLink::showFolderOf(path, this); };
     savePathDialog_ = [this](const QString& path, const std::function<void(const QString&)>& block) {
         ZVSavePathWindowController::runModalForWindowWithPath(path, block, window());

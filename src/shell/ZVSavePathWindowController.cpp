@@ -2,6 +2,7 @@
 
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVDesktopLink.h"
 #include "kit/ZVKitImages.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextMeasure.h"
@@ -9,7 +10,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -70,7 +70,7 @@ ZVSavePathViewController::ZVSavePathViewController(QWidget* parent) : QWidget(pa
         }
         return panel.selectedFiles().constFirst();
     };
-    revealAction_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    revealAction_ = [this](const QString& path) { ZVDesktopLink::showFolder(path, this); };
     ChangeLoanguage();
 }
 

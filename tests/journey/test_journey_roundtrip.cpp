@@ -1,5 +1,6 @@
 // Chapters on undo giving back exactly what was there, each on a project of its own.
 #include "journey/journey_fixture.h"
+#include "support/text_diff.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -57,19 +58,6 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The lines that differ, in both texts ("" when they are the same).
-std::string differentLines(const QByteArray& a, const QByteArray& b) {
-    const QList<QByteArray> x = a.split('\n');
-    const QList<QByteArray> y = b.split('\n');
-    std::string out;
-    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
-        if (x.value(i) != y.value(i)) {
-            out += x.value(i).toStdString() + " | " + y.value(i).toStdString() + "\n";
-        }
-    }
-    return out;
-}
-
 // A clip trimmed with the mouse (its cut-in now on the frame grid, no whole number of microseconds),
 // saved, and opened again after a new project: the very same start and length come back, not the
 // nearest microsecond, and saving the reopened project writes the records it was read from.
@@ -112,7 +100,7 @@ TEST_F(Journey, AReopenedProjectHasTheExactTimesItWasSavedWith) {
     ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProject")}));
     // Saving an unchanged project may write nothing; whatever it writes must be the same file.
     s.waitFor([&] { return QFileInfo(path).lastModified() != written; }, 2000);
-    EXPECT_EQ(differentLines(saved, contents(path)), "") << "the reopened project saved another file";
+    EXPECT_EQ(zvtest::differentLines(saved, contents(path)), "") << "the reopened project saved another file";
 }
 
 // A new project with a clip, the playhead inside the clip, saved under a name; after File > New the
@@ -188,7 +176,7 @@ TEST_F(Journey, AReopenedProjectAutosavesTheFileItWasReadFrom) {
     const bool rewritten =
         s.waitFor([&] { return QFileInfo(path).lastModified() != savedAt && contents(path) == saved; }, 15000);
     EXPECT_TRUE(QFileInfo(path).lastModified() != savedAt) << "no autosave came";
-    EXPECT_TRUE(rewritten) << "the autosave wrote another file:\n" << differentLines(saved, contents(path));
+    EXPECT_TRUE(rewritten) << "the autosave wrote another file:\n" << zvtest::differentLines(saved, contents(path));
 }
 
 } // namespace

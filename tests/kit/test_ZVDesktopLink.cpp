@@ -10,6 +10,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // PATH holds only an empty folder of the test's: the desktop has no launcher. (A launcher's run is
@@ -46,6 +49,27 @@ TEST_F(DesktopLink, WithoutAFileManagerTheUserIsToldWhereTheFileIs) {
         QTRY_VERIFY(!window.findChild<QMessageBox*>(QStringLiteral("folderNoHandler")));
     }
     languages.setCurrentLanguageType(before);
+}
+
+TEST_F(DesktopLink, WithoutAHandlerAFolderOrWebAddressIsShownToCopy) {
+    QWidget window;
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString address = QStringLiteral("https://example.org/help?topic=export");
+    const std::pair<std::function<bool()>, QString> cases[] = {
+        {[&] { return ZVDesktopLink::showFolder(folder, &window); }, folder},
+        {[&] { return ZVDesktopLink::openAddress(address, &window); }, address},
+    };
+    for (const auto& [call, shown] : cases) {
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_FALSE(call());
+        auto* box = window.findChild<QMessageBox*>(QStringLiteral("folderNoHandler"));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->text().contains(shown)) << box->text().toStdString();
+        EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+        box->close();
+        QTRY_VERIFY(!window.findChild<QMessageBox*>(QStringLiteral("folderNoHandler")));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shell/HomeViewController.h"
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
+#include "support/text_diff.h"
 #include "timeline/ZVTrackContent.h"
 #include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
@@ -18,20 +19,6 @@ namespace {
 
 auto* const kTree = ::testing::AddGlobalTestEnvironment(new projtest::PrivateTree);
 auto* const kServices = ::testing::AddGlobalTestEnvironment(new shelltest::Services);
-
-// The lines where two texts differ, in both ("" when they are the same).
-std::string differentLines(const QByteArray& a, const QByteArray& b) {
-    const QList<QByteArray> x = a.split('\n');
-    const QList<QByteArray> y = b.split('\n');
-    std::string out;
-    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
-        if (x.value(i) != y.value(i)) {
-            out += "line " + std::to_string(i + 1) + ": " + x.value(i).toStdString() + " | " +
-                   y.value(i).toStdString() + "\n";
-        }
-    }
-    return out;
-}
 
 class ReopenAutosave : public ::testing::Test {
 protected:
@@ -184,7 +171,7 @@ TEST_F(ReopenAutosave, ASavedProjectReopenedAutosavesTheSameFile) {
         ASSERT_NO_FATAL_FAILURE(newProject(AspectRationType16_9));
         ASSERT_NO_FATAL_FAILURE(open(saved));
         ASSERT_NO_FATAL_FAILURE(autosave());
-        EXPECT_EQ(differentLines(before, projtest::readAll(saved)), "");
+        EXPECT_EQ(zvtest::differentLines(before, projtest::readAll(saved)), "");
     }
 }
 
