@@ -429,6 +429,10 @@ TEST_F(Preview, APausedPreviewStaysReadyToPlayOnWithTheRightPictures) {
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
     std::this_thread::sleep_for(700ms);
     EXPECT_GE(rdVEDiagOpenDecoders(), 1) << "the paused picture's decoder closed while it rested";
+    // The readying runs once the rest begins; a loaded machine (or the sanitizer build) takes longer.
+    for (int i = 0; i < 100 && rdVEDiagSoundReadersOpened() == soundReaders; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
     EXPECT_GT(rdVEDiagSoundReadersOpened(), soundReaders) << "the sound under the paused picture is not open";
     playOnFrom(1'000'000, "from a paused seek");
 
