@@ -413,8 +413,9 @@ TEST_F(BottomPanel, FiveZoomClicksRedrawOnceAfterTheLast) {
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, 3000));
     const qint64 after = clock.elapsed();
     // 0.8 s when the last step found the timer just ticked, 1.0 s at most; a little room for a
-    // busy machine's late timer, not enough for a sixth tick.
-    EXPECT_GE(after, 790);
+    // busy machine's late timer, not enough for a sixth tick. Qt's coarse timers may fire up to
+    // 5 % early: 760 ms.
+    EXPECT_GE(after, 760);
     EXPECT_LE(after, 1150);
     EXPECT_FALSE(panel->isDelayTimerRunning());
     // Only one redraw: nothing allows the thumbnails again afterwards.
