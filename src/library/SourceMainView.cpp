@@ -357,6 +357,12 @@ void SourceMainView::loadMenuData() {
     menuView_->setDataSourceArray(menuEntries());
 }
 
+void SourceMainView::showFirstTab() {
+    if (menuView_->selectIndex() != 0 && !menuView_->items().empty()) {
+        menuView_->sourceMenuItemCilcked(menuView_->items().front());
+    }
+}
+
 void SourceMainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     menuView_->setFrame(QRect(0, 0, kMenuWidth, height()));

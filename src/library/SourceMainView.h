@@ -181,6 +181,8 @@ public:
     SourceMenuView* menuView() const { return menuView_; }
     SourceTabView* tabView() const { return tabView_; }
     void loadMenuData();
+    // The first tab, as a new window opens on.
+    void showFirstTab();
     // The eight entries (the music one last); the menu offers all of them.
     static std::vector<SourceMenuModel> menuEntries();
     void sourceMenuView(SourceMenuView* view, qint64 selectedAtIndex) override;

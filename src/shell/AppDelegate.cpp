@@ -246,15 +246,22 @@ void AppDelegate::setupMainWindowController(bool reuseKeyWindow) {
         return;
     }
     if (mainWC_) {
-        // The old window goes without its close flow: its project has been saved or replaced.
-        if (HomeViewController* old = homeVC()) {
-            old->closePopupWindows();
-            old->stopDraftTimer();
+        // The window stays and shows the next project as a new one would: its project has been
+        // saved or replaced, and a rebuilt window would hold the main thread for its whole tree.
+        HomeViewController* home = homeVC();
+        home->resetProjectViews();
+        const bool shown = mainWC_->isVisible();
+        if (welcomeWindow_) {
+            welcomeWindow_->hide();
         }
-        MainWindowController* old = mainWC_;
-        mainWC_ = nullptr;
-        old->hide();
-        delete old;
+        mainWC_->show();
+        if (shown) {
+            home->projectAppeared(); // as the show of a hidden window does
+        }
+        mainWC_->raise();
+        mainWC_->activateWindow();
+        home->setDefaultSplitRect();
+        return;
     }
     auto* home = new HomeViewController();
     mainWC_ = new MainWindowController();
@@ -279,7 +286,7 @@ void AppDelegate::setupMainWindowController(bool reuseKeyWindow) {
 void AppDelegate::newProject(int type) {
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     pm.setAspectRationType(type);
-    // A new project always starts in a fresh window.
+    // A new project always starts in a window showing a new project.
     setupMainWindowController(!pm.isNewFile());
     if (!pm.isNewFile()) {
         zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileOpenProjectNotification);

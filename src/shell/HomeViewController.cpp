@@ -124,6 +124,9 @@ void HomeViewController::setDefaultSplitRect() {
     const int total = horizontalSplitView_->width() - horizontalSplitView_->handleWidth();
     const int library = std::min(sourceMainView_->width(), 980);
     horizontalSplitView_->setSizes({library, std::max(0, total - library)});
+    if (!defaultBottomHeight_) {
+        defaultBottomHeight_ = bottomMainView_->height();
+    }
     // A new project's preview needs its laid-out size; an opened one is made when its load ends.
     if (!isShowOpenProgress_) {
         videoMainView_->contentView()->createTrackVirualVideo();
@@ -220,6 +223,10 @@ void HomeViewController::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
+    projectAppeared();
+}
+
+void HomeViewController::projectAppeared() {
     appeared_ = true;
     startDraftTimer();
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
@@ -266,6 +273,35 @@ bool HomeViewController::eventFilter(QObject* watched, QEvent* event) {
 
 void HomeViewController::closePopupWindows() {
     bottomMainView_->closePopupWindows();
+}
+
+void HomeViewController::resetProjectViews() {
+    stopDraftTimer();
+    closePopupWindows();
+    closeEditView();
+    isShowOpenProgress_ = false;
+    isOpenedFile_ = false;
+    openCancelled_ = false;
+    windowClosing_ = false;
+    savedEditCount_ = 0;
+    titleView_->reset();
+    window()->setWindowTitle(QApplication::applicationDisplayName());
+    videoMainView_->contentView()->hiddenCropBox();
+    videoMainView_->toolView()->setAspectRationString(ZVProjectManager::sharedManager().aspectRationString());
+    bottomMainView_->resetViews();
+    bottomMainView_->setEnabled(true);
+    sourceMainView_->showFirstTab();
+    if (defaultBottomHeight_) {
+        const int total = verticalSplitView_->height() - verticalSplitView_->handleWidth();
+        verticalSplitView_->setSizes({std::max(0, total - defaultBottomHeight_), defaultBottomHeight_});
+    }
+    // The keyboard goes where a window's first activation puts it: the first control that takes Tab.
+    for (QWidget* w = window()->nextInFocusChain(); w && w != window(); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()) && w->isEnabled()) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            break;
+        }
+    }
 }
 
 void HomeViewController::destroyTimelineVideo() {

@@ -70,6 +70,13 @@ public:
 
     // ---- Project flows ----
     void closePopupWindows();
+    // Shows the next project in this window as a freshly made one would: no panel, an empty
+    // timeline at the start zoom, no title, the dividers in their places. Keeps every widget: a
+    // rebuilt window costs its whole widget tree and fresh first paints on one turn.
+    void resetProjectViews();
+    // The window is about to show a project (as its first show does): autosave on; a new
+    // project is its own.
+    void projectAppeared();
     // The project manager holds a freshly read project: clears the engine's timeline and loads it
     // (now when this window is key, else once it becomes key).
     void fileOpenProjectNotification();
@@ -141,6 +148,8 @@ private:
     // The load under way was cancelled: its late completion clears instead of showing.
     bool openCancelled_ = false;
     bool appeared_ = false;
+    // The timeline panel's height as the window first laid it out (0 until then).
+    int defaultBottomHeight_ = 0;
     bool windowClosing_ = false;
     std::function<bool(const QString&)> closeConfirm_;
     QPointer<ZVOpenProgressWindowController> openProgressWindow_;

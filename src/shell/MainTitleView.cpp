@@ -96,6 +96,15 @@ void MainTitleView::setTitleString(const QString& title) {
     }
 }
 
+void MainTitleView::reset() {
+    titleString_.clear();
+    saveDraftFailed_ = false;
+    openFileLabel_->setStringValue(QStringLiteral("  "));
+    saveDraftLabel_->setTextColor(QColor(0xAA, 0xAA, 0xAA));
+    saveDraftLabel_->setToolTip(QString());
+    saveDraftLabel_->setStringValue(QStringLiteral("  "));
+}
+
 void MainTitleView::updateSaveDraftTime() {
     saveDraftFailed_ = false;
     saveDraftLabel_->setTextColor(QColor(0xAA, 0xAA, 0xAA));

@@ -33,6 +33,8 @@ public:
     // The autosave failed: says so with the reason, instead of a time.
     void showSaveDraftFailed(const QString& reason);
     bool saveDraftFailed() const { return saveDraftFailed_; }
+    // No file name and no autosave line, as the bar first shows.
+    void reset();
     // Rebuilds the more menu in the current language (when it exists).
     void setNeedsLayout(bool needs);
     void closePopupWindows() {}

@@ -98,6 +98,19 @@ void ZVBottomMainView::closePopupWindows() {
     trackMainView_->contentView()->closeArchiveWC();
 }
 
+void ZVBottomMainView::resetViews() {
+    stopTimer();
+    recordViewStopNotification();
+    secondWidthScale_ = kStartScale;
+    currentTime_ = 0;
+    toolView_->sliderSize()->setPercentage(float(secondWidthScale_));
+    trackMainView_->setSecondWidth(secondWidthScale_ * kMaxSecondWidth);
+    trackMainView_->refreshUIWithCategoryArray({}, {});
+    trackMainView_->setCanDrawPictures(true);
+    // After the load, whose clearing of the selection enables the tools of a click on blank.
+    toolView_->setEnableArray({});
+}
+
 // ---- Recording ----
 
 void ZVBottomMainView::recordViewStartNotification() {

@@ -43,6 +43,8 @@ public:
     bool saveProjectAndConver();
     // Ends a running archive progress window.
     void closePopupWindows();
+    // An empty timeline at the start zoom with nothing selected, as a new panel shows it.
+    void resetViews();
 
     // ---- Zoom ----
     static constexpr double kMaxSecondWidth = 240;

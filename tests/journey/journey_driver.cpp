@@ -255,13 +255,14 @@ QString Session::deathReason() {
 }
 
 // A long turn the watchdog reported that a journey lets pass: one that kept the main thread's
-// processor for no longer than the editor's slowest known turn does on a busy two-core machine (the
-// first main window's creation, about 420 ms). The shorter long turns are known debt that the
-// benchmarks track; a turn well past them is a new fault. Waiting (for a core, for the X server)
-// is not processor time and does not count.
+// processor for no longer than the editor's slowest known turns do on a busy two-core machine (the
+// first main window of a run, built and first painted; a file dialog's listing: 100-150 ms on a
+// loaded 8-core machine, about twice that on CI), with a margin. A window rebuilt on File > New
+// took 420 ms there and fails. The shorter long turns are known debt that the benchmarks track.
+// Waiting (for a core, for the X server) is not processor time and does not count.
 static bool isToleratedTurn(const QString& line) {
     static const QRegularExpression turn(QStringLiteral("^main-thread turn of \\d+ ms \\((\\d+) ms on the processor"));
-    constexpr int kProcessorBoundMs = 1000;
+    constexpr int kProcessorBoundMs = 400;
     const QRegularExpressionMatch m = turn.match(line);
     return m.hasMatch() && m.captured(1).toInt() <= kProcessorBoundMs;
 }

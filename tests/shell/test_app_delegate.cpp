@@ -4,14 +4,21 @@
 
 #include "kit/ZVArchiveProgressWindowController.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVLabel.h"
+#include "library/SourceMainView.h"
 #include "platform/Notifications.h"
+#include "preview/ZVVideoMainView.h"
+#include "preview/ZVVideoToolView.h"
 #include "shell/HomeViewController.h"
+#include "shell/MainTitleView.h"
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
 #include "shell/ZVSingleInstance.h"
+#include "shell/ZVSplitView.h"
 #include "timeline/ZVTrackConsistency.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackUndoManager.h"
 #include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
@@ -304,3 +311,106 @@ TEST_F(Delegate, ClosingTheMainWindowSavesAndBringsTheWelcomeWindowBack) {
 }
 
 } // namespace
+
+namespace {
+
+// What a user sees of a main window's project, to compare a reused window with a fresh one.
+struct ProjectLook {
+    QImage bottom; // toolbar and timeline
+    QImage transport;
+    QList<int> vertical;
+    QList<int> horizontal;
+    QString title;
+    QString autosave;
+    qint64 libraryTab = -1;
+    QWidget* focus = nullptr;
+
+    static ProjectLook of(HomeViewController* home) {
+        ProjectLook look;
+        look.bottom = home->bottomMainView()->grab().toImage();
+        look.transport = home->videoMainView()->toolView()->grab().toImage();
+        look.vertical = home->verticalSplitView()->sizes();
+        look.horizontal = home->horizontalSplitView()->sizes();
+        look.title = home->titleView()->openFileLabel()->stringValue();
+        look.autosave = home->titleView()->saveDraftLabel()->stringValue();
+        look.libraryTab = home->sourceMainView()->menuView()->selectIndex();
+        look.focus = home->window()->focusWidget();
+        return look;
+    }
+};
+
+void expectSameLook(const ProjectLook& fresh, const ProjectLook& now, const char* when) {
+    EXPECT_TRUE(fresh.bottom == now.bottom) << when << ": the timeline panel differs from a fresh window's";
+    EXPECT_TRUE(fresh.transport == now.transport) << when << ": the transport bar differs";
+    EXPECT_EQ(fresh.vertical, now.vertical) << when;
+    EXPECT_EQ(fresh.horizontal, now.horizontal) << when;
+    EXPECT_EQ(fresh.title, now.title) << when;
+    EXPECT_EQ(fresh.autosave.section(QLatin1Char(' '), 0, 0), now.autosave.section(QLatin1Char(' '), 0, 0)) << when;
+    EXPECT_EQ(fresh.libraryTab, now.libraryTab) << when;
+    EXPECT_EQ(fresh.focus, now.focus) << when << ": " << (now.focus ? now.focus->metaObject()->className() : "none")
+                                      << " has the keyboard, not "
+                                      << (fresh.focus ? fresh.focus->metaObject()->className() : "none");
+}
+
+} // namespace
+
+TEST_F(Delegate, ANewProjectKeepsTheMainWindowAndShowsWhatAFreshWindowShows) {
+    newProject();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    HomeViewController* home = app->homeVC();
+    ZVTrackContent* track = home->bottomMainView()->trackMainView()->contentView();
+    // The first autosave has landed once the title bar says so.
+    auto autosaved = [&] {
+        return shelltest::waitFor(
+            [&] { return !home->titleView()->saveDraftLabel()->stringValue().trimmed().isEmpty(); });
+    };
+    ASSERT_TRUE(autosaved());
+    const ProjectLook fresh = ProjectLook::of(home);
+    MainWindowController* window = app->mainWC();
+    ZVBottomMainView* bottom = home->bottomMainView();
+
+    // A project worked on: a clip, a zoom, a moved divider, another library tab, a changed title.
+    auto work = [&] {
+        zv::NotificationCenter::defaultCenter().postNotification(
+            N::sourceLocalItemAdd, nullptr,
+            {{QStringLiteral("trackMaterialModel"),
+              QVariant::fromValue(VEMediaHelper::getLocalMediaInfo(shelltest::sampleVideo()))}});
+        ASSERT_TRUE(
+            shelltest::waitFor([track] { return track->materialViewDic()->value(QStringLiteral("0")).size() == 1; }));
+        home->bottomMainView()->toolView()->scaleUpAction();
+        home->verticalSplitView()->dragDivider(0, home->verticalSplitView()->dividerPosition(0) - 40);
+        SourceMenuView* tabs = home->sourceMainView()->menuView();
+        tabs->sourceMenuItemCilcked(tabs->items().at(2));
+        home->titleView()->setTitleString(QStringLiteral("worked-on.zvp"));
+        ASSERT_NE(ProjectLook::of(home).bottom, fresh.bottom);
+    };
+    work();
+    app->menuItem(QStringLiteral("Menu_New16_9"))->trigger();
+    ASSERT_TRUE(shelltest::waitFor([&] { return home->isOpenedFile() && !track->isLoading(); }));
+    ASSERT_TRUE(autosaved());
+    EXPECT_EQ(app->mainWC(), window);
+    EXPECT_EQ(app->homeVC(), home);
+    EXPECT_EQ(home->bottomMainView(), bottom) << "the widget tree was rebuilt";
+    EXPECT_TRUE(track->materialViewDic()->value(QStringLiteral("0")).isEmpty());
+    EXPECT_TRUE(ZVTrackUndoManager::sharedManager().undoArray().isEmpty());
+    expectSameLook(fresh, ProjectLook::of(home), "File > New");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+
+    // Closed to the welcome window and back with New: the same window again, and its close button
+    // still runs the close flow (which saves the project).
+    work();
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_TRUE(app->welcomeWindow()->isVisible());
+    newProject();
+    EXPECT_EQ(app->mainWC(), window);
+    ASSERT_TRUE(shelltest::waitFor([&] { return home->isOpenedFile(); }));
+    ASSERT_TRUE(autosaved());
+    expectSameLook(fresh, ProjectLook::of(home), "welcome window's New");
+    work();
+    const auto before = ZVRecentlyManager::sharedManager().catchWelcomeData().size();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(app->welcomeWindow()->isVisible());
+    EXPECT_EQ(ZVRecentlyManager::sharedManager().catchWelcomeData().size(), before + 1) << "the close did not save";
+}
