@@ -11,12 +11,12 @@ namespace {
 using journey::cellsOn;
 using journey::Found;
 
-// Six seconds of 4:3 with one key frame, black at first and brightening to white by 2.2 s.
+// Thirty seconds of 4:3 with one key frame, black at first and brightening to white by 2.2 s.
 QString rampClip() {
     return journey::madeMedia(QStringLiteral("thumbs-ramp.mp4"), [](const std::string& path) {
-        return zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=6", "-vf",
+        return zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=30", "-vf",
                                   "geq=lum='min(235,16+N*4)':cb=128:cr=128", "-c:v", "libx264", "-preset", "ultrafast",
-                                  "-g", "150", "-bf", "0", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+                                  "-g", "750", "-bf", "0", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
                                   "-color_primaries", "bt709", "-color_trc", "bt709", path});
     });
 }
