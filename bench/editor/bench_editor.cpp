@@ -174,8 +174,9 @@ struct PictureLog {
     }
 };
 
-// Every video cell that meets the visible area shows at least one picture.
-bool visibleThumbnailsShown(ZVTrackContent* content) {
+// Every video cell that meets the visible area shows at least one picture (with `exact`: every
+// slot that shows one shows its own time's, not yet its key frame's).
+bool visibleThumbnailsShown(ZVTrackContent* content, bool exact = false) {
     const double from = content->scrollOffsetX();
     const double to = from + content->scrollView()->viewport()->width();
     int shown = 0;
@@ -187,6 +188,13 @@ bool visibleThumbnailsShown(ZVTrackContent* content) {
             }
             if (cell->drawPictureDictionary().isEmpty()) {
                 return false;
+            }
+            if (exact) {
+                for (const QString& slot : cell->drawPictureDictionary().keys()) {
+                    if (!cell->pictureIsExact(slot.toInt())) {
+                        return false;
+                    }
+                }
             }
             ++shown;
         }
@@ -267,9 +275,18 @@ int main(int argc, char** argv) {
             return visibleThumbnailsShown(content);
         },
         30000, "≤ 1 s after the picture", 1000);
+    step(
+        "  → exact thumbnails (after the quick ones)", [] {},
+        [&] {
+            watchPictures();
+            return visibleThumbnailsShown(content, true);
+        },
+        30000);
     // How the decoders went: a read from an earlier time than the one before on a file goes back to
     // a key frame and decodes forward again.
-    std::fprintf(stderr, "  thumbnails at open: %lld decoded, %lld read back from an earlier time\n",
+    std::fprintf(stderr, "  thumbnails at open: %lld key frames and %lld exact decoded, %lld read back from an earlier "
+                 "time\n",
+                 static_cast<long long>(ZVThumbnailCache::sharedCache().quickDecodes()),
                  static_cast<long long>(ZVThumbnailCache::sharedCache().decodes()),
                  static_cast<long long>(ZVThumbnailCache::sharedCache().backwardReads()));
     zv::Dispatch::runMainLoopUntil(
@@ -288,7 +305,7 @@ int main(int argc, char** argv) {
             ++changes;
         }
     }
-    gRows.insert(gRows.end() - 1, Row{"  → first preview picture (right one)", firstPictureMs, 0,
+    gRows.insert(gRows.end() - 2, Row{"  → first preview picture (right one)", firstPictureMs, 0,
                                       changes ? "≤ 1.5 s after open  [changed after it: missed]" : "≤ 1.5 s after open",
                                       changes ? 0.0 : 1500.0, residentMB()});
     QCoreApplication::processEvents();

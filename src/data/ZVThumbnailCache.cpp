@@ -1,15 +1,40 @@
 #include "data/ZVThumbnailCache.h"
 
+#include "platform/Dispatch.h"
 #include "rdve.h"
 
-#include <condition_variable>
-#include <set>
-#include <vector>
+#include <QThread>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 // Readers kept open: each holds a decoder, and a screen of thumbnails shows a few files.
 constexpr size_t kOpenReaders = 8;
+
+// Decodes at once: one per file, and no more than half the cores (the preview decodes too), but two
+// at least so that one long decode does not hold every other file's pictures.
+int workerLimit() {
+    static const int limit = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+    return limit;
+}
+
+QString pictureKey(const char* kind, QSize size, int64_t timeUs, const QString& path) {
+    return QStringLiteral("%1%2x%3@%4|").arg(QLatin1String(kind)).arg(size.width()).arg(size.height()).arg(timeUs) +
+           path;
+}
 } // namespace
+
+struct ZVThumbnailCache::Ask {
+    explicit Ask(Request r) : request(std::move(r)) {
+        exactKey = pictureKey("", request.size, request.timeUs, request.path);
+        quickKey = pictureKey("key:", request.size, request.timeUs, request.path);
+    }
+    Request request;
+    QString exactKey;
+    QString quickKey;
+    bool quickPending = false;
+};
 
 struct ZVThumbnailCache::Reader {
     explicit Reader(QString p) : path(std::move(p)) {}
@@ -18,48 +43,15 @@ struct ZVThumbnailCache::Reader {
             rdVEMediaSnapshotClose(handle);
         }
     }
-    // The time asked for next: the nearest waiting at or after the last one read, so that the
-    // decoder goes on forward; the earliest when none lies ahead. Called with `mutex` held.
-    int64_t nextTime() const {
-        const auto ahead = waiting.lower_bound(position);
-        return ahead != waiting.end() ? *ahead : *waiting.begin();
-    }
-
     const QString path;
-    // One decode at a time on a reader. Asks that wait take their turn in time order: the cells of
-    // a screen ask together, and served as they came each one sent the decoder back to a key frame.
-    std::mutex mutex;
-    std::condition_variable turn;
+    // Guarded by the cache's mutex.
     bool busy = false;
-    int64_t position = INT64_MIN; // source time of the last picture read
-    std::multiset<int64_t> waiting;
-    // Used only by the ask whose turn it is.
+    int64_t position = INT64_MIN; // source time of the last exact picture read; none after a quick one
+    std::vector<std::shared_ptr<Ask>> waiting;
+    // Used only by the worker that holds the reader busy.
     RDVE_SNAPSHOT handle = nullptr;
     bool opened = false;
 };
-
-namespace {
-// Holds a reader's turn from its start to the end of the scope.
-class ReaderTurn {
-public:
-    ReaderTurn(std::mutex& mutex, std::condition_variable& turn, bool& busy)
-        : mutex_(mutex), turn_(turn), busy_(busy) {}
-    ~ReaderTurn() {
-        {
-            std::lock_guard lock(mutex_);
-            busy_ = false;
-        }
-        turn_.notify_all();
-    }
-    ReaderTurn(const ReaderTurn&) = delete;
-    ReaderTurn& operator=(const ReaderTurn&) = delete;
-
-private:
-    std::mutex& mutex_;
-    std::condition_variable& turn_;
-    bool& busy_;
-};
-} // namespace
 
 ZVThumbnailCache& ZVThumbnailCache::sharedCache() {
     // Never destroyed: readers must not be closed after the engine has gone at exit.
@@ -68,13 +60,25 @@ ZVThumbnailCache& ZVThumbnailCache::sharedCache() {
 }
 
 ZVThumbnailCache::~ZVThumbnailCache() {
-    clear();
+    std::vector<std::shared_ptr<Ask>> dropped;
+    {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+        for (const std::shared_ptr<Reader>& reader : readers_) {
+            dropped.insert(dropped.end(), reader->waiting.begin(), reader->waiting.end());
+            reader->waiting.clear();
+        }
+        workersDone_.wait(lock, [&] { return workers_ == 0; });
+    }
+    for (const std::shared_ptr<Ask>& ask : dropped) {
+        ask->request.deliver(QImage(), Stage::Dropped);
+    }
 }
 
 void ZVThumbnailCache::setByteLimit(qint64 bytes) {
     std::lock_guard lock(mutex_);
     byteLimit_ = std::max<qint64>(0, bytes);
-    keep(QString(), QImage()); // trims
+    trimLocked();
 }
 
 qint64 ZVThumbnailCache::bytesHeld() const {
@@ -82,20 +86,41 @@ qint64 ZVThumbnailCache::bytesHeld() const {
     return bytes_;
 }
 
+void ZVThumbnailCache::setHeld(bool held) {
+    int start = 0;
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        if (!held && !closing_) {
+            start = workerLimit() - workers_;
+            workers_ += start;
+        }
+    }
+    for (int i = 0; i < start; ++i) {
+        zv::Dispatch::global([this] { work(); }); // one that finds nothing to do ends at once
+    }
+}
+
 void ZVThumbnailCache::clear() {
-    std::list<std::shared_ptr<Reader>> readers;
+    std::vector<std::shared_ptr<Reader>> closing;
     {
         std::lock_guard lock(mutex_);
         pictures_.clear();
         byKey_.clear();
         bytes_ = 0;
-        readers.swap(readers_);
+        for (auto it = readers_.begin(); it != readers_.end();) {
+            if (!(*it)->busy && (*it)->waiting.empty()) {
+                closing.push_back(*it);
+                it = readers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    // Readers close when their last user lets go, outside the lock.
+    // Readers close here, outside the lock.
 }
 
-std::shared_ptr<ZVThumbnailCache::Reader> ZVThumbnailCache::readerFor(const QString& path) {
-    std::lock_guard lock(mutex_);
+std::shared_ptr<ZVThumbnailCache::Reader> ZVThumbnailCache::readerForLocked(const QString& path) {
     for (auto it = readers_.begin(); it != readers_.end(); ++it) {
         if ((*it)->path == path) {
             readers_.splice(readers_.begin(), readers_, it);
@@ -103,24 +128,36 @@ std::shared_ptr<ZVThumbnailCache::Reader> ZVThumbnailCache::readerFor(const QStr
         }
     }
     readers_.push_front(std::make_shared<Reader>(path));
-    while (readers_.size() > kOpenReaders) {
-        readers_.pop_back(); // closes when a decode still using it ends
-    }
     return readers_.front();
 }
 
-// Called with mutex_ held.
-void ZVThumbnailCache::keep(const QString& key, const QImage& picture) {
-    if (!key.isEmpty() && !picture.isNull() && !byKey_.contains(key)) {
-        pictures_.emplace_front(key, picture);
-        byKey_.insert(key, pictures_.begin());
-        bytes_ += picture.sizeInBytes();
+void ZVThumbnailCache::closeIdleReadersLocked(std::vector<std::shared_ptr<Reader>>& closing) {
+    // The least recently used first; a reader in use stays open.
+    for (auto it = readers_.end(); readers_.size() > kOpenReaders && it != readers_.begin();) {
+        --it;
+        if (!(*it)->busy && (*it)->waiting.empty()) {
+            closing.push_back(*it);
+            it = readers_.erase(it);
+        }
     }
+}
+
+void ZVThumbnailCache::trimLocked() {
     while (bytes_ > byteLimit_ && !pictures_.empty()) {
         bytes_ -= pictures_.back().second.sizeInBytes();
         byKey_.remove(pictures_.back().first);
         pictures_.pop_back();
     }
+}
+
+void ZVThumbnailCache::keep(const QString& key, const QImage& picture) {
+    std::lock_guard lock(mutex_);
+    if (!picture.isNull() && !byKey_.contains(key)) {
+        pictures_.emplace_front(key, picture);
+        byKey_.insert(key, pictures_.begin());
+        bytes_ += picture.sizeInBytes();
+    }
+    trimLocked();
 }
 
 QImage ZVThumbnailCache::cached(const QString& key) {
@@ -134,49 +171,198 @@ QImage ZVThumbnailCache::cached(const QString& key) {
     return pictures_.front().second;
 }
 
+void ZVThumbnailCache::request(Request request) {
+    const QSize size = request.size;
+    if (request.path.isEmpty() || size.width() <= 0 || size.height() <= 0 || size.width() > 4096 ||
+        size.height() > 4096) {
+        request.deliver(QImage(), Stage::Failed);
+        return;
+    }
+    auto ask = std::make_shared<Ask>(std::move(request));
+    if (QImage kept = cached(ask->exactKey); !kept.isNull()) {
+        ask->request.deliver(kept, Stage::Exact);
+        return;
+    }
+    if (ask->request.quickFirst) {
+        if (QImage quick = cached(ask->quickKey); !quick.isNull()) {
+            ask->request.deliver(quick, Stage::Quick);
+        } else {
+            ask->quickPending = true;
+        }
+    }
+    bool start = false;
+    bool closing = false;
+    {
+        std::lock_guard lock(mutex_);
+        closing = closing_;
+        if (!closing) {
+            readerForLocked(ask->request.path)->waiting.push_back(ask);
+            if (workers_ < workerLimit() && !held_) {
+                ++workers_;
+                start = true;
+            }
+        }
+    }
+    if (closing) {
+        ask->request.deliver(QImage(), Stage::Dropped);
+    } else if (start) {
+        zv::Dispatch::global([this] { work(); });
+    }
+}
+
 QImage ZVThumbnailCache::frame(const QString& path, int64_t timeUs, QSize size) {
-    if (path.isEmpty() || size.width() <= 0 || size.height() <= 0 || size.width() > 4096 || size.height() > 4096) {
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        QImage picture;
+    };
+    auto wait = std::make_shared<Wait>();
+    Request ask;
+    ask.path = path;
+    ask.timeUs = timeUs;
+    ask.size = size;
+    ask.deliver = [wait](const QImage& picture, Stage stage) {
+        if (stage == Stage::Quick) {
+            return;
+        }
+        std::lock_guard lock(wait->mutex);
+        wait->picture = picture;
+        wait->finished = true;
+        wait->done.notify_all();
+    };
+    request(std::move(ask));
+    std::unique_lock lock(wait->mutex);
+    wait->done.wait(lock, [&] { return wait->finished; });
+    return wait->picture;
+}
+
+std::shared_ptr<ZVThumbnailCache::Ask>
+ZVThumbnailCache::pickLocked(std::shared_ptr<Reader>& chosen, std::vector<std::shared_ptr<Ask>>& dropped) {
+    std::shared_ptr<Ask> best;
+    // (stage and rank, behind the decoder, distance): quick pictures first, each in time order; then
+    // exact ones by rank, nearest ahead of the reader's decoder, else from the earliest.
+    std::tuple<int, int, int64_t> bestOrder;
+    for (const std::shared_ptr<Reader>& reader : readers_) {
+        auto& waiting = reader->waiting;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const Request& r = (*it)->request;
+            if (r.wanted && !r.wanted()) {
+                dropped.push_back(*it);
+                it = waiting.erase(it);
+                continue;
+            }
+            if (!reader->busy) {
+                const bool quick = (*it)->quickPending;
+                const bool behind = !quick && r.timeUs < reader->position;
+                const std::tuple<int, int, int64_t> order(quick ? 0 : 1 + std::max(0, r.rank), behind ? 1 : 0,
+                                                          behind || quick || reader->position == INT64_MIN
+                                                              ? r.timeUs
+                                                              : r.timeUs - reader->position);
+                if (!best || order < bestOrder) {
+                    best = *it;
+                    bestOrder = order;
+                    chosen = reader;
+                }
+            }
+            ++it;
+        }
+    }
+    if (best) {
+        auto& waiting = chosen->waiting;
+        waiting.erase(std::find(waiting.begin(), waiting.end(), best));
+        chosen->busy = true;
+    }
+    return best;
+}
+
+void ZVThumbnailCache::work() {
+    for (;;) {
+        std::shared_ptr<Reader> reader;
+        std::shared_ptr<Ask> ask;
+        std::vector<std::shared_ptr<Ask>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            if (!held_ || closing_) {
+                ask = pickLocked(reader, dropped);
+            }
+            if (!ask && dropped.empty()) {
+                // Under the lock: an ask made from now on starts a worker of its own.
+                --workers_;
+                workersDone_.notify_all();
+                return;
+            }
+        }
+        for (const std::shared_ptr<Ask>& gone : dropped) {
+            gone->request.deliver(QImage(), Stage::Dropped);
+        }
+        if (!ask) {
+            continue;
+        }
+        serve(reader, ask);
+        std::vector<std::shared_ptr<Reader>> closing;
+        std::lock_guard lock(mutex_);
+        reader->busy = false;
+        closeIdleReadersLocked(closing);
+    }
+}
+
+QImage ZVThumbnailCache::decode(Reader& reader, int mode, const Ask& ask) {
+    if (!reader.opened) {
+        reader.opened = true;
+        reader.handle = rdVEMediaSnapshotOpen(reader.path.toUtf8().constData());
+    }
+    const QSize size = ask.request.size;
+    if (!reader.handle) {
         return {};
     }
-    const QString key = QStringLiteral("%1x%2@%3|").arg(size.width()).arg(size.height()).arg(timeUs) + path;
-    if (QImage kept = cached(key); !kept.isNull()) {
-        return kept;
+    std::vector<uint8_t> buffer(size_t(size.width()) * size_t(size.height()) * 4);
+    if (rdVEMediaSnapshotBGRA(reader.handle, mode, ask.request.timeUs, size.width(), size.height(), buffer.data()) <=
+        0) {
+        return {};
     }
-    const std::shared_ptr<Reader> reader = readerFor(path);
+    // Blue, green, red, alpha in memory is Qt's 32-bit ARGB on a little-endian machine.
+    return QImage(buffer.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32).copy();
+}
+
+void ZVThumbnailCache::serve(const std::shared_ptr<Reader>& reader, const std::shared_ptr<Ask>& ask) {
+    const Request& r = ask->request;
+    // Another ask for the same picture may have made it while this one waited.
+    if (QImage kept = cached(ask->exactKey); !kept.isNull()) {
+        r.deliver(kept, Stage::Exact);
+        return;
+    }
+    if (ask->quickPending) {
+        QImage quick = cached(ask->quickKey);
+        if (quick.isNull()) {
+            quick = decode(*reader, 0, *ask);
+            if (quick.isNull()) {
+                r.deliver(QImage(), Stage::Failed);
+                return;
+            }
+            ++quickDecodes_;
+            keep(ask->quickKey, quick);
+        }
+        r.deliver(quick, Stage::Quick);
+        ask->quickPending = false;
+        std::lock_guard lock(mutex_);
+        reader->position = INT64_MIN; // the decoder stands at a key frame: every exact picture lies ahead
+        reader->waiting.push_back(ask);
+        return;
+    }
     {
-        std::unique_lock readerLock(reader->mutex);
-        reader->waiting.insert(timeUs);
-        reader->turn.wait(readerLock, [&] { return !reader->busy && reader->nextTime() == timeUs; });
-        reader->waiting.erase(reader->waiting.find(timeUs));
-        reader->busy = true;
-        if (timeUs < reader->position) {
+        std::lock_guard lock(mutex_);
+        if (r.timeUs < reader->position) {
             ++backwardReads_;
         }
-        reader->position = timeUs;
+        reader->position = r.timeUs;
     }
-    const ReaderTurn held(reader->mutex, reader->turn, reader->busy);
-    // Another ask for the same picture may have made it while this one waited.
-    if (QImage kept = cached(key); !kept.isNull()) {
-        return kept;
+    const QImage picture = decode(*reader, 1, *ask);
+    if (picture.isNull()) {
+        r.deliver(QImage(), Stage::Failed);
+        return;
     }
-    QImage picture;
-    {
-        if (!reader->opened) {
-            reader->opened = true;
-            reader->handle = rdVEMediaSnapshotOpen(path.toUtf8().constData());
-        }
-        if (!reader->handle) {
-            return {};
-        }
-        std::vector<uint8_t> buffer(size_t(size.width()) * size_t(size.height()) * 4);
-        if (rdVEMediaSnapshotBGRA(reader->handle, 1, timeUs, size.width(), size.height(), buffer.data()) <= 0) {
-            return {};
-        }
-        // Blue, green, red, alpha in memory is Qt's 32-bit ARGB on a little-endian machine.
-        picture = QImage(buffer.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32).copy();
-        ++decodes_;
-    }
-    std::lock_guard lock(mutex_);
-    keep(key, picture);
-    return picture;
+    ++decodes_;
+    keep(ask->exactKey, picture);
+    r.deliver(picture, Stage::Exact);
 }

@@ -359,6 +359,22 @@ int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket*
     }
 }
 
+namespace {
+thread_local const std::atomic<bool>* t_decodeCancel = nullptr;
+}
+
+DecodeCancel::DecodeCancel(const std::atomic<bool>* flag) : previous_(t_decodeCancel) {
+    t_decodeCancel = flag;
+}
+
+DecodeCancel::~DecodeCancel() {
+    t_decodeCancel = previous_;
+}
+
+bool decodeCancelled() {
+    return t_decodeCancel && t_decodeCancel->load(std::memory_order_relaxed);
+}
+
 void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target) {
     const bool before = target != AV_NOPTS_VALUE && target != INT64_MAX && p->pts != AV_NOPTS_VALUE &&
                         p->duration > 0 && p->pts + p->duration <= target;

@@ -126,6 +126,20 @@ int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket*
 // picture can never be the one asked for. Set per packet, so pictures near the target decode.
 void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target);
 
+// While a DecodeCancel lives on a thread, the decodes run there give up once `flag` is set,
+// keeping the pictures they have: a paused preview readying playback gives way to the next wish.
+class DecodeCancel {
+public:
+    explicit DecodeCancel(const std::atomic<bool>* flag);
+    ~DecodeCancel();
+    DecodeCancel(const DecodeCancel&) = delete;
+    DecodeCancel& operator=(const DecodeCancel&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
+bool decodeCancelled();
+
 // The stream's clockwise display rotation from its display matrix: 0, 90, 180 or 270
 // (other angles are rounded to the nearest quarter turn).
 int streamRotation(const AVStream* st);

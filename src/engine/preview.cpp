@@ -690,6 +690,7 @@ private:
 
     void wake() {
         dirty_ = true;
+        wished_.store(true);
         cv_.notify_all();
     }
     void setPositionLocked(int64_t us) {
@@ -732,6 +733,7 @@ private:
             // draw at its position with a graph that may predate the seek's edits
             w.posUs = posUs_.load();
             dirty_ = false;
+            wished_.store(false);
             wish_.seek = false;
             wish_.refresh = false;
             bool ended = endSession_ != 0 && endSession_ == session_;
@@ -935,12 +937,19 @@ private:
         mlt_frame frame = stillFrame(f);
         if (!frame)
             return;
+        // A wish that comes meanwhile (a click elsewhere) stops the decoding: it would wait for a
+        // picture nobody asked for (up to half a second far from a key frame), and is readied after it.
+        const ff::DecodeCancel cancel(&wished_);
         if (!stillDecoded_) {
             mlt_image_format fmt = mlt_image_yuv420p;
             int w = profile_->width(), h = profile_->height();
             uint8_t* img = nullptr;
             mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0);
-            stillDecoded_ = true;
+            stillDecoded_ = !wished_.load();
+        }
+        if (wished_.load()) {
+            mlt_frame_close(frame);
+            return;
         }
         mlt_audio_format afmt = mlt_audio_s16;
         int freq = kSampleRate, channels = kChannels;
@@ -1204,6 +1213,7 @@ private:
     static constexpr int kSampleRate = 48000, kChannels = 2;       // the sound played
     static constexpr std::chrono::milliseconds kWarmAfter{200};    // paused this long: playback is readied
     bool warmDue_ = false;                                         // paused with playback not readied yet
+    std::atomic<bool> wished_{false}; // a wish waits for the worker (read while readying playback)
     bool stillDecoded_ = false; // the sources were last asked for the paused picture itself
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;

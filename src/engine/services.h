@@ -55,5 +55,7 @@ int64_t decoderThreadsInUse();
 void setDecoderIdleMs(int64_t ms);
 // Sound readers its sources have opened since the start (one per source, on the first sound asked).
 int64_t soundReadersOpened();
+// Pictures its sources' decoders have decoded since the start.
+int64_t videoPicturesDecoded();
 
 } // namespace zv::engine

@@ -1,6 +1,7 @@
 #include "snapshot.h"
 
 #include "rdve.h"
+#include "rdve_diag.h"
 #include "registry.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 std::atomic<int> g_liveReaders{0}; // readers open in the process
+std::atomic<int64_t> g_picturesDecoded{0}; // packets readers have given their decoders
 
 } // namespace
 
@@ -118,12 +120,20 @@ int SnapshotReader::seekTo(int64_t ts) {
     return 0;
 }
 
-int SnapshotReader::nextFrame(AVFrame* out, int64_t target) {
+int SnapshotReader::nextFrame(AVFrame* out, int64_t target, bool keyOnly) {
     AVCodecContext* dec = dec_.get();
+    bool keySent = false;
     int err = ff::receiveFrame(fmt_.get(), dec, streamIndex_, pkt_.get(), out, eof_, [&](const AVPacket* p) {
+        // A key frame's picture alone: once it is in, the decoder gives it out without the pictures
+        // its frame threads would decode after it.
+        if (keyOnly && keySent)
+            return false;
+        keySent = keySent || (p->flags & AV_PKT_FLAG_KEY) != 0;
         ff::skipIfEndsBefore(dec, p, target);
         if (p->dts != AV_NOPTS_VALUE)
             lastPktDts_ = p->dts;
+        ++packetsDecoded_;
+        g_picturesDecoded.fetch_add(1, std::memory_order_relaxed);
         return true;
     });
     if (err == 0)
@@ -137,6 +147,11 @@ static int64_t framePts(const AVFrame* f) {
 
 int SnapshotReader::frameAt(int64_t target, bool exact) {
     AVStream* st = fmt_->streams[streamIndex_];
+    // The key frame asked for last time: thumbnails of one stretch of a long GOP share it.
+    const int64_t key = exact ? AV_NOPTS_VALUE : ff::indexedKeyFrameAtOrBefore(st, target);
+    if (!exact && haveCur_ && key != AV_NOPTS_VALUE && key == curKey_)
+        return 0;
+    curKey_ = AV_NOPTS_VALUE;
     // Already shown, or between the frame shown and the one decoded after it.
     if (haveCur_ && curPts_ != AV_NOPTS_VALUE && curPts_ <= target) {
         if (haveNext_ && framePts(next_.get()) > target)
@@ -176,7 +191,7 @@ int SnapshotReader::frameAt(int64_t target, bool exact) {
             if (haveNext_) {
                 f = next_.get();
             } else {
-                int err = nextFrame(tmp_.get(), exact ? target : INT64_MAX);
+                int err = nextFrame(tmp_.get(), exact ? target : INT64_MAX, !exact);
                 if (err == AVERROR_EOF)
                     break;
                 if (err < 0)
@@ -208,6 +223,14 @@ int SnapshotReader::frameAt(int64_t target, bool exact) {
         }
         if (!haveCur_)
             return RDVE_E_IO;
+        if (!exact) {
+            // The decoder was drained after the key frame: the next picture starts from a seek.
+            positioned_ = false;
+            eof_ = false;
+            haveNext_ = false;
+            curKey_ = key;
+            return 0;
+        }
         // A seek that landed after the target (key frame times are decode times in some
         // containers): go back further and decode again.
         if (exact && sought && firstPts > target && target > startTs_ && seekTs > startTs_) {
@@ -353,6 +376,10 @@ extern "C" int32_t rdVEMediaSnapshotBGRA(RDVE_SNAPSHOT s, int32_t mode, int64_t 
     if (!r)
         return RDVE_E_HANDLE;
     return r->bgra(mode, timeUs, width, height, buffer);
+}
+
+extern "C" int64_t rdVEDiagSnapshotPicturesDecoded(void) {
+    return zv::engine::g_picturesDecoded.load(std::memory_order_relaxed);
 }
 
 extern "C" int32_t rdVEMediaSnapshotClose(RDVE_SNAPSHOT s) {

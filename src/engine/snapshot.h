@@ -33,6 +33,8 @@ public:
     // Counters for tests and benchmarks: seeks done, frames decoded.
     int seeks() const { return seeks_; }
     int64_t framesDecoded() const { return decoded_; }
+    // Packets given to the decoder (each a picture it decodes, shown or not).
+    int64_t packetsDecoded() const { return packetsDecoded_; }
 
     ~SnapshotReader();
 
@@ -42,7 +44,8 @@ private:
     int frameAt(int64_t target, bool exact);
     int seekTo(int64_t ts);
     // Reads and decodes until a frame comes out. 0 = got one in `out`, AVERROR_EOF at the end.
-    int nextFrame(AVFrame* out, int64_t target);
+    // `keyOnly`: reads no further than the first key frame (the decoder is drained after it).
+    int nextFrame(AVFrame* out, int64_t target, bool keyOnly = false);
     int render(const AVFrame* f, int width, int height, uint8_t* buffer);
 
     std::mutex mutex_;
@@ -71,6 +74,8 @@ private:
     bool positioned_ = false;             // decoding continues from a known seek
     int seeks_ = 0;
     int64_t decoded_ = 0;
+    int64_t packetsDecoded_ = 0;
+    int64_t curKey_ = AV_NOPTS_VALUE; // the indexed key frame that cur_ is, after a key-frame ask
 };
 
 } // namespace zv::engine

@@ -51,6 +51,7 @@ constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to a
 // Play goes on from the picture they hold instead of decoding again from a key frame.
 constexpr int64_t kStillSetMs = 2000;
 std::atomic<int64_t> g_lastStillMs{0};
+std::atomic<int64_t> g_picturesDecoded{0}; // by every source's decoder
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -260,11 +261,11 @@ public:
             const bool exact = still && !sharedTimes_;
             while (!eof_ && (recent_.empty() ||
                              (recent_.back().t <= t + kEps && !(exact && recent_.back().t >= t - kEps))))
-                if (!decodeNext())
+                if (ff::decodeCancelled() || !decodeNext())
                     break;
             // a seek that landed after its target (an inexact index) goes further back
             if (!recent_.empty() && t + kEps < recent_.front().t && recent_.front().t > first_ + kEps && attempt < 3 &&
-                t > 0) {
+                t > 0 && !ff::decodeCancelled()) {
                 seek(t - 2.0 * (attempt + 1), kNearby);
                 continue;
             }
@@ -557,6 +558,7 @@ private:
             atStart_ = false;
         }
         recent_.push_back(Shown{std::move(f), t});
+        g_picturesDecoded.fetch_add(1, std::memory_order_relaxed);
         while (recent_.size() > kKeep)
             recent_.pop_front();
         return true;
@@ -1017,6 +1019,10 @@ void setDecoderIdleMs(int64_t ms) {
 }
 int64_t soundReadersOpened() {
     return g_soundReaders.load();
+}
+
+int64_t videoPicturesDecoded() {
+    return g_picturesDecoded.load();
 }
 
 void registerVideoProducer(mlt_repository repo) {

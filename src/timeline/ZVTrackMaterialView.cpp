@@ -629,6 +629,7 @@ void ZVTrackMaterialView::removeAllPictures() {
     ++pictureGeneration_;
     jobGeneration_->store(pictureGeneration_);
     requestedPictures_.clear();
+    exactPictures_.clear();
 }
 
 void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOffsetX) {
@@ -658,6 +659,9 @@ void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOff
             --k0;
         }
     }
+    // Slots in view have their exact pictures made before those of the margin.
+    visibleFirst_ = k0;
+    visibleLast_ = static_cast<int>(std::ceil(std::min(trackWidth + from, w) / s)) - 1;
     // One slot either side of the view is made too, so a short scroll finds it ready.
     k0 = std::max(0, k0 - 1);
     const double e = std::min(trackWidth + trackOffsetX - x + s, w);
@@ -677,8 +681,11 @@ void ZVTrackMaterialView::drawPicturesOfVideo(double trackWidth, double trackOff
             it.value()->hide();
             it.value()->deleteLater();
             it = drawPictureDictionary_.erase(it);
+            exactPictures_.remove(n);
         } else {
-            list.removeAll(n);
+            if (exactPictures_.contains(n)) {
+                list.removeAll(n);
+            }
             ++it;
         }
     }
@@ -690,7 +697,7 @@ void ZVTrackMaterialView::drawPicturesWithArray(const QVector<int>& indexes, dou
     if (indexes.isEmpty() || !materialModel_ || !materialModel_->media() || !(secondWidth_ > 0)) {
         return;
     }
-    // The job works on copies: the record and the cell may change or go while it runs.
+    // The asks work on copies: the record and the cell may change or go while they wait.
     const VEMedia& media = *materialModel_->media();
     const QString path = (media.isReverse() && !media.reversePath().isEmpty()) ? media.reversePath() : media.filePath();
     const double t = thumbnailSlotWidth(materialModel_->width(), materialModel_->height(), frame().height());
@@ -703,47 +710,72 @@ void ZVTrackMaterialView::drawPicturesWithArray(const QVector<int>& indexes, dou
     const double leftTime = materialModel_->mediaLeftTime();
     const double totalTime = materialModel_->mediaTotalTime();
     const quint64 generation = pictureGeneration_;
+    if (path.isEmpty() || snapW <= 0) {
+        return;
+    }
     QPointer<ZVTrackMaterialView> cell(this); // dereferenced only on the main thread
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
     const std::shared_ptr<std::atomic<quint64>> current = jobGeneration_;
     const std::shared_ptr<std::atomic<qint64>> window = keptWindow_;
-    if (path.isEmpty() || snapW <= 0) {
-        return;
-    }
     for (int n : indexes) {
         requestedPictures_.insert(n);
-    }
-    zv::Dispatch::global([=]() {
-        for (int n : indexes) {
-            if (!alive->load() || current->load() != generation) {
-                break; // nobody left to show them, or another scale
-            }
+        ZVThumbnailCache::Request ask;
+        ask.path = path;
+        ask.timeUs = thumbnailSourceTime(n, t, secondWidth, speed, leftTime, totalTime);
+        ask.size = size;
+        // A slot that shows nothing yet shows its key frame's picture at once, then its own.
+        ask.quickFirst = !drawPictureDictionary_.contains(QString::asprintf("%d", n));
+        ask.rank = n >= visibleFirst_ && n <= visibleLast_ ? 0 : 1;
+        // Nobody left to show it, another scale, or scrolled away before its turn.
+        ask.wanted = [alive, current, window, generation, n] {
             const qint64 kept = window->load();
-            if (n < int(kept >> 32) || n > int(qint32(kept & 0xffffffff))) {
-                continue; // scrolled away before its turn
-            }
-            const int64_t at = thumbnailSourceTime(n, t, secondWidth, speed, leftTime, totalTime);
-            const QImage picture = ZVThumbnailCache::sharedCache().frame(path, at, size);
-            if (picture.isNull()) {
-                break;
-            }
-            zv::Dispatch::main([cell, n, picture, generation]() {
+            return alive->load() && current->load() == generation && n >= int(kept >> 32) &&
+                   n <= int(qint32(kept & 0xffffffff));
+        };
+        ask.deliver = [cell, n, generation](const QImage& picture, ZVThumbnailCache::Stage stage) {
+            zv::Dispatch::main([cell, n, picture, stage, generation]() {
                 if (cell) {
-                    cell->placePicture(n, picture, generation);
+                    cell->takePicture(n, picture, static_cast<int>(stage), generation);
                 }
             });
-        }
-        zv::Dispatch::main([cell, generation, indexes]() {
-            if (cell) {
-                cell->finishPictureJob(generation, indexes);
-            }
-        });
-    });
+        };
+        ZVThumbnailCache::sharedCache().request(std::move(ask));
+    }
 }
 
-void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64 generation) {
-    if (generation != pictureGeneration_ || index < keptFirst_ || index > keptLast_ || !materialModel_) {
-        return; // another scale since, or scrolled away
+void ZVTrackMaterialView::takePicture(int index, const QImage& picture, int stage, quint64 generation) {
+    using Stage = ZVThumbnailCache::Stage;
+    if (generation != pictureGeneration_) {
+        return; // another scale since: its asks are made anew
+    }
+    const bool kept = index >= keptFirst_ && index <= keptLast_ && materialModel_;
+    if (static_cast<Stage>(stage) == Stage::Quick) {
+        if (kept && !exactPictures_.contains(index)) {
+            placePicture(index, picture, false);
+        }
+        return;
+    }
+    requestedPictures_.remove(index);
+    if (static_cast<Stage>(stage) == Stage::Exact && kept) {
+        placePicture(index, picture, true);
+    } else if (static_cast<Stage>(stage) == Stage::Dropped && kept && !exactPictures_.contains(index)) {
+        // Dropped while scrolled away, and in view again since: that scroll left it to this ask.
+        drawPicturesWithArray({index}, 0, 0);
+    }
+    if (requestedPictures_.isEmpty()) {
+        updateZoomView();
+        syncOverlay();
+    }
+}
+
+void ZVTrackMaterialView::placePicture(int index, const QImage& picture, bool exact) {
+    const QString key = QString::asprintf("%d", index);
+    if (exact) {
+        exactPictures_.insert(index);
+    }
+    if (ZVFlippedImageView* shown = drawPictureDictionary_.value(key)) {
+        shown->setImage(QPixmap::fromImage(picture)); // the exact picture takes the quick one's place
+        return;
     }
     const double t = thumbnailSlotWidth(materialModel_->width(), materialModel_->height(), frame().height());
     auto* view = new ZVFlippedImageView(this);
@@ -753,22 +785,6 @@ void ZVTrackMaterialView::placePicture(int index, const QImage& picture, quint64
     // Whole: the last slot runs past the clip's end and is cut there, not shrunk into what is left.
     view->setGeometry(mapFromFrameWhole(QRectF(index * t, 0, t, frame().height())));
     view->show();
-    const QString key = QString::asprintf("%d", index);
-    if (ZVFlippedImageView* old = drawPictureDictionary_.value(key)) {
-        old->hide();
-        old->deleteLater();
-    }
     drawPictureDictionary_.insert(key, view);
-    syncOverlay();
-}
-
-void ZVTrackMaterialView::finishPictureJob(quint64 generation, const QVector<int>& indexes) {
-    if (generation != pictureGeneration_) {
-        return;
-    }
-    for (int n : indexes) {
-        requestedPictures_.remove(n);
-    }
-    updateZoomView();
     syncOverlay();
 }

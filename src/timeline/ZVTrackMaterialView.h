@@ -77,6 +77,8 @@ public:
     const QVector<ZVTrackZoomView*>& zoomViewArray() const { return zoomViewArray_; }
     // Thumbnail image views by index ("%d").
     const QMap<QString, ZVFlippedImageView*>& drawPictureDictionary() const { return drawPictureDictionary_; }
+    // Whether slot `index` shows the picture at its own time (not yet when it shows its key frame's).
+    bool pictureIsExact(int index) const { return exactPictures_.contains(index); }
 
     // The badge of the transition that follows this clip, sized to the transition's length.
     void refreshTransitionImageView(const ZVTrackMaterialModelPtr& transition);
@@ -163,8 +165,10 @@ private:
     void frameFromMaterial();
     void layoutForFrame();
     void layoutTransitionBadge(double badgeWidth);
-    void placePicture(int index, const QImage& picture, quint64 generation);
-    void finishPictureJob(quint64 generation, const QVector<int>& indexes);
+    // A slot's picture from the thumbnail cache, on the main thread: a quick one (its key frame's)
+    // until the exact one comes; `stage` is the cache's ZVThumbnailCache::Stage.
+    void takePicture(int index, const QImage& picture, int stage, quint64 generation);
+    void placePicture(int index, const QImage& picture, bool exact);
     QString displayName() const;
 
     ZVTrackMaterialModelPtr materialModel_;
@@ -191,6 +195,9 @@ private:
     quint64 pictureGeneration_ = 0;
     int keptFirst_ = 0;
     int keptLast_ = 0;
+    // The slots in view (the kept ones less the margin).
+    int visibleFirst_ = 0;
+    int visibleLast_ = -1;
     // Lets running thumbnail jobs stop early once the cell is gone.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     // The generation whose pictures are still wanted: a job of an older one stops.
@@ -198,6 +205,8 @@ private:
     // The kept slots (first in the high half, last in the low half): a job skips the slots
     // scrolled away before their turn.
     std::shared_ptr<std::atomic<qint64>> keptWindow_ = std::make_shared<std::atomic<qint64>>(-1);
-    // Slots a running job of this generation will still make.
+    // Slots whose exact picture is still asked for in this generation.
     QSet<int> requestedPictures_;
+    // Slots that show their exact picture (the others a quick one, the key frame's).
+    QSet<int> exactPictures_;
 };

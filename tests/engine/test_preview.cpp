@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -444,6 +445,47 @@ TEST_F(Preview, APausedPreviewStaysReadyToPlayOnWithTheRightPictures) {
     EXPECT_GE(rdVEDiagOpenDecoders(), 1) << "the decoder closed after a pause";
     EXPECT_EQ(view->shot().pts, held) << "readying playback showed another picture";
     playOnFrom(held, "after a pause");
+}
+
+// After a pause from playing, readying playback decodes the paused picture again, from its key
+// frame: far from one that is hundreds of pictures. A click elsewhere meanwhile must not wait for
+// them: the new wish stops that decoding, and its own picture comes.
+TEST_F(Preview, AWishWhilePlaybackIsReadiedStopsItsDecoding) {
+    // One key frame for 8 s; frame n is grey n × 3 under noise, which makes each picture cost a
+    // decode worth interrupting. The paused picture at 6.3 s is about 160 pictures from the key frame.
+    std::string clip = dir.file("one-gop.mp4");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=640x360:r=25:d=8", "-vf",
+                                   "geq=lum='mod(N*3,256)':cb=128:cr=128,noise=alls=24:allf=t", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-g", "300", "-bf", "0", "-pix_fmt", "yuv420p",
+                                   "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", clip}));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addClip(vv, clip, 0, 8'000'000);
+    rdVEPreviewSeek(vv, 6'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 6'000'000; }));
+    rdVEPreviewConintue(vv);
+    ASSERT_TRUE(waitPosition(vv, 6'300'000));
+    rdVEPreviewPause(vv);
+    // Paused: the decoders had gone on up to a second past the picture held.
+    std::this_thread::sleep_for(100ms);
+    const int64_t before = rdVEDiagVideoPicturesDecoded();
+    // Readying starts 200 ms after the pause: click elsewhere once it decodes.
+    const auto end = Clock::now() + 5s;
+    while (rdVEDiagVideoPicturesDecoded() < before + 3 && Clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(rdVEDiagVideoPicturesDecoded(), before + 3) << "nothing readied the paused picture";
+    rdVEPreviewSeek(vv, 2'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 2'000'000; }));
+    // The readying stopped after a few pictures, then the 50 up to 2 s: not the 160 up to the
+    // paused picture first.
+    EXPECT_LT(rdVEDiagVideoPicturesDecoded() - before, 120) << "the click waited for the paused picture's decoding";
+    // And the picture is frame 50's (grey 150), the decoder's state after the stop notwithstanding.
+    const TestView::Shot shot = view->shot();
+    int sum = 0, n = 0;
+    for (int y = H / 2 - 10; y < H / 2 + 10; ++y)
+        for (int x = W / 2 - 20; x < W / 2 + 20; ++x, ++n)
+            sum += lumaAt(shot, x, y);
+    EXPECT_NEAR(sum / n, std::clamp(int((150 - 16) * 255 / 219), 0, 255), 10);
 }
 
 // Threads of this process that keep cores busy for as long as they live.

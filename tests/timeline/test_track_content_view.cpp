@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -200,17 +201,23 @@ TEST_F(TrackContentView, ThumbnailsOfTheNewRangeComeSoonAfterAScrollBarScroll) {
     ASSERT_NE(cell, nullptr);
     const double slot = ZVTrackMaterialView::thumbnailChoiceWidth(64, 48, cell->frame().height());
     ASSERT_GT(slot, 0);
-    // Every slot that meets [from, from + view width) has its picture.
-    const auto rangeShown = [&](double from) {
+    // Every slot that meets [from, from + view width) has its picture (with `exact`: its own, no
+    // longer its key frame's).
+    const auto rangeShown = [&](double from, bool exact = false) {
         const int width = c.scrollView()->viewport()->width();
         for (int n = int(from / slot); n * slot < std::min(from + width, cell->frame().width()); ++n) {
-            if (!cell->drawPictureDictionary().contains(QString::number(n))) {
+            if (!cell->drawPictureDictionary().contains(QString::number(n)) || (exact && !cell->pictureIsExact(n))) {
                 return false;
             }
         }
         return true;
     };
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0); }, 5000));
+    // The margin's slots too: back at the start, every one comes from the cache.
+    const auto allExact = [&] {
+        const auto& shown = cell->drawPictureDictionary();
+        return std::all_of(shown.keyBegin(), shown.keyEnd(), [&](const QString& n) { return cell->pictureIsExact(n.toInt()); });
+    };
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0, true) && allExact(); }, 5000));
 
     QScrollBar* bar = c.scrollView()->horizontalScrollBar();
     for (int i = 0; i < 2; ++i) {
@@ -223,7 +230,9 @@ TEST_F(TrackContentView, ThumbnailsOfTheNewRangeComeSoonAfterAScrollBarScroll) {
         << "the slots in view after the scroll have no pictures a second later";
     EXPECT_FALSE(cell->drawPictureDictionary().contains(QStringLiteral("0"))) << "the slots scrolled away go";
 
-    // Back at the start, the pictures come from the shared cache, not from the file again.
+    // Back at the start, the pictures come from the shared cache, not from the file again (once this
+    // range's own pictures have replaced their key frames').
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(offset, true) && allExact(); }, 5000));
     const qint64 decodes = ZVThumbnailCache::sharedCache().decodes();
     bar->setValue(0);
     EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0); }, 1000));

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QTest>
 
@@ -296,8 +298,16 @@ protected:
         m->media()->setFilePath(QString::fromStdString(dir->file("indexed.mp4")));
         return m;
     }
+    // Waits until `count` slots show their exact pictures (a key frame's comes first).
     static bool waitForPictures(ZVTrackMaterialView& cell, int count) {
-        return zv::Dispatch::runMainLoopUntil([&] { return cell.drawPictureDictionary().size() == count; }, 10000);
+        return zv::Dispatch::runMainLoopUntil(
+            [&] {
+                const auto& shown = cell.drawPictureDictionary();
+                return shown.size() == count && std::all_of(shown.keyBegin(), shown.keyEnd(), [&](const QString& n) {
+                           return cell.pictureIsExact(n.toInt());
+                       });
+            },
+            10000);
     }
     static inline zvtest::TempDir* dir = nullptr;
 };

@@ -88,6 +88,14 @@ int64_t rdVEDiagAudioGraphsLive(void);
 /* The most of them alive at once since the last call (the next count starts from those alive). */
 int64_t rdVEDiagTakeAudioGraphsPeak(void);
 
+/* Pictures the video sources' decoders have decoded since the start (the previews' and exports'). */
+int64_t rdVEDiagVideoPicturesDecoded(void);
+
+/* Pictures the snapshot readers have decoded since the start, shown or not (every packet given to
+ * their decoders): a key frame's picture (mode 0) costs one, an exact picture every one from its key
+ * frame on. */
+int64_t rdVEDiagSnapshotPicturesDecoded(void);
+
 #ifdef __cplusplus
 }
 #endif
