@@ -7,7 +7,7 @@
 // properties the engine's services read); they must not keep references to the settings.
 //
 // Picture chain of a medium, in order:
-//     source producer (avformat / pixbuf; speed via timewarp) in its own playlist
+//     source producer (zv_video at any speed / pixbuf; avformat, timewarp for sound alone) in its own playlist
 //       -> zvAttachMediaEffects(): colour, beauty, chroma key, mask, mosaic / de-logo regions,
 //          zoom, clip animation ..., on the *uncropped* source picture at its own size
 //       -> compositor "zv_composite" (services.h): crop (clipRect, mapped to source

@@ -204,7 +204,7 @@ Mlt::Producer* colourProducer(Ctx& c, const std::string& colour, int len) {
 }
 
 void silence(Ctx& c, Mlt::Producer& base);
-Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std::string& path);
+Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, double phase, const std::string& path);
 
 // A source's file held open for as long as its producer lives, named by the descriptor. MLT's
 // avformat producer closes idle decoders and reopens the file by name when it is needed again;
@@ -233,14 +233,15 @@ void keepPinned(Mlt::Producer& p, int fd) {
     });
 }
 
-// The base producer of a source (through the loader: normalisers attached). `speed` != 1 uses
-// timewarp with the pitch kept. Null when the file is offline (gone or unreadable).
-Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
+// The base producer of a source (through the loader: normalisers attached). `speed` != 1 plays
+// it faster or slower, the pitch kept (zv_video's own speed; timewarp where it has no pictures).
+// Null when the file is offline (gone or unreadable).
+Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed, double phase) {
     std::string path;
     const int fd = pinFile(src.path, path);
     if (fd < 0)
         return nullptr;
-    Mlt::Producer* p = openPinned(c, src, speed, path);
+    Mlt::Producer* p = openPinned(c, src, speed, phase, path);
     if (!p) {
         ::close(fd);
         return nullptr;
@@ -249,7 +250,7 @@ Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed) {
     return p;
 }
 
-Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std::string& path) {
+Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, double phase, const std::string& path) {
     std::string res;
     Mlt::Producer* p = nullptr;
     if (src.isPicture) {
@@ -264,6 +265,16 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std
             p->set("length", 0x7fffffff);
             p->set("ttl", 1);
         }
+    } else if (c.opt.withVideo && src.hasVideo) {
+        // our own decoder (video_producer.cpp): 4:2:0 as decoded, pictures by presentation time,
+        // at any speed; given the held file like the others, so its sound producer's reopens
+        // reach it too
+        res = "zv_video:" + path;
+        p = new Mlt::Producer(c.profile, nullptr, res.c_str());
+        if (p->is_valid() && std::fabs(speed - 1.0) > 1e-9 && !setVideoProducerSpeed(p->get_producer(), speed, phase)) {
+            delete p;
+            return nullptr;
+        }
     } else if (std::fabs(speed - 1.0) > 1e-9) {
         char buf[64];
         snprintf(buf, sizeof buf, "timewarp:%.6f:", speed);
@@ -271,11 +282,6 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, const std
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         if (p->is_valid())
             p->set("warp_pitch", 1);
-    } else if (c.opt.withVideo && src.hasVideo) {
-        // our own decoder (video_producer.cpp): 4:2:0 as decoded, pictures by presentation time;
-        // given the held file like the others, so its sound producer's reopens reach it too
-        res = "zv_video:" + path;
-        p = new Mlt::Producer(c.profile, nullptr, res.c_str());
     } else {
         res = "avformat:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
@@ -591,16 +597,16 @@ Mlt::Playlist* realiseTrack(Ctx& c, const std::string& role, std::vector<TrackGr
 }
 
 // The source's producer on a lane (shared: the caller deletes only its handle). `silent` takes
-// the sound out of it.
-Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const std::string& lane,
-                              bool silent = false) {
-    char key[96];
-    snprintf(key, sizeof key, "|%lld|%lld|%.6f|%d%d%d|", (long long)src.fileSize, (long long)src.fileMtimeNs, speed,
-             c.opt.withVideo ? 1 : 0, c.opt.withAudio ? 1 : 0, silent ? 1 : 0);
+// the sound out of it; `phase` (see speedPhase) shifts the pictures of a source at another speed.
+Mlt::Producer* sourceProducer(Ctx& c, const SourceInfo& src, double speed, const std::string& lane, bool silent = false,
+                              double phase = 0) {
+    char key[128];
+    snprintf(key, sizeof key, "|%lld|%lld|%.6f|%d%d%d|%.7f|", (long long)src.fileSize, (long long)src.fileMtimeNs,
+             speed, c.opt.withVideo ? 1 : 0, c.opt.withAudio ? 1 : 0, silent ? 1 : 0, phase);
     std::string k = src.path + key + lane;
     auto& e = c.sources.entries[k];
     if (!e.producer) {
-        Mlt::Producer* p = openProducer(c, src, speed);
+        Mlt::Producer* p = openProducer(c, src, speed, phase);
         if (!p) {
             c.sources.entries.erase(k);
             return nullptr;
@@ -689,6 +695,18 @@ SourceSpan sourceSpan(const Ctx& c, const Media& m, const MediaTiming& t, Mlt::P
     return s;
 }
 
+// A cut at another speed starts between two positions of its (time-stretched) source, which
+// counts whole frames: the source time its pictures are shifted by, so that the picture at t into
+// the clip is the one at cut-in + t x speed (a position later than that, whole frames made it up
+// to a frame early). Rounded to a thousandth of a position, so that clips cut alike share a source.
+double speedPhase(const Ctx& c, const Media& m, const MediaTiming& t) {
+    if (std::fabs(m.speed - 1.0) <= 1e-9 || m.src.isPicture || !m.src.hasVideo || !c.opt.withVideo)
+        return 0;
+    const double at = double(t.cutInUs) / m.speed * c.fps / 1e6;
+    const double frac = std::round((at - std::floor(at + 1e-6)) * 1000) / 1000;
+    return frac > 0 ? frac / c.fps * m.speed : 0;
+}
+
 // A medium's sound settings (voice effect, noise reduction, gain and fades) on the producer that
 // plays it; its span starts at `startF` of that producer.
 void attachSound(Ctx& c, Mlt::Producer& p, const Media& m, const MediaTiming& t, int startF, const std::string& lane) {
@@ -712,7 +730,7 @@ void attachSound(Ctx& c, Mlt::Producer& p, const Media& m, const MediaTiming& t,
 // Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
 Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int offsetF, int headF, int tailF,
                              bool audible, const std::string& lane) {
-    Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio);
+    Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio, speedPhase(c, m, t));
     if (!base)
         return nullptr;
     int spanF = frames(c, t.spanUs);
@@ -783,7 +801,7 @@ MediaEffectSettings fullFrameEffects(const Ctx& c, const Media& m, const MediaTi
 Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane) {
     if (m.repeat)
         return nullptr;
-    Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio);
+    Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio, speedPhase(c, m, t));
     if (!base)
         return nullptr;
     const SourceSpan span = sourceSpan(c, m, t, *base);
@@ -981,8 +999,7 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     // threads take frames of two items of one track from it at once. A silent picture through our
     // own decoder (which serialises its callers) is shared by the items of its file on the track:
     // they follow one another, and each would otherwise open a decoder for a few pictures.
-    const bool ownDecoder = visible && !audible && c.opt.withVideo && m.src.hasVideo && !m.src.isPicture &&
-                            std::fabs(m.speed - 1.0) <= 1e-9;
+    const bool ownDecoder = visible && !audible && c.opt.withVideo && m.src.hasVideo && !m.src.isPicture;
     const std::string srcLane = itemAt < 0   ? lane + "." + std::to_string(layers.size())
                                 : ownDecoder ? lane + ".shared"
                                              : lane + "." + tagOf(m.self);
@@ -1204,12 +1221,10 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
         return false;
     if (m.showRectSet && !m.showRect.isFull())
         return false;
-    // At another size our decoder (speed 1) scales the picture to the frame as it decodes, as the
+    // At another size our decoder scales the picture to the frame as it decodes, as the
     // compositor would scale it into a box that fills the frame: a scaled scene needs no
     // compositing either. A box fitted to another shape leaves bars, which only the compositor draws.
     if (m.src.width != c.W || m.src.height != c.H) {
-        if (std::fabs(m.speed - 1.0) > 1e-9)
-            return false;
         const FRect box = placementOf(c, m, false);
         if ((box.right - box.left) * c.W < c.W - 1 || (box.bottom - box.top) * c.H < c.H - 1)
             return false;

@@ -53,6 +53,10 @@ void registerVideoProducer(mlt_repository repo);
 int64_t openDecoders();
 int64_t decoderThreadsInUse();
 void setDecoderIdleMs(int64_t ms);
+// Plays a "zv_video" source at `speed`, made just now: the picture at position p is the one at
+// p / fps x speed + phase seconds, its length follows the speed, and its sound is time-stretched
+// with the pitch kept. False (and nothing changed) for another producer or a speed that is not positive.
+bool setVideoProducerSpeed(mlt_producer producer, double speed, double phase = 0);
 // Sound readers its sources have opened since the start (one per source, on the first sound asked).
 int64_t soundReadersOpened();
 // Pictures its sources' decoders have decoded since the start.

@@ -5,7 +5,10 @@
 // that is what the consumer asks for; other formats go through a converter kept per thread. The
 // picture shown at an output time is the last one whose presentation time is not after it.
 // Sound still comes from an avformat producer of the same file with its pictures off (opened
-// only once sound is asked for).
+// only once sound is asked for). A source played at another speed shows the picture at
+// position / fps x speed and takes its sound from MLT's timewarp (pitch kept): its pictures then
+// come from the same decoders as every other source, handed over between the speeds of a file,
+// instead of a timewarp of its own that opens the file again and decodes 2 s ahead of each seek.
 #include "media_ff.h"
 #include "scaler_cache.h"
 #include "services.h"
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -124,8 +128,9 @@ public:
     void opened(Decoder* self);
     // An open decoder of the same file that rests and is not busy, locked, for `taker` to take
     // over instead of opening another: items cut from one file follow one another on a
-    // timeline. Null when there is none.
-    Decoder* donorFor(const Decoder* taker, const FileKey& key, std::unique_lock<std::mutex>& donorLock);
+    // timeline, and a clip given another speed is a new source of its file. Of several, the one
+    // nearest before `t` (file seconds), which decodes least to reach it. Null when there is none.
+    Decoder* donorFor(const Decoder* taker, const FileKey& key, double t, std::unique_lock<std::mutex>& donorLock);
     void closed(int threads) {
         std::lock_guard<std::mutex> lock(mutex_);
         threads_ -= threads;
@@ -231,7 +236,7 @@ public:
     ff::FramePtr frameAt(double t, bool still) {
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!dec_ && !openLocked())
+        if (!dec_ && !openLocked(t))
             return nullptr;
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         heldStill_ = still;
@@ -302,6 +307,17 @@ public:
         return -1;
     }
     bool isOpen() const { return open_.load(std::memory_order_relaxed); }
+    // With the lock held: how far it decodes on to show `t` (0: it holds that picture); a seek's
+    // worth when it would seek.
+    double reach(double t) const {
+        if (recent_.empty())
+            return kSeekAhead * 2;
+        if (recent_.front().t <= t + kEps && recent_.back().t >= t - kEps)
+            return 0;
+        if (recent_.back().t < t && t <= recent_.back().t + kSeekAhead && !eof_)
+            return t - recent_.back().t;
+        return kSeekAhead * 2;
+    }
     const FileKey& key() const { return key_; }
     std::mutex& mutex() { return mutex_; }
     int64_t lastUse() const { return lastUse_.load(std::memory_order_relaxed); }
@@ -383,13 +399,13 @@ private:
         return true;
     }
 
-    bool openLocked() {
+    bool openLocked(double t) {
         if (failed_)
             return false; // a file that once failed stays black rather than retrying per picture
         DecoderPool& pool = DecoderPool::instance();
         {
             std::unique_lock<std::mutex> donorLock;
-            if (Decoder* d = pool.donorFor(this, key_, donorLock)) {
+            if (Decoder* d = pool.donorFor(this, key_, t, donorLock)) {
                 takeOver(*d);
                 return true;
             }
@@ -599,20 +615,29 @@ void DecoderPool::opened(Decoder* self) {
     }
 }
 
-Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, std::unique_lock<std::mutex>& donorLock) {
+Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, double t,
+                               std::unique_lock<std::mutex>& donorLock) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = nowMs();
+    Decoder* best = nullptr;
+    double bestReach = 0;
     for (Decoder* d : all_) {
         // one asked for a picture a moment ago may be asked again by a render thread
         if (d == taker || !d->isOpen() || !(d->key() == key) || now - d->lastUse() < kHandOverMs)
             continue;
         std::unique_lock<std::mutex> l(d->mutex(), std::try_to_lock);
-        if (l.owns_lock() && d->isOpen()) {
-            donorLock = std::move(l);
-            return d;
+        if (!l.owns_lock() || !d->isOpen())
+            continue;
+        const double reach = d->reach(t);
+        if (!best || reach < bestReach) {
+            best = d;
+            bestReach = reach;
+            donorLock = std::move(l); // lets go of the one held before
+            if (reach == 0)
+                break;
         }
     }
-    return nullptr;
+    return best;
 }
 
 void DecoderPool::sweepLocked(const Decoder* except, bool overCap) {
@@ -652,6 +677,7 @@ struct Producer {
     std::mutex soundMutex;
     int outCs = SWS_CS_ITU709; // the profile's colour space for pictures made from RGB
     int mltCs = 709;
+    double speed = 1.0, phase = 0; // set once, before the first frame
 };
 
 int swsFromMlt(int cs) {
@@ -877,9 +903,18 @@ int getAudio(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
             self->soundTried = true;
             // avformat is not safe on a file that has gone since we opened it: no sound then
             struct stat st {};
-            if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                self->sound = mlt_factory_producer(mlt_service_profile(MLT_PRODUCER_SERVICE(self->producer)),
-                                                   "avformat", self->path.c_str());
+            if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                mlt_profile profile = mlt_service_profile(MLT_PRODUCER_SERVICE(self->producer));
+                if (std::fabs(self->speed - 1.0) > 1e-9) {
+                    char warped[64];
+                    snprintf(warped, sizeof warped, "%.6f:", self->speed);
+                    self->sound = mlt_factory_producer(profile, "timewarp", (warped + self->path).c_str());
+                    if (self->sound)
+                        mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "warp_pitch", 1);
+                } else {
+                    self->sound = mlt_factory_producer(profile, "avformat", self->path.c_str());
+                }
+            }
             if (self->sound) {
                 ++g_soundReaders;
                 mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "video_index", -1);
@@ -923,7 +958,7 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     mlt_frame_set_position(frame, pos);
     if (mlt_properties_get_int(pp, "video_index") != -1) {
         const double fps = mlt_producer_get_fps(producer);
-        mlt_properties_set_double(fp, "zv_video.time", fps > 0 ? double(pos) / fps : 0.0);
+        mlt_properties_set_double(fp, "zv_video.time", fps > 0 ? double(pos) / fps * self->speed + self->phase : 0.0);
         mlt_properties_set_int(fp, "zv_video.still", mlt_properties_get_int(pp, "zv.still"));
         mlt_properties_set_int(fp, "test_image", 0);
         mlt_properties_set_int(fp, "progressive", mlt_properties_get_int(pp, "meta.media.progressive"));
@@ -1007,6 +1042,22 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
 }
 
 } // namespace
+
+bool setVideoProducerSpeed(mlt_producer producer, double speed, double phase) {
+    if (!producer || producer->get_frame != getFrame || !(speed > 0) || !std::isfinite(speed) || !std::isfinite(phase))
+        return false;
+    auto* self = static_cast<Producer*>(producer->child);
+    self->speed = speed;
+    self->phase = phase;
+    mlt_profile profile = mlt_service_profile(MLT_PRODUCER_SERVICE(producer));
+    const double fps = profile ? mlt_profile_fps(profile) : 25.0;
+    const int length = std::max(1, int(std::lround(self->decoder.info().duration * fps / speed)));
+    mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
+    mlt_properties_set_int(pp, "length", length);
+    mlt_properties_set_int(pp, "out", length - 1);
+    mlt_properties_set_double(pp, "zv.speed", speed);
+    return true;
+}
 
 int64_t openDecoders() {
     return DecoderPool::instance().openCount();

@@ -7,6 +7,7 @@
 #include "support/test_paths.h"
 #include "vv_model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -788,6 +789,38 @@ TEST_F(Export, AudioSpeedKeepsThePitchAndShortensTheSpan) {
     double rms = zvtest::rmsBetween(out, 0.5, 1.5, &hz);
     EXPECT_GT(rms, 0.02);
     EXPECT_NEAR(hz, 1000, 60); // not 2000: the pitch is kept
+}
+
+// A video clip's own sound at another speed: as long as its pictures, with the pitch kept and no gaps.
+TEST_F(Export, AVideoClipsSoundFollowsItsSpeedWithThePitchKept) {
+    const std::string toned = clip("toned.mp4", 2, 1000);
+    for (double speed : {0.5, 2.0}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        rdVEClearScenes(vv);
+        const int64_t span = int64_t(2'000'000 / speed);
+        RDVE_SCENE sc = rdVECreateScene(0, span);
+        RDVE_MEDIA m = rdVESceneAddMedia(sc, toned.c_str());
+        ASSERT_NE(m, nullptr);
+        rdVESetMediaTimeLine(m, 0, span);
+        rdVESetMediaCutTime(m, 0, 2'000'000);
+        rdVESetMediaPlaySpeed(m, speed);
+        ASSERT_GE(rdVEAddScene(vv, sc), 0);
+        const std::string out = dir.file("speed.mp4");
+        settings(out, true, true);
+        rdVEEditMediaInit(vv);
+        ASSERT_EQ(rdVEEditMedia(vv), 1);
+        rdVEEditStop(vv);
+        const double seconds = span / 1e6;
+        EXPECT_NEAR(zvtest::readFileInfo(out).audioDuration, seconds, 0.1);
+        // every quarter sounds, at the source's pitch (after the pitch keeper's first tenths)
+        for (int q = 0; q < 4; ++q) {
+            double hz = 0;
+            const double from = std::max(0.15, seconds * (q + 0.1) / 4);
+            const double rms = zvtest::rmsBetween(out, from, seconds * (q + 0.9) / 4, &hz);
+            EXPECT_GT(rms, 0.02) << "quarter " << q;
+            EXPECT_NEAR(hz, 1000, 60) << "quarter " << q;
+        }
+    }
 }
 
 TEST_F(Export, SeveralVirtualVideosEncodeAtOnce) {

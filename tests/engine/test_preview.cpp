@@ -286,6 +286,62 @@ TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
     EXPECT_EQ(view->shot().pts, 1'000'000);
 }
 
+// A new speed of a clip cut from its second second, applied as the timeline applies it (span,
+// cut, speed) and refreshed while paused: the picture at 0.4 s into the clip is the source's at
+// in + 0.4 x speed, in the preview and in the export alike. Reordered pictures, key frame every 24.
+TEST_F(Preview, ASpeedChangeShowsTheSourceTimeOfTheNewSpeed) {
+    zvtest::IndexedSpec spec;
+    spec.frames = 100;
+    spec.step = 5; // a frame's neighbours differ by more than the tolerance
+    spec.gop = 24;
+    std::string clip = dir.file("indexed.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    RDVE_SCENE sc = rdVECreateScene(0, 2'000'000);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, clip.c_str());
+    ASSERT_NE(m, nullptr);
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaCutTime(m, 1'000'000, 3'000'000);
+    rdVESetMediaTimeLine(m, 0, 2'000'000);
+    ASSERT_GE(rdVEAddScene(vv, sc), 0);
+    constexpr int64_t kAt = 400'000;
+    const auto lumaOfFrame = [&](int n) {
+        zvtest::Rgb want;
+        EXPECT_TRUE(zvtest::frameAt(clip, (n + 0.5) / 25, want));
+        const uint8_t* w = want.at(W / 2, H / 2);
+        return (w[0] + w[1] + w[2]) / 3;
+    };
+    rdVEPreviewSeek(vv, kAt);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == kAt; }));
+    EXPECT_NEAR(lumaAt(view->shot(), W / 2, H / 2), lumaOfFrame(35), 3) << "speed 1";
+
+    struct Case {
+        double speed;
+        int frame; // source frame at 0.4 s: 25 + 10 x speed
+        bool exported;
+    } cases[] = {{0.5, 30, true}, {2.0, 45, true}, {1.5, 40, false}, {1.0, 35, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        const int64_t span = int64_t(2'000'000 / c.speed);
+        rdVEUpdateSceneTimeline(sc, 0, span);
+        rdVESetMediaTimeLine(m, 0, span);
+        rdVESetMediaCutTime(m, 1'000'000, 3'000'000);
+        ASSERT_GE(rdVESetMediaPlaySpeed(m, c.speed), 0);
+        rdVEPreviewRefresh(vv);
+        const int want = lumaOfFrame(c.frame);
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) {
+            return s.pts == kAt && std::abs(lumaAt(s, W / 2, H / 2) - want) <= 3;
+        })) << "shown luma "
+            << lumaAt(view->shot(), W / 2, H / 2) << ", frame " << c.frame << "'s is " << want;
+        if (c.exported) {
+            const zvtest::Rgb f = zvtest::exportedFrame(vv, dir.file("speed.mp4"), kAt / 1e6);
+            const uint8_t* p = f.at(f.w / 2, f.h / 2);
+            EXPECT_NEAR((p[0] + p[1] + p[2]) / 3, want, 4) << "exported";
+        }
+    }
+}
+
 // An item that starts at the playhead is in the picture there, also when its start lies in the
 // second half of a frame (a text dropped at the playhead showed only once the playhead moved).
 TEST_F(Preview, AnItemStartingAtThePausedPositionIsInItsPicture) {
