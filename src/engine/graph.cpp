@@ -1358,6 +1358,8 @@ Mlt::Profile* makeProfile(int width, int height, double fps) {
     // that load writes MLT's process-wide environment, which races when two graphs are made
     // at once (a preview and an export, or two previews). mlt_profile_close frees this block.
     auto* raw = static_cast<mlt_profile>(calloc(1, sizeof(struct mlt_profile_s)));
+    // MLT copies the description with strdup when it clones a profile (timewarp does): never null
+    raw->description = strdup("zv");
     auto* p = new Mlt::Profile(raw);
     int w = width > 0 ? width : 640, h = height > 0 ? height : 360;
     w += w & 1; // 4:2:0 needs even sizes
