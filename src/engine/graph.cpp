@@ -341,6 +341,7 @@ struct TrackMix {
     int entry = 0; // mixes this entry of the group with the next
     int len = 0;
     const Transition* tx = nullptr;
+    int aUntil = 0, bFrom = 0; // frames of the mix where the first side's sound ends, the next one's starts
 };
 struct TrackGroup {
     std::string key;
@@ -348,7 +349,9 @@ struct TrackGroup {
     std::vector<TrackMix> mixes;
 };
 
-void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) {
+void applyMix(Ctx& c, Mlt::Playlist& pl, int at, const TrackMix& mix) {
+    const int len = mix.len;
+    const Transition& tx = *mix.tx;
     Mlt::Transition* t = nullptr;
     if (tx.type == Transition::Shader)
         t = zvMakeShaderTransition(c.profile.get_profile(), tx.path.c_str());
@@ -364,8 +367,11 @@ void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) 
         pl.mix(at, len, t);
         if (c.opt.withAudio) {
             Mlt::Transition am(c.profile, "zv_xfade");
-            if (am.is_valid())
+            if (am.is_valid()) {
+                am.set("zv.a_until", double(mix.aUntil) / len);
+                am.set("zv.b_from", double(mix.bFrom) / len);
                 pl.mix_add(at + 1, &am);
+            }
         }
     }
     delete t;
@@ -392,7 +398,7 @@ int insertGroup(Ctx& c, Mlt::Playlist& pl, int at, const TrackGroup& g) {
     // last first: a mix adds an entry after the ones it joins
     for (auto it = g.mixes.rbegin(); it != g.mixes.rend(); ++it) {
         g_entriesWalked += pl.count();
-        applyMix(c, pl, at + it->entry, it->len, *it->tx);
+        applyMix(c, pl, at + it->entry, *it);
     }
     return pl.count() - before;
 }
@@ -707,6 +713,18 @@ void attachSound(Ctx& c, Mlt::Producer& p, const Media& m, const MediaTiming& t,
     addGainAndFades(c, p, startF, frames(c, t.spanUs), m.factor, m.fadeInUs, m.fadeOutUs);
 }
 
+// Where a producer plays its sources' sound, in its own frames (a held first or last frame is
+// silent): a transition's sound weighs each side by it. A producer without them sounds throughout.
+void setSoundSpan(Mlt::Producer& p, int from, int to) {
+    p.set("zv.sound_from", from);
+    p.set("zv.sound_to", to);
+}
+std::pair<int, int> soundSpan(Mlt::Producer& p, int len) {
+    if (!p.get("zv.sound_from"))
+        return {0, len};
+    return {p.get_int("zv.sound_from"), p.get_int("zv.sound_to")};
+}
+
 // Source frames of a medium in [0, lenF) of its own playlist, starting at offset `head` frames
 // before its timeline start (transition handles; negative times hold the first frame).
 // Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
@@ -720,6 +738,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
     if (offsetF > 0)
         pl->blank(offsetF - 1);
     int total = headF + spanF + tailF;
+    int soundFrom = offsetF, soundTo = offsetF; // the frames that play the source, not a held one
     if (m.src.isPicture) {
         pl->append(*base, 0, std::max(0, total - 1));
     } else {
@@ -733,6 +752,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
                 pl->append(*base, inF, inF);
             start = inF;
         }
+        soundFrom = offsetF + (total - want);
         if (m.repeat) {
             // loop the cut over the span
             int s = start;
@@ -744,6 +764,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
                 want -= n;
                 s = inF;
             }
+            soundTo = offsetF + (total - want);
         } else {
             int avail = std::max(0, std::min(outF + tailF, baseLen > 0 ? baseLen : outF + tailF) - start);
             int n = std::min(want, avail);
@@ -751,6 +772,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
                 pl->append(*base, start, start + n - 1);
                 want -= n;
             }
+            soundTo = offsetF + (total - want);
             // past the source's end: hold the last frame inside transition tails only
             int lastF = std::max(inF, start + n - 1);
             int holdTail = std::min(want, tailF);
@@ -759,8 +781,10 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         }
     }
     delete base;
-    if (audible && m.src.hasAudio && c.opt.withAudio)
+    if (audible && m.src.hasAudio && c.opt.withAudio) {
         attachSound(c, *pl, m, t, offsetF + headF, lane);
+        setSoundSpan(*pl, soundFrom, soundTo);
+    }
     return pl;
 }
 
@@ -1273,11 +1297,19 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, b
     // full-frame conversion); the producer stays for the sound of the track.
     if (!layers.empty() && layers.front().video)
         layers.front().video->set("zv.fill", bg.c_str());
+    int soundFrom = total, soundTo = 0;
+    for (const Layer& l : layers)
+        if (l.audio) {
+            const auto [from, to] = soundSpan(*l.producer, total);
+            soundFrom = std::min(soundFrom, from);
+            soundTo = std::max(soundTo, to);
+        }
     int next = 1;
     plantLayers(c, *tr, layers, next, true); // the colour base is silent
     tr->set("out", total - 1);
     auto* p = new Mlt::Producer(*tr);
     delete tr;
+    setSoundSpan(*p, soundFrom, soundTo);
     return p;
 }
 
@@ -1514,6 +1546,8 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             if (!joined)
                 groups.emplace_back();
             TrackGroup& g = groups.back();
+            if (joined) // this scene's sound in the transition from the one before starts with its own
+                g.mixes.back().bFrom = sp ? std::clamp(soundSpan(*sp, len).first, 0, g.mixes.back().len) : 0;
             if (sp) {
                 g.entries.push_back({sp, entryIn(*sp), len});
                 g.key += key + "@" + std::to_string(len) + "|";
@@ -1524,7 +1558,9 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             }
             joined = d > 0;
             if (joined) {
-                g.mixes.push_back({int(g.entries.size()) - 1, d, &s.transition});
+                // the transition takes this scene's last d frames
+                const int aUntil = sp ? std::clamp(soundSpan(*sp, len).second - (len - d), 0, d) : d;
+                g.mixes.push_back({int(g.entries.size()) - 1, d, &s.transition, aUntil, 0});
                 g.key += "x" + std::to_string(d) + ":" + std::to_string(int(s.transition.type)) + ":" +
                          std::to_string(s.transition.mode) + ":" + s.transition.path + "|";
             }
