@@ -800,12 +800,16 @@ MediaEffectSettings fullFrameEffects(const Ctx& c, const Media& m, const MediaTi
     return fx;
 }
 
-// A plain scene that is one stretch of its source needs no playlist of its own: the source's cut
-// goes straight into the track. A playlist costs a producer, its blank and a cut more, and making
-// those was most of the first picture's time at a thousand clips. Null where the medium takes
-// filters (they count positions in a playlist of its own) or more than one stretch.
-Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane) {
-    if (m.repeat)
+// A medium that is one stretch of its source needs no playlist of its own: the source's cut goes
+// straight into the track. A playlist costs a producer, its blank and a cut more, and making those
+// was most of the first picture's time at a thousand clips. A cut's frames are numbered as its
+// source's, so the filters it carries count from its in-point. An item's cut (`item`) carries the
+// medium's filters (its picture effects `fx`, where shown, and its sound settings); a plain
+// main-track scene's is null where anything would be attached. Null where the medium takes more than
+// one stretch, and for a voice effect or noise reduction: their read-ahead copy follows a playlist.
+Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane,
+                        bool item = false, const MediaEffectSettings* fx = nullptr) {
+    if (m.repeat || (audible && (m.audioEffect > 0 || m.nsLevel > 0)))
         return nullptr;
     Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio);
     if (!base)
@@ -818,10 +822,14 @@ Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audib
         delete cut;
         return nullptr;
     }
-    zvAttachMediaEffects(*cut, fullFrameEffects(c, m, t, 0));
+    if (!item || fx) {
+        MediaEffectSettings effects = item ? *fx : fullFrameEffects(c, m, t, 0);
+        effects.originFrame = span.inF;
+        zvAttachMediaEffects(*cut, effects);
+    }
     if (audible && m.src.hasAudio && c.opt.withAudio)
-        attachSound(c, *cut, m, t, 0, lane);
-    if (cut->filter_count() > 0) {
+        attachSound(c, *cut, m, t, span.inF, lane);
+    if (!item && cut->filter_count() > 0) {
         delete cut;
         return nullptr;
     }
@@ -832,6 +840,8 @@ Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audib
 int entryIn(Mlt::Producer& item) {
     return item.is_cut() ? item.get_in() : 0;
 }
+
+Mlt::Producer* pictureCut(Ctx& c, const SourceInfo& src, int len, const std::string& lane, const void* self);
 
 // The box of a medium: its showRect, or the aspect-fit of its picture in the frame.
 FRect placementOf(const Ctx& c, const Media& m, bool background) {
@@ -1010,26 +1020,30 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     const std::string srcLane = itemAt < 0   ? lane + "." + std::to_string(layers.size())
                                 : ownDecoder ? lane + ".shared"
                                              : lane + "." + tagOf(m.self);
+    MediaEffectSettings fx = m.fx;
+    fx.showRect = box;
+    fx.spanUs = t.spanUs;
+    fx.frameWidth = c.W;
+    fx.frameHeight = c.H;
+    fx.fps = c.fps;
+    fx.originFrame = offsetF + h; // past the held / handle frames of a transition
     auto make = [&]() -> Mlt::Producer* {
-        // a silent item with nothing attached to it is a cut of its source, without a playlist of its own
-        if (itemAt >= 0 && !m.src.isPicture && !audible)
-            if (Mlt::Producer* cut = plainCut(c, m, t, audible, srcLane)) {
+        // an item is a cut of its source carrying its filters, without a playlist of its own
+        if (itemAt >= 0) {
+            Mlt::Producer* cut = m.src.isPicture ? pictureCut(c, m.src, frames(c, t.spanUs), srcLane, m.self)
+                                                 : plainCut(c, m, t, audible, srcLane, true, visible ? &fx : nullptr);
+            if (cut && m.src.isPicture && visible)
+                zvAttachMediaEffects(*cut, fx);
+            if (cut) {
                 cut->set("zv.item", tagOf(m.self).c_str());
                 return cut;
             }
+        }
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
             return nullptr;
-        if (visible) {
-            MediaEffectSettings fx = m.fx;
-            fx.showRect = box;
-            fx.spanUs = t.spanUs;
-            fx.frameWidth = c.W;
-            fx.frameHeight = c.H;
-            fx.fps = c.fps;
-            fx.originFrame = offsetF + h; // past the held / handle frames of a transition
+        if (visible)
             zvAttachMediaEffects(*pl, fx);
-        }
         if (itemAt >= 0)
             pl->set("zv.item", tagOf(m.self).c_str());
         return pl;
@@ -1691,10 +1705,9 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             Mlt::Producer* pl = cachedItem(
                 c, key,
                 [&]() -> Mlt::Producer* {
-                    if (cp->motion <= 0)
-                        if (Mlt::Producer* cut = pictureCut(c, cp->src, len, "c", cp->self))
-                            return cut;
-                    Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
+                    Mlt::Producer* p = pictureCut(c, cp->src, len, "c", cp->self);
+                    if (!p)
+                        p = loopedItem(c, cp->src, len, "c", cp->self);
                     if (p && cp->motion > 0) {
                         CaptionAnimationSettings as;
                         as.motion = cp->motion;
