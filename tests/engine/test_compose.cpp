@@ -173,18 +173,7 @@ TEST_F(Compose, DissolveCrossFadesTheSoundOfBothScenesOverItsWholeLength) {
         constexpr int kRate = 16000;
         const std::vector<float> s = zvtest::decodeMono(out, dir.file("out.f32"), kRate);
         ASSERT_GT(s.size(), size_t(3.8 * kRate));
-        // amplitude of one frequency over `span` seconds around `t` (Goertzel)
-        auto level = [&](double t, int hz, double span) {
-            const size_t a = size_t((t - span / 2) * kRate), n = size_t(span * kRate);
-            const double c = 2 * std::cos(2 * M_PI * hz / kRate);
-            double p1 = 0, p2 = 0;
-            for (size_t i = a; i < a + n; ++i) {
-                const double p0 = s[i] + c * p1 - p2;
-                p2 = p1;
-                p1 = p0;
-            }
-            return 2 * std::sqrt(std::max(0.0, p1 * p1 + p2 * p2 - c * p1 * p2)) / double(n);
-        };
+        auto level = [&](double t, int hz, double span) { return zvtest::toneLevel(s, kRate, t, span, hz); };
         const double full400 = level(0.8, 400, 0.2), full1000 = level(3.2, 1000, 0.2);
         ASSERT_GT(full400, 0.05);
         ASSERT_GT(full1000, 0.05);
