@@ -347,6 +347,7 @@ struct TrackMix {
     int entry = 0; // mixes this entry of the group with the next
     int len = 0;
     const Transition* tx = nullptr;
+    int aUntil = 0, bFrom = 0; // frames of the mix where the first side's sound ends, the next one's starts
 };
 struct TrackGroup {
     std::string key;
@@ -354,7 +355,9 @@ struct TrackGroup {
     std::vector<TrackMix> mixes;
 };
 
-void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) {
+void applyMix(Ctx& c, Mlt::Playlist& pl, int at, const TrackMix& mix) {
+    const int len = mix.len;
+    const Transition& tx = *mix.tx;
     Mlt::Transition* t = nullptr;
     if (tx.type == Transition::Shader)
         t = zvMakeShaderTransition(c.profile.get_profile(), tx.path.c_str());
@@ -370,8 +373,11 @@ void applyMix(Ctx& c, Mlt::Playlist& pl, int at, int len, const Transition& tx) 
         pl.mix(at, len, t);
         if (c.opt.withAudio) {
             Mlt::Transition am(c.profile, "zv_xfade");
-            if (am.is_valid())
+            if (am.is_valid()) {
+                am.set("zv.a_until", double(mix.aUntil) / len);
+                am.set("zv.b_from", double(mix.bFrom) / len);
                 pl.mix_add(at + 1, &am);
+            }
         }
     }
     delete t;
@@ -398,7 +404,7 @@ int insertGroup(Ctx& c, Mlt::Playlist& pl, int at, const TrackGroup& g) {
     // last first: a mix adds an entry after the ones it joins
     for (auto it = g.mixes.rbegin(); it != g.mixes.rend(); ++it) {
         g_entriesWalked += pl.count();
-        applyMix(c, pl, at + it->entry, it->len, *it->tx);
+        applyMix(c, pl, at + it->entry, *it);
     }
     return pl.count() - before;
 }
@@ -725,6 +731,18 @@ void attachSound(Ctx& c, Mlt::Producer& p, const Media& m, const MediaTiming& t,
     addGainAndFades(c, p, startF, frames(c, t.spanUs), m.factor, m.fadeInUs, m.fadeOutUs);
 }
 
+// Where a producer plays its sources' sound, in its own frames (a held first or last frame is
+// silent): a transition's sound weighs each side by it. A producer without them sounds throughout.
+void setSoundSpan(Mlt::Producer& p, int from, int to) {
+    p.set("zv.sound_from", from);
+    p.set("zv.sound_to", to);
+}
+std::pair<int, int> soundSpan(Mlt::Producer& p, int len) {
+    if (!p.get("zv.sound_from"))
+        return {0, len};
+    return {p.get_int("zv.sound_from"), p.get_int("zv.sound_to")};
+}
+
 // Source frames of a medium in [0, lenF) of its own playlist, starting at offset `head` frames
 // before its timeline start (transition handles; negative times hold the first frame).
 // Returns a playlist of exactly `offsetF + lenF + tail` frames or null.
@@ -738,6 +756,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
     if (offsetF > 0)
         pl->blank(offsetF - 1);
     int total = headF + spanF + tailF;
+    int soundFrom = offsetF, soundTo = offsetF; // the frames that play the source, not a held one
     if (m.src.isPicture) {
         pl->append(*base, 0, std::max(0, total - 1));
     } else {
@@ -751,6 +770,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
                 pl->append(*base, inF, inF);
             start = inF;
         }
+        soundFrom = offsetF + (total - want);
         if (m.repeat) {
             // loop the cut over the span
             int s = start;
@@ -762,6 +782,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
                 want -= n;
                 s = inF;
             }
+            soundTo = offsetF + (total - want);
         } else {
             int avail = std::max(0, std::min(outF + tailF, baseLen > 0 ? baseLen : outF + tailF) - start);
             int n = std::min(want, avail);
@@ -769,6 +790,7 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
                 pl->append(*base, start, start + n - 1);
                 want -= n;
             }
+            soundTo = offsetF + (total - want);
             // past the source's end: hold the last frame inside transition tails only
             int lastF = std::max(inF, start + n - 1);
             int holdTail = std::min(want, tailF);
@@ -777,8 +799,10 @@ Mlt::Playlist* mediaPlaylist(Ctx& c, const Media& m, const MediaTiming& t, int o
         }
     }
     delete base;
-    if (audible && m.src.hasAudio && c.opt.withAudio)
+    if (audible && m.src.hasAudio && c.opt.withAudio) {
         attachSound(c, *pl, m, t, offsetF + headF, lane);
+        setSoundSpan(*pl, soundFrom, soundTo);
+    }
     return pl;
 }
 
@@ -794,12 +818,16 @@ MediaEffectSettings fullFrameEffects(const Ctx& c, const Media& m, const MediaTi
     return fx;
 }
 
-// A plain scene that is one stretch of its source needs no playlist of its own: the source's cut
-// goes straight into the track. A playlist costs a producer, its blank and a cut more, and making
-// those was most of the first picture's time at a thousand clips. Null where the medium takes
-// filters (they count positions in a playlist of its own) or more than one stretch.
-Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane) {
-    if (m.repeat)
+// A medium that is one stretch of its source needs no playlist of its own: the source's cut goes
+// straight into the track. A playlist costs a producer, its blank and a cut more, and making those
+// was most of the first picture's time at a thousand clips. A cut's frames are numbered as its
+// source's, so the filters it carries count from its in-point. An item's cut (`item`) carries the
+// medium's filters (its picture effects `fx`, where shown, and its sound settings); a plain
+// main-track scene's is null where anything would be attached. Null where the medium takes more than
+// one stretch, and for a voice effect or noise reduction: their read-ahead copy follows a playlist.
+Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane,
+                        bool item = false, const MediaEffectSettings* fx = nullptr) {
+    if (m.repeat || (audible && (m.audioEffect > 0 || m.nsLevel > 0)))
         return nullptr;
     Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio, speedPhase(c, m, t));
     if (!base)
@@ -812,10 +840,14 @@ Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audib
         delete cut;
         return nullptr;
     }
-    zvAttachMediaEffects(*cut, fullFrameEffects(c, m, t, 0));
+    if (!item || fx) {
+        MediaEffectSettings effects = item ? *fx : fullFrameEffects(c, m, t, 0);
+        effects.originFrame = span.inF;
+        zvAttachMediaEffects(*cut, effects);
+    }
     if (audible && m.src.hasAudio && c.opt.withAudio)
-        attachSound(c, *cut, m, t, 0, lane);
-    if (cut->filter_count() > 0) {
+        attachSound(c, *cut, m, t, span.inF, lane);
+    if (!item && cut->filter_count() > 0) {
         delete cut;
         return nullptr;
     }
@@ -826,6 +858,8 @@ Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audib
 int entryIn(Mlt::Producer& item) {
     return item.is_cut() ? item.get_in() : 0;
 }
+
+Mlt::Producer* pictureCut(Ctx& c, const SourceInfo& src, int len, const std::string& lane, const void* self);
 
 // The box of a medium: its showRect, or the aspect-fit of its picture in the frame.
 FRect placementOf(const Ctx& c, const Media& m, bool background) {
@@ -1003,26 +1037,30 @@ void addMediaLayers(Ctx& c, std::vector<Layer>& layers, const Media& m, const Sc
     const std::string srcLane = itemAt < 0   ? lane + "." + std::to_string(layers.size())
                                 : ownDecoder ? lane + ".shared"
                                              : lane + "." + tagOf(m.self);
+    MediaEffectSettings fx = m.fx;
+    fx.showRect = box;
+    fx.spanUs = t.spanUs;
+    fx.frameWidth = c.W;
+    fx.frameHeight = c.H;
+    fx.fps = c.fps;
+    fx.originFrame = offsetF + h; // past the held / handle frames of a transition
     auto make = [&]() -> Mlt::Producer* {
-        // a silent item with nothing attached to it is a cut of its source, without a playlist of its own
-        if (itemAt >= 0 && !m.src.isPicture && !audible)
-            if (Mlt::Producer* cut = plainCut(c, m, t, audible, srcLane)) {
+        // an item is a cut of its source carrying its filters, without a playlist of its own
+        if (itemAt >= 0) {
+            Mlt::Producer* cut = m.src.isPicture ? pictureCut(c, m.src, frames(c, t.spanUs), srcLane, m.self)
+                                                 : plainCut(c, m, t, audible, srcLane, true, visible ? &fx : nullptr);
+            if (cut && m.src.isPicture && visible)
+                zvAttachMediaEffects(*cut, fx);
+            if (cut) {
                 cut->set("zv.item", tagOf(m.self).c_str());
                 return cut;
             }
+        }
         Mlt::Playlist* pl = mediaPlaylist(c, m, t, offsetF, h, tl, audible, srcLane);
         if (!pl)
             return nullptr;
-        if (visible) {
-            MediaEffectSettings fx = m.fx;
-            fx.showRect = box;
-            fx.spanUs = t.spanUs;
-            fx.frameWidth = c.W;
-            fx.frameHeight = c.H;
-            fx.fps = c.fps;
-            fx.originFrame = offsetF + h; // past the held / handle frames of a transition
+        if (visible)
             zvAttachMediaEffects(*pl, fx);
-        }
         if (itemAt >= 0)
             pl->set("zv.item", tagOf(m.self).c_str());
         return pl;
@@ -1288,11 +1326,19 @@ Mlt::Producer* mainSceneProducer(Ctx& c, const Scene& s, int headF, int tailF, b
     // full-frame conversion); the producer stays for the sound of the track.
     if (!layers.empty() && layers.front().video)
         layers.front().video->set("zv.fill", bg.c_str());
+    int soundFrom = total, soundTo = 0;
+    for (const Layer& l : layers)
+        if (l.audio) {
+            const auto [from, to] = soundSpan(*l.producer, total);
+            soundFrom = std::min(soundFrom, from);
+            soundTo = std::max(soundTo, to);
+        }
     int next = 1;
     plantLayers(c, *tr, layers, next, true); // the colour base is silent
     tr->set("out", total - 1);
     auto* p = new Mlt::Producer(*tr);
     delete tr;
+    setSoundSpan(*p, soundFrom, soundTo);
     return p;
 }
 
@@ -1528,6 +1574,8 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             if (!joined)
                 groups.emplace_back();
             TrackGroup& g = groups.back();
+            if (joined) // this scene's sound in the transition from the one before starts with its own
+                g.mixes.back().bFrom = sp ? std::clamp(soundSpan(*sp, len).first, 0, g.mixes.back().len) : 0;
             if (sp) {
                 g.entries.push_back({sp, entryIn(*sp), len});
                 g.key += key + "@" + std::to_string(len) + "|";
@@ -1538,7 +1586,9 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             }
             joined = d > 0;
             if (joined) {
-                g.mixes.push_back({int(g.entries.size()) - 1, d, &s.transition});
+                // the transition takes this scene's last d frames
+                const int aUntil = sp ? std::clamp(soundSpan(*sp, len).second - (len - d), 0, d) : d;
+                g.mixes.push_back({int(g.entries.size()) - 1, d, &s.transition, aUntil, 0});
                 g.key += "x" + std::to_string(d) + ":" + std::to_string(int(s.transition.type)) + ":" +
                          std::to_string(s.transition.mode) + ":" + s.transition.path + "|";
             }
@@ -1669,10 +1719,9 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             Mlt::Producer* pl = cachedItem(
                 c, key,
                 [&]() -> Mlt::Producer* {
-                    if (cp->motion <= 0)
-                        if (Mlt::Producer* cut = pictureCut(c, cp->src, len, "c", cp->self))
-                            return cut;
-                    Mlt::Playlist* p = loopedItem(c, cp->src, len, "c", cp->self);
+                    Mlt::Producer* p = pictureCut(c, cp->src, len, "c", cp->self);
+                    if (!p)
+                        p = loopedItem(c, cp->src, len, "c", cp->self);
                     if (p && cp->motion > 0) {
                         CaptionAnimationSettings as;
                         as.motion = cp->motion;

@@ -625,15 +625,23 @@ void* zvpInit(mlt_profile, mlt_service_type, const char*, const void*) {
 // own "mix" keeps two buffers of several megabytes per transition for its latency smoothing, made
 // (and zeroed) on every graph build, and copies every frame's sound through them; a track summed
 // into track 0 needs neither. A B frame from a track's blank adds nothing and is not asked for sound.
-// "zv_xfade": the sound of a transition, A fading out as B fades in, B's weight rising linearly
-// over the frame from "zv.xfade.from" to "zv.xfade.to" (set on B); it replaces MLT's "mix" there
-// for the same reason: a transition's edit waited for those buffers.
+// "zv_xfade": the sound of a transition, A fading out as B fades in over the transition's whole
+// length, each in straight lines over the part where its side has sound: A's falls from full at the
+// start to nothing where its sound ends ("zv.a_until", a fraction of the length), B's rises from
+// where its sound starts ("zv.b_from") to full at the end. A side's held first or last frame has no
+// sound, and MLT calls no sound transition where one side has none ("accepts_blanks" makes it), so
+// that a crossfade that waited for both would start halfway, with a step at the junction. The
+// transition's progress over the frame ("zv.xfade.from" to "zv.xfade.to") and the two spans are set
+// on B. It replaces MLT's "mix" there for the same reason as "zv_mix": a transition's edit waited for
+// those buffers.
 int mixSound(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequency, int* channels, int* samples,
              bool crossFade) {
     auto b = static_cast<mlt_frame>(mlt_frame_pop_audio(a));
     mlt_properties ap = MLT_FRAME_PROPERTIES(a), bp = MLT_FRAME_PROPERTIES(b);
-    const double w0 = crossFade ? mlt_properties_get_double(bp, "zv.xfade.from") : 1.0;
-    const double w1 = crossFade ? mlt_properties_get_double(bp, "zv.xfade.to") : 1.0;
+    const double p0 = crossFade ? mlt_properties_get_double(bp, "zv.xfade.from") : 1.0;
+    const double p1 = crossFade ? mlt_properties_get_double(bp, "zv.xfade.to") : 1.0;
+    const double aUntil = crossFade ? mlt_properties_get_double(bp, "zv.xfade.a_until") : 1.0;
+    const double bFrom = crossFade ? mlt_properties_get_double(bp, "zv.xfade.b_from") : 0.0;
     *format = mlt_audio_f32le;
     int err = mlt_frame_get_audio(a, buffer, format, frequency, channels, samples);
     if (err || !*buffer || *format != mlt_audio_f32le || *samples <= 0 || *channels <= 0)
@@ -657,7 +665,12 @@ int mixSound(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequenc
     const auto* pa = static_cast<const float*>(*buffer);
     const auto* pb = static_cast<const float*>(bb);
     for (int i = 0; i < n; ++i) {
-        const float wb = float(w0 + (w1 - w0) * i / n), wa = crossFade ? 1.f - wb : 1.f;
+        float wa = 1.f, wb = 1.f;
+        if (crossFade) {
+            const double p = p0 + (p1 - p0) * i / n;
+            wa = aUntil > 0 ? float(std::clamp(1 - p / aUntil, 0.0, 1.0)) : 0.f;
+            wb = bFrom < 1 ? float(std::clamp((p - bFrom) / (1 - bFrom), 0.0, 1.0)) : 0.f;
+        }
         for (int j = 0; j < ch; ++j) {
             float v = aSilent ? 0.f : pa[size_t(i) * ch + j] * wa;
             if (i < nb && j < cb)
@@ -680,10 +693,21 @@ int zvxGetAudio(mlt_frame a, void** buffer, mlt_audio_format* format, int* frequ
 }
 
 mlt_frame zvxProcess(mlt_transition t, mlt_frame a, mlt_frame b) {
+    mlt_properties tp = MLT_TRANSITION_PROPERTIES(t), bp = MLT_FRAME_PROPERTIES(b);
     const double from = std::clamp(mlt_transition_get_progress(t, a), 0.0, 1.0);
-    const double to = std::clamp(from + mlt_transition_get_progress_delta(t, a), 0.0, 1.0);
-    mlt_properties_set_double(MLT_FRAME_PROPERTIES(b), "zv.xfade.from", from);
-    mlt_properties_set_double(MLT_FRAME_PROPERTIES(b), "zv.xfade.to", to);
+    // one frame's step of the progress, so that the weights of one frame end where the next begin
+    const mlt_position in = mlt_transition_get_in(t), out = mlt_transition_get_out(t);
+    const double step = out > in ? 1.0 / double(out - in + 1) : 0.0;
+    mlt_properties_set_double(bp, "zv.xfade.from", from);
+    mlt_properties_set_double(bp, "zv.xfade.to", std::clamp(from + step, 0.0, 1.0));
+    auto fraction = [tp](const char* name, double unset) {
+        return mlt_properties_get(tp, name) ? std::clamp(mlt_properties_get_double(tp, name), 0.0, 1.0) : unset;
+    };
+    mlt_properties_set_double(bp, "zv.xfade.a_until", fraction("zv.a_until", 1.0));
+    mlt_properties_set_double(bp, "zv.xfade.b_from", fraction("zv.b_from", 0.0));
+    // the tractor takes its sound from a frame that has some: A carries the crossfade even where
+    // its own side is silent
+    mlt_properties_set_int(MLT_FRAME_PROPERTIES(a), "test_audio", 0);
     mlt_frame_push_audio(a, b);
     mlt_frame_push_audio(a, reinterpret_cast<void*>(zvxGetAudio));
     return a;
@@ -710,7 +734,10 @@ void* zvmInit(mlt_profile, mlt_service_type, const char*, const void*) {
 }
 
 void* zvxInit(mlt_profile, mlt_service_type, const char*, const void*) {
-    return newTransition(zvxProcess, 2);
+    mlt_transition t = newTransition(zvxProcess, 2);
+    if (t) // called where a side has no sound too: that side's weight is then nothing
+        mlt_properties_set_int(MLT_TRANSITION_PROPERTIES(t), "accepts_blanks", 1);
+    return t;
 }
 
 void* zvcInit(mlt_profile, mlt_service_type, const char*, const void*) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -129,9 +130,11 @@ TEST_F(Compose, DissolveBetweenTwoScenesIsMixedOnlyInsideTheTransition) {
     EXPECT_LT(mid.g, 40) << str(mid);
 }
 
-// The sound crosses over with the picture: the first scene's tone fades out as the next one's
-// fades in, only inside the transition.
-TEST_F(Compose, DissolveCrossFadesTheSoundOfBothScenes) {
+// The sound crosses over with the picture, over the transition's whole length: the first scene's
+// tone falls from the transition's start, the next one's rises to its end, each over the part of
+// the transition where its scene has sound (a handle beyond its cut sounds, a held first or last
+// frame is silent), so that neither level steps anywhere, the junction included.
+TEST_F(Compose, DissolveCrossFadesTheSoundOfBothScenesOverItsWholeLength) {
     auto toneClip = [&](const std::string& name, const std::string& colour, int hz) {
         std::string p = dir.file(name);
         zvtest::VideoSpec s;
@@ -141,43 +144,50 @@ TEST_F(Compose, DissolveCrossFadesTheSoundOfBothScenes) {
         EXPECT_TRUE(zvtest::makeColorVideo(p, s));
         return p;
     };
-    RDVE_SCENE first = nullptr;
-    mainScene(toneClip("low.mp4", "red", 400), 0, 2000000, &first);
-    mainScene(toneClip("high.mp4", "blue", 1000), 2000000, 4000000);
-    ASSERT_GE(rdVESetSceneTransitionWithGrayImage(vv, first, "", 1000000), 0);
-    rdVESetAudioCodec(vv, "aac");
-    rdVESetAudioChannels(vv, 2);
-    rdVESetAudioSamples(vv, 44100);
-    rdVESetAudioBitrate(vv, 128);
-    const std::string out = exportVideo();
-    constexpr int kRate = 16000;
-    const std::vector<float> s = zvtest::decodeMono(out, dir.file("out.f32"), kRate);
-    ASSERT_GT(s.size(), size_t(3.8 * kRate));
-    // amplitude of one frequency over 0.1 s around `t` (Goertzel)
-    auto level = [&](double t, int hz) {
-        const size_t a = size_t((t - 0.05) * kRate), n = size_t(0.1 * kRate);
-        const double k = 2 * std::cos(2 * M_PI * hz / kRate);
-        double p1 = 0, p2 = 0;
-        for (size_t i = a; i < a + n; ++i) {
-            const double p0 = s[i] + k * p1 - p2;
-            p2 = p1;
-            p1 = p0;
-        }
-        return 2 * std::sqrt(std::max(0.0, p1 * p1 + p2 * p2 - k * p1 * p2)) / double(n);
+    const std::string low = toneClip("low.mp4", "red", 400), high = toneClip("high.mp4", "blue", 1000);
+    // 25 fps, a 1-s transition at 2 s: the next scene's head is its first 13 frames, the first
+    // scene's tail its last 12, so the transition runs from 1.48 s to 2.48 s
+    constexpr double kStart = 1.48, kLength = 1.0, kHeld = 13.0 / 25;
+    struct Case {
+        const char* name;
+        int64_t firstIn, nextIn; // cut-in of each 2-s scene in its 3-s clip
+        double aUntil, bFrom;    // where, in the transition, the first scene's sound ends and the next one's starts
     };
-    const double low = level(1.0, 400), high = level(3.0, 1000);
-    ASSERT_GT(low, 0.05);
-    ASSERT_GT(high, 0.05);
-    EXPECT_LT(level(1.0, 1000), 0.05 * low) << "the next scene is heard before the transition";
-    EXPECT_LT(level(3.0, 400), 0.05 * high) << "the first scene is heard after the transition";
-    // Where the next scene has sound of its own (from the junction: before it, its picture is its
-    // first frame held), the two levels share the whole and move from the first to the next.
-    const double l1 = level(2.1, 400) / low, h1 = level(2.1, 1000) / high;
-    const double l2 = level(2.4, 400) / low, h2 = level(2.4, 1000) / high;
-    EXPECT_NEAR(l1 + h1, 1.0, 0.15);
-    EXPECT_NEAR(l2 + h2, 1.0, 0.15);
-    EXPECT_GT(l1, l2 + 0.15);
-    EXPECT_GT(h2, h1 + 0.15);
+    const Case cases[] = {
+        {"first has a handle, next held", 0, 0, 1.0, kHeld},
+        {"both have handles", 0, 1000000, 1.0, 0.0},
+        {"both held", 1000000, 0, kHeld, kHeld},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        rdVEClearScenes(vv);
+        RDVE_SCENE first = nullptr;
+        rdVESetMediaCutTime(mainScene(low, 0, 2000000, &first), k.firstIn, k.firstIn + 2000000);
+        rdVESetMediaCutTime(mainScene(high, 2000000, 4000000), k.nextIn, k.nextIn + 2000000);
+        ASSERT_GE(rdVESetSceneTransitionWithGrayImage(vv, first, "", 1000000), 0);
+        rdVESetAudioCodec(vv, "aac");
+        rdVESetAudioChannels(vv, 2);
+        rdVESetAudioSamples(vv, 44100);
+        rdVESetAudioBitrate(vv, 128);
+        const std::string out = exportVideo("case" + std::to_string(&k - cases) + ".mp4");
+        constexpr int kRate = 16000;
+        const std::vector<float> s = zvtest::decodeMono(out, dir.file("out.f32"), kRate);
+        ASSERT_GT(s.size(), size_t(3.8 * kRate));
+        auto level = [&](double t, int hz, double span) { return zvtest::toneLevel(s, kRate, t, span, hz); };
+        const double full400 = level(0.8, 400, 0.2), full1000 = level(3.2, 1000, 0.2);
+        ASSERT_GT(full400, 0.05);
+        ASSERT_GT(full1000, 0.05);
+        // each tone's share of its full level in 40-ms windows from before the transition to after
+        // it, against straight falls and rises over the parts where each scene sounds
+        for (double t = 1.30; t < 2.70; t += 0.04) {
+            const double p = (t - kStart) / kLength;
+            const double wantA = std::clamp(1 - p / k.aUntil, 0.0, 1.0);
+            const double wantB = std::clamp((p - k.bFrom) / (1 - k.bFrom), 0.0, 1.0);
+            const double gotA = level(t, 400, 0.04) / full400, gotB = level(t, 1000, 0.04) / full1000;
+            EXPECT_NEAR(gotA, wantA, 0.1) << "first scene at " << t << " s";
+            EXPECT_NEAR(gotB, wantB, 0.1) << "next scene at " << t << " s";
+        }
+    }
 }
 
 TEST_F(Compose, PipAtBottomRightQuarterCoversExactlyThatQuarter) {

@@ -460,6 +460,67 @@ TEST_F(Export, MediumSoundFollowsItsFactorAndMute) {
     }
 }
 
+// Audible picture-in-picture clips and animated captions are cuts of their sources, not playlists
+// of their own, and the filters they carry count from the cut's own in-point: the clip shows the
+// frame of its cut and sounds at its gain, faded in from where it starts; the caption plays its
+// motion in from its own start.
+TEST_F(Export, AudiblePipClipsAndAnimatedCaptionsAreCutsThatKeepTheirFilters) {
+    const std::string white = dir.file("white.png");
+    ASSERT_TRUE(zvtest::makeColorImage(white, "white", 64, 32));
+    const std::string src = indexedWithTone("indexed.mp4", 125, 25); // 5 s, a 440-Hz tone
+    zvtest::VideoSpec black;
+    black.color = "black";
+    black.seconds = 5;
+    const std::string base = dir.file("black.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(base, black));
+    scene(base, 0, 5000000);
+    // measured: [1, 3) s cut from 1 s of its source, half its level, faded in over 1 s
+    RDVE_MEDIA m = pipScene(src, 1000000, 3000000);
+    ASSERT_EQ(rdVESetMediaCutTime(m, 1000000, 3000000), 1);
+    ASSERT_EQ(rdVESetMediaFactor(m, 0.5f), 1);
+    ASSERT_EQ(rdVESetMediaFadeTime(m, 1000000, 0), 1);
+    // typewriter over its first second, in the upper left quarter
+    RDVE_CAPTION cap = rdVECreateCaption(vv, white.c_str(), 0, 2000000, SLIDE_RECT{0, 0, 0.5f, 0.5f});
+    ASSERT_NE(cap, nullptr);
+    rdVEAddCaption(vv, 0, cap);
+    rdVESetCaptionAnimation(vv, cap, 8);
+    rdVESetCaptionAnimationTime(vv, cap, 1000000);
+    // more of each after 4 s, for the count
+    constexpr int kMore = 7;
+    for (int i = 0; i < kMore; ++i) {
+        const int64_t at = 4000000 + i * 120000;
+        RDVE_MEDIA more = pipScene(src, at, at + 120000);
+        rdVESetMediaFadeTime(more, 40000, 40000);
+        RDVE_CAPTION c = rdVECreateCaption(vv, white.c_str(), at, at + 120000, SLIDE_RECT{0, 0, 0.5f, 0.5f});
+        rdVEAddCaption(vv, 0, c);
+        rdVESetCaptionAnimation(vv, c, 2);
+    }
+    const int64_t before = rdVEDiagPlaylistsMade();
+    const std::string out = dir.file("cuts.mp4");
+    encode(out, true, true);
+    // the tracks and their chunks, not one for each of the 16 items
+    EXPECT_LT(rdVEDiagPlaylistsMade() - before, kMore + 1);
+
+    expectSourceFrame(out, 2.02, 0.75, 0.75, src, 2.02);
+    const double full = zvtest::rmsBetween(src, 1.0, 3.0);
+    ASSERT_GT(full, 0.05);
+    struct Level {
+        double t, gain;
+    };
+    for (const Level& l : {Level{0.5, 0}, Level{1.25, 0.125}, Level{1.75, 0.375}, Level{2.5, 0.5}, Level{3.5, 0}})
+        EXPECT_NEAR(zvtest::rmsBetween(out, l.t - 0.05, l.t + 0.05) / full, l.gain, 0.06) << "at " << l.t << " s";
+
+    auto lit = [&](double t, double fx) {
+        zvtest::Rgb f;
+        EXPECT_TRUE(zvtest::frameAt(out, t, f));
+        const uint8_t* p = f.at(int(f.w * fx), f.h / 4);
+        return (p[0] + p[1] + p[2]) / 3 > 128;
+    };
+    EXPECT_TRUE(lit(0.5, 0.05));
+    EXPECT_FALSE(lit(0.5, 0.45)) << "half-way through the typewriter";
+    EXPECT_TRUE(lit(1.5, 0.45));
+}
+
 // Media whose file is gone (never there, or removed after it was added) draws black and plays
 // silence where it stands; the rest of the project exports as it would.
 TEST_F(Export, OfflineMediaExportBlackAndSilent) {
