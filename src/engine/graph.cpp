@@ -150,6 +150,11 @@ void setSourcesStill(SourceCache& sources, bool still) {
         if (e.producer)
             e.producer->set("zv.still", still ? 1 : 0);
 }
+void dropSourcesAhead(SourceCache& sources) {
+    for (auto& [key, e] : sources.entries)
+        if (e.producer)
+            dropDecodedAhead(e.producer->get_producer());
+}
 
 namespace {
 
@@ -1358,6 +1363,7 @@ Mlt::Profile* makeProfile(int width, int height, double fps) {
     // that load writes MLT's process-wide environment, which races when two graphs are made
     // at once (a preview and an export, or two previews). mlt_profile_close frees this block.
     auto* raw = static_cast<mlt_profile>(calloc(1, sizeof(struct mlt_profile_s)));
+    raw->description = strdup("zv"); // cloned by services such as timewarp, which assume a text
     auto* p = new Mlt::Profile(raw);
     int w = width > 0 ? width : 640, h = height > 0 ? height : 360;
     w += w & 1; // 4:2:0 needs even sizes
