@@ -1545,10 +1545,10 @@ int64_t rdVEDiagPicturesDecoded(void) {
 
 int32_t rdVEPreviewHintSelection(RDVE_HANDLE vv, int64_t startUs, int64_t endUs) {
     traceCall("rdVEPreviewHintSelection", "%p %lld %lld", vv, (long long)startUs, (long long)endUs);
-    auto p = previewOf(vv);
-    if (!p)
+    if (!lookupVV(vv))
         return RDVE_E_HANDLE;
-    p->hintSelection(startUs, endUs);
+    if (auto p = existingPreview(vv)) // a hint makes no preview
+        p->hintSelection(startUs, endUs);
     return RDVE_OK;
 }
 

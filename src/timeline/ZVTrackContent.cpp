@@ -1040,10 +1040,11 @@ void ZVTrackContent::sendSelectionHint() {
     const std::pair<int64_t, int64_t> hint =
         total > 0 && total == last - first ? std::pair{first, last} : std::pair<int64_t, int64_t>{0, 0};
     RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
-    if (!vv || hint == selectionHinted_) {
+    if (!vv || (hint == selectionHinted_ && vv == selectionHintedTo_)) {
         return;
     }
     selectionHinted_ = hint;
+    selectionHintedTo_ = vv;
     rdVEPreviewHintSelection(vv, hint.first, hint.second);
 }
 

@@ -641,6 +641,7 @@ private:
     bool draftSavePending_ = false;
     bool selectionHintPending_ = false;
     std::pair<int64_t, int64_t> selectionHinted_{0, 0};
+    void* selectionHintedTo_ = nullptr; // the virtual video that heard it
 
     qint64 transitionIndex_ = -1;
     quint64 clickedPostion_ = 0;
