@@ -15,6 +15,7 @@
 // names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
 #include "../common/bench_timeline.h"
 #include "rdve.h"
+#include "rdve_diag.h"
 #include "rdve_view.h"
 
 #include <algorithm>
@@ -146,6 +147,16 @@ Project build(const std::string& d, int n, int64_t clipLen, int captions, int pi
     return p;
 }
 
+// The first scene selected, as the user does before deleting it: the preview decodes ahead the
+// picture the delete brings under the playhead while the user moves to the key. Waits (at most 5 s)
+// until it has.
+void selectFirstScene(RDVE_HANDLE vv) {
+    const int64_t runs = rdVEDiagDecodeAheadRuns();
+    rdVEPreviewHintSelection(vv, 0, kSec);
+    for (int i = 0; i < 500 && rdVEDiagDecodeAheadRuns() == runs; ++i)
+        usleep(10000);
+}
+
 // Runs `change` and waits for the frame it makes; longest C call made meanwhile through `poke`.
 template <class Change, class Poke> double untilShown(Change change, Poke poke, double& longestCall) {
     int64_t before = framesShown();
@@ -215,10 +226,14 @@ void scale(const std::string& d, int n, int ripples) {
     // edit one clip + refresh until its frame is shown; meanwhile keep calling setters and getters
     std::vector<double> edits;
     double longestCall = 0;
-    if (ripples > 0) { // build, first picture and ripples alone (for profiling)
-        std::vector<double> wall, cpu;
-        for (int r = 0; r < ripples; ++r) {
+    if (ripples > 0) { // build, first picture and ripples alone (for profiling), in turn with and
+                       // without the deleted scene selected a moment before
+        std::vector<double> wall[2], cpu[2];
+        for (int r = 0; r < 2 * ripples; ++r) {
+            const bool hinted = r % 2 == 0;
             settle();
+            if (hinted)
+                selectFirstScene(vv);
             auto r0 = Clock::now();
             const double rippleCpu0 = cpuMs();
             int64_t before = framesShown();
@@ -228,13 +243,15 @@ void scale(const std::string& d, int n, int ripples) {
                 rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i) * kSec, int64_t(i + 1) * kSec);
             rdVEPreviewRefresh(vv);
             waitFrameAfter(before, 120000);
-            wall.push_back(msSince(r0));
-            cpu.push_back(cpuMs() - rippleCpu0);
+            wall[hinted].push_back(msSince(r0));
+            cpu[hinted].push_back(cpuMs() - rippleCpu0);
+            rdVEPreviewHintSelection(vv, 0, 0); // the selection went with the scene
         }
         printf("N=%4d  first frame %.0f ms (processor %.0f ms) | ripple->frame median %.1f ms (processor %.1f ms, max "
-               "%.1f ms, %d ripples) | RSS %.0f MB\n",
-               n, firstMs, firstCpu, median(wall), median(cpu), *std::max_element(wall.begin(), wall.end()), ripples,
-               rss0);
+               "%.1f ms), with the scene selected a moment before %.1f ms (processor %.1f ms, max %.1f ms), %d "
+               "ripples each | RSS %.0f MB\n",
+               n, firstMs, firstCpu, median(wall[0]), median(cpu[0]), *std::max_element(wall[0].begin(), wall[0].end()),
+               median(wall[1]), median(cpu[1]), *std::max_element(wall[1].begin(), wall[1].end()), ripples, rss0);
         rdVEVirtualVideoDestory(vv);
         return;
     }
@@ -271,6 +288,10 @@ void scale(const std::string& d, int n, int ripples) {
             },
             [] {}, longestCall));
     }
+    // refreshes with nothing changed (the editor refreshes after many commands), each until its frame is shown
+    std::vector<double> refreshes;
+    for (int i = 0; i < 9; ++i)
+        refreshes.push_back(untilShown([&] { rdVEPreviewRefresh(vv); }, [] {}, longestCall));
     // resizes of the preview (the view's size changes), each until its frame is shown
     std::vector<double> resizes;
     const std::pair<int, int> sizes[] = {{618, 348}, {640, 360}, {1280, 720}, {640, 360}};
@@ -282,19 +303,25 @@ void scale(const std::string& d, int n, int ripples) {
             },
             poke, longestCall));
     settle();
-    // a ripple: the first scene goes and every later one moves back by its length
-    double rippleCall = 0;
-    const double rippleMs = untilShown(
-        [&] {
-            rdVEDeleteScene(p.scenes[0]);
-            for (size_t i = 1; i < p.scenes.size(); ++i)
-                rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i - 1) * kSec, int64_t(i) * kSec);
-            rdVEPreviewRefresh(vv);
-        },
-        [&] { (void)rdVEGetCurrentPlaybackTime(vv); }, rippleCall);
-    p.scenes.erase(p.scenes.begin());
-    p.clips.erase(p.clips.begin());
-    settle();
+    // a ripple: the first scene goes and every later one moves back by its length; first with the
+    // scene selected a moment before (as the user deletes it), then without
+    double rippleCall = 0, rippleMs[2] = {};
+    for (int unhinted = 0; unhinted < 2; ++unhinted) {
+        if (!unhinted)
+            selectFirstScene(vv);
+        rippleMs[unhinted] = untilShown(
+            [&] {
+                rdVEDeleteScene(p.scenes[0]);
+                for (size_t i = 1; i < p.scenes.size(); ++i)
+                    rdVEUpdateSceneTimeline(p.scenes[i], int64_t(i - 1) * kSec, int64_t(i) * kSec);
+                rdVEPreviewRefresh(vv);
+            },
+            [&] { (void)rdVEGetCurrentPlaybackTime(vv); }, rippleCall);
+        rdVEPreviewHintSelection(vv, 0, 0);
+        p.scenes.erase(p.scenes.begin());
+        p.clips.erase(p.clips.begin());
+        settle();
+    }
     // Paused seeks, paired across N: what is shown repeats every 20 s (clip sources and in-points
     // every 10 clips, a PIP scene every 4 s from one of five sources, a caption every 2 s), so a
     // seek lands in the first 8 s and then in a random 20-s stretch of the timeline: every N
@@ -322,13 +349,16 @@ void scale(const std::string& d, int n, int ripples) {
     double rss2 = rssMb();
     printf("N=%4d  build %.0f ms (add Nth clip %.3f ms) | new source %.2f ms, same file again %.3f ms (a probe: "
            "%.2f ms) | first frame %.0f ms | edit->frame median %.1f ms (max %.1f), unrelated clip median %.1f ms "
-           "(max %.1f) | longest call while rebuilding %.3f ms | resize->frame median %.1f ms (max %.1f) | "
-           "ripple->frame %.1f ms (longest call %.3f ms) | paused seek median %.1f ms | RSS %.0f MB, after edits, "
+           "(max %.1f) | longest call while rebuilding %.3f ms | unchanged refresh->frame median %.1f ms | "
+           "resize->frame median %.1f ms (max %.1f) | "
+           "ripple->frame %.1f ms, not selected before %.1f ms (longest call %.3f ms) | paused seek median %.1f ms | "
+           "RSS %.0f MB, after edits, "
            "resizes and a ripple %.0f MB, after 100 distinct edits %.0f MB\n",
            n, buildMs, p.addLastMs, newSourceMs, sameAgainMs, probeMs, firstMs, median(edits),
            *std::max_element(edits.begin(), edits.end()), median(unrelated),
-           *std::max_element(unrelated.begin(), unrelated.end()), longestCall, median(resizes),
-           *std::max_element(resizes.begin(), resizes.end()), rippleMs, rippleCall, median(seeks), rss0, rss1, rss2);
+           *std::max_element(unrelated.begin(), unrelated.end()), longestCall, median(refreshes), median(resizes),
+           *std::max_element(resizes.begin(), resizes.end()), rippleMs[0], rippleMs[1], rippleCall, median(seeks), rss0,
+           rss1, rss2);
     fflush(stdout);
     rdVEVirtualVideoDestory(vv);
 }

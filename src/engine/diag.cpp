@@ -253,9 +253,6 @@ void rdVEDiagSetDecoderIdleMs(int32_t ms) { zv::engine::setDecoderIdleMs(ms); }
 int64_t rdVEDiagSoundReadersOpened(void) {
     return zv::engine::soundReadersOpened();
 }
-int64_t rdVEDiagVideoPicturesDecoded(void) {
-    return zv::engine::videoPicturesDecoded();
-}
 int64_t rdVEDiagPictureBuffersMade(void) {
     return zv::engine::ff::pictureBuffersMade();
 }

@@ -150,6 +150,11 @@ void setSourcesStill(SourceCache& sources, bool still) {
         if (e.producer)
             e.producer->set("zv.still", still ? 1 : 0);
 }
+void dropSourcesAhead(SourceCache& sources) {
+    for (auto& [key, e] : sources.entries)
+        if (e.producer)
+            dropDecodedAhead(e.producer->get_producer());
+}
 
 namespace {
 

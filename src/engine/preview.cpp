@@ -23,6 +23,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "services.h"
 #include "vv_model.h"
 
 #include <mlt++/Mlt.h>
@@ -106,6 +107,8 @@ private:
 class Preview;
 
 std::atomic<int64_t> g_workers{0}; // preview workers running, released ones included
+std::atomic<int64_t> g_builds{0};  // graphs previews have built
+std::atomic<int64_t> g_aheadRuns{0}; // pictures decoded ahead to the end
 
 // The audio device: one playing preview at a time.
 struct Device {
@@ -174,6 +177,20 @@ public:
         wish_.stopped = false;
         wake();
     }
+    // The timeline's selection on the main track: deleting it brings the picture that stands its
+    // length after the playhead under the playhead, which the worker decodes ahead while paused.
+    void hintSelection(int64_t startUs, int64_t endUs) {
+        std::lock_guard<std::mutex> lk(m_);
+        if (endUs <= startUs)
+            startUs = endUs = 0;
+        if (startUs == hintStartUs_ && endUs == hintEndUs_)
+            return;
+        hintStartUs_ = startUs;
+        hintEndUs_ = endUs;
+        hintNew_ = true;
+        aheadCancel_.store(true);
+        cv_.notify_all();
+    }
     // Asked by another preview that takes the audio device.
     void yieldDevice() {
         std::lock_guard<std::mutex> lk(m_);
@@ -235,6 +252,7 @@ public:
             if (quit_)
                 return;
             quit_ = true;
+            aheadCancel_.store(true);
             cv_.notify_all();
         }
         if (worker_.joinable()) {
@@ -291,6 +309,7 @@ public:
         {
             std::lock_guard<std::mutex> lk(m_);
             checks_.push_back(job);
+            aheadCancel_.store(true);
             cv_.notify_all();
         }
         std::unique_lock<std::mutex> lk(job->m);
@@ -312,7 +331,7 @@ private:
         if (jobs.empty())
             return;
         if (!player_)
-            updateGraph(false);
+            updateGraph();
         std::string r = compareGraph();
         for (auto& j : jobs) {
             std::lock_guard<std::mutex> lk(j->m);
@@ -691,6 +710,7 @@ private:
     void wake() {
         dirty_ = true;
         wished_.store(true);
+        aheadCancel_.store(true); // a real wish does not wait for a picture decoded ahead
         cv_.notify_all();
     }
     void setPositionLocked(int64_t us) {
@@ -703,7 +723,7 @@ private:
     // ---- worker thread
     void run() {
         std::unique_lock<std::mutex> lk(m_);
-        const auto asked = [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty(); };
+        const auto asked = [&] { return quit_ || dirty_ || endSession_ != 0 || !checks_.empty() || hintNew_; };
         for (;;) {
             if (warmDue_ && !player_) {
                 // paused and left alone a moment (not while a slider drags): ready the playback
@@ -713,8 +733,18 @@ private:
                     lk.lock();
                     continue;
                 }
+            } else if (aheadDue_ && !player_ && !asked()) {
+                // still left alone, with playback ready: the picture a delete of the selection shows
+                lk.unlock();
+                decodeAhead();
+                lk.lock();
+                continue;
             } else {
                 cv_.wait(lk, asked);
+            }
+            if (hintNew_) {
+                hintNew_ = false;
+                aheadDue_ = true;
             }
             if (quit_) {
                 for (auto& j : checks_) { // nobody will check any more
@@ -770,7 +800,8 @@ private:
             stopPlaying();
             return;
         }
-        bool rebuilt = updateGraph(w.refresh && !player_);
+        // a refresh of an unchanged model shows its picture again and builds nothing
+        bool rebuilt = updateGraph();
         if (!tractor_)
             return;
         int64_t at = w.seek ? w.seekUs : w.posUs;
@@ -794,6 +825,7 @@ private:
                 renderStill(f);
             }
             warmDue_ = true;
+            aheadDue_ = true;
             return;
         }
         if (player_ && !w.seek && !rebuilt)
@@ -803,10 +835,10 @@ private:
         startPlaying(frameOf(w.seek ? w.seekUs : posUs_.load()));
     }
 
-    // Rebuilds the graph when the vv changed since the last build (or when forced); true when
-    // rebuilt. The model lock is held only to compare the version and copy the model: the graph
-    // is built from the copy, reusing the sources already opened.
-    bool updateGraph(bool force) {
+    // Rebuilds the graph when the vv changed since the last build; true when rebuilt. The model lock
+    // is held only to compare the version and copy the model: the graph is built from the copy,
+    // reusing the sources already opened.
+    bool updateGraph() {
         std::shared_ptr<const ModelSnapshot> snap;
         if (quitting())
             return false; // released meanwhile: a graph nobody will see (builds are long at scale)
@@ -815,10 +847,11 @@ private:
             auto vv = lookupVV(vvh_);
             if (!vv)
                 return false; // the vv is going away
-            if (tractor_ && vv->version == builtVersion_ && !force)
+            if (tractor_ && vv->version == builtVersion_)
                 return false;
             snap = takeSnapshot(*vv);
         }
+        ++g_builds;
         // the player's threads use the old graph: stop them before it goes (the caller restarts
         // playback from the position kept)
         stopPlaying();
@@ -957,6 +990,52 @@ private:
         void* pcm = nullptr;
         mlt_frame_get_audio(frame, &pcm, &afmt, &freq, &channels, &samples);
         mlt_frame_close(frame);
+    }
+
+    // Decodes ahead, on each source's second decoder, the picture a delete of the hinted selection
+    // would show at the playhead: what stands the selection's length after it, when the selection
+    // starts at or before it. Any wish stops it (the real ask then decodes on from where it got).
+    void decodeAhead() {
+        aheadDue_ = false;
+        int64_t s, e;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            if (dirty_ || quit_ || hintNew_)
+                return;
+            s = hintStartUs_;
+            e = hintEndUs_;
+            aheadCancel_.store(false);
+        }
+        if (!tractor_ || player_ || !sources_)
+            return;
+        const int at = frameOf(posUs_.load());
+        const int f0 = int(std::llround(double(s) * fps_ / 1e6)), f1 = int(std::llround(double(e) * fps_ / 1e6));
+        const int target = at + f1 - f0;
+        const bool wanted = e > s && f0 <= at && f1 > f0 && target <= lastFrame_;
+        if (!wanted || target != aheadFrame_) {
+            if (aheadFrame_ >= 0)
+                dropSourcesAhead(*sources_); // decoded for another picture
+            aheadFrame_ = -1;
+        }
+        // (a graph built since may draw other sources there; those decoded already decode nothing)
+        if (!wanted || (aheadFrame_ == target && aheadVersion_ == builtVersion_))
+            return;
+        setSourcesStill(*sources_, true);
+        mlt_frame frame = stillFrame(target);
+        if (!frame)
+            return;
+        {
+            DecodeAheadScope ahead(&aheadCancel_);
+            mlt_image_format fmt = mlt_image_yuv420p;
+            int w = profile_->width(), h = profile_->height();
+            uint8_t* img = nullptr;
+            mlt_frame_get_image(frame, &img, &fmt, &w, &h, 0);
+        }
+        mlt_frame_close(frame);
+        aheadFrame_ = target; // what it got to stays, cancelled or not
+        aheadVersion_ = builtVersion_;
+        if (!aheadCancel_.load())
+            ++g_aheadRuns;
     }
 
     // Renders (or takes the rendered) picture of a frame and hands it to the view as RGBA.
@@ -1214,6 +1293,15 @@ private:
     static constexpr std::chrono::milliseconds kWarmAfter{200};    // paused this long: playback is readied
     bool warmDue_ = false;                                         // paused with playback not readied yet
     std::atomic<bool> wished_{false}; // a wish waits for the worker (read while readying playback)
+    // Decoding ahead: due while paused; the frame decoded ahead, of the graph of aheadVersion_;
+    // the selection hinted and whether it is news to the worker (both guarded by m_); set by any
+    // wish to stop it.
+    bool aheadDue_ = false;
+    int aheadFrame_ = -1;
+    uint64_t aheadVersion_ = 0;
+    int64_t hintStartUs_ = 0, hintEndUs_ = 0;
+    bool hintNew_ = false;
+    std::atomic<bool> aheadCancel_{false};
     bool stillDecoded_ = false; // the sources were last asked for the paused picture itself
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;
@@ -1451,6 +1539,27 @@ char* rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs) {
 
 int64_t rdVEDiagPreviewWorkers(void) {
     return g_workers.load();
+}
+
+int64_t rdVEDiagPreviewBuilds(void) {
+    return g_builds.load();
+}
+
+int64_t rdVEDiagDecodeAheadRuns(void) {
+    return g_aheadRuns.load();
+}
+
+int64_t rdVEDiagPicturesDecoded(void) {
+    return picturesDecoded();
+}
+
+int32_t rdVEPreviewHintSelection(RDVE_HANDLE vv, int64_t startUs, int64_t endUs) {
+    traceCall("rdVEPreviewHintSelection", "%p %lld %lld", vv, (long long)startUs, (long long)endUs);
+    if (!lookupVV(vv))
+        return RDVE_E_HANDLE;
+    if (auto p = existingPreview(vv)) // a hint makes no preview
+        p->hintSelection(startUs, endUs);
+    return RDVE_OK;
 }
 
 int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped) {

@@ -6,6 +6,7 @@
 // services.cpp). Blend modes other than 0 are drawn by zvCompositeBlendHook when the effect
 // services set it (a plain function pointer, set once at registration time in zvRegisterEffectServices).
 
+#include <atomic>
 #include <cstdint>
 
 #include <framework/mlt_types.h>
@@ -59,7 +60,20 @@ void setDecoderIdleMs(int64_t ms);
 bool setVideoProducerSpeed(mlt_producer producer, double speed, double phase = 0);
 // Sound readers its sources have opened since the start (one per source, on the first sound asked).
 int64_t soundReadersOpened();
-// Pictures its sources' decoders have decoded since the start.
-int64_t videoPicturesDecoded();
+// Pictures its decoders have decoded since the start.
+int64_t picturesDecoded();
+// While one lives, the pictures this thread asks zv_video sources for are decoded ahead: on each
+// source's second decoder, left where a later ask of the same picture takes it over (and the
+// picture handed back is black where the source's own decoder is about as near). `cancel` set
+// stops the decoding early. For the preview's worker, on a graph no other thread renders.
+class DecodeAheadScope {
+public:
+    explicit DecodeAheadScope(const std::atomic<bool>* cancel);
+    ~DecodeAheadScope();
+    DecodeAheadScope(const DecodeAheadScope&) = delete;
+    DecodeAheadScope& operator=(const DecodeAheadScope&) = delete;
+};
+// Closes a zv_video source's second decoder and what it decoded ahead (other producers: nothing).
+void dropDecodedAhead(mlt_producer producer);
 
 } // namespace zv::engine

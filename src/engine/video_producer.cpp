@@ -55,7 +55,15 @@ constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to a
 // Play goes on from the picture they hold instead of decoding again from a key frame.
 constexpr int64_t kStillSetMs = 2000;
 std::atomic<int64_t> g_lastStillMs{0};
-std::atomic<int64_t> g_picturesDecoded{0}; // by every source's decoder
+std::atomic<int64_t> g_picturesDecoded{0};
+// A source's own decoder this few pictures short of a picture decodes it soon enough: nothing is
+// decoded ahead for it.
+constexpr int kAheadNear = 4;
+
+// Set on the preview's thread while it decodes ahead (DecodeAheadScope): the pictures it asks
+// for go to each source's second decoder, and the flag it names, once set, stops the decoding.
+thread_local bool t_ahead = false;
+thread_local const std::atomic<bool>* t_aheadCancel = nullptr;
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -175,7 +183,10 @@ private:
 // removed meanwhile still opens), and closed again when the pool says so.
 class Decoder {
 public:
-    Decoder() { DecoderPool::instance().add(this); }
+    // `ahead`: a source's second decoder, which decodes a picture the preview expects to be asked
+    // for next; it takes no other decoder over, is taken over by none but its source's own, and
+    // does not close for resting.
+    explicit Decoder(bool ahead = false) : ahead_(ahead) { DecoderPool::instance().add(this); }
     ~Decoder() {
         DecoderPool::instance().remove(this);
         close();
@@ -233,14 +244,15 @@ public:
     // before that); null when nothing can be decoded.
     // `still`: asked for a picture shown on its own (a paused preview), not one of a run of
     // pictures that render threads ask for side by side.
-    ff::FramePtr frameAt(double t, bool still) {
+    // `cancel` (optional) stops the decoding before the picture is reached: null then.
+    ff::FramePtr frameAt(double t, bool still, const std::atomic<bool>* cancel = nullptr) {
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!dec_ && !openLocked(t))
             return nullptr;
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         heldStill_ = still;
-        if (still)
+        if (still && !ahead_)
             g_lastStillMs.store(nowMs(), std::memory_order_relaxed);
         const bool back = !recent_.empty() && ((t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) ||
                                                t + kEps < holeUntil_);
@@ -264,10 +276,13 @@ public:
             // Up to the first picture after `t`, as pictures of a variable-rate file can share a
             // time; a paused preview stops at the picture at `t` where no two have shared one.
             const bool exact = still && !sharedTimes_;
-            while (!eof_ && (recent_.empty() ||
-                             (recent_.back().t <= t + kEps && !(exact && recent_.back().t >= t - kEps))))
-                if (ff::decodeCancelled() || !decodeNext())
+            while (!eof_ &&
+                   (recent_.empty() || (recent_.back().t <= t + kEps && !(exact && recent_.back().t >= t - kEps)))) {
+                if ((cancel && cancel->load(std::memory_order_relaxed)) || ff::decodeCancelled())
+                    return nullptr;
+                if (!decodeNext())
                     break;
+            }
             // a seek that landed after its target (an inexact index) goes further back
             if (!recent_.empty() && t + kEps < recent_.front().t && recent_.front().t > first_ + kEps && attempt < 3 &&
                 t > 0 && !ff::decodeCancelled()) {
@@ -289,6 +304,35 @@ public:
         return out;
     }
 
+    // Pictures to decode before the one shown at `t` from where the decoder stands: 0 when it holds
+    // it, -1 when it would seek (closed, asked back, or a key frame or more than the reach ahead
+    // on the way).
+    int distanceTo(double t) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!dec_ || recent_.empty())
+            return -1;
+        if ((t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) || t + kEps < holeUntil_)
+            return -1;
+        const double last = recent_.back().t;
+        if (t <= last + kEps || eof_)
+            return 0;
+        if (t > last + kSeekAhead || keyFrameAfter(last, t))
+            return -1;
+        return std::max(1, int(std::ceil((t - last) * frameRate() - kEps)));
+    }
+
+    // Takes over `from` (another decoder of the same file): its position and pictures replace
+    // what this one held.
+    void adopt(Decoder& from) {
+        std::scoped_lock lock(mutex_, from.mutex_);
+        if (!from.dec_)
+            return;
+        if (dec_)
+            DecoderPool::instance().closed(closeLocked());
+        takeOver(from);
+        lastUse_.store(nowMs(), std::memory_order_relaxed);
+    }
+
     // Called by the pool with the pool's lock held: closes when resting longer than `idleMs` (or
     // `forceMs` when too many are open), else lets go of pictures kept for out-of-order threads.
     // Never waits for a decoder that is busy. Returns the threads freed, -1 when it stays open.
@@ -298,7 +342,8 @@ public:
             return -1;
         const int64_t last = lastUse_.load(std::memory_order_relaxed);
         const int64_t rest = now - last;
-        const bool paused = heldStill_ && last >= g_lastStillMs.load(std::memory_order_relaxed) - kStillSetMs;
+        const bool paused =
+            ahead_ || (heldStill_ && last >= g_lastStillMs.load(std::memory_order_relaxed) - kStillSetMs);
         if ((rest >= idleMs && !paused) || (forceMs >= 0 && rest >= forceMs))
             return closeLocked();
         if (rest >= kRestMs)
@@ -318,6 +363,7 @@ public:
             return t - recent_.back().t;
         return kSeekAhead * 2;
     }
+    bool isAhead() const { return ahead_; }
     const FileKey& key() const { return key_; }
     std::mutex& mutex() { return mutex_; }
     int64_t lastUse() const { return lastUse_.load(std::memory_order_relaxed); }
@@ -403,7 +449,7 @@ private:
         if (failed_)
             return false; // a file that once failed stays black rather than retrying per picture
         DecoderPool& pool = DecoderPool::instance();
-        {
+        if (!ahead_) { // a resting decoder of the file may hold the paused picture: not the second's to take
             std::unique_lock<std::mutex> donorLock;
             if (Decoder* d = pool.donorFor(this, key_, t, donorLock)) {
                 takeOver(*d);
@@ -573,8 +619,8 @@ private:
             first_ = t;
             atStart_ = false;
         }
+        ++g_picturesDecoded;
         recent_.push_back(Shown{std::move(f), t});
-        g_picturesDecoded.fetch_add(1, std::memory_order_relaxed);
         while (recent_.size() > kKeep)
             recent_.pop_front();
         return true;
@@ -602,6 +648,7 @@ private:
     std::atomic<int64_t> lastUse_{0};
     bool heldStill_ = false;        // last asked for a paused picture
     std::atomic<bool> open_{false}; // dec_ is set: read by the pool without the lock
+    const bool ahead_;
 };
 
 void DecoderPool::opened(Decoder* self) {
@@ -623,7 +670,7 @@ Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, double 
     double bestReach = 0;
     for (Decoder* d : all_) {
         // one asked for a picture a moment ago may be asked again by a render thread
-        if (d == taker || !d->isOpen() || !(d->key() == key) || now - d->lastUse() < kHandOverMs)
+        if (d == taker || d->isAhead() || !d->isOpen() || !(d->key() == key) || now - d->lastUse() < kHandOverMs)
             continue;
         std::unique_lock<std::mutex> l(d->mutex(), std::try_to_lock);
         if (!l.owns_lock() || !d->isOpen())
@@ -670,6 +717,13 @@ void DecoderPool::run() {
 
 struct Producer {
     Decoder decoder;
+    // A second decoder of the file, positioned where the preview decoded ahead a picture it expects
+    // to be asked for (the picture a likely edit brings under the playhead): the first ask it serves
+    // better than `decoder` makes `decoder` take it over, so the edit's picture needs no decoding
+    // and the paused picture's decoder was never moved meanwhile.
+    std::mutex aheadMutex;
+    std::unique_ptr<Decoder> ahead;
+    std::atomic<bool> hasAhead{false};
     std::string path;
     mlt_producer producer = nullptr; // this one
     mlt_producer sound = nullptr;    // avformat with its pictures off; made when sound is first asked for
@@ -679,6 +733,44 @@ struct Producer {
     int mltCs = 709;
     double speed = 1.0, phase = 0; // set once, before the first frame
 };
+
+// The picture shown at `t`, from the second decoder where it is nearer than the source's own.
+ff::FramePtr frameAt(Producer& p, double t, bool still) {
+    if (p.hasAhead.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(p.aheadMutex);
+        if (p.ahead) {
+            const int there = p.ahead->distanceTo(t);
+            const int own = there >= 0 ? p.decoder.distanceTo(t) : -1;
+            if (there >= 0 && (own < 0 || there < own)) {
+                p.decoder.adopt(*p.ahead);
+                p.ahead.reset();
+                p.hasAhead.store(false, std::memory_order_release);
+            }
+        }
+    }
+    return p.decoder.frameAt(t, still);
+}
+
+// Decodes ahead the picture shown at `t` on the second decoder (opened on the first such ask).
+// Null when the source's own decoder is about as near, when cancelled or when nothing decodes:
+// the picture made of it is never shown.
+ff::FramePtr decodeAhead(Producer& p, double t) {
+    const int own = p.decoder.distanceTo(t);
+    if (own >= 0 && own <= kAheadNear)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(p.aheadMutex);
+    if (!p.ahead) {
+        auto d = std::make_unique<Decoder>(true);
+        if (!d->init(p.path))
+            return nullptr;
+        p.ahead = std::move(d);
+        p.hasAhead.store(true, std::memory_order_release);
+    }
+    const int there = p.ahead->distanceTo(t);
+    if (own >= 0 && there >= 0 && own <= there)
+        return nullptr;
+    return p.ahead->frameAt(t, true, t_aheadCancel);
+}
 
 int swsFromMlt(int cs) {
     return cs == 601 ? SWS_CS_ITU601 : cs == 240 ? SWS_CS_SMPTE240M : cs == 2020 ? SWS_CS_BT2020 : SWS_CS_ITU709;
@@ -767,7 +859,8 @@ int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
               rescaleH = mlt_properties_get_int(fp, "rescale_height");
     if (!mlt_properties_get(fp, "rescale.interp") && rescaleW > 0 && rescaleH > 0)
         askedW = rescaleW, askedH = rescaleH;
-    ff::FramePtr f = self->decoder.frameAt(t, mlt_properties_get_int(fp, "zv_video.still") != 0);
+    ff::FramePtr f =
+        t_ahead ? decodeAhead(*self, t) : frameAt(*self, t, mlt_properties_get_int(fp, "zv_video.still") != 0);
     const AVPixelFormat want = *format == mlt_image_yuv420p || *format == mlt_image_yuv422 ||
                                        *format == mlt_image_rgb || *format == mlt_image_rgba
                                    ? avFormatOf(*format)
@@ -1062,6 +1155,33 @@ bool setVideoProducerSpeed(mlt_producer producer, double speed, double phase) {
 int64_t openDecoders() {
     return DecoderPool::instance().openCount();
 }
+int64_t picturesDecoded() {
+    return g_picturesDecoded.load();
+}
+
+DecodeAheadScope::DecodeAheadScope(const std::atomic<bool>* cancel) {
+    t_ahead = true;
+    t_aheadCancel = cancel;
+}
+DecodeAheadScope::~DecodeAheadScope() {
+    t_ahead = false;
+    t_aheadCancel = nullptr;
+}
+
+void dropDecodedAhead(mlt_producer producer) {
+    if (!producer || !producer->child)
+        return;
+    const char* service = mlt_properties_get(MLT_PRODUCER_PROPERTIES(producer), "mlt_service");
+    if (!service || std::strcmp(service, "zv_video") != 0)
+        return;
+    auto* self = static_cast<Producer*>(producer->child);
+    std::unique_ptr<Decoder> gone;
+    {
+        std::lock_guard<std::mutex> lock(self->aheadMutex);
+        gone = std::move(self->ahead);
+        self->hasAhead.store(false, std::memory_order_release);
+    }
+}
 int64_t decoderThreadsInUse() {
     return DecoderPool::instance().threadCount();
 }
@@ -1072,9 +1192,6 @@ int64_t soundReadersOpened() {
     return g_soundReaders.load();
 }
 
-int64_t videoPicturesDecoded() {
-    return g_picturesDecoded.load();
-}
 
 void registerVideoProducer(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_producer_type, "zv_video", (mlt_register_callback)initProducer);

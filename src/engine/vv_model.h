@@ -253,6 +253,8 @@ std::shared_ptr<SourceCache> makeSourceCache();
 // Tells the sources whether their pictures are asked for one at a time (a paused preview) or in
 // runs by parallel render threads; set while no thread renders.
 void setSourcesStill(SourceCache& sources, bool still);
+// Closes the sources' second decoders and the pictures they decoded ahead (DecodeAheadScope).
+void dropSourcesAhead(SourceCache& sources);
 // Sources opened and items made by graph builds since the start (diagnostics).
 int64_t graphSourcesOpened();
 int64_t graphItemsMade();

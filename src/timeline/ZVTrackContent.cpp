@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "rdve_view.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackGeometry.h"
 #include "timeline/ZVTrackLayerView.h"
@@ -1013,7 +1014,42 @@ void ZVTrackContent::queuePreviewRefresh() {
     });
 }
 
+void ZVTrackContent::queueSelectionHint() {
+    if (selectionHintPending_) {
+        return;
+    }
+    selectionHintPending_ = true;
+    zv::Dispatch::main(this, [this] {
+        selectionHintPending_ = false;
+        sendSelectionHint();
+    });
+}
+
+void ZVTrackContent::sendSelectionHint() {
+    int64_t first = 0, last = 0, total = 0;
+    for (const ZVTrackMaterialView* cell : std::as_const(mainTrackMaterialArray_)) {
+        if (cell->selected() == 0 || !cell->materialModel()) {
+            continue;
+        }
+        const Span span = spanOf(cell);
+        first = total == 0 ? span.left : std::min(first, span.left);
+        last = total == 0 ? span.right : std::max(last, span.right);
+        total += span.right - span.left;
+    }
+    // clips with a gap between them close up in pieces: no single picture to prepare
+    const std::pair<int64_t, int64_t> hint =
+        total > 0 && total == last - first ? std::pair{first, last} : std::pair<int64_t, int64_t>{0, 0};
+    RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
+    if (!vv || (hint == selectionHinted_ && vv == selectionHintedTo_)) {
+        return;
+    }
+    selectionHinted_ = hint;
+    selectionHintedTo_ = vv;
+    rdVEPreviewHintSelection(vv, hint.first, hint.second);
+}
+
 void ZVTrackContent::scheduleDraftSave() {
+    queueSelectionHint(); // an edit may have moved the selected clips
     scheduleConsistencyCheck("an edit");
     if (draftSavePending_) {
         return;
@@ -1947,6 +1983,7 @@ void ZVTrackContent::redoAddMaterial(const std::shared_ptr<ZVUndoAddMaterialMode
 ZVTrackMaterialView* ZVTrackContent::makeCell(const ZVTrackMaterialModelPtr& model, qint64 rowIndex) {
     const QRectF band = contentItemArray_[rowIndex]->frame();
     auto* cell = new ZVTrackMaterialView(QRectF(0, band.y(), 0, band.height()), materialContentView_);
+    connect(cell, &ZVTrackMaterialView::selectionChanged, this, [this] { queueSelectionHint(); });
     cell->setMaterialModel(model);
     cell->setSecondWidth(secondWidth_);
     cell->show();

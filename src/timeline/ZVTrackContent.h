@@ -562,6 +562,11 @@ private:
     void renumberKeysFrom(qint64 index, double shift);
     void unmarkAllCells(bool* anyCell);
     void queuePreviewRefresh();
+    // Tells the preview, once this turn's selection changes and edits are done, which span of the
+    // main track a delete would take out (the selected clips when they lie end to end), so that it
+    // can decode the picture the delete shows while the user looks.
+    void queueSelectionHint();
+    void sendSelectionHint();
     // The block of rows of row `index`'s type.
     void trackBlock(qint64 index, qint64* lo, qint64* hi) const;
     bool rowHasCells(qint64 index) const;
@@ -634,6 +639,9 @@ private:
     std::set<std::string> foreignEngineHandles_; // a project's clips are being placed at the times it stored
     bool movingScrollBars_ = false;
     bool draftSavePending_ = false;
+    bool selectionHintPending_ = false;
+    std::pair<int64_t, int64_t> selectionHinted_{0, 0};
+    void* selectionHintedTo_ = nullptr; // the virtual video that heard it
 
     qint64 transitionIndex_ = -1;
     quint64 clickedPostion_ = 0;

@@ -338,6 +338,7 @@ void ZVTrackMaterialView::nearWindowChanged(bool near) {
 }
 
 void ZVTrackMaterialView::setSelected(double selected) {
+    const bool changed = (selected != 0) != (selected_ != 0);
     selected_ = selected;
     if (selected != 0) {
         borderColor_ = ZVTrackColors::selectedBorder();
@@ -347,6 +348,9 @@ void ZVTrackMaterialView::setSelected(double selected) {
         borderColor_ = ZVTrackColors::normalBorder();
     }
     update();
+    if (changed) {
+        emit selectionChanged();
+    }
 }
 
 QColor ZVTrackMaterialView::borderColor() const {

@@ -150,6 +150,10 @@ public:
     // Mouse editing: the segment at `index` becomes the last marker and record, selected and on top.
     void bringZoomToFront(qint64 index);
 
+signals:
+    // The cell became selected or stopped being selected.
+    void selectionChanged();
+
 protected:
     void widgetPlaced() override;
     void nearWindowChanged(bool near) override;

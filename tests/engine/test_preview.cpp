@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -271,6 +272,13 @@ TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
     TestView::Shot before = view->shot();
     EXPECT_GT(before.at(W - 10, H / 2)[0], 150); // red on the right
 
+    // a refresh with nothing changed shows the picture again and builds nothing
+    const int64_t builds = rdVEDiagPreviewBuilds();
+    rdVEPreviewRefresh(vv);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before.frames; }));
+    EXPECT_EQ(view->shot().rgba, before.rgba);
+    EXPECT_EQ(rdVEDiagPreviewBuilds(), builds) << "a refresh of an unchanged model built the graph";
+
     rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 0.5f, 1}); // the clip moves to the left half
     rdVEPreviewRefresh(vv);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) {
@@ -280,6 +288,7 @@ TEST_F(Preview, RefreshShowsAnEditWithoutMoving) {
     TestView::Shot after = view->shot();
     EXPECT_GT(after.at(10, H / 2)[0], 150);
     EXPECT_EQ(after.pts, 1'000'000);
+    EXPECT_EQ(rdVEDiagPreviewBuilds(), builds + 1);
     // not started by the refresh
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(rdVEGetCurrentPlaybackTime(vv), 1'000'000);
@@ -340,6 +349,130 @@ TEST_F(Preview, ASpeedChangeShowsTheSourceTimeOfTheNewSpeed) {
             EXPECT_NEAR((p[0] + p[1] + p[2]) / 3, want, 4) << "exported";
         }
     }
+}
+
+// A main-track clip of `path` (cut from `cutInUs`) on [startUs, endUs); its scene.
+RDVE_SCENE addCutClip(RDVE_HANDLE vv, const std::string& path, int64_t startUs, int64_t endUs, int64_t cutInUs) {
+    RDVE_SCENE sc = rdVECreateScene(startUs, endUs);
+    RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
+    EXPECT_NE(m, nullptr) << path;
+    rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
+    rdVESetMediaCutTime(m, cutInUs, cutInUs + endUs - startUs);
+    EXPECT_GE(rdVEAddScene(vv, sc), 0);
+    return sc;
+}
+
+// Waits until the preview has decoded ahead once more than `runs` times.
+bool waitDecodedAhead(int64_t runs, std::chrono::milliseconds limit = 10000ms) {
+    const auto end = Clock::now() + limit;
+    while (rdVEDiagDecodeAheadRuns() <= runs && Clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    return rdVEDiagDecodeAheadRuns() > runs;
+}
+
+// With the first clip selected while paused, the picture its delete brings under the playhead is
+// decoded ahead: the delete then shows its exact picture without decoding from a key frame, the
+// paused picture is neither replaced nor moved off its decoder meanwhile (also where both clips cut
+// one file), and without the selection the same delete decodes its run.
+TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
+    zvtest::IndexedSpec spec; // one key frame: every picture is a run from it
+    spec.frames = 80;
+    spec.step = 3;
+    spec.gop = 100;
+    spec.bframes = 0;
+    const std::string ahead = dir.file("ahead.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(ahead, spec));
+    const std::string red = colourClip("red.mp4", "red", 2);
+    struct Case {
+        const char* name;
+        bool sameFile; // the two clips are cuts of the indexed file (a split clip)
+        bool selected;
+    } cases[] = {{"another file", false, true}, {"a split clip", true, true}, {"not selected", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a file of its own: decoders of the cases before, resting, would hand over their pictures
+        const std::string indexed = dir.file(std::string(c.name) + ".mp4");
+        std::filesystem::copy_file(ahead, indexed);
+        TestView* view;
+        RDVE_HANDLE vv = newVV(&view);
+        // first clip [0, 1.6 s), then the indexed file from `cutIn` for 1.6 s
+        const int64_t len = 1'600'000, cutIn = c.sameFile ? len : 0, playhead = 800'000;
+        RDVE_SCENE first = addCutClip(vv, c.sameFile ? indexed : red, 0, len, 0);
+        RDVE_SCENE second = addCutClip(vv, indexed, len, 2 * len, cutIn);
+        rdVEPreviewSeek(vv, playhead);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == playhead; }));
+        const TestView::Shot paused = view->shot();
+
+        const int64_t runs = rdVEDiagDecodeAheadRuns();
+        if (c.selected)
+            rdVEPreviewHintSelection(vv, 0, len);
+        if (c.selected) {
+            ASSERT_TRUE(waitDecodedAhead(runs));
+            EXPECT_EQ(view->shot().frames, paused.frames) << "a picture decoded ahead was shown";
+            // the paused picture's decoder still holds it
+            const int64_t decoded = rdVEDiagPicturesDecoded();
+            rdVEPreviewRefresh(vv);
+            ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > paused.frames; }));
+            EXPECT_EQ(view->shot().rgba, paused.rgba);
+            EXPECT_EQ(rdVEDiagPicturesDecoded(), decoded);
+        } else {
+            std::this_thread::sleep_for(400ms); // idle as long as a selected one takes to be decoded ahead
+            EXPECT_EQ(rdVEDiagDecodeAheadRuns(), runs);
+        }
+
+        const int shown = view->shot().frames;
+        const int64_t decoded = rdVEDiagPicturesDecoded();
+        ASSERT_GE(rdVEDeleteScene(first), 0);
+        ASSERT_GE(rdVEUpdateSceneTimeline(second, 0, len), 0);
+        rdVEPreviewRefresh(vv);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
+        const int64_t ripple = rdVEDiagPicturesDecoded() - decoded;
+        if (c.selected)
+            EXPECT_LE(ripple, 1) << "pictures decoded after the delete";
+        else
+            EXPECT_GE(ripple, 20) << "without the selection the picture is a run from its key frame";
+        const TestView::Shot after = view->shot();
+        EXPECT_EQ(after.pts, playhead);
+        zvtest::Rgb want; // the indexed file's own picture there, as FFmpeg decodes it
+        ASSERT_TRUE(zvtest::frameAt(indexed, (cutIn + playhead) / 1e6 + 0.02, want));
+        const uint8_t* w = want.at(W / 2, H / 2);
+        EXPECT_NEAR(lumaAt(after, W / 2, H / 2), (w[0] + w[1] + w[2]) / 3, 3);
+        rdVEPreviewHintSelection(vv, 0, 0);
+    }
+}
+
+// Decoding ahead gives way to any wish at once: a seek while it decodes a long run shows its own
+// picture before the run is through.
+TEST_F(Preview, DecodingAheadStopsForASeek) {
+    const std::string clip = dir.file("long.mp4"); // one key frame: the picture 61 s in is a run of 1525
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=80", "-c:v", "libx264"};
+    args.insert(args.end(),
+                {"-preset", "ultrafast", "-g", "2000", "-x264-params", "scenecut=0", "-pix_fmt", "yuv420p"});
+    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", clip});
+    ASSERT_TRUE(zvtest::runFfmpeg(args));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    addCutClip(vv, clip, 0, 60'000'000, 0);
+    addCutClip(vv, clip, 60'000'000, 80'000'000, 60'000'000);
+    rdVEPreviewSeek(vv, 1'000'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
+    const int64_t runs = rdVEDiagDecodeAheadRuns(), decoded = rdVEDiagPicturesDecoded();
+    rdVEPreviewHintSelection(vv, 0, 60'000'000);
+    const auto end = Clock::now() + 10s;
+    while (rdVEDiagPicturesDecoded() < decoded + 50 && Clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(rdVEDiagPicturesDecoded(), decoded + 50) << "nothing was decoded ahead";
+    rdVEPreviewSeek(vv, 400'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 400'000; }));
+    EXPECT_EQ(rdVEDiagDecodeAheadRuns(), runs) << "the run ended before the seek was shown";
+    EXPECT_LT(rdVEDiagPicturesDecoded(), decoded + 1400);
+    zvtest::Rgb want;
+    ASSERT_TRUE(zvtest::frameAt(clip, 0.42, want));
+    const TestView::Shot shot = view->shot();
+    for (auto [x, y] : {std::pair{W / 4, H / 4}, std::pair{W / 2, H / 2}, std::pair{3 * W / 4, 3 * H / 4}})
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(shot.at(x, y)[k], want.at(x, y)[k], 12) << x << "," << y;
+    rdVEPreviewHintSelection(vv, 0, 0);
 }
 
 // An item that starts at the playhead is in the picture there, also when its start lies in the
@@ -524,17 +657,17 @@ TEST_F(Preview, AWishWhilePlaybackIsReadiedStopsItsDecoding) {
     rdVEPreviewPause(vv);
     // Paused: the decoders had gone on up to a second past the picture held.
     std::this_thread::sleep_for(100ms);
-    const int64_t before = rdVEDiagVideoPicturesDecoded();
+    const int64_t before = rdVEDiagPicturesDecoded();
     // Readying starts 200 ms after the pause: click elsewhere once it decodes.
     const auto end = Clock::now() + 5s;
-    while (rdVEDiagVideoPicturesDecoded() < before + 3 && Clock::now() < end)
+    while (rdVEDiagPicturesDecoded() < before + 3 && Clock::now() < end)
         std::this_thread::sleep_for(1ms);
-    ASSERT_GE(rdVEDiagVideoPicturesDecoded(), before + 3) << "nothing readied the paused picture";
+    ASSERT_GE(rdVEDiagPicturesDecoded(), before + 3) << "nothing readied the paused picture";
     rdVEPreviewSeek(vv, 2'000'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 2'000'000; }));
     // The readying stopped after a few pictures, then the 50 up to 2 s: not the 160 up to the
     // paused picture first.
-    EXPECT_LT(rdVEDiagVideoPicturesDecoded() - before, 120) << "the click waited for the paused picture's decoding";
+    EXPECT_LT(rdVEDiagPicturesDecoded() - before, 120) << "the click waited for the paused picture's decoding";
     // And the picture is frame 50's (grey 150), the decoder's state after the stop notwithstanding.
     const TestView::Shot shot = view->shot();
     int sum = 0, n = 0;

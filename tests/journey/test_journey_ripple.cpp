@@ -1,6 +1,7 @@
 // A ripple as a user makes one: the first clip of the main track deleted with its right-click menu,
 // the next clip moves to the start, and the preview shows that clip there (the engine moves what it
-// built instead of building it again, and its picture must follow).
+// built instead of building it again, and its picture must follow; the right-click selected the clip,
+// so the preview had decoded that picture ahead).
 #include "journey/journey_fixture.h"
 
 #include "fixtures/media_fixtures.h"
@@ -48,7 +49,10 @@ TEST_F(Journey, DeletingTheFirstClipShowsTheNextOneAtTheStart) {
     ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 1; }))
         << "the green clip is still on the main track";
     EXPECT_TRUE(journey::sameLengths(journey::clipLengths(s, QStringLiteral("row0")), {before[1]}));
-    // the red clip now starts the timeline: the preview shows it at the start, and after a seek there
+    // the red clip now starts the timeline: the preview shows it under the playhead at once (the
+    // picture the editor decoded ahead while the green clip was selected), and after a seek there
+    EXPECT_TRUE(s.waitFor([&] { return isRed(previewCentre(s)); }))
+        << "the preview shows " << previewCentre(s).name().toStdString() << " under the playhead after the delete";
     cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 1);
     s.click(QPoint(cells[0].seen().left() + cells[0].seen().width() / 4, ruler->seen().center().y()));

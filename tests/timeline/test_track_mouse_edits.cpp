@@ -5,6 +5,7 @@
 #include "data/VEMediaHelper.h"
 #include "data/ZVEditViewManager.h"
 #include "fixtures/media_fixtures.h"
+#include "rdve_diag.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackZoomView.h"
@@ -538,3 +539,48 @@ TEST_F(TrackMouseEdits, OpenPanelsGateEditing) {
 }
 
 } // namespace
+
+// The preview hears which span of the main track a delete would take out, once per turn: the
+// selected clips when they lie end to end, nothing when a gap parts them or once they are deleted.
+TEST_F(TrackMouseEdits, SelectedMainTrackClipsAreHintedToThePreview) {
+    ZVTrackMaterialView* a = add(still(MaterialTypePhoto, 120), 0, 0);
+    ZVTrackMaterialView* b = add(still(MaterialTypePhoto, 240), 0, 0);
+    ZVTrackMaterialView* c = add(still(MaterialTypePhoto, 120), 0, 0);
+    ASSERT_NEAR(c->materialModel()->mediaOriginTime(), 3, 1e-9);
+    rdVEDiagSetTrace(1);
+    free(rdVEDiagTakeTrace());
+    // the hints given since the last call, one "start end" each
+    auto hints = [] {
+        QCoreApplication::processEvents();
+        char* t = rdVEDiagTakeTrace();
+        std::istringstream lines(t ? t : "");
+        free(t);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string fn, vv, start, end;
+            if (words >> fn >> vv >> start >> end && fn == "rdVEPreviewHintSelection") {
+                out.push_back(start + " " + end);
+            }
+        }
+        return out;
+    };
+    const QPointF inB(b->frame().center().x(), rowY(0));
+    press(inB);
+    release(inB);
+    EXPECT_EQ(hints(), std::vector<std::string>{"1000000 3000000"});
+    c->setSelected(1);
+    EXPECT_EQ(hints(), std::vector<std::string>{"1000000 4000000"});
+    b->setSelected(0);
+    a->setSelected(1);
+    EXPECT_EQ(hints(), std::vector<std::string>{"0 0"}) << "a and c with b between them";
+    a->setSelected(0);
+    EXPECT_EQ(hints(), std::vector<std::string>{"3000000 4000000"});
+    c->setSelected(1); // no change: no hint
+    EXPECT_EQ(hints(), std::vector<std::string>{});
+    press(inB);
+    release(inB);
+    content->deleteSelectedMaterialView();
+    EXPECT_EQ(hints(), std::vector<std::string>{"0 0"});
+    rdVEDiagSetTrace(0);
+}

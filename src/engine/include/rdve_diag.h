@@ -42,6 +42,13 @@ char *rdVEDiagCheckGraph(RDVE_HANDLE vv, int32_t timeoutMs);
  * release waits for its worker only a moment; the worker ends on its own). */
 int64_t rdVEDiagPreviewWorkers(void);
 
+/* Graphs the previews have built since the start (a refresh of an unchanged model builds none),
+ * pictures the video decoders have decoded since the start, and pictures a paused preview has
+ * decoded ahead to the end for the selection hinted by rdVEPreviewHintSelection. */
+int64_t rdVEDiagPreviewBuilds(void);
+int64_t rdVEDiagPicturesDecoded(void);
+int64_t rdVEDiagDecodeAheadRuns(void);
+
 /* Number of live engine handles (all kinds): tests use it to find leaks. */
 int64_t rdVEDiagLiveHandles(void);
 
@@ -87,9 +94,6 @@ int64_t rdVEDiagAudioGraphsBuilt(void);
 int64_t rdVEDiagAudioGraphsLive(void);
 /* The most of them alive at once since the last call (the next count starts from those alive). */
 int64_t rdVEDiagTakeAudioGraphsPeak(void);
-
-/* Pictures the video sources' decoders have decoded since the start (the previews' and exports'). */
-int64_t rdVEDiagVideoPicturesDecoded(void);
 
 /* Pictures the snapshot readers have decoded since the start, shown or not (every packet given to
  * their decoders): a key frame's picture (mode 0) costs one, an exact picture every one from its key

@@ -34,6 +34,14 @@ void rdVEViewDetach(void* view);
  * or RDVE_E_HANDLE. */
 int32_t rdVEPreviewStats(RDVE_HANDLE vv, int64_t* shown, int64_t* dropped);
 
+/* The span of the timeline's selected main-track clips (startUs >= endUs: none). Deleting them
+ * closes the main track up, so the picture then shown at the playhead is the one that stands the
+ * span's length after it now (when the span starts at or before the playhead). While paused and
+ * left alone, the preview decodes that picture ahead on its sources' second decoders, without
+ * showing it and without moving the decoders of the picture shown; any other preview call stops
+ * that work at once. A vv without a preview yet ignores it. Returns 1, or RDVE_E_HANDLE. */
+int32_t rdVEPreviewHintSelection(RDVE_HANDLE vv, int64_t startUs, int64_t endUs);
+
 #ifdef __cplusplus
 }
 #endif
