@@ -1025,7 +1025,8 @@ private:
         if (!frame)
             return;
         {
-            DecodeAheadScope ahead(&aheadCancel_);
+            const ff::DecodeCancel cancel(&aheadCancel_);
+            const DecodeAheadScope ahead;
             mlt_image_format fmt = mlt_image_yuv420p;
             int w = profile_->width(), h = profile_->height();
             uint8_t* img = nullptr;

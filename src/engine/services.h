@@ -64,11 +64,12 @@ int64_t soundReadersOpened();
 int64_t picturesDecoded();
 // While one lives, the pictures this thread asks zv_video sources for are decoded ahead: on each
 // source's second decoder, left where a later ask of the same picture takes it over (and the
-// picture handed back is black where the source's own decoder is about as near). `cancel` set
-// stops the decoding early. For the preview's worker, on a graph no other thread renders.
+// picture handed back is black where the source's own decoder is about as near). The thread's
+// ff::DecodeCancel stops the decoding early. For the preview's worker, on a graph no other
+// thread renders.
 class DecodeAheadScope {
 public:
-    explicit DecodeAheadScope(const std::atomic<bool>* cancel);
+    DecodeAheadScope();
     ~DecodeAheadScope();
     DecodeAheadScope(const DecodeAheadScope&) = delete;
     DecodeAheadScope& operator=(const DecodeAheadScope&) = delete;

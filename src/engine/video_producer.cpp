@@ -61,9 +61,8 @@ std::atomic<int64_t> g_picturesDecoded{0};
 constexpr int kAheadNear = 4;
 
 // Set on the preview's thread while it decodes ahead (DecodeAheadScope): the pictures it asks
-// for go to each source's second decoder, and the flag it names, once set, stops the decoding.
+// for go to each source's second decoder (stopped by the thread's ff::DecodeCancel).
 thread_local bool t_ahead = false;
-thread_local const std::atomic<bool>* t_aheadCancel = nullptr;
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -244,8 +243,8 @@ public:
     // before that); null when nothing can be decoded.
     // `still`: asked for a picture shown on its own (a paused preview), not one of a run of
     // pictures that render threads ask for side by side.
-    // `cancel` (optional) stops the decoding before the picture is reached: null then.
-    ff::FramePtr frameAt(double t, bool still, const std::atomic<bool>* cancel = nullptr) {
+    // The thread's ff::DecodeCancel, once set, stops the decoding before the picture: null then.
+    ff::FramePtr frameAt(double t, bool still) {
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!dec_ && !openLocked(t))
@@ -278,7 +277,7 @@ public:
             const bool exact = still && !sharedTimes_;
             while (!eof_ &&
                    (recent_.empty() || (recent_.back().t <= t + kEps && !(exact && recent_.back().t >= t - kEps)))) {
-                if ((cancel && cancel->load(std::memory_order_relaxed)) || ff::decodeCancelled())
+                if (ff::decodeCancelled())
                     return nullptr;
                 if (!decodeNext())
                     break;
@@ -769,7 +768,7 @@ ff::FramePtr decodeAhead(Producer& p, double t) {
     const int there = p.ahead->distanceTo(t);
     if (own >= 0 && there >= 0 && own <= there)
         return nullptr;
-    return p.ahead->frameAt(t, true, t_aheadCancel);
+    return p.ahead->frameAt(t, true);
 }
 
 int swsFromMlt(int cs) {
@@ -1159,13 +1158,11 @@ int64_t picturesDecoded() {
     return g_picturesDecoded.load();
 }
 
-DecodeAheadScope::DecodeAheadScope(const std::atomic<bool>* cancel) {
+DecodeAheadScope::DecodeAheadScope() {
     t_ahead = true;
-    t_aheadCancel = cancel;
 }
 DecodeAheadScope::~DecodeAheadScope() {
     t_ahead = false;
-    t_aheadCancel = nullptr;
 }
 
 void dropDecodedAhead(mlt_producer producer) {
