@@ -1,12 +1,15 @@
 #include "data/ZVThumbnailCache.h"
 
-#include "platform/Dispatch.h"
 #include "rdve.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <tuple>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // Readers kept open: each holds a decoder, and a screen of thumbnails shows a few files.
@@ -17,6 +20,28 @@ constexpr size_t kOpenReaders = 8;
 int workerLimit() {
     static const int limit = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
     return limit;
+}
+
+// Thumbnail decodes run on threads of their own at a lower priority: on a machine with few cores
+// they would otherwise take the time the preview needs to show an edit's picture.
+QThreadPool& decodePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool; // lives to the end: workers may still end while statics go
+        p->setMaxThreadCount(workerLimit());
+        return p;
+    }();
+    return *pool;
+}
+
+void startDecode(std::function<void()> fn) {
+    decodePool().start([fn = std::move(fn)] {
+        static thread_local const bool lowered = [] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); // this thread only
+            return true;
+        }();
+        (void)lowered;
+        fn();
+    });
 }
 
 QString pictureKey(const char* kind, QSize size, int64_t timeUs, const QString& path) {
@@ -97,7 +122,7 @@ void ZVThumbnailCache::setHeld(bool held) {
         }
     }
     for (int i = 0; i < start; ++i) {
-        zv::Dispatch::global([this] { work(); }); // one that finds nothing to do ends at once
+        startDecode([this] { work(); }); // one that finds nothing to do ends at once
     }
 }
 
@@ -206,7 +231,7 @@ void ZVThumbnailCache::request(Request request) {
     if (closing) {
         ask->request.deliver(QImage(), Stage::Dropped);
     } else if (start) {
-        zv::Dispatch::global([this] { work(); });
+        startDecode([this] { work(); });
     }
 }
 
