@@ -688,13 +688,15 @@ Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, double 
 
 void DecoderPool::sweepLocked(const Decoder* except, bool overCap) {
     const int64_t now = nowMs();
-    std::vector<Decoder*> order;
+    // the least recently used first, so that a cap closes those; each time read once, as callers
+    // stamp their decoder's use without the pool's lock (a time changing inside the sort breaks it)
+    std::vector<std::pair<int64_t, Decoder*>> order;
     for (Decoder* d : all_)
         if (d != except && d->isOpen())
-            order.push_back(d);
-    // the least recently used first, so that a cap closes those
-    std::sort(order.begin(), order.end(), [](const Decoder* a, const Decoder* b) { return a->lastUse() < b->lastUse(); });
-    for (Decoder* d : order) {
+            order.emplace_back(d->lastUse(), d);
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [used, d] : order) {
         // beyond the cap, a source that has not been asked for a moment goes too
         const bool force = overCap && size_t(open_) > kMaxOpen;
         const int freed = d->tidy(now, idleMs_, force ? 100 : -1);
