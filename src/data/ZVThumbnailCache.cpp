@@ -352,6 +352,17 @@ QImage ZVThumbnailCache::decode(Reader& reader, int mode, const Ask& ask) {
 
 void ZVThumbnailCache::serve(const std::shared_ptr<Reader>& reader, const std::shared_ptr<Ask>& ask) {
     const Request& r = ask->request;
+    // Reads the picture of `mode` and keeps it under `key`; null, with the ask failed, when unreadable.
+    const auto made = [&](int mode, const QString& key, std::atomic<qint64>& count) {
+        QImage picture = decode(*reader, mode, *ask);
+        if (picture.isNull()) {
+            r.deliver(QImage(), Stage::Failed);
+        } else {
+            ++count;
+            keep(key, picture);
+        }
+        return picture;
+    };
     // Another ask for the same picture may have made it while this one waited.
     if (QImage kept = cached(ask->exactKey); !kept.isNull()) {
         r.deliver(kept, Stage::Exact);
@@ -359,14 +370,8 @@ void ZVThumbnailCache::serve(const std::shared_ptr<Reader>& reader, const std::s
     }
     if (ask->quickPending) {
         QImage quick = cached(ask->quickKey);
-        if (quick.isNull()) {
-            quick = decode(*reader, 0, *ask);
-            if (quick.isNull()) {
-                r.deliver(QImage(), Stage::Failed);
-                return;
-            }
-            ++quickDecodes_;
-            keep(ask->quickKey, quick);
+        if (quick.isNull() && (quick = made(0, ask->quickKey, quickDecodes_)).isNull()) {
+            return;
         }
         r.deliver(quick, Stage::Quick);
         ask->quickPending = false;
@@ -382,12 +387,7 @@ void ZVThumbnailCache::serve(const std::shared_ptr<Reader>& reader, const std::s
         }
         reader->position = r.timeUs;
     }
-    const QImage picture = decode(*reader, 1, *ask);
-    if (picture.isNull()) {
-        r.deliver(QImage(), Stage::Failed);
-        return;
+    if (const QImage picture = made(1, ask->exactKey, decodes_); !picture.isNull()) {
+        r.deliver(picture, Stage::Exact);
     }
-    ++decodes_;
-    keep(ask->exactKey, picture);
-    r.deliver(picture, Stage::Exact);
 }
