@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <sys/stat.h>
 
 using namespace zv::engine;
@@ -229,13 +230,21 @@ int32_t noiseLevel(int32_t level) { return std::clamp(level, 0, 4); }
 // Play speeds the engine takes, for media and audio media alike.
 bool usableSpeed(double speed) { return std::isfinite(speed) && speed >= 0.05 && speed <= 20; }
 
+// What a media setter returns when it finds the values it is given already set: the caller gets
+// RDVE_OK, and the medium keeps its revision. The timeline re-sends a moved clip's timing and speed
+// with every ripple; a new revision made every later clip's item again (hundreds at scale).
+constexpr int32_t kUnchanged = INT32_MIN;
+
 // Setter helper: runs fn on the medium under the lock.
 template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
-    ZV_EDIT_OR(RDVE_E_STATE, h);
+    ZV_INIT_OR(RDVE_E_STATE);
     auto m = lookupMedia(h);
     if (!m)
         return RDVE_E_HANDLE;
     int32_t rc = fn(*m);
+    if (rc == kUnchanged)
+        return RDVE_OK;
+    touchOwner(h); // a medium stays in its vv: one touch after the change does
     if (rc > 0)
         syncFx(*m);
     return rc;
@@ -510,6 +519,8 @@ int32_t rdVESetMediaShowRect(RDVE_MEDIA h, SLIDE_RECT rect) {
     return withMedia(h, [&](Media& m) {
         if (!finiteRect(rect))
             return RDVE_E_ARG;
+        if (m.showRectSet && m.showRect == toF(rect))
+            return kUnchanged;
         m.showRect = toF(rect);
         m.showRectSet = true;
         return RDVE_OK;
@@ -555,6 +566,8 @@ int32_t rdVESetMediaTimeLine(RDVE_MEDIA h, int64_t s, int64_t e) {
     return withMedia(h, [&](Media& m) {
         if (!validSpan(s, e))
             return RDVE_E_ARG;
+        if (m.timelineSet && m.tlStartUs == s && m.tlEndUs == e)
+            return kUnchanged;
         m.timelineSet = true;
         m.tlStartUs = s;
         m.tlEndUs = e;
@@ -567,6 +580,8 @@ int32_t rdVESetMediaCutTime(RDVE_MEDIA h, int64_t in, int64_t out) {
     return withMedia(h, [&](Media& m) {
         if (in < 0 || out < 0 || (out != 0 && out <= in))
             return RDVE_E_ARG;
+        if (m.cutSet && m.cutInUs == in && m.cutOutUs == out)
+            return kUnchanged;
         m.cutSet = true;
         m.cutInUs = in;
         m.cutOutUs = out;
@@ -579,6 +594,8 @@ int32_t rdVESetMediaPlaySpeed(RDVE_MEDIA h, double speed) {
     return withMedia(h, [&](Media& m) {
         if (!usableSpeed(speed))
             return RDVE_E_ARG;
+        if (m.speed == speed)
+            return kUnchanged;
         m.speed = speed;
         return RDVE_OK;
     });

@@ -53,6 +53,7 @@ namespace zv::engine {
 struct FRect { // a SLIDE_RECT: fractions, origin top-left
     float left = 0, top = 0, right = 1, bottom = 1;
     bool isFull() const { return left == 0 && top == 0 && right == 1 && bottom == 1; }
+    bool operator==(const FRect&) const = default;
 };
 
 // A rectangle of the picture as shown, in fractions of the same picture in the source's own

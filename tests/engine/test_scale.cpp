@@ -576,9 +576,10 @@ TEST_F(Scale, AResizeMakesNothingAgainAndShowsWhatAFreshBuildShows) {
     EXPECT_LE(maxDiff(resized, pictureAt(fresh, freshView, t)), 2);
 }
 
-// A ripple (the first clip deleted, every later one moved back by its length) moves what is built:
-// it opens no source and makes no clip's item again, and the main track loses its first clip and gets a
-// longer gap at its end (a sound goes on after the clips) instead of having every clip put back.
+// A ripple (the first clip deleted, every later one moved back by its length, its timing and speed
+// sent again as the timeline sends them) moves what is built: it opens no source and makes no clip's
+// item again, and the main track loses its first clip and gets a longer gap at its end (a sound goes
+// on after the clips) instead of having every clip put back.
 // Items of the packed tracks keep their placement, moved along or not: none is placed again, and one
 // whose box changes is placed again alone.
 TEST_F(Scale, ARippleMakesNothingAgain) {
@@ -596,8 +597,14 @@ TEST_F(Scale, ARippleMakesNothingAgain) {
     const int64_t changedBefore = zv::engine::graphGroupsChanged();
     const int64_t placedBefore = zv::engine::graphItemsPlaced();
     rdVEDeleteScene(clips[0].scene);
-    for (size_t i = 1; i < clips.size(); ++i)
-        rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start - 10 * kFrameUs, clips[i].end - 10 * kFrameUs);
+    for (size_t i = 1; i < clips.size(); ++i) {
+        clips[i].start -= 10 * kFrameUs;
+        clips[i].end -= 10 * kFrameUs;
+        rdVEUpdateSceneTimeline(clips[i].scene, clips[i].start, clips[i].end);
+        rdVESetMediaCutTime(clips[i].media, clips[i].cutIn, 0);
+        rdVESetMediaPlaySpeed(clips[i].media, clips[i].speed);
+        rdVESetMediaShowRect(clips[i].media, SLIDE_RECT{0, 0, 1, 1});
+    }
     ASSERT_FALSE(pictureAt(vv, view, 40 * kFrameUs).empty());
     const Made after;
     EXPECT_EQ(after.sources, before.sources);
