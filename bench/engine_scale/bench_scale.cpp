@@ -11,6 +11,7 @@
 //        the median of `ripples`, default 1)
 //        bench_engine_scale <media dir> export-audio [rounds [count]]   (the audio case alone, medians;
 //                                                            with a count: exports of that many alone)
+// ZV_BENCH_PHASES=1 also prints where memory lies after each step of the scale run.
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
 // names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
 #include "../common/bench_timeline.h"
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,22 @@ double rssMb() {
         fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// With ZV_BENCH_PHASES set, where memory lies after each step of the scale run: resident, in use
+// and free in malloc's heaps, decoded pictures held and kept for reuse, open decoders.
+void phase(const char* what) {
+    if (!getenv("ZV_BENCH_PHASES"))
+        return;
+    const struct mallinfo2 mi = mallinfo2();
+    int64_t held = 0, idle = 0;
+    rdVEDiagPictureMemory(&held, &idle);
+    printf("  [%s] RSS %.0f MB | malloc in use %.0f MB, free %.0f MB | pictures held %.0f MB, kept %.0f MB | "
+           "decoders %lld (threads %lld)\n",
+           what, rssMb(), double(mi.uordblks + mi.hblkhd) / 1048576.0, double(mi.fordblks) / 1048576.0,
+           double(held) / 1048576.0, double(idle) / 1048576.0, (long long)rdVEDiagOpenDecoders(),
+           (long long)rdVEDiagDecoderThreads());
+    fflush(stdout);
 }
 
 double median(std::vector<double> v) {
@@ -213,6 +231,7 @@ void scale(const std::string& d, int n, int ripples) {
     double firstMs = msSince(t0);
     const double firstCpu = cpuMs() - firstCpu0;
     double rss0 = rssMb();
+    phase("first frame");
     auto poke = [&, i = 0]() mutable {
         rdVESetMediaContrast(p.clips[0], ++i % 10);
         (void)rdVEGetCurrentPlaybackTime(vv);
@@ -278,6 +297,7 @@ void scale(const std::string& d, int n, int ripples) {
         // the contrast edits above changed the model again: settle before the next round
         settle();
     }
+    phase("15 edits of one clip");
     // an edit of a clip far from the frame shown (with every audio medium in the graph)
     std::vector<double> unrelated;
     for (int i = 0; i < 9; ++i) {
@@ -288,6 +308,7 @@ void scale(const std::string& d, int n, int ripples) {
             },
             [] {}, longestCall));
     }
+    phase("9 unrelated edits");
     // refreshes with nothing changed (the editor refreshes after many commands), each until its frame is shown
     std::vector<double> refreshes;
     for (int i = 0; i < 9; ++i)
@@ -303,6 +324,7 @@ void scale(const std::string& d, int n, int ripples) {
             },
             poke, longestCall));
     settle();
+    phase("4 resizes");
     // a ripple: the first scene goes and every later one moves back by its length; first with the
     // scene selected a moment before (as the user deletes it), then without
     double rippleCall = 0, rippleMs[2] = {};
@@ -322,6 +344,7 @@ void scale(const std::string& d, int n, int ripples) {
         p.clips.erase(p.clips.begin());
         settle();
     }
+    phase("2 ripples");
     // Paused seeks, paired across N: what is shown repeats every 20 s (clip sources and in-points
     // every 10 clips, a PIP scene every 4 s from one of five sources, a caption every 2 s), so a
     // seek lands in the first 8 s and then in a random 20-s stretch of the timeline: every N
@@ -337,6 +360,7 @@ void scale(const std::string& d, int n, int ripples) {
         if (waitFrameAfter(before, 60000))
             seeks.push_back(msSince(s0));
     }
+    phase("120 paused seeks");
     // memory over 100 edits of distinct clips
     double rss1 = rssMb();
     const size_t clips = p.clips.size();
@@ -347,6 +371,11 @@ void scale(const std::string& d, int n, int ripples) {
         waitFrameAfter(before, 120000);
     }
     double rss2 = rssMb();
+    phase("100 distinct edits");
+    if (getenv("ZV_BENCH_PHASES")) {
+        sleep(4); // idle decoders close
+        phase("4 s later");
+    }
     printf("N=%4d  build %.0f ms (add Nth clip %.3f ms) | new source %.2f ms, same file again %.3f ms (a probe: "
            "%.2f ms) | first frame %.0f ms | edit->frame median %.1f ms (max %.1f), unrelated clip median %.1f ms "
            "(max %.1f) | longest call while rebuilding %.3f ms | unchanged refresh->frame median %.1f ms | "
