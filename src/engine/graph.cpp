@@ -828,11 +828,12 @@ MediaEffectSettings fullFrameEffects(const Ctx& c, const Media& m, const MediaTi
 // was most of the first picture's time at a thousand clips. A cut's frames are numbered as its
 // source's, so the filters it carries count from its in-point. An item's cut (`item`) carries the
 // medium's filters (its picture effects `fx`, where shown, and its sound settings); a plain
-// main-track scene's is null where anything would be attached. Null where the medium takes more than
-// one stretch, and for a voice effect or noise reduction: their read-ahead copy follows a playlist.
+// main-track scene's is null where anything would be attached (a voice effect or noise reduction
+// among them). Null where the medium takes more than one stretch. A voice effect on a cut reads its
+// sound ahead from the lane's sound-only twin of the source, at the cut's own frame numbers.
 Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane,
                         bool item = false, const MediaEffectSettings* fx = nullptr) {
-    if (m.repeat || (audible && (m.audioEffect > 0 || m.nsLevel > 0)))
+    if (m.repeat || (!item && audible && (m.audioEffect > 0 || m.nsLevel > 0)))
         return nullptr;
     Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio, speedPhase(c, m, t));
     if (!base)

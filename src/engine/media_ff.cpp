@@ -264,9 +264,8 @@ private:
     // Large planes are mappings of their own, not malloc's: freed into malloc's heaps they stayed
     // resident there (a thread's arena keeps what lies below its top), so the process held the most
     // pictures it ever had at once, more with every core that decoded at the same time. A new
-    // mapping is filled in one call: the decoder writes all of it, and page by page each fault cost
-    // more (on this project's build machine a 1080p plane took 10 ms of processor time faulted in page by
-    // page, 3 ms populated at once).
+    // mapping is filled in one call: the decoder writes all of it, and fault by fault it cost more
+    // (on the build machine a 1080p plane took 10 ms of processor time page by page, 3 ms at once).
     static uint8_t* allocate(size_t size) {
         if (size >= kMapFrom) {
             void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
