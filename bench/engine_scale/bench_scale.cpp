@@ -453,13 +453,20 @@ void audioExports(const std::string& d, int rounds, int only) {
             printf("%d audio media: %.2f s\n", only, exportOnce(d, 0, 0, out, only));
         return;
     }
-    std::vector<double> one, many;
+    // processor time too: on a shared machine the wall time also counts what other processes took
+    std::vector<double> one, many, oneCpu, manyCpu;
     for (int r = 0; r < rounds; ++r) {
+        double c0 = cpuMs();
         one.push_back(exportOnce(d, 0, 0, out, 1));
+        oneCpu.push_back((cpuMs() - c0) / 1000);
+        c0 = cpuMs();
         many.push_back(exportOnce(d, 0, 0, out, 200));
+        manyCpu.push_back((cpuMs() - c0) / 1000);
     }
-    printf("export 500 frames 320x240: 1 audio medium %.2f s | 200 audio media %.2f s (x%.2f) | median of %d\n",
-           median(one), median(many), median(many) / median(one), rounds);
+    printf("export 500 frames 320x240: 1 audio medium %.2f s | 200 audio media %.2f s (x%.2f) | processor %.2f s, "
+           "%.2f s (x%.2f) | median of %d\n",
+           median(one), median(many), median(many) / median(one), median(oneCpu), median(manyCpu),
+           median(manyCpu) / median(oneCpu), rounds);
 }
 
 } // namespace

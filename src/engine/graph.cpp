@@ -1791,13 +1791,15 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 if (base->get_length() > 0)
                     outF = std::min(outF, base->get_length());
                 int len = std::min(lenF, outF - inF); // the timeline wins
-                if (len <= 0) {
-                    delete base;
+                // a cut of the lane's source, no playlist of its own: a playlist and the copy of it a
+                // voice effect read ahead from were two more services per medium, made at every
+                // build and walked at every frame
+                Mlt::Producer* cut = len > 0 ? base->cut(inF, inF + len - 1) : nullptr;
+                delete base;
+                if (!cut || !cut->is_valid()) {
+                    delete cut;
                     return nullptr;
                 }
-                auto* pl = newPlaylist(profile);
-                pl->append(*base, inF, inF + len - 1);
-                delete base;
                 AudioEffectSettings as;
                 as.volume = a->factor;
                 as.fadeInUs = a->fadeInUs;
@@ -1809,10 +1811,11 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 as.sampleRate = opt.sampleRate;
                 as.channels = opt.channels;
                 shareTwinSources(c, as, a->src, a->speed, lane);
-                zvAttachAudioEffects(*pl, as);
-                addGainAndFades(c, *pl, 0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
-                pl->set("zv.item", tagOf(a->self).c_str());
-                return pl;
+                zvAttachAudioEffects(*cut, as);
+                // a cut's frames are numbered as its source's
+                addGainAndFades(c, *cut, inF, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
+                cut->set("zv.item", tagOf(a->self).c_str());
+                return cut;
             });
             if (!item)
                 continue;
