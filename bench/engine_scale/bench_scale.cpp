@@ -18,6 +18,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "support/resident_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,16 +49,6 @@ double cpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double rssMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = fopen("/proc/self/statm", "r")) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // With ZV_BENCH_PHASES set, where memory lies after each step of the scale run: resident, in use
 // and free in malloc's heaps, decoded pictures held and kept for reuse, open decoders.
 void phase(const char* what) {
@@ -68,7 +59,7 @@ void phase(const char* what) {
     rdVEDiagPictureMemory(&held, &idle);
     printf("  [%s] RSS %.0f MB | malloc in use %.0f MB, free %.0f MB | pictures held %.0f MB, kept %.0f MB | "
            "decoders %lld (threads %lld)\n",
-           what, rssMb(), double(mi.uordblks + mi.hblkhd) / 1048576.0, double(mi.fordblks) / 1048576.0,
+           what, zvtest::residentMb(), double(mi.uordblks + mi.hblkhd) / 1048576.0, double(mi.fordblks) / 1048576.0,
            double(held) / 1048576.0, double(idle) / 1048576.0, (long long)rdVEDiagOpenDecoders(),
            (long long)rdVEDiagDecoderThreads());
     fflush(stdout);
@@ -230,7 +221,7 @@ void scale(const std::string& d, int n, int ripples) {
     waitFrameAfter(c0, 120000);
     double firstMs = msSince(t0);
     const double firstCpu = cpuMs() - firstCpu0;
-    double rss0 = rssMb();
+    double rss0 = zvtest::residentMb();
     phase("first frame");
     auto poke = [&, i = 0]() mutable {
         rdVESetMediaContrast(p.clips[0], ++i % 10);
@@ -362,7 +353,7 @@ void scale(const std::string& d, int n, int ripples) {
     }
     phase("120 paused seeks");
     // memory over 100 edits of distinct clips
-    double rss1 = rssMb();
+    double rss1 = zvtest::residentMb();
     const size_t clips = p.clips.size();
     for (int i = 0; i < 100; ++i) {
         int64_t before = framesShown();
@@ -370,7 +361,7 @@ void scale(const std::string& d, int n, int ripples) {
         rdVEPreviewRefresh(vv);
         waitFrameAfter(before, 120000);
     }
-    double rss2 = rssMb();
+    double rss2 = zvtest::residentMb();
     phase("100 distinct edits");
     if (getenv("ZV_BENCH_PHASES")) {
         sleep(4); // idle decoders close
@@ -433,10 +424,12 @@ void exports(const std::string& d) {
     double pips = exportOnce(d, 0, 200, out);
     double oneAudio = exportOnce(d, 0, 0, out, 1);
     double audios = exportOnce(d, 0, 0, out, 200);
-    const double rss0 = rssMb();
-    for (int i = 0; i < 10; ++i)
+    const double rss0 = zvtest::residentMb();
+    for (int i = 0; i < 10; ++i) {
         exportOnce(d, 20, 20, out, 20);
-    const double rss1 = rssMb();
+        phase(("export " + std::to_string(i + 1) + " of 10").c_str());
+    }
+    const double rss1 = zvtest::residentMb();
     printf("export 500 frames 320x240: 1 caption %.2f s | 200 captions %.2f s (x%.2f) | 1 PIP scene %.2f s | "
            "200 PIP scenes %.2f s (x%.2f of 1 PIP, x%.2f of 1 caption) | 1 audio medium %.2f s | 200 audio media "
            "%.2f s (x%.2f) | RSS before 10 exports %.0f MB, after %.0f MB\n",

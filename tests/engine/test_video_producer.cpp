@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "support/file_readback.h"
+#include "support/resident_memory.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -420,16 +421,6 @@ TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
     EXPECT_EQ(rdVEDiagDecoderThreads(), 0);
 }
 
-double residentMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = fopen("/proc/self/statm", "r")) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // A paused preview's seek keeps the picture it shows and the one before, not the run a playing
 // preview's render threads ask from (at 1080p that was 24 MB in every source a run of seeks
 // touched). Pictures let go of past the store kept for new decoders leave the process: they had
@@ -485,7 +476,7 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
     }
     int64_t heldBefore = 0, keptBefore = 0;
     rdVEDiagPictureMemory(&heldBefore, &keptBefore);
-    const double before = residentMb();
+    const double before = zvtest::residentMb();
     sources.clear();
     ASSERT_TRUE(waitAllClosed(std::chrono::seconds(5)));
     int64_t held = -1, kept = -1;
@@ -494,7 +485,7 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
     EXPECT_LE(kept, int64_t(32) << 20) << "the store for new decoders is bounded";
     const double gone = double(heldBefore + keptBefore - kept) / (1024.0 * 1024.0);
     ASSERT_GE(gone, 24.0) << "pictures let go of past the store";
-    EXPECT_GE(before - residentMb(), 0.8 * gone) << "resident before " << before << " MB; " << gone
+    EXPECT_GE(before - zvtest::residentMb(), 0.8 * gone) << "resident before " << before << " MB; " << gone
                                                    << " MB of pictures let go of and not kept";
 }
 
