@@ -426,7 +426,7 @@ TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
 // touched). Pictures let go of past the store kept for new decoders leave the process: they had
 // stayed resident in malloc's heaps.
 TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
-    const int w = 1280, h = 720;
+    const int w = 1920, h = 1080;
     const std::string clip = dir.file("wide.mp4");
     ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 60, 25, w, h, 4)); // one key frame: every seek decodes a run
     rdVEDiagSetDecoderIdleMs(100);
@@ -471,7 +471,7 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
         ASSERT_TRUE(std::filesystem::copy_file(clip, copy));
         sources.push_back(open(copy));
         ASSERT_NE(sources.back(), nullptr);
-        for (int pos = 0; pos < 8; ++pos)
+        for (int pos = 0; pos < 4; ++pos)
             show(*sources.back(), pos);
     }
     int64_t heldBefore = 0, keptBefore = 0;
@@ -484,7 +484,7 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
     EXPECT_EQ(held, 0) << "every picture was let go of";
     EXPECT_LE(kept, int64_t(32) << 20) << "the store for new decoders is bounded";
     const double gone = double(heldBefore + keptBefore - kept) / (1024.0 * 1024.0);
-    ASSERT_GE(gone, 24.0) << "pictures let go of past the store";
+    ASSERT_GE(gone, 48.0) << "pictures let go of past the store";
     EXPECT_GE(before - zvtest::residentMb(), 0.8 * gone) << "resident before " << before << " MB; " << gone
                                                    << " MB of pictures let go of and not kept";
 }
