@@ -11,12 +11,14 @@
 //        the median of `ripples`, default 1)
 //        bench_engine_scale <media dir> export-audio [rounds [count]]   (the audio case alone, medians;
 //                                                            with a count: exports of that many alone)
+// ZV_BENCH_PHASES=1 also prints where memory lies after each step of the scale run.
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
 // names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
 #include "../common/bench_timeline.h"
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "support/resident_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -46,14 +49,20 @@ double cpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double rssMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = fopen("/proc/self/statm", "r")) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// With ZV_BENCH_PHASES set, where memory lies after each step of the scale run: resident, in use
+// and free in malloc's heaps, decoded pictures held and kept for reuse, open decoders.
+void phase(const char* what) {
+    if (!getenv("ZV_BENCH_PHASES"))
+        return;
+    const struct mallinfo2 mi = mallinfo2();
+    int64_t held = 0, idle = 0;
+    rdVEDiagPictureMemory(&held, &idle);
+    printf("  [%s] RSS %.0f MB | malloc in use %.0f MB, free %.0f MB | pictures held %.0f MB, kept %.0f MB | "
+           "decoders %lld (threads %lld)\n",
+           what, zvtest::residentMb(), double(mi.uordblks + mi.hblkhd) / 1048576.0, double(mi.fordblks) / 1048576.0,
+           double(held) / 1048576.0, double(idle) / 1048576.0, (long long)rdVEDiagOpenDecoders(),
+           (long long)rdVEDiagDecoderThreads());
+    fflush(stdout);
 }
 
 double median(std::vector<double> v) {
@@ -212,7 +221,8 @@ void scale(const std::string& d, int n, int ripples) {
     waitFrameAfter(c0, 120000);
     double firstMs = msSince(t0);
     const double firstCpu = cpuMs() - firstCpu0;
-    double rss0 = rssMb();
+    double rss0 = zvtest::residentMb();
+    phase("first frame");
     auto poke = [&, i = 0]() mutable {
         rdVESetMediaContrast(p.clips[0], ++i % 10);
         (void)rdVEGetCurrentPlaybackTime(vv);
@@ -278,6 +288,7 @@ void scale(const std::string& d, int n, int ripples) {
         // the contrast edits above changed the model again: settle before the next round
         settle();
     }
+    phase("15 edits of one clip");
     // an edit of a clip far from the frame shown (with every audio medium in the graph)
     std::vector<double> unrelated;
     for (int i = 0; i < 9; ++i) {
@@ -288,6 +299,7 @@ void scale(const std::string& d, int n, int ripples) {
             },
             [] {}, longestCall));
     }
+    phase("9 unrelated edits");
     // refreshes with nothing changed (the editor refreshes after many commands), each until its frame is shown
     std::vector<double> refreshes;
     for (int i = 0; i < 9; ++i)
@@ -303,6 +315,7 @@ void scale(const std::string& d, int n, int ripples) {
             },
             poke, longestCall));
     settle();
+    phase("4 resizes");
     // a ripple: the first scene goes and every later one moves back by its length; first with the
     // scene selected a moment before (as the user deletes it), then without
     double rippleCall = 0, rippleMs[2] = {};
@@ -322,6 +335,7 @@ void scale(const std::string& d, int n, int ripples) {
         p.clips.erase(p.clips.begin());
         settle();
     }
+    phase("2 ripples");
     // Paused seeks, paired across N: what is shown repeats every 20 s (clip sources and in-points
     // every 10 clips, a PIP scene every 4 s from one of five sources, a caption every 2 s), so a
     // seek lands in the first 8 s and then in a random 20-s stretch of the timeline: every N
@@ -337,8 +351,9 @@ void scale(const std::string& d, int n, int ripples) {
         if (waitFrameAfter(before, 60000))
             seeks.push_back(msSince(s0));
     }
+    phase("120 paused seeks");
     // memory over 100 edits of distinct clips
-    double rss1 = rssMb();
+    double rss1 = zvtest::residentMb();
     const size_t clips = p.clips.size();
     for (int i = 0; i < 100; ++i) {
         int64_t before = framesShown();
@@ -346,7 +361,12 @@ void scale(const std::string& d, int n, int ripples) {
         rdVEPreviewRefresh(vv);
         waitFrameAfter(before, 120000);
     }
-    double rss2 = rssMb();
+    double rss2 = zvtest::residentMb();
+    phase("100 distinct edits");
+    if (getenv("ZV_BENCH_PHASES")) {
+        sleep(4); // idle decoders close
+        phase("4 s later");
+    }
     printf("N=%4d  build %.0f ms (add Nth clip %.3f ms) | new source %.2f ms, same file again %.3f ms (a probe: "
            "%.2f ms) | first frame %.0f ms | edit->frame median %.1f ms (max %.1f), unrelated clip median %.1f ms "
            "(max %.1f) | longest call while rebuilding %.3f ms | unchanged refresh->frame median %.1f ms | "
@@ -404,10 +424,12 @@ void exports(const std::string& d) {
     double pips = exportOnce(d, 0, 200, out);
     double oneAudio = exportOnce(d, 0, 0, out, 1);
     double audios = exportOnce(d, 0, 0, out, 200);
-    const double rss0 = rssMb();
-    for (int i = 0; i < 10; ++i)
+    const double rss0 = zvtest::residentMb();
+    for (int i = 0; i < 10; ++i) {
         exportOnce(d, 20, 20, out, 20);
-    const double rss1 = rssMb();
+        phase(("export " + std::to_string(i + 1) + " of 10").c_str());
+    }
+    const double rss1 = zvtest::residentMb();
     printf("export 500 frames 320x240: 1 caption %.2f s | 200 captions %.2f s (x%.2f) | 1 PIP scene %.2f s | "
            "200 PIP scenes %.2f s (x%.2f of 1 PIP, x%.2f of 1 caption) | 1 audio medium %.2f s | 200 audio media "
            "%.2f s (x%.2f) | RSS before 10 exports %.0f MB, after %.0f MB\n",
@@ -424,13 +446,20 @@ void audioExports(const std::string& d, int rounds, int only) {
             printf("%d audio media: %.2f s\n", only, exportOnce(d, 0, 0, out, only));
         return;
     }
-    std::vector<double> one, many;
+    // processor time too: on a shared machine the wall time also counts what other processes took
+    std::vector<double> one, many, oneCpu, manyCpu;
     for (int r = 0; r < rounds; ++r) {
+        double c0 = cpuMs();
         one.push_back(exportOnce(d, 0, 0, out, 1));
+        oneCpu.push_back((cpuMs() - c0) / 1000);
+        c0 = cpuMs();
         many.push_back(exportOnce(d, 0, 0, out, 200));
+        manyCpu.push_back((cpuMs() - c0) / 1000);
     }
-    printf("export 500 frames 320x240: 1 audio medium %.2f s | 200 audio media %.2f s (x%.2f) | median of %d\n",
-           median(one), median(many), median(many) / median(one), rounds);
+    printf("export 500 frames 320x240: 1 audio medium %.2f s | 200 audio media %.2f s (x%.2f) | processor %.2f s, "
+           "%.2f s (x%.2f) | median of %d\n",
+           median(one), median(many), median(many) / median(one), median(oneCpu), median(manyCpu),
+           median(manyCpu) / median(oneCpu), rounds);
 }
 
 } // namespace

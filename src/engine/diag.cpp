@@ -256,6 +256,14 @@ int64_t rdVEDiagSoundReadersOpened(void) {
 int64_t rdVEDiagPictureBuffersMade(void) {
     return zv::engine::ff::pictureBuffersMade();
 }
+void rdVEDiagPictureMemory(int64_t* held, int64_t* idle) {
+    int64_t h = 0, i = 0;
+    zv::engine::ff::pictureMemory(h, i);
+    if (held)
+        *held = h;
+    if (idle)
+        *idle = i;
+}
 
 int64_t rdVEDiagSourcesOpened(void) {
     return zv::engine::graphSourcesOpened();

@@ -828,11 +828,12 @@ MediaEffectSettings fullFrameEffects(const Ctx& c, const Media& m, const MediaTi
 // was most of the first picture's time at a thousand clips. A cut's frames are numbered as its
 // source's, so the filters it carries count from its in-point. An item's cut (`item`) carries the
 // medium's filters (its picture effects `fx`, where shown, and its sound settings); a plain
-// main-track scene's is null where anything would be attached. Null where the medium takes more than
-// one stretch, and for a voice effect or noise reduction: their read-ahead copy follows a playlist.
+// main-track scene's is null where anything would be attached (a voice effect or noise reduction
+// among them). Null where the medium takes more than one stretch. A voice effect on a cut reads its
+// sound ahead from the lane's sound-only twin of the source, at the cut's own frame numbers.
 Mlt::Producer* plainCut(Ctx& c, const Media& m, const MediaTiming& t, bool audible, const std::string& lane,
                         bool item = false, const MediaEffectSettings* fx = nullptr) {
-    if (m.repeat || (audible && (m.audioEffect > 0 || m.nsLevel > 0)))
+    if (m.repeat || (!item && audible && (m.audioEffect > 0 || m.nsLevel > 0)))
         return nullptr;
     Mlt::Producer* base = sourceProducer(c, m.src, m.speed, lane, !audible && m.src.hasAudio, speedPhase(c, m, t));
     if (!base)
@@ -1790,13 +1791,15 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 if (base->get_length() > 0)
                     outF = std::min(outF, base->get_length());
                 int len = std::min(lenF, outF - inF); // the timeline wins
-                if (len <= 0) {
-                    delete base;
+                // a cut of the lane's source, no playlist of its own: a playlist and the copy of it a
+                // voice effect read ahead from were two more services per medium, made at every
+                // build and walked at every frame
+                Mlt::Producer* cut = len > 0 ? base->cut(inF, inF + len - 1) : nullptr;
+                delete base;
+                if (!cut || !cut->is_valid()) {
+                    delete cut;
                     return nullptr;
                 }
-                auto* pl = newPlaylist(profile);
-                pl->append(*base, inF, inF + len - 1);
-                delete base;
                 AudioEffectSettings as;
                 as.volume = a->factor;
                 as.fadeInUs = a->fadeInUs;
@@ -1808,10 +1811,11 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
                 as.sampleRate = opt.sampleRate;
                 as.channels = opt.channels;
                 shareTwinSources(c, as, a->src, a->speed, lane);
-                zvAttachAudioEffects(*pl, as);
-                addGainAndFades(c, *pl, 0, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
-                pl->set("zv.item", tagOf(a->self).c_str());
-                return pl;
+                zvAttachAudioEffects(*cut, as);
+                // a cut's frames are numbered as its source's
+                addGainAndFades(c, *cut, inF, lenF, a->factor, a->fadeInUs, a->fadeOutUs);
+                cut->set("zv.item", tagOf(a->self).c_str());
+                return cut;
             });
             if (!item)
                 continue;

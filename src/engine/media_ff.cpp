@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,12 +214,12 @@ public:
                 }
         }
         if (!data) {
-            void* fresh = nullptr;
-            if (posix_memalign(&fresh, kAlign, size) != 0)
+            data = allocate(size);
+            if (!data)
                 return nullptr;
-            data = static_cast<uint8_t*>(fresh);
             ++made_;
         }
+        held_ += int64_t(size);
         AVBufferRef* ref = av_buffer_create(data, size, &PictureBuffers::release,
                                             reinterpret_cast<void*>(static_cast<uintptr_t>(size)), 0);
         if (!ref)
@@ -227,34 +228,65 @@ public:
     }
 
     int64_t made() const { return made_.load(); }
+    int64_t held() const { return held_.load(); }
+    int64_t idle() {
+        std::lock_guard<std::mutex> lk(m_);
+        return int64_t(idleBytes_);
+    }
 
-    static constexpr size_t kAlign = 64;           // every SIMD width FFmpeg uses
-    static constexpr size_t kIdleMost = 64u << 20; // about twenty 1080p pictures
+    static constexpr size_t kAlign = 64; // every SIMD width FFmpeg uses
+    // About ten 1080p pictures: what a decoder opening on such a source takes (its frame threads,
+    // references and the pictures it keeps). More kept the pictures of every decoder a run of
+    // paused seeks had closed.
+    static constexpr size_t kIdleMost = 32u << 20;
 
 private:
     static void release(void* opaque, uint8_t* data) {
         instance().give(data, static_cast<size_t>(reinterpret_cast<uintptr_t>(opaque)));
     }
     void give(uint8_t* data, size_t size) {
-        std::vector<uint8_t*> drop;
+        held_ -= int64_t(size);
+        std::vector<std::pair<size_t, uint8_t*>> drop;
         {
             std::lock_guard<std::mutex> lk(m_);
             idle_.emplace_back(size, data);
             idleBytes_ += size;
             while (idleBytes_ > kIdleMost && !idle_.empty()) {
                 idleBytes_ -= idle_.front().first;
-                drop.push_back(idle_.front().second);
+                drop.push_back(idle_.front());
                 idle_.erase(idle_.begin());
             }
         }
-        for (uint8_t* d : drop)
-            free(d);
+        for (const auto& [bytes, d] : drop)
+            deallocate(d, bytes);
     }
+
+    // Large planes are mappings of their own, not malloc's: freed into malloc's heaps they stayed
+    // resident there (a thread's arena keeps what lies below its top), so the process held the most
+    // pictures it ever had at once, more with every core that decoded at the same time. A new
+    // mapping is filled in one call: the decoder writes all of it, and fault by fault it cost more
+    // (on the build machine a 1080p plane took 10 ms of processor time page by page, 3 ms at once).
+    static uint8_t* allocate(size_t size) {
+        if (size >= kMapFrom) {
+            void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+        }
+        void* p = nullptr;
+        return posix_memalign(&p, kAlign, size) == 0 ? static_cast<uint8_t*>(p) : nullptr;
+    }
+    static void deallocate(uint8_t* data, size_t size) {
+        if (size >= kMapFrom)
+            munmap(data, size);
+        else
+            free(data);
+    }
+    static constexpr size_t kMapFrom = 128u << 10; // malloc's own threshold before it moves
 
     std::mutex m_;
     std::vector<std::pair<size_t, uint8_t*>> idle_; // oldest first
     size_t idleBytes_ = 0;
     std::atomic<int64_t> made_{0};
+    std::atomic<int64_t> held_{0}; // bytes in pictures not yet given back
 };
 
 // A decoder's picture buffers from PictureBuffers, laid out as FFmpeg's own (each plane of a
@@ -304,6 +336,10 @@ int pooledGetBuffer(AVCodecContext* s, AVFrame* frame, int flags) {
 
 int64_t pictureBuffersMade() {
     return PictureBuffers::instance().made();
+}
+void pictureMemory(int64_t& held, int64_t& idle) {
+    held = PictureBuffers::instance().held();
+    idle = PictureBuffers::instance().idle();
 }
 
 int openDecoder(const AVStream* st, CodecPtr& out, int threads) {

@@ -112,6 +112,9 @@ int64_t indexedKeyFrameAtOrBefore(AVStream* st, int64_t ts);
 // allocated for them since the start).
 int openDecoder(const AVStream* st, CodecPtr& out, int threads);
 int64_t pictureBuffersMade();
+// Bytes of decoded pictures held now, and bytes kept for decoders to come (bounded; the rest goes
+// back to the system).
+void pictureMemory(int64_t& held, int64_t& idle);
 
 // The next decoded frame of stream `stream`: reads and sends packets as the decoder asks for them
 // and drains the decoder once the file ends (then sets `eof`, cleared by the caller after a seek).

@@ -261,6 +261,9 @@ public:
         // picture only.
         const bool stepBack = back && t > recent_.front().t - 1.0;
         const int nearby = !still ? kNearby : stepBack ? int(kKeep) : 0;
+        // A paused picture elsewhere needs its own picture and the one before (a step back);
+        // keeping a playing run's eight made every source a paused seek touched hold 24 MB at 1080p.
+        keep_ = still && !stepBack ? kKeepIdle : kKeep;
         if (recent_.empty() || (t > recent_.back().t + kSeekAhead && !eof_) || back) {
             seek(t, nearby);
         } else if (!eof_ && t > recent_.back().t + (nearby + 1) / frameRate()) {
@@ -620,7 +623,7 @@ private:
         }
         ++g_picturesDecoded;
         recent_.push_back(Shown{std::move(f), t});
-        while (recent_.size() > kKeep)
+        while (recent_.size() > keep_)
             recent_.pop_front();
         return true;
     }
@@ -639,6 +642,7 @@ private:
     double holeUntil_ = -1;               // pictures before this may be missing (skipped)
     bool sharedTimes_ = false;            // two pictures were seen at one time
     std::deque<Shown> recent_;
+    size_t keep_ = kKeep; // pictures recent_ keeps while decoding for the latest ask
     int fd_ = -1;
     FileKey key_;
     std::string name_; // the held descriptor's name, which every open goes through

@@ -485,12 +485,16 @@ TEST_F(Export, AudiblePipClipsAndAnimatedCaptionsAreCutsThatKeepTheirFilters) {
     rdVEAddCaption(vv, 0, cap);
     rdVESetCaptionAnimation(vv, cap, 8);
     rdVESetCaptionAnimationTime(vv, cap, 1000000);
-    // more of each after 4 s, for the count
+    // more of each after 4 s, for the count; the clips with a voice effect or noise reduction too
     constexpr int kMore = 7;
     for (int i = 0; i < kMore; ++i) {
         const int64_t at = 4000000 + i * 120000;
         RDVE_MEDIA more = pipScene(src, at, at + 120000);
         rdVESetMediaFadeTime(more, 40000, 40000);
+        if (i % 2)
+            rdVESetMediaAudioEffect(more, 1 + i);
+        else
+            rdVESetMediaAudioNsLevel(more, 1 + i % 4);
         RDVE_CAPTION c = rdVECreateCaption(vv, white.c_str(), at, at + 120000, SLIDE_RECT{0, 0, 0.5f, 0.5f});
         rdVEAddCaption(vv, 0, c);
         rdVESetCaptionAnimation(vv, c, 2);

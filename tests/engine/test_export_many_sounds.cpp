@@ -110,13 +110,16 @@ TEST_F(ManySounds, EachSoundsAtItsPlaceWithItsToneAndSilenceBetween) {
 
 // A voice effect's graph is built once when its clip starts and freed after its last frame: an
 // export holds one at a time, however many clips have one. Readers stay open while the clips
-// take turns between files: an export of many clips opens what one of each file opens.
-TEST_F(ManySounds, GraphsAreBuiltOncePerClipAndReadersOpenedOncePerFile) {
+// take turns between files: an export of many clips opens what one of each file opens. A medium
+// is a cut of its file's source: the playlists made are the tracks' and their chunks.
+TEST_F(ManySounds, GraphsAreBuiltOncePerClipReadersOpenedOncePerFileAndNoPlaylistPerClip) {
     const int fewOpened = exportSounds(2 * kFiles, dir.file("few.m4a"));
     const int64_t built = rdVEDiagAudioGraphsBuilt(), live = rdVEDiagAudioGraphsLive();
     rdVEDiagTakeAudioGraphsPeak();
     const int count = 30;
+    const int64_t playlists = rdVEDiagPlaylistsMade();
     const int manyOpened = exportSounds(count, dir.file("many.m4a"));
+    EXPECT_LT(rdVEDiagPlaylistsMade() - playlists, count / 4) << "the tracks and their chunks";
     EXPECT_EQ(rdVEDiagAudioGraphsBuilt() - built, count / 2);
     EXPECT_LE(rdVEDiagTakeAudioGraphsPeak(), live + 1);
     EXPECT_EQ(rdVEDiagAudioGraphsLive(), live);

@@ -553,17 +553,21 @@ TEST_F(FxEngine, VoiceEffectsAndNoiseReductionKeepTheSoundInPlace) {
                                    "s=44100:d=2",
                                    "-ac", "2", src}));
     const std::string raw = dir.file("raw.f32");
+    enum Kind { AudioMedium, OwnSound, PipSound }; // the sound of an audio medium, a scene's, a PIP clip's
     struct Case {
         int effect, noise;
-        bool ownSound; // the sound of a scene's medium rather than an audio medium
+        Kind kind;
     };
     const std::string clipWithSound = dir.file("clicky.mkv");
     ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=160x120:d=2:r=25", "-i", src, "-c:v",
                                    "libx264", "-c:a", "pcm_s16le", "-shortest", clipWithSound}));
     auto render = [&](const Case& c) {
         fresh();
-        if (c.ownSound) {
-            RDVE_MEDIA m = scene(clipWithSound, false, SLIDE_RECT{0, 0, 1, 1});
+        if (c.kind != AudioMedium) {
+            if (c.kind == PipSound) // over a silent scene
+                rdVESetMediaFactor(scene(colour("grey.mp4", "gray"), false, SLIDE_RECT{0, 0, 1, 1}), 0);
+            RDVE_MEDIA m = scene(clipWithSound, c.kind == PipSound,
+                                 c.kind == PipSound ? SLIDE_RECT{0.5f, 0.5f, 1, 1} : SLIDE_RECT{0, 0, 1, 1});
             rdVESetMediaAudioEffect(m, c.effect);
             rdVESetMediaAudioNsLevel(m, c.noise);
         } else {
@@ -590,14 +594,15 @@ TEST_F(FxEngine, VoiceEffectsAndNoiseReductionKeepTheSoundInPlace) {
             sum += double(s[i]) * s[i];
         return n ? std::sqrt(sum / n) : 0.0;
     };
-    for (const Case& c : {Case{1, 0, false}, Case{2, 0, false}, Case{4, 0, false}, Case{0, 2, false},
-                          Case{1, 0, true}, Case{0, 3, true}}) {
+    for (const Case& c : {Case{1, 0, AudioMedium}, Case{2, 0, AudioMedium}, Case{4, 0, AudioMedium},
+                          Case{0, 2, AudioMedium}, Case{1, 0, OwnSound}, Case{0, 3, OwnSound}, Case{1, 0, PipSound},
+                          Case{15, 0, PipSound}, Case{0, 2, PipSound}}) {
         SCOPED_TRACE("effect " + std::to_string(c.effect) + " noise " + std::to_string(c.noise) +
-                     (c.ownSound ? " own sound" : " audio medium"));
-        static std::map<bool, std::vector<float>> drys; // one dry render per kind of sound
-        if (!drys.count(c.ownSound))
-            drys[c.ownSound] = render({0, 0, c.ownSound});
-        const auto& dry = drys[c.ownSound];
+                     (c.kind == OwnSound ? " own sound" : c.kind == PipSound ? " picture-in-picture" : " audio medium"));
+        static std::map<Kind, std::vector<float>> drys; // one dry render per kind of sound
+        if (!drys.count(c.kind))
+            drys[c.kind] = render({0, 0, c.kind});
+        const auto& dry = drys[c.kind];
         ASSERT_GT(dry.size(), size_t(44100 * 19 / 10));
         const double dryClick = peakAt(dry), dryEnd = rms(dry, 1.8, 1.95);
         EXPECT_NEAR(dryClick, 0.5, 0.003);

@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "support/file_readback.h"
+#include "support/resident_memory.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -417,6 +419,74 @@ TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
     sources.clear();
     EXPECT_EQ(rdVEDiagOpenDecoders(), 0);
     EXPECT_EQ(rdVEDiagDecoderThreads(), 0);
+}
+
+// A paused preview's seek keeps the picture it shows and the one before, not the run a playing
+// preview's render threads ask from (at 1080p that was 24 MB in every source a run of seeks
+// touched). Pictures let go of past the store kept for new decoders leave the process: they had
+// stayed resident in malloc's heaps.
+TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
+    const int w = 1920, h = 1080;
+    const std::string clip = dir.file("wide.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 60, 25, w, h, 4)); // one key frame: every seek decodes a run
+    rdVEDiagSetDecoderIdleMs(100);
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
+    rdVEDiagSetDecoderIdleMs(60'000); // only what the test closes closes
+    zv::engine::ff::setSpareCoresForTests(0); // two frame threads for a long run, one otherwise
+    struct Restore {
+        ~Restore() {
+            zv::engine::ff::setSpareCoresForTests(-1);
+            rdVEDiagSetDecoderIdleMs(0);
+        }
+    } restore;
+    const double picture = w * h * 1.5; // bytes of one 4:2:0 picture, without padding
+    auto show = [&](Mlt::Producer& p, int pos) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int fw = 0, fh = 0;
+        const uint8_t* img = image(p, pos, fmt, fw, fh, f);
+        ASSERT_NE(img, nullptr) << "picture " << pos;
+        EXPECT_NEAR(img[(fh / 2) * fw + fw / 2], 4 * pos, 1) << "picture " << pos;
+    };
+    {
+        auto p = open(clip);
+        ASSERT_NE(p, nullptr);
+        p->set("zv.still", 1);
+        for (int pos : {50, 20, 40, 10, 55, 30}) {
+            show(*p, pos);
+            int64_t held = 0;
+            rdVEDiagPictureMemory(&held, nullptr);
+            // the two kept, the stream's references (three) and one in each frame thread (two);
+            // the eight a playing preview keeps made that nine or more
+            EXPECT_LE(double(held), 7 * picture) << "after a paused seek to " << pos;
+        }
+    }
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(5)));
+
+    // ten sources playing: their decoders hold far more pictures than the store keeps
+    std::vector<std::unique_ptr<Mlt::Producer>> sources;
+    for (int i = 0; i < 10; ++i) {
+        // copies: a source takes over a resting decoder of its own file
+        const std::string copy = dir.file("wide" + std::to_string(i) + ".mp4");
+        ASSERT_TRUE(std::filesystem::copy_file(clip, copy));
+        sources.push_back(open(copy));
+        ASSERT_NE(sources.back(), nullptr);
+        for (int pos = 0; pos < 4; ++pos)
+            show(*sources.back(), pos);
+    }
+    int64_t heldBefore = 0, keptBefore = 0;
+    rdVEDiagPictureMemory(&heldBefore, &keptBefore);
+    const double before = zvtest::residentMb();
+    sources.clear();
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(5)));
+    int64_t held = -1, kept = -1;
+    rdVEDiagPictureMemory(&held, &kept);
+    EXPECT_EQ(held, 0) << "every picture was let go of";
+    EXPECT_LE(kept, int64_t(32) << 20) << "the store for new decoders is bounded";
+    const double gone = double(heldBefore + keptBefore - kept) / (1024.0 * 1024.0);
+    ASSERT_GE(gone, 48.0) << "pictures let go of past the store";
+    EXPECT_GE(before - zvtest::residentMb(), 0.8 * gone) << "resident before " << before << " MB; " << gone
+                                                   << " MB of pictures let go of and not kept";
 }
 
 } // namespace

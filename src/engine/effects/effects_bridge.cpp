@@ -200,10 +200,39 @@ void zvAttachBlurFill(Mlt::Producer& producer, const zv::engine::MediaEffectSett
 
 namespace {
 
-// A copy of a sound playlist on sound-only sources (the caller's, else fresh ones): the voice
-// effect reads it ahead of the frames it filters to make up for its chain's delay. Null when a
-// clip cannot be copied.
+// A sound-only producer playing what `source` plays (the caller's, else a fresh one); null when
+// it cannot be made.
+std::unique_ptr<Mlt::Producer> soundOnly(Mlt::Producer& source, const zv::engine::AudioEffectSettings& s) {
+    std::unique_ptr<Mlt::Producer> p;
+    if (s.twinSource)
+        p.reset(s.twinSource(source));
+    if (p)
+        return p;
+    const char* service = source.get("mlt_service");
+    const char* resource = source.get("resource");
+    if (!service || !resource)
+        return nullptr;
+    const std::string spec = std::string(service) + ":" + resource;
+    p = std::make_unique<Mlt::Producer>(source.get_profile(), nullptr, spec.c_str());
+    if (!p->is_valid())
+        return nullptr;
+    p->set("video_index", -1);
+    p->set("warp_pitch", source.get_int("warp_pitch"));
+    p->set("length", source.get_length());
+    return p;
+}
+
+// What the voice effect reads its clip's sound ahead from, to make up for its chain's delay: for a
+// cut, its source's sound-only twin (a cut's frames are numbered as its source's); for a playlist, a
+// copy of it on sound-only sources. Null when a clip cannot be copied.
 mlt_producer soundTwin(Mlt::Producer& producer, const zv::engine::AudioEffectSettings& s) {
+    if (producer.is_cut()) {
+        std::unique_ptr<Mlt::Producer> p = soundOnly(producer.parent(), s);
+        if (!p)
+            return nullptr;
+        mlt_properties_inc_ref(p->get_properties()); // the filter's reference
+        return p->get_producer();
+    }
     if (producer.type() != mlt_service_playlist_type)
         return nullptr;
     Mlt::Playlist src(reinterpret_cast<mlt_playlist>(producer.get_service()));
@@ -221,21 +250,10 @@ mlt_producer soundTwin(Mlt::Producer& producer, const zv::engine::AudioEffectSet
             continue;
         }
         auto& p = fresh[ci->producer->get_producer()];
-        if (!p && s.twinSource)
-            p.reset(s.twinSource(*ci->producer));
-        if (!p) {
-            const char* service = ci->producer->get("mlt_service");
-            const char* resource = ci->producer->get("resource");
-            if (!service || !resource)
-                return nullptr;
-            const std::string spec = std::string(service) + ":" + resource;
-            p = std::make_unique<Mlt::Producer>(producer.get_profile(), nullptr, spec.c_str());
-            if (!p->is_valid())
-                return nullptr;
-            p->set("video_index", -1);
-            p->set("warp_pitch", ci->producer->get_int("warp_pitch"));
-            p->set("length", ci->producer->get_length());
-        }
+        if (!p)
+            p = soundOnly(*ci->producer, s);
+        if (!p)
+            return nullptr;
         mlt_playlist_append_io(twin.get(), p->get_producer(), ci->frame_in, ci->frame_out);
     }
     return MLT_PLAYLIST_PRODUCER(twin.release());
@@ -252,7 +270,7 @@ void zvAttachAudioEffects(Mlt::Producer& producer, const zv::engine::AudioEffect
     f.set("effect", s.voiceEffect);
     f.set("noise", s.noiseLevel);
     // past it the chain is freed: an export of many clips holds the chains of the few sounding
-    f.set("last", producer.get_playtime() - 1);
+    f.set("last", producer.is_cut() ? producer.get_out() : producer.get_playtime() - 1);
     if (mlt_producer twin = soundTwin(producer, s))
         f.set("_zv_twin", twin, 0, (mlt_destructor)mlt_producer_close);
     producer.attach(f);

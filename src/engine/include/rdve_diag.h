@@ -75,6 +75,9 @@ int64_t rdVEDiagSoundReadersOpened(void);
 /* Picture buffers allocated for decoders since the start: a decoder takes the buffers earlier
  * decoders have let go of, so opening another source of a size already seen allocates none. */
 int64_t rdVEDiagPictureBuffersMade(void);
+/* Bytes of decoded pictures held now (by decoders and frames in use) and bytes let go of and kept
+ * for the decoders to come; past a bound the rest is given back to the system. Either may be null. */
+void rdVEDiagPictureMemory(int64_t* held, int64_t* idle);
 
 /* Sources (opened files) and items (a clip's, caption's or audio medium's producer) that graph
  * builds have made since the start: tests use them to check that a rebuild makes only what an
