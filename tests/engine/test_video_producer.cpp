@@ -24,6 +24,12 @@
 
 namespace {
 
+// Decoders see every core busy elsewhere (as few threads as a seek takes) while this lives.
+struct NoSpareCores {
+    NoSpareCores() { zv::engine::ff::setSpareCoresForTests(0); }
+    ~NoSpareCores() { zv::engine::ff::setSpareCoresForTests(-1); }
+};
+
 struct TimedSource {
     const char* name;
     // ffmpeg arguments making it (the output path follows)
@@ -335,10 +341,7 @@ TEST_F(Producer, AnHDRunFromAKeyFrameFaultsInFewPages) {
                                    "geq=lum='40+6*N':cb=128:cr=128", "-c:v", "libx264", "-preset", "ultrafast", "-g",
                                    "100", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
                                    "-color_trc", "bt709", clip}));
-    zv::engine::ff::setSpareCoresForTests(0); // as few decoding threads as a long run takes
-    struct Measure {
-        ~Measure() { zv::engine::ff::setSpareCoresForTests(-1); }
-    } measureAgain;
+    const NoSpareCores fewThreads;
     auto p = open(clip);
     ASSERT_NE(p, nullptr);
     p->set("zv.still", 1);
@@ -486,11 +489,7 @@ TEST_F(Producer, ALongRunFromAKeyFrameDecodesOnFrameThreads) {
     rdVEDiagSetDecoderIdleMs(100); // the thread budget is whole
     ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
     rdVEDiagSetDecoderIdleMs(0);
-    // other processes keep every core busy
-    zv::engine::ff::setSpareCoresForTests(0);
-    struct Measure {
-        ~Measure() { zv::engine::ff::setSpareCoresForTests(-1); }
-    } measureAgain;
+    const NoSpareCores busyElsewhere;
     auto p = open(clip);
     ASSERT_NE(p, nullptr);
     p->set("zv.still", 1);
