@@ -2,7 +2,7 @@
 # Scale benchmark in the editor's case: five generated 1080p sources, a caption picture, music and a
 # voice; N = 10, 100, 300, 1000 main-track clips with N/2 captions, N/4 picture-in-picture scenes and
 # N/4 audio media that never overlap, previewed at 640x360. Runs on 2 pinned cores (taskset -c 0,1)
-# and on all cores.
+# and on all cores (ZV_BENCH_CORES names the pinned ones).
 # Usage: bench/engine_scale/run.sh <build dir> [N list, default "10 100 300 1000"]
 set -euo pipefail
 build=${1:?build dir}
@@ -27,7 +27,7 @@ done
 ff -f lavfi -i "color=c=yellow:s=480x80,format=rgba" -frames:v 1 "$work/caption.png"
 ff -f lavfi -i "sine=f=220:d=20" -f lavfi -i "sine=f=330:d=20" -filter_complex amix=inputs=2 -c:a aac "$work/music.m4a"
 ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*(150+20*sin(2*PI*4*t))*t)*(0.5+0.5*sin(2*PI*2*t)):s=44100:d=20" "$work/voice.wav"
-for cpus in 0,1 all; do
+for cpus in "${ZV_BENCH_CORES:-0,1}" all; do
   echo "== cores: $cpus"
   for n in $sizes; do
     if [ "$cpus" = all ]; then "$bin" "$work" "$n"; else taskset -c "$cpus" "$bin" "$work" "$n"; fi 2>/dev/null

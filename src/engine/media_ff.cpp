@@ -194,6 +194,10 @@ namespace {
 // seek into a source not shown before (a ripple brings one under the playhead) paid more for that
 // than for decoding. Buffers come back here when their last picture goes; what waits unused is
 // bounded, the oldest going first.
+// Large buffers (the planes of an HD picture) are carved from slabs of transparent huge pages: on
+// a virtual machine each 4-KB page touched for the first time costs 20-35 us, 16 ms for the planes
+// of one 1080p picture (more than decoding it), where one 2-MB page costs about as much as one
+// small one. A slab goes back to the system once every buffer carved from it waits unused.
 class PictureBuffers {
 public:
     static PictureBuffers& instance() {
@@ -205,13 +209,9 @@ public:
         uint8_t* data = nullptr;
         {
             std::lock_guard<std::mutex> lk(m_);
-            for (auto it = idle_.begin(); it != idle_.end(); ++it)
-                if (it->first == size) {
-                    data = it->second;
-                    idleBytes_ -= size;
-                    idle_.erase(it);
-                    break;
-                }
+            data = takeIdleLocked(size);
+            if (!data && size >= kSlabFrom)
+                data = carveLocked(size);
         }
         if (!data) {
             data = allocate(size);
@@ -233,6 +233,10 @@ public:
         std::lock_guard<std::mutex> lk(m_);
         return int64_t(idleBytes_);
     }
+    int64_t slabs() {
+        std::lock_guard<std::mutex> lk(m_);
+        return int64_t(slabs_.size());
+    }
 
     static constexpr size_t kAlign = 64; // every SIMD width FFmpeg uses
     // About ten 1080p pictures: what a decoder opening on such a source takes (its frame threads,
@@ -241,29 +245,135 @@ public:
     static constexpr size_t kIdleMost = 32u << 20;
 
 private:
+    static constexpr size_t kSlabFrom = 256u << 10; // smaller buffers come from malloc
+    static constexpr size_t kHugePage = 2u << 20;
+    static constexpr size_t kSlabBytes = 16u << 20; // at least; rounded up to whole huge pages
+
+    struct Slab {
+        uint8_t* base = nullptr;
+        size_t bytes = 0, stride = 0;
+        int carved = 0, idle = 0; // buffers handed out so far, and of those the ones waiting here
+    };
+
     static void release(void* opaque, uint8_t* data) {
         instance().give(data, static_cast<size_t>(reinterpret_cast<uintptr_t>(opaque)));
     }
+
+    Slab* slabOf(const uint8_t* p) {
+        for (Slab& s : slabs_)
+            if (p >= s.base && p < s.base + s.bytes)
+                return &s;
+        return nullptr;
+    }
+
+    // An unused buffer of `size`; of several, the one whose slab is the busiest, so that the others
+    // empty and can go.
+    uint8_t* takeIdleLocked(size_t size) {
+        auto best = idle_.end();
+        int bestIdle = 0;
+        for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+            if (it->first != size)
+                continue;
+            const Slab* s = slabOf(it->second);
+            const int idle = s ? s->idle : 0;
+            if (best == idle_.end() || idle < bestIdle) {
+                best = it;
+                bestIdle = idle;
+                if (idle <= 1)
+                    break;
+            }
+        }
+        if (best == idle_.end())
+            return nullptr;
+        uint8_t* data = best->second;
+        if (Slab* s = slabOf(data))
+            --s->idle;
+        idleBytes_ -= size;
+        idle_.erase(best);
+        return data;
+    }
+
+    // A buffer never used before, from a slab of its size with room left or a new one; null when
+    // the system gives no memory (malloc is tried then).
+    uint8_t* carveLocked(size_t size) {
+        const size_t stride = (size + 4095) & ~size_t(4095);
+        Slab* slab = nullptr;
+        for (Slab& s : slabs_)
+            if (s.stride == stride && size_t(s.carved + 1) * stride <= s.bytes) {
+                slab = &s;
+                break;
+            }
+        if (!slab) {
+            const size_t count = std::max<size_t>(1, kSlabBytes / stride);
+            const size_t bytes = (count * stride + kHugePage - 1) & ~(kHugePage - 1);
+            // mapped a huge page larger, then cut to a huge page's alignment
+            void* m = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED)
+                return nullptr;
+            auto* raw = static_cast<uint8_t*>(m);
+            auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) &
+                                                    ~uintptr_t(kHugePage - 1));
+            if (base > raw)
+                munmap(raw, size_t(base - raw));
+            if (raw + bytes + kHugePage > base + bytes)
+                munmap(base + bytes, size_t(raw + bytes + kHugePage - (base + bytes)));
+            madvise(base, bytes, MADV_HUGEPAGE); // where the kernel has none, small pages serve
+            Slab s;
+            s.base = base;
+            s.bytes = bytes;
+            s.stride = stride;
+            slabs_.push_back(s);
+            slab = &slabs_.back();
+        }
+        uint8_t* data = slab->base + size_t(slab->carved) * stride;
+        ++slab->carved;
+        ++made_;
+        return data;
+    }
+
     void give(uint8_t* data, size_t size) {
         held_ -= int64_t(size);
         std::vector<std::pair<size_t, uint8_t*>> drop;
+        std::vector<std::pair<uint8_t*, size_t>> unmap;
         {
             std::lock_guard<std::mutex> lk(m_);
             idle_.emplace_back(size, data);
             idleBytes_ += size;
-            while (idleBytes_ > kIdleMost && !idle_.empty()) {
-                idleBytes_ -= idle_.front().first;
-                drop.push_back(idle_.front());
-                idle_.erase(idle_.begin());
+            if (Slab* s = slabOf(data))
+                ++s->idle;
+            // too much waits: the oldest buffers of their own go, and slabs none of whose buffers is in use
+            for (size_t i = 0; idleBytes_ > kIdleMost && i < idle_.size();) {
+                Slab* s = slabOf(idle_[i].second);
+                if (!s) {
+                    idleBytes_ -= idle_[i].first;
+                    drop.push_back(idle_[i]);
+                    idle_.erase(idle_.begin() + std::ptrdiff_t(i));
+                } else if (s->idle == s->carved) {
+                    const uint8_t *lo = s->base, *hi = s->base + s->bytes;
+                    std::erase_if(idle_, [&](const std::pair<size_t, uint8_t*>& e) {
+                        const bool in = e.second >= lo && e.second < hi;
+                        if (in)
+                            idleBytes_ -= e.first;
+                        return in;
+                    });
+                    unmap.emplace_back(s->base, s->bytes);
+                    slabs_.erase(slabs_.begin() + (s - slabs_.data()));
+                    i = 0;
+                } else {
+                    ++i;
+                }
             }
         }
         for (const auto& [bytes, d] : drop)
             deallocate(d, bytes);
+        for (auto [p, n] : unmap)
+            munmap(p, n);
     }
 
-    // Large planes are mappings of their own, not malloc's: freed into malloc's heaps they stayed
-    // resident there (a thread's arena keeps what lies below its top), so the process held the most
-    // pictures it ever had at once, more with every core that decoded at the same time. A new
+    // Planes past malloc's threshold that no slab holds are mappings of their own, not malloc's:
+    // freed into malloc's heaps they stayed resident there (a thread's arena keeps what lies below
+    // its top), so the process held the most pictures it ever had at once, more with every core
+    // that decoded at the same time. A new
     // mapping is filled in one call: the decoder writes all of it, and fault by fault it cost more
     // (on the build machine a 1080p plane took 10 ms of processor time page by page, 3 ms at once).
     static uint8_t* allocate(size_t size) {
@@ -285,6 +395,7 @@ private:
     std::mutex m_;
     std::vector<std::pair<size_t, uint8_t*>> idle_; // oldest first
     size_t idleBytes_ = 0;
+    std::vector<Slab> slabs_;
     std::atomic<int64_t> made_{0};
     std::atomic<int64_t> held_{0}; // bytes in pictures not yet given back
 };

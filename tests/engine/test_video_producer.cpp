@@ -19,11 +19,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Decoders see every core busy elsewhere (as few threads as a seek takes) while this lives.
+struct NoSpareCores {
+    NoSpareCores() { zv::engine::ff::setSpareCoresForTests(0); }
+    ~NoSpareCores() { zv::engine::ff::setSpareCoresForTests(-1); }
+};
 
 struct TimedSource {
     const char* name;
@@ -315,6 +322,50 @@ TEST_F(Producer, ANewDecoderTakesThePictureMemoryOfClosedOnes) {
     EXPECT_EQ(rdVEDiagPictureBuffersMade(), made);
 }
 
+// An HD source decodes a run from its key frame into picture memory that faults in few pages: on
+// a virtual machine each 4-KB page touched for the first time costs 20-35 us, 16 ms for the planes
+// of a 1080p picture, and a paused seek into a source not shown before (what a ripple brings under
+// the playhead) decoded its run into new buffers: that cost more than the decoding. The pictures
+// are still the file's own.
+TEST_F(Producer, AnHDRunFromAKeyFrameFaultsInFewPages) {
+    std::string thp;
+    if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            thp = line;
+        std::fclose(f);
+    }
+    if (thp.empty() || thp.find("[never]") != std::string::npos)
+        GTEST_SKIP() << "no transparent huge pages here";
+    // a size of its own (no buffer another test let go of fits it); picture n is a grey of luma 40 + 6n
+    const std::string clip = dir.file("hd.mp4");
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=1904x1072:r=25:d=1.2", "-vf",
+                                   "geq=lum='40+6*N':cb=128:cr=128", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                                   "100", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
+                                   "-color_trc", "bt709", clip}));
+    const NoSpareCores fewThreads;
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    p->set("zv.still", 1);
+    const auto faults = [] {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru); // a long run decodes on frame threads
+        return int64_t(ru.ru_minflt);
+    };
+    std::unique_ptr<Mlt::Frame> f;
+    mlt_image_format fmt = mlt_image_yuv420p;
+    int w = 160, h = 90; // the preview's size: what is made of the picture costs little
+    const int64_t faults0 = faults(), decoded0 = rdVEDiagPicturesDecoded();
+    const uint8_t* img = image(*p, 24, fmt, w, h, f);
+    const int64_t faulted = faults() - faults0, decoded = rdVEDiagPicturesDecoded() - decoded0;
+    ASSERT_NE(img, nullptr);
+    EXPECT_NEAR(img[(h / 2) * w + w / 2], 40 + 6 * 24, 2);
+    EXPECT_GE(decoded, 25);
+    // the decoder's own tables take about 2400 pages; the planes of the pictures the run holds
+    // took 7500 more
+    EXPECT_LT(faulted, 5000) << decoded << " pictures decoded";
+}
+
 TEST_F(Producer, TurnsASourceByItsDisplayRotation) {
     // 64x48 black with a white block in its top-left corner; this FFmpeg stores the tag "rotate=90"
     // as a display matrix that turns the picture a quarter counter-clockwise
@@ -508,11 +559,7 @@ TEST_F(Producer, ALongRunFromAKeyFrameDecodesOnFrameThreads) {
     rdVEDiagSetDecoderIdleMs(100); // the thread budget is whole
     ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
     rdVEDiagSetDecoderIdleMs(0);
-    // other processes keep every core busy
-    zv::engine::ff::setSpareCoresForTests(0);
-    struct Measure {
-        ~Measure() { zv::engine::ff::setSpareCoresForTests(-1); }
-    } measureAgain;
+    const NoSpareCores busyElsewhere;
     auto p = open(clip);
     ASSERT_NE(p, nullptr);
     p->set("zv.still", 1);
