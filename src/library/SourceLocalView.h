@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPointer>
+
+class QFileDialog;
+
 #include "library/BaseMenuView.h"
 #include "library/DragDropFileView.h"
 #include "library/SourceMaterialItem.h"
@@ -50,6 +54,9 @@ public:
     QPushButton* filterButton() const { return filterButton_; }
     ZVButton* importButton() const { return importButton_; }
     void setOpenPanel(OpenPanel panel) { openPanel_ = std::move(panel); }
+    // The Import dialog is built once and kept (building one, its icons, buttons and folder model,
+    // held the main thread 35-50 ms at every click); the editor builds it while it launches.
+    void prepareImportDialog();
     // The probe the import runs with (tests slow it down or fail it).
     void setImportProbe(ZVImportProgressControll::Probe probe) { importProbe_ = std::move(probe); }
 
@@ -85,6 +92,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QStringList runImportDialog();
     void refreshTexts();
     void saveIndex();
     void showEverything();
@@ -111,5 +119,6 @@ private:
     DotRectangularView* placeholder_ = nullptr;
     BaseMenuView* menuView_ = nullptr;
     OpenPanel openPanel_;
+    QPointer<QFileDialog> importDialog_;
     ZVImportProgressControll::Probe importProbe_;
 };

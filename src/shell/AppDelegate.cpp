@@ -1,5 +1,8 @@
 #include "shell/AppDelegate.h"
 
+#include "library/SourceLocalView.h"
+#include "library/SourceMainView.h"
+
 #include "editing/ZVEditingPanels.h"
 #include "export/ZVExportViewController.h"
 #include "preview/EngineViewFactory.h"
@@ -299,7 +302,7 @@ void AppDelegate::prepareMainWindow() {
     if (mainWC_) {
         return;
     }
-    buildMainWindow();
+    buildMainWindow()->sourceMainView()->tabView()->videoTabView()->localView()->prepareImportDialog();
 }
 
 void AppDelegate::newProject(int type) {
