@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -30,16 +29,17 @@ namespace {
 const QColor kBackground(0x19, 0x19, 0x19);
 const char* const kFilterKeys[] = {"AllItem", "AllItem2", "AudioItem", "VideoItem", "PicItem"};
 
-QFileDialog* makeImportDialog(QWidget* parent) {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, false);
+QStringList defaultOpenPanel(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
     QStringList patterns;
     for (const QString& e : ZVFileManager::mediaExtensionList().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         patterns.push_back(QStringLiteral("*.") + e.trimmed());
     }
-    dialog->setNameFilter(QStringLiteral("Media (%1)").arg(patterns.join(QLatin1Char(' '))));
-    return dialog;
+    dialog.setNameFilter(QStringLiteral("Media (%1)").arg(patterns.join(QLatin1Char(' '))));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 } // namespace
 
@@ -81,7 +81,7 @@ SourceLocalView::SourceLocalView(QWidget* parent) : QWidget(parent) {
     placeholder_->setMDelegate(this);
     menuView_ = new BaseMenuView(QStringLiteral("menu"), RightMenuLocalMovie, QStringLiteral(" "), {}, this);
     menuView_->setMDelegate(this);
-    openPanel_ = [this](QWidget*) { return runImportDialog(); };
+    openPanel_ = defaultOpenPanel;
 
     auto& centre = zv::NotificationCenter::defaultCenter();
     centre.addObserver(this, zv::Notification::ChangeLanguageNotification,
@@ -187,22 +187,6 @@ void SourceLocalView::updatePlaceholder() {
     if (placeholder_->isVisible()) {
         placeholder_->raise();
     }
-}
-
-void SourceLocalView::prepareImportDialog() {
-    if (!importDialog_) {
-        importDialog_ = makeImportDialog(this);
-    }
-}
-
-QStringList SourceLocalView::runImportDialog() {
-    prepareImportDialog();
-    // Opens as a new dialog would: in the Movies folder with no file name typed.
-    importDialog_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
-    if (auto* name = importDialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->clear();
-    }
-    return importDialog_->exec() == QDialog::Accepted ? importDialog_->selectedFiles() : QStringList();
 }
 
 void SourceLocalView::importButtonHandle() {

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QPointer>
-
-class QFileDialog;
-
 #include "library/BaseMenuView.h"
 #include "library/DragDropFileView.h"
 #include "library/SourceMaterialItem.h"
@@ -54,9 +50,6 @@ public:
     QPushButton* filterButton() const { return filterButton_; }
     ZVButton* importButton() const { return importButton_; }
     void setOpenPanel(OpenPanel panel) { openPanel_ = std::move(panel); }
-    // The Import dialog is built once and kept (building one, its icons, buttons and folder model,
-    // held the main thread 35-50 ms at every click); the editor builds it while it launches.
-    void prepareImportDialog();
     // The probe the import runs with (tests slow it down or fail it).
     void setImportProbe(ZVImportProgressControll::Probe probe) { importProbe_ = std::move(probe); }
 
@@ -92,7 +85,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QStringList runImportDialog();
     void refreshTexts();
     void saveIndex();
     void showEverything();
@@ -119,6 +111,5 @@ private:
     DotRectangularView* placeholder_ = nullptr;
     BaseMenuView* menuView_ = nullptr;
     OpenPanel openPanel_;
-    QPointer<QFileDialog> importDialog_;
     ZVImportProgressControll::Probe importProbe_;
 };

@@ -1,8 +1,5 @@
 #include "shell/AppDelegate.h"
 
-#include "library/SourceLocalView.h"
-#include "library/SourceMainView.h"
-
 #include "editing/ZVEditingPanels.h"
 #include "export/ZVExportViewController.h"
 #include "preview/EngineViewFactory.h"
@@ -302,7 +299,7 @@ void AppDelegate::prepareMainWindow() {
     if (mainWC_) {
         return;
     }
-    buildMainWindow()->sourceMainView()->tabView()->videoTabView()->localView()->prepareImportDialog();
+    buildMainWindow();
 }
 
 void AppDelegate::newProject(int type) {

@@ -6,7 +6,6 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "fixtures/media_fixtures.h"
-#include "kit/ZVButton.h"
 #include "library/SourceLocalView.h"
 #include "library/SourceMaterialItem.h"
 #include "library/ZVMultiSelectCollectionView.h"
@@ -24,10 +23,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMimeData>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QStandardPaths>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -486,54 +482,4 @@ TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
     EXPECT_TRUE(grid->itemAtIndex(0)->isSelected());
     EXPECT_FALSE(grid->itemAtIndex(1)->isSelected());
     EXPECT_LT(grid->findChildren<SourceMaterialItem*>().size(), (2 * viewRows + 4) * columns);
-}
-
-// The Import button's dialog is built once (ahead, as the editor does while it launches) and kept;
-// each opening shows it as a new one: the Movies folder and no file name left from the last import.
-TEST_F(LocalMedia, TheImportDialogIsBuiltOnceAndOpensCleanEachTime) {
-    const QString first = picture("first.png");
-    const QString movies = QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)).absolutePath();
-    ASSERT_TRUE(QDir().mkpath(movies));
-    auto v = panel();
-    v->show();
-    v->prepareImportDialog();
-    const QList<QFileDialog*> built = v->findChildren<QFileDialog*>();
-    ASSERT_EQ(built.size(), 1);
-    struct Seen {
-        QFileDialog* dialog = nullptr;
-        QString typed;
-        QString folder;
-    };
-    // Answers the modal dialog once it shows: types `name` and accepts, or cancels when empty.
-    const auto answer = [](const QString& name, Seen* seen) {
-        QTimer::singleShot(0, [=] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "no dialog";
-                return;
-            }
-            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            *seen = {d, edit ? edit->text() : QStringLiteral("?"), d->directory().absolutePath()};
-            if (name.isEmpty() || !edit) {
-                d->reject();
-                return;
-            }
-            edit->setText(name);
-            QMetaObject::invokeMethod(d, "accept");
-        });
-    };
-    Seen seen;
-    answer(first, &seen);
-    QTest::mouseClick(v->importButton(), Qt::LeftButton);
-    EXPECT_EQ(seen.dialog, built.first()) << "the click built a dialog of its own";
-    EXPECT_EQ(seen.typed, QString());
-    EXPECT_EQ(seen.folder, movies);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return v->allLocalDataArray().size() == 1; }, 10000));
-
-    answer(QString(), &seen);
-    QTest::mouseClick(v->importButton(), Qt::LeftButton);
-    EXPECT_EQ(seen.dialog, built.first());
-    EXPECT_EQ(seen.typed, QString()) << "the last import's file name is still typed";
-    EXPECT_EQ(seen.folder, movies) << "the dialog stayed in the last import's folder";
-    EXPECT_EQ(v->findChildren<QFileDialog*>().size(), 1);
 }
