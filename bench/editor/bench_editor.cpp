@@ -89,16 +89,24 @@ void printHeap(const char* when) {
 
 // Runs `action` as one posted task (so its own turn is watched), then the loop until `done`; then
 // `settleMs` more, so that the turns an edit brings after it (its autosave, its redraws) count too.
+// With `beforeLoop`, `action` runs at once, outside any turn, as the editor's launch runs before its
+// event loop starts (its time is the step's, its turn none).
 void step(const char* name, const std::function<void()>& action, const std::function<bool()>& done, int timeoutMs,
-          const char* goal = "", double goalMs = -1, int settleMs = 0) {
+          const char* goal = "", double goalMs = -1, int settleMs = 0, bool beforeLoop = false) {
     W::clear();
     QElapsedTimer clock;
     clock.start();
     bool ran = false;
-    zv::Dispatch::main([&] {
+    if (beforeLoop) {
         action();
         ran = true;
-    });
+        W::clear();
+    } else {
+        zv::Dispatch::main([&] {
+            action();
+            ran = true;
+        });
+    }
     // The task runs on a later turn than this call: `done` is asked only after it ran.
     const bool ok = zv::Dispatch::runMainLoopUntil([&] { return ran && done(); }, timeoutMs);
     const double ms = ok ? clock.nsecsElapsed() / 1e6 : -1;
@@ -228,11 +236,12 @@ int main(int argc, char** argv) {
         [&] {
             delegate->applicationWillFinishLaunching();
             delegate->applicationDidFinishLaunching();
+            delegate->prepareMainWindow();
         },
         [&] {
             return delegate->welcomeWindow() && delegate->welcomeWindow()->isVisible() && delegate->engineStarted();
         },
-        20000);
+        20000, "", -1, 0, true);
 
     HomeViewController* home = nullptr;
     ZVTrackContent* content = nullptr;

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The whole editor at 1000 clips on two cores, with the main-thread watchdog on.
-# Usage: bench/editor/run.sh <build folder> [clips]
+# Usage: bench/editor/run.sh <build folder> [clips]   (ZV_BENCH_CORES=6,7 pins to other cores than 0,1)
 # Makes 1080p sources, a picture-in-picture clip, music and 500 small files to import (ffmpeg), then
 # runs the benchmark in a private home. The machine may be shared: run it twice and keep the better.
 set -e
@@ -27,4 +27,4 @@ rm "$media/import/seed.mp4"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
 XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/home/run" \
 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ZV_MAIN_TURN_LIMIT_MS=50 \
-    taskset -c 0,1 "$build/bench/editor/editor_bench" "$media" "$clips"
+    taskset -c "${ZV_BENCH_CORES:-0,1}" "$build/bench/editor/editor_bench" "$media" "$clips"

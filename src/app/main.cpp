@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         delegate.openFiles(files);
     }
     delegate.applicationDidFinishLaunching();
+    delegate.prepareMainWindow();
     if (qEnvironmentVariableIsSet("ZV_STARTUP_TIMING")) {
         // Once the first window has been shown and its first events handled.
         QTimer::singleShot(0, [&started] {

@@ -22,6 +22,7 @@ namespace {
 struct Frame {
     const char* eventClass = nullptr;
     QString eventObject;
+    const char* parentClass = nullptr; // for an unnamed receiver: whose it is (a socket notifier's socket)
     int eventType = 0;
     qint64 resumedNs = 0; // when it last went on running its own code
     qint64 selfNs = 0;    // its own time in this turn so far, up to resumedNs
@@ -37,8 +38,12 @@ struct State {
     // The event running now (until the next one or the turn's end) and the longest of the turn.
     const char* eventClass = nullptr;
     QString eventObject;
+    const char* eventParentClass = nullptr;
     int eventType = 0;
     qint64 eventStartNs = 0;
+    // Time of Unwatched work in this turn, left out of it.
+    qint64 unwatchedNs = 0;
+    qint64 unwatchedCpuNs = 0;
     QString longestEvent;
     qint64 longestEventNs = -1;
     // The longest named work and the longest dispatched task of the turn (a task may hold named work).
@@ -71,7 +76,13 @@ qint64 threadCpuNs() {
     return clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? qint64(t.tv_sec) * 1000000000 + t.tv_nsec : 0;
 }
 
-QString describeEvent(const char* className, const QString& objectName, int type) {
+// Who an unnamed receiver belongs to: a socket notifier says nothing, its socket or process does.
+const char* parentClassOf(const QObject* receiver) {
+    const QObject* parent = receiver->objectName().isEmpty() ? receiver->parent() : nullptr;
+    return parent ? parent->metaObject()->className() : nullptr;
+}
+
+QString describeEvent(const char* className, const QString& objectName, const char* parentClass, int type) {
     const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
     QString text = typeName ? QString::fromLatin1(typeName) : QStringLiteral("event %1").arg(type);
     if (type == QEvent::UpdateRequest || type == QEvent::Expose) {
@@ -82,14 +93,17 @@ QString describeEvent(const char* className, const QString& objectName, int type
     text += QStringLiteral(" to ") + QString::fromLatin1(className ? className : "?");
     if (!objectName.isEmpty()) {
         text += QStringLiteral(" \"") + objectName + QLatin1Char('"');
+    } else if (parentClass) {
+        text += QStringLiteral(" of ") + QString::fromLatin1(parentClass);
     }
     return text;
 }
 
-void considerEvent(State& s, const char* className, const QString& objectName, int type, qint64 ran) {
+void considerEvent(State& s, const char* className, const QString& objectName, const char* parentClass, int type,
+                   qint64 ran) {
     if (ran > s.longestEventNs) {
         s.longestEventNs = ran;
-        s.longestEvent = describeEvent(className, objectName, type);
+        s.longestEvent = describeEvent(className, objectName, parentClass, type);
     }
 }
 
@@ -97,7 +111,7 @@ void closeEvent(State& s, qint64 now) {
     if (!s.eventClass) {
         return;
     }
-    considerEvent(s, s.eventClass, s.eventObject, s.eventType, now - s.eventStartNs);
+    considerEvent(s, s.eventClass, s.eventObject, s.eventParentClass, s.eventType, now - s.eventStartNs);
     s.eventClass = nullptr;
     s.eventObject.clear();
 }
@@ -115,6 +129,8 @@ void startTurn(State& s, qint64 now) {
     s.turnActive = true;
     s.turnStartNs = now;
     s.turnStartCpuNs = threadCpuNs();
+    s.unwatchedNs = 0;
+    s.unwatchedCpuNs = 0;
     s.eventClass = nullptr;
     s.eventObject.clear();
     s.longestEvent.clear();
@@ -140,12 +156,12 @@ void finishTurn(State& s, qint64 now) {
         s.frames.back().selfNs += now - s.frames.back().resumedNs;
         s.frames.back().resumedNs = now;
         for (Frame& f : s.frames) {
-            considerEvent(s, f.eventClass, f.eventObject, f.eventType, f.selfNs);
+            considerEvent(s, f.eventClass, f.eventObject, f.parentClass, f.eventType, f.selfNs);
             f.selfNs = 0;
         }
     }
     s.turnActive = false;
-    const qint64 ns = now - s.turnStartNs;
+    const qint64 ns = now - s.turnStartNs - s.unwatchedNs;
     s.longestTurnNs = std::max(s.longestTurnNs, ns);
     const int limit = s.limitMs.load();
     if (limit <= 0 || ns <= qint64(limit) * 1000000) {
@@ -153,7 +169,7 @@ void finishTurn(State& s, qint64 now) {
     }
     LongTurn turn;
     turn.ms = ns / 1000000;
-    turn.cpuMs = (threadCpuNs() - s.turnStartCpuNs) / 1000000;
+    turn.cpuMs = (threadCpuNs() - s.turnStartCpuNs - s.unwatchedCpuNs) / 1000000;
     turn.what = s.longestEvent.isEmpty() ? QStringLiteral("work outside any event") : s.longestEvent;
     if (s.longestTask) {
         turn.what += QStringLiteral(" [%1: %2 ms]").arg(describeTask(*s.longestTask)).arg(s.longestTaskNs / 1000000);
@@ -183,6 +199,7 @@ public:
         }
         s.eventClass = receiver->metaObject()->className();
         s.eventObject = receiver->objectName();
+        s.eventParentClass = parentClassOf(receiver);
         s.eventType = int(event->type());
         s.eventStartNs = now;
         return false;
@@ -291,6 +308,30 @@ Label::~Label() {
     }
 }
 
+Unwatched::Unwatched() {
+    if (state().limitMs.load() > 0 && onMainThread()) {
+        startNs_ = nowNs();
+        startCpuNs_ = threadCpuNs();
+    }
+}
+
+Unwatched::~Unwatched() {
+    if (startNs_ < 0) {
+        return;
+    }
+    State& s = state();
+    const qint64 now = nowNs();
+    const qint64 ran = now - startNs_;
+    s.unwatchedNs += ran;
+    s.unwatchedCpuNs += threadCpuNs() - startCpuNs_;
+    // Nor is it the time of the event it ran in.
+    if (!s.frames.empty()) {
+        s.frames.back().resumedNs = std::min(s.frames.back().resumedNs + ran, now);
+    } else if (s.eventClass) {
+        s.eventStartNs = std::min(s.eventStartNs + ran, now);
+    }
+}
+
 EventScope::EventScope(QObject* receiver, QEvent* event) {
     State& s = state();
     if (s.limitMs.load() <= 0 || !onMainThread()) {
@@ -306,7 +347,8 @@ EventScope::EventScope(QObject* receiver, QEvent* event) {
         Frame& outer = s.frames.back();
         outer.selfNs += now - outer.resumedNs;
     }
-    s.frames.push_back({receiver->metaObject()->className(), receiver->objectName(), int(event->type()), now, 0});
+    s.frames.push_back({receiver->metaObject()->className(), receiver->objectName(), parentClassOf(receiver),
+                        int(event->type()), now, 0});
 }
 
 EventScope::~EventScope() {
@@ -321,7 +363,8 @@ EventScope::~EventScope() {
     Frame done = std::move(s.frames.back());
     s.frames.pop_back();
     if (s.turnActive) {
-        considerEvent(s, done.eventClass, done.eventObject, done.eventType, done.selfNs + now - done.resumedNs);
+        considerEvent(s, done.eventClass, done.eventObject, done.parentClass, done.eventType,
+                      done.selfNs + now - done.resumedNs);
     }
     if (!s.frames.empty()) {
         s.frames.back().resumedNs = now;

@@ -57,6 +57,20 @@ private:
     qint64 startNs_ = -1; // -1: not watching
 };
 
+// Work of a test's own tooling on the main thread (a probe answering what is on screen): its time
+// is left out of the turn it runs in, which is timed as if it had not run. The editor never uses it.
+class Unwatched {
+public:
+    Unwatched();
+    ~Unwatched();
+    Unwatched(const Unwatched&) = delete;
+    Unwatched& operator=(const Unwatched&) = delete;
+
+private:
+    qint64 startNs_ = -1; // -1: not watching
+    qint64 startCpuNs_ = 0;
+};
+
 // Times one event delivery, for an application's notify(): each event is charged only the time it
 // spends outside the events it sends in turn, so that the flush after a window's last paint shows
 // as the window's own update and a dialog built inside a click shows as the click.

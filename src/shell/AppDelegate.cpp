@@ -154,9 +154,14 @@ void AppDelegate::startEngine() {
 
 void AppDelegate::engineDidStart() {
     // New subtitles copy the default caption style: the list must exist before the first one. It
-    // is fitted to the shared video's frame, which needs the engine.
-    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
-    engineStarted_ = true;
+    // is fitted to the shared video's frame, which needs the engine; a subtitle made before the
+    // steps end fits it at once.
+    const QPointer<AppDelegate> self(this);
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArrayInSteps([self] {
+        if (self) {
+            self->engineStarted_ = true;
+        }
+    });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -263,6 +268,17 @@ void AppDelegate::setupMainWindowController(bool reuseKeyWindow) {
         home->setDefaultSplitRect();
         return;
     }
+    HomeViewController* home = buildMainWindow();
+    if (welcomeWindow_) {
+        welcomeWindow_->hide();
+    }
+    mainWC_->show();
+    mainWC_->raise();
+    mainWC_->activateWindow();
+    home->setDefaultSplitRect();
+}
+
+HomeViewController* AppDelegate::buildMainWindow() {
     auto* home = new HomeViewController();
     mainWC_ = new MainWindowController();
     mainWC_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -274,13 +290,16 @@ void AppDelegate::setupMainWindowController(bool reuseKeyWindow) {
     }
     if (welcomeWindow_) {
         home->setInitalWindow(welcomeWindow_.get());
-        welcomeWindow_->hide();
     }
     mainWC_->center();
-    mainWC_->show();
-    mainWC_->raise();
-    mainWC_->activateWindow();
-    home->setDefaultSplitRect();
+    return home;
+}
+
+void AppDelegate::prepareMainWindow() {
+    if (mainWC_) {
+        return;
+    }
+    buildMainWindow();
 }
 
 void AppDelegate::newProject(int type) {

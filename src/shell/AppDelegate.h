@@ -57,6 +57,10 @@ public:
     void setupWelcomeWindowController();
     // Shows a main window: the key one is reused when `reuseKeyWindow`, else a new one replaces it.
     void setupMainWindowController(bool reuseKeyWindow = true);
+    // Builds the main window hidden, as a closed project leaves it, so that the first project of a
+    // run shows it instead of building its whole tree inside the user's click. The editor does this
+    // while it launches, before its event loop runs.
+    void prepareMainWindow();
     // A new project in an AspectRationType (0 to 5).
     void newProject(int type);
 
@@ -140,4 +144,5 @@ private:
     UrlAction urlAction_;
     WarningHandler warningHandler_;
     std::function<void(HomeViewController*)> mainWindowSetup_;
+    HomeViewController* buildMainWindow();
 };

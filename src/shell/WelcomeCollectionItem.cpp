@@ -6,7 +6,10 @@
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextMeasure.h"
 #include "kit/ZVViewFrame.h"
+#include "platform/Dispatch.h"
+#include "platform/DispatchGuard.h"
 
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -54,11 +57,35 @@ WelcomeCollectionItem::WelcomeCollectionItem(QWidget* parent) : QWidget(parent) 
 void WelcomeCollectionItem::setItemModel(const WelcomeCollectionModel& model) {
     itemModel_ = model;
     if (!model.converPath.isEmpty()) {
-        // An unreadable cover leaves the black background.
-        contentImageView_->setImage(QPixmap(model.converPath));
+        // A cover may be a whole photo: it is read off the main thread (every row read its own
+        // while the welcome window showed, 100+ ms with a few dozen projects). The row is black
+        // until it comes, as for an unreadable cover; a row showing the same file as it was keeps it.
+        const QFileInfo file(model.converPath);
+        const QString key = model.converPath + QLatin1Char('@') + QString::number(file.lastModified().toMSecsSinceEpoch());
+        if (key == shownCover_) {
+            return finishItemModel();
+        }
+        shownCover_ = key;
+        contentImageView_->setImage(QPixmap());
+        const zv::DispatchGuard guard(this);
+        const QString path = model.converPath;
+        zv::Dispatch::global([guard, path, key, this] {
+            const QImage cover(path);
+            zv::Dispatch::main(guard, [this, key, cover] {
+                if (shownCover_ == key) {
+                    contentImageView_->setImage(QPixmap::fromImage(cover));
+                }
+            });
+        });
     } else {
+        shownCover_.clear();
         contentImageView_->setImage(ZVKitImages::named(QStringLiteral("welcome_placeholder_image")));
     }
+    finishItemModel();
+}
+
+void WelcomeCollectionItem::finishItemModel() {
+    const WelcomeCollectionModel& model = itemModel_;
     nameLabel_->setStringValue(model.projectName);
     timeLabel_->setStringValue(model.modificationTime);
     if (isShowSelecte_) {

@@ -49,7 +49,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void finishItemModel(); // the labels and selection of the model set
     WelcomeCollectionModel itemModel_;
+    QString shownCover_; // the cover file (and its time) asked for or shown; empty for none
     bool isShowSelecte_ = false;
     bool selected_ = false;
     int viewTag_ = 0;

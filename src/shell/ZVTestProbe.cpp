@@ -2,6 +2,7 @@
 
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVTextFieldBase.h"
+#include "platform/MainTurnWatchdog.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 
@@ -234,6 +235,8 @@ ZVTestProbe::ZVTestProbe(QObject* parent) : QObject(parent), server_(new QLocalS
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, s, [s] {
+                // The probe is the test's eye, not the editor: its answers are left out of the turns.
+                zv::MainTurnWatchdog::Unwatched probing;
                 while (s->canReadLine()) {
                     s->write(answer(s->readLine().trimmed()) + '\n');
                 }

@@ -5,6 +5,7 @@
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVStringExtension.h"
+#include "platform/Dispatch.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
@@ -160,30 +161,37 @@ void ZVSubtitleStyleManager::fitPreset(ZVSubtitleTextModel& style, double W, dou
     style.setFontSize(frameHeight * (double(r.bottom) - double(r.top)) / divisor);
 }
 
+QVariantList ZVSubtitleStyleManager::bundleEntries() const {
+    const bool english = ZVLanguageManager::sharedManager().currentLanguageType() == ZVLanguageTypeEnglish;
+    const QString list = bundleFolder() + (english ? QStringLiteral("/SubtitleStyleSetting_en.plist")
+                                                   : QStringLiteral("/SubtitleStyleSetting.plist"));
+    const std::optional<QVariant> entries = zv::plist::readFile(list);
+    return entries ? entries->toList() : QVariantList();
+}
+
+ZVSubtitleStylePresetModelPtr ZVSubtitleStyleManager::bundlePreset(const QVariant& entry) const {
+    const QString folder = bundleFolder();
+    const QVariantMap d = entry.toMap();
+    auto preset = std::make_shared<ZVSubtitleStylePresetModel>();
+    preset->titleString = d.value(QStringLiteral("titleString")).toString();
+    preset->imageString = d.value(QStringLiteral("imageString")).toString();
+    preset->jsonName = d.value(QStringLiteral("jsonName")).toString();
+    const QString json = ZVSubtitleToPicture::fileInFolder(folder, preset->jsonName + QStringLiteral(".json"));
+    if (preset->jsonName.isEmpty() || json.isEmpty() || !QFileInfo::exists(json)) {
+        return nullptr;
+    }
+    preset->styleModel = ZVSubtitleStylePresetModel::convertJsonToStyleModel(json);
+    const QString picture = ZVSubtitleToPicture::fileInFolder(folder, preset->imageString + QStringLiteral(".png"));
+    preset->imagePath = !preset->imageString.isEmpty() && QFileInfo::exists(picture) ? picture : QString();
+    return preset;
+}
+
 QList<ZVSubtitleStylePresetModelPtr> ZVSubtitleStyleManager::getStyleDataFromBundle() const {
     QList<ZVSubtitleStylePresetModelPtr> presets;
-    const QString folder = bundleFolder();
-    const bool english = ZVLanguageManager::sharedManager().currentLanguageType() == ZVLanguageTypeEnglish;
-    const QString list = folder + (english ? QStringLiteral("/SubtitleStyleSetting_en.plist")
-                                           : QStringLiteral("/SubtitleStyleSetting.plist"));
-    const std::optional<QVariant> entries = zv::plist::readFile(list);
-    if (!entries) {
-        return presets;
-    }
-    for (const QVariant& entry : entries->toList()) {
-        const QVariantMap d = entry.toMap();
-        auto preset = std::make_shared<ZVSubtitleStylePresetModel>();
-        preset->titleString = d.value(QStringLiteral("titleString")).toString();
-        preset->imageString = d.value(QStringLiteral("imageString")).toString();
-        preset->jsonName = d.value(QStringLiteral("jsonName")).toString();
-        const QString json = ZVSubtitleToPicture::fileInFolder(folder, preset->jsonName + QStringLiteral(".json"));
-        if (preset->jsonName.isEmpty() || json.isEmpty() || !QFileInfo::exists(json)) {
-            continue;
+    for (const QVariant& entry : bundleEntries()) {
+        if (ZVSubtitleStylePresetModelPtr preset = bundlePreset(entry)) {
+            presets.append(preset);
         }
-        preset->styleModel = ZVSubtitleStylePresetModel::convertJsonToStyleModel(json);
-        const QString picture = ZVSubtitleToPicture::fileInFolder(folder, preset->imageString + QStringLiteral(".png"));
-        preset->imagePath = !preset->imageString.isEmpty() && QFileInfo::exists(picture) ? picture : QString();
-        presets.append(preset);
     }
     return presets;
 }
@@ -217,9 +225,50 @@ void ZVSubtitleStyleManager::resetDefaultStyleArrayForFrame() {
 }
 
 void ZVSubtitleStyleManager::resetDefaultStyleArray() {
+    ++resets_;
     fittedFrame_ = frameSize();
-    defaultStyleArray_.clear();
-    const QList<ZVSubtitleStylePresetModelPtr> builtIn = getStyleDataFromBundle();
+    adoptBuiltInPresets(getStyleDataFromBundle());
+}
+
+void ZVSubtitleStyleManager::resetDefaultStyleArrayInSteps(std::function<void()> done) {
+    struct Steps {
+        quint64 reset;
+        QSizeF frame;
+        QVariantList entries;
+        QList<ZVSubtitleStylePresetModelPtr> builtIn;
+        std::function<void()> done;
+    };
+    auto steps = std::make_shared<Steps>(Steps{++resets_, frameSize(), bundleEntries(), {}, std::move(done)});
+    // The manager lives as long as the program: the steps need no guard. Each posted step holds
+    // the chain; the last one lets it go.
+    auto chain = std::make_shared<std::function<void()>>();
+    const auto post = [](const std::shared_ptr<std::function<void()>>& step) {
+        zv::Dispatch::main([step] { (*step)(); });
+    };
+    *chain = [this, steps, post, self = std::weak_ptr<std::function<void()>>(chain)] {
+        if (steps->reset == resets_ && frameSize() == steps->frame && !steps->entries.isEmpty()) {
+            if (ZVSubtitleStylePresetModelPtr preset = bundlePreset(steps->entries.takeFirst())) {
+                steps->builtIn.append(preset);
+            }
+            post(self.lock());
+            return;
+        }
+        if (steps->reset == resets_) {
+            if (frameSize() == steps->frame) {
+                fittedFrame_ = steps->frame;
+                adoptBuiltInPresets(steps->builtIn);
+            } else {
+                resetDefaultStyleArray(); // the frame changed on the way
+            }
+        } // else another reset came: what it made stands
+        if (steps->done) {
+            steps->done();
+        }
+    };
+    post(chain);
+}
+
+void ZVSubtitleStyleManager::adoptBuiltInPresets(const QList<ZVSubtitleStylePresetModelPtr>& builtIn) {
     defaultStyleArray_ = builtIn;
     defaultIndex_ = builtIn.size() - 1;
     defaultStyleModel_ = builtIn.isEmpty() ? nullptr : builtIn.last();

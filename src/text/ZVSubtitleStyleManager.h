@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <QVariantList>
+
 #include "data/ZVSubtitleBaseModel.h"
 
 #include <QList>
@@ -64,6 +67,9 @@ public:
 
     // Reads every preset file again and fits the built-in presets to the current frame.
     void resetDefaultStyleArray();
+    // The same reset a built-in preset a turn of the main loop (each is drawn to a picture, too long
+    // for one turn at launch), then `done`; a reset made meanwhile is kept and ends it early.
+    void resetDefaultStyleArrayInSteps(std::function<void()> done);
     // Resets when the timeline's frame size is not the one the presets were fitted to (or none yet).
     void resetDefaultStyleArrayForFrame();
     QList<ZVSubtitleStylePresetModelPtr> getStyleDataFromBundle() const;
@@ -88,7 +94,15 @@ public:
     static SLIDE_RECT fitPresetRect(SLIDE_RECT r, double aspect, int multiLine, double projectRatio);
 
 private:
+    // The built-in presets' list entries, read but not yet fitted (null: none, or unreadable).
+    QVariantList bundleEntries() const;
+    // One entry fitted to the current frame; null when its files are missing.
+    ZVSubtitleStylePresetModelPtr bundlePreset(const QVariant& entry) const;
+    // Takes the built-in presets (then the user's) as the list a new subtitle chooses from.
+    void adoptBuiltInPresets(const QList<ZVSubtitleStylePresetModelPtr>& builtIn);
+
     QList<ZVSubtitleStylePresetModelPtr> defaultStyleArray_;
+    quint64 resets_ = 0; // counts the resets, for a stepped one to see that another came
     qint64 defaultIndex_ = -1;
     ZVSubtitleStylePresetModelPtr defaultStyleModel_;
     QSizeF fittedFrame_{-1, -1};

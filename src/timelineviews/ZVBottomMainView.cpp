@@ -40,10 +40,9 @@ ZVBottomMainView::ZVBottomMainView(QWidget* parent) : QWidget(parent) {
 
     ZVViewFrame::setBackgroundColor(this, QColor(31, 31, 31));
 
-    delayTimer_.setInterval(kDelayTick);
+    delayTimer_.setInterval(kZoomRestMs);
     delayTimer_.setHandler([this] { redrawPictures(); });
     secondWidthScale_ = kStartScale;
-    currentTime_ = 0;
     toolView_->setMDelegate(this);
     toolView_->sliderSize()->setPercentage(float(secondWidthScale_));
     toolView_->sliderSize()->setPDelegate(this);
@@ -102,7 +101,6 @@ void ZVBottomMainView::resetViews() {
     stopTimer();
     recordViewStopNotification();
     secondWidthScale_ = kStartScale;
-    currentTime_ = 0;
     toolView_->sliderSize()->setPercentage(float(secondWidthScale_));
     trackMainView_->setSecondWidth(secondWidthScale_ * kMaxSecondWidth);
     trackMainView_->refreshUIWithCategoryArray({}, {});
@@ -211,7 +209,6 @@ void ZVBottomMainView::bottomToolViewAdapteScaleAction(BottomToolView*, QObject*
 void ZVBottomMainView::zoomStep(double delta) {
     secondWidthScale_ = delta < 0 ? std::max(secondWidthScale_ + delta, 0.0) : std::min(secondWidthScale_ + delta, 1.0);
     trackMainView_->setSecondWidth(secondWidthScale_ * kMaxSecondWidth);
-    currentTime_ = 0;
     startTimer();
 }
 
@@ -228,10 +225,9 @@ bool ZVBottomMainView::isDelayTimerRunning() const {
 }
 
 void ZVBottomMainView::startTimer() {
-    if (delayTimer_.isActive())
-        return;
-    // The first tick comes at once (on the next turn of the main loop), the others every 200 ms.
-    delayTimer_.startNow();
+    // Each step starts the rest over.
+    delayTimer_.stop();
+    delayTimer_.start();
 }
 
 void ZVBottomMainView::stopTimer() {
@@ -239,11 +235,8 @@ void ZVBottomMainView::stopTimer() {
 }
 
 void ZVBottomMainView::redrawPictures() {
-    currentTime_ += kDelayStep;
-    if (currentTime_ >= kDelayLimit) {
-        stopTimer();
-        trackMainView_->redrawPictures();
-    }
+    stopTimer();
+    trackMainView_->redrawPictures();
 }
 
 void ZVBottomMainView::applySliderProgress(float progress) {

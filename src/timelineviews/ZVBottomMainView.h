@@ -50,11 +50,11 @@ public:
     static constexpr double kMaxSecondWidth = 240;
     static constexpr double kScaleStep = 0.02;
     static constexpr double kStartScale = 17.5 / 240;
-    static constexpr int kDelayTick = 200;    // ms between debounce ticks
-    static constexpr qint64 kDelayStep = 2;   // tenths of a second per tick
-    static constexpr qint64 kDelayLimit = 10; // the tick that reaches this redraws
+    // The thumbnails are asked for once the zoom has rested this long after its last step: long
+    // enough that steps clicked or repeated by a held key never ask in between, short enough that
+    // the new scale's pictures (a quarter of a second to decode) come well within a second.
+    static constexpr int kZoomRestMs = 300;
     double secondWidthScale() const { return secondWidthScale_; }
-    qint64 currentTime() const { return currentTime_; }
     bool isDelayTimerRunning() const;
 
     // ---- Enable rules (pure, for the toolbar's list) ----
@@ -122,7 +122,6 @@ private:
     ZVTrackMainView* trackMainView_ = nullptr;
     QPointer<ZVEventFilterView> filterView_;
     double secondWidthScale_ = kStartScale;
-    qint64 currentTime_ = 0;
     zv::Timer delayTimer_;
     bool isRecording_ = false;
 };

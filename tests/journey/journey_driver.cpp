@@ -256,8 +256,8 @@ QString Session::deathReason() {
 
 // A long turn the watchdog reported that a journey lets pass: one that kept the main thread's
 // processor for no longer than the editor's slowest known turns do on a busy two-core machine (the
-// first main window of a run, built and first painted; a file dialog's listing: 100-150 ms on a
-// loaded 8-core machine, about twice that on CI), with a margin. A window rebuilt on File > New
+// first paint of the main window in a run, of a file dialog, of the full-screen preview: 80-160 ms on
+// a loaded 8-core machine, about twice that on CI), with a margin. A window rebuilt on File > New
 // took 420 ms there and fails. The shorter long turns are known debt that the benchmarks track.
 // Waiting (for a core, for the X server) is not processor time and does not count.
 static bool isToleratedTurn(const QString& line) {

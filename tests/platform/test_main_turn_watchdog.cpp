@@ -184,3 +184,38 @@ TEST(MainTurnWatchdog, NamesADispatchedTaskByWhereItCameFrom) {
     }
     W::install(0);
 }
+
+// An unnamed receiver (a socket notifier) is told by whose it is; a test's own tooling that answers
+// inside a turn is left out of it, the editor's work around it still counts.
+TEST(MainTurnWatchdog, NamesAnUnnamedReceiverByItsOwnerAndLeavesUnwatchedWorkOut) {
+    const struct {
+        int workMs, toolMs;
+        bool recorded;
+    } cases[] = {{90, 0, true}, {5, 120, false}, {70, 120, true}};
+    W::install(50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "work " << c.workMs << " ms, tool " << c.toolMs << " ms");
+        QTimer owner; // a class of Qt's own, so the name is not this test's
+        Sleeper inner; // no class of its own in Qt's eyes: a QObject
+        inner.setParent(&owner);
+        inner.ms = c.workMs;
+        W::clear();
+        zv::Dispatch::after(5, [&] {
+            {
+                W::Unwatched tool;
+                busy(c.toolMs);
+            }
+            QEvent e(QEvent::Type(QEvent::User + 1));
+            QCoreApplication::sendEvent(&inner, &e);
+        });
+        spinWaitingLoop(400);
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), c.recorded ? 1u : 0u);
+        if (c.recorded) {
+            EXPECT_LT(turns[0].ms, c.workMs + 40) << "the tool's time was charged to the turn";
+            EXPECT_TRUE(turns[0].what.contains(QStringLiteral("to QObject of QTimer")))
+                << "the tool's time was charged to the task around it: " << turns[0].what.toStdString();
+        }
+    }
+    W::install(0);
+}

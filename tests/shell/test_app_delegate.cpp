@@ -323,7 +323,8 @@ struct ProjectLook {
     QString title;
     QString autosave;
     qint64 libraryTab = -1;
-    QWidget* focus = nullptr;
+    // The widget with the keyboard, by class and place in its window (windows are compared too).
+    QString focus;
 
     static ProjectLook of(HomeViewController* home) {
         ProjectLook look;
@@ -334,7 +335,10 @@ struct ProjectLook {
         look.title = home->titleView()->openFileLabel()->stringValue();
         look.autosave = home->titleView()->saveDraftLabel()->stringValue();
         look.libraryTab = home->sourceMainView()->menuView()->selectIndex();
-        look.focus = home->window()->focusWidget();
+        if (const QWidget* f = home->window()->focusWidget()) {
+            const QPoint at = f->mapTo(home->window(), QPoint(0, 0));
+            look.focus = QStringLiteral("%1 at %2,%3").arg(QLatin1String(f->metaObject()->className())).arg(at.x()).arg(at.y());
+        }
         return look;
     }
 };
@@ -347,12 +351,37 @@ void expectSameLook(const ProjectLook& fresh, const ProjectLook& now, const char
     EXPECT_EQ(fresh.title, now.title) << when;
     EXPECT_EQ(fresh.autosave.section(QLatin1Char(' '), 0, 0), now.autosave.section(QLatin1Char(' '), 0, 0)) << when;
     EXPECT_EQ(fresh.libraryTab, now.libraryTab) << when;
-    EXPECT_EQ(fresh.focus, now.focus) << when << ": " << (now.focus ? now.focus->metaObject()->className() : "none")
-                                      << " has the keyboard, not "
-                                      << (fresh.focus ? fresh.focus->metaObject()->className() : "none");
+    EXPECT_EQ(fresh.focus, now.focus) << when << ": the keyboard is elsewhere";
 }
 
 } // namespace
+
+// The editor builds its main window hidden while it launches; the first New shows that window, and
+// it shows what a window built by the New shows.
+TEST_F(Delegate, AMainWindowPreparedAtLaunchIsTheOneTheFirstProjectShows) {
+    newProject();
+    HomeViewController* built = app->homeVC();
+    ASSERT_TRUE(shelltest::waitFor(
+        [&] { return !built->titleView()->saveDraftLabel()->stringValue().trimmed().isEmpty(); }));
+    const ProjectLook fresh = ProjectLook::of(built);
+    app.reset();
+    HomeViewController::destroyTimelineVideo();
+
+    app = shelltest::launchedEditor([this](const QString& text) { warnings << text; }, {}, {});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
+    app->prepareMainWindow();
+    MainWindowController* prepared = app->mainWC();
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_FALSE(prepared->isVisible());
+    EXPECT_TRUE(app->welcomeWindow()->isVisible());
+    newProject();
+    EXPECT_EQ(app->mainWC(), prepared) << "the first project built another window";
+    HomeViewController* home = app->homeVC();
+    ASSERT_TRUE(
+        shelltest::waitFor([&] { return !home->titleView()->saveDraftLabel()->stringValue().trimmed().isEmpty(); }));
+    expectSameLook(fresh, ProjectLook::of(home), "prepared at launch");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST_F(Delegate, ANewProjectKeepsTheMainWindowAndShowsWhatAFreshWindowShows) {
     newProject();

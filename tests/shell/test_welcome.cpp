@@ -449,3 +449,39 @@ TEST_F(Welcome, Screenshots) {
     }
     switchLanguage(ZVLanguageTypeEnglish);
 }
+
+// A recent project's cover is read off the main thread and comes into its row; the window shown
+// again keeps the covers it has (no black flash), and a cover file written anew is read again.
+TEST_F(Welcome, RecentRowsReadTheirCoversAsideAndKeepThemWhenShownAgain) {
+    const QString cover = QString::fromStdString(dir.file("cover.png"));
+    const auto paint = [&](QColor colour) {
+        QImage picture(320, 180, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(cover));
+    };
+    paint(Qt::red);
+    const QStringList paths = addProjects({QStringLiteral("a.zvp"), QStringLiteral("b.zvp")});
+    recent.saveCurrentFileToRecentlyConverPath(paths.last(), cover);
+    WelcomeViewController* c = show();
+    ASSERT_EQ(c->items().size(), 2u);
+    const bool firstHasIt = c->items()[0]->itemModel().projectPath == paths.last();
+    WelcomeCollectionItem* row = c->items()[firstHasIt ? 0 : 1];
+    WelcomeCollectionItem* other = c->items()[firstHasIt ? 1 : 0];
+    const auto centre = [row] {
+        const QPixmap pm = row->contentImageView()->image();
+        return pm.isNull() ? QColor() : QColor(pm.toImage().pixel(pm.width() / 2, pm.height() / 2));
+    };
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return centre() == QColor(Qt::red); }, 5000));
+    EXPECT_FALSE(other->contentImageView()->image().isNull()) << "a project without cover lost its placeholder";
+
+    window->hide();
+    window->showWindow();
+    EXPECT_EQ(centre(), QColor(Qt::red)) << "the cover went black when the window showed again";
+
+    window->hide();
+    QTest::qWait(1100); // a file time of another second
+    paint(Qt::blue);
+    window->showWindow();
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return centre() == QColor(Qt::blue); }, 5000))
+        << "a cover written anew was not read again";
+}

@@ -396,14 +396,18 @@ TEST_F(BottomPanel, ZoomStepsAndSlider) {
     EXPECT_FLOAT_EQ(slider->percentage(), 1);
 }
 
-TEST_F(BottomPanel, FiveZoomClicksRedrawOnceAfterTheLast) {
+TEST_F(BottomPanel, ZoomClicksRedrawOnceTheZoomRests) {
     track()->setCanDrawPictures(false);
     QElapsedTimer clock;
-    for (int i = 0; i < 5; ++i) {
-        if (i)
-            QTest::qWait(100);
-        // Started before the click, which restarts the delay: a click slowed down (a sanitizer
-        // build, a loaded machine) must not make the delay look shorter than it is.
+    // Gaps a clicking hand leaves, the longest just under the rest: no thumbnails in between.
+    const int gaps[] = {0, 100, 250, 60, 250};
+    for (const int gap : gaps) {
+        if (gap) {
+            EXPECT_FALSE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, gap))
+                << "thumbnails asked for while the zoom still moved (gap " << gap << " ms)";
+        }
+        // Started before the click, which restarts the rest: a click slowed down (a sanitizer
+        // build, a loaded machine) must not make the rest look shorter than it is.
         clock.start();
         click(tool()->amplificationButton());
         // Zoom steps themselves never allow the thumbnails back.
@@ -412,11 +416,10 @@ TEST_F(BottomPanel, FiveZoomClicksRedrawOnceAfterTheLast) {
     EXPECT_TRUE(panel->isDelayTimerRunning());
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, 3000));
     const qint64 after = clock.elapsed();
-    // 0.8 s when the last step found the timer just ticked, 1.0 s at most; a little room for a
-    // busy machine's late timer, not enough for a sixth tick. Qt's coarse timers may fire up to
-    // 5 % early: 760 ms.
-    EXPECT_GE(after, 760);
-    EXPECT_LE(after, 1150);
+    // Qt's coarse timers may fire up to 5 % early; the upper bound leaves a busy machine's late
+    // timer room and still fails the old fixed wait of 0.8-1 s.
+    EXPECT_GE(after, ZVBottomMainView::kZoomRestMs * 95 / 100);
+    EXPECT_LE(after, ZVBottomMainView::kZoomRestMs + 300);
     EXPECT_FALSE(panel->isDelayTimerRunning());
     // Only one redraw: nothing allows the thumbnails again afterwards.
     track()->setCanDrawPictures(false);
