@@ -197,7 +197,8 @@ namespace {
 // Large buffers (the planes of an HD picture) are carved from slabs of transparent huge pages: on
 // a virtual machine each 4-KB page touched for the first time costs 20-35 us, 16 ms for the planes
 // of one 1080p picture (more than decoding it), where one 2-MB page costs about as much as one
-// small one. A slab goes back to the system once every buffer carved from it waits unused.
+// small one. A slab goes back to the system once every buffer carved from it waits unused and
+// more than the store keeps waits.
 class PictureBuffers {
 public:
     static PictureBuffers& instance() {
@@ -232,10 +233,6 @@ public:
     int64_t idle() {
         std::lock_guard<std::mutex> lk(m_);
         return int64_t(idleBytes_);
-    }
-    int64_t slabs() {
-        std::lock_guard<std::mutex> lk(m_);
-        return int64_t(slabs_.size());
     }
 
     static constexpr size_t kAlign = 64; // every SIMD width FFmpeg uses
@@ -373,9 +370,9 @@ private:
     // Planes past malloc's threshold that no slab holds are mappings of their own, not malloc's:
     // freed into malloc's heaps they stayed resident there (a thread's arena keeps what lies below
     // its top), so the process held the most pictures it ever had at once, more with every core
-    // that decoded at the same time. A new
-    // mapping is filled in one call: the decoder writes all of it, and fault by fault it cost more
-    // (on the build machine a 1080p plane took 10 ms of processor time page by page, 3 ms at once).
+    // that decoded at the same time. A new mapping is filled in one call: the decoder writes all
+    // of it, and fault by fault it cost more (on the build machine a 1080p plane took 10 ms of
+    // processor time page by page, 3 ms at once).
     static uint8_t* allocate(size_t size) {
         if (size >= kMapFrom) {
             void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);

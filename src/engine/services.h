@@ -6,7 +6,6 @@
 // services.cpp). Blend modes other than 0 are drawn by zvCompositeBlendHook when the effect
 // services set it (a plain function pointer, set once at registration time in zvRegisterEffectServices).
 
-#include <atomic>
 #include <cstdint>
 
 #include <framework/mlt_types.h>

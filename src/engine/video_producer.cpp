@@ -253,8 +253,7 @@ public:
         heldStill_ = still;
         if (still && !ahead_)
             g_lastStillMs.store(nowMs(), std::memory_order_relaxed);
-        const bool back = !recent_.empty() && ((t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) ||
-                                               t + kEps < holeUntil_);
+        const bool back = !recent_.empty() && askedBack(t);
         // Before a seek's target only the pictures that others refer to are decoded; render
         // threads playing ask for a few just before it, and a paused preview stepping back asks
         // for the ones before, so those decode in full. A paused seek elsewhere needs its own
@@ -313,7 +312,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!dec_ || recent_.empty())
             return -1;
-        if ((t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) || t + kEps < holeUntil_)
+        if (askedBack(t))
             return -1;
         const double last = recent_.back().t;
         if (t <= last + kEps || eof_)
@@ -321,6 +320,12 @@ public:
         if (t > last + kSeekAhead || keyFrameAfter(last, t))
             return -1;
         return std::max(1, int(std::ceil((t - last) * frameRate() - kEps)));
+    }
+
+    // With the lock held and pictures decoded: whether `t` lies before what it holds (and after the
+    // file's first picture) or in a hole a seek skipped, which only a seek back reaches.
+    bool askedBack(double t) const {
+        return (t + kEps < recent_.front().t && recent_.front().t > first_ + kEps) || t + kEps < holeUntil_;
     }
 
     // Takes over `from` (another decoder of the same file): its position and pictures replace
