@@ -130,12 +130,7 @@ void ZVTrackContent::scheduleConsistencyCheck(const char* operation) {
         return;
     }
     pendingOperation_ = operation;
-    if (consistencyCheckPending_) {
-        return;
-    }
-    consistencyCheckPending_ = true;
-    zv::Dispatch::main(this, [this] {
-        consistencyCheckPending_ = false;
+    onceNextTurn(consistencyCheckPending_, [this] {
         // Mid-gesture the cells show where a drag or a drop would put clips, not the records: the
         // release or the drop's end checks again.
         if (isMouseDowned_ || (dragDropShadowView_ && !dragDropShadowView_->isHidden())) {
@@ -1014,15 +1009,20 @@ void ZVTrackContent::queuePreviewRefresh() {
     });
 }
 
-void ZVTrackContent::queueSelectionHint() {
-    if (selectionHintPending_) {
+void ZVTrackContent::onceNextTurn(bool& pending, std::function<void()> run) {
+    if (pending) {
         return;
     }
-    selectionHintPending_ = true;
-    zv::Dispatch::main(this, [this] {
-        selectionHintPending_ = false;
-        sendSelectionHint();
+    pending = true;
+    // `pending` is a member: the guard on this object keeps it alive for the call
+    zv::Dispatch::main(this, [&pending, run = std::move(run)] {
+        pending = false;
+        run();
     });
+}
+
+void ZVTrackContent::queueSelectionHint() {
+    onceNextTurn(selectionHintPending_, [this] { sendSelectionHint(); });
 }
 
 void ZVTrackContent::sendSelectionHint() {
@@ -1051,14 +1051,7 @@ void ZVTrackContent::sendSelectionHint() {
 void ZVTrackContent::scheduleDraftSave() {
     queueSelectionHint(); // an edit may have moved the selected clips
     scheduleConsistencyCheck("an edit");
-    if (draftSavePending_) {
-        return;
-    }
-    draftSavePending_ = true;
-    zv::Dispatch::main(this, [this] {
-        draftSavePending_ = false;
-        saveDocToDraftInBackground();
-    });
+    onceNextTurn(draftSavePending_, [this] { saveDocToDraftInBackground(); });
 }
 
 void ZVTrackContent::clickedOnMaterialView(ZVTrackMaterialView* view) {

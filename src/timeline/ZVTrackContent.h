@@ -566,6 +566,9 @@ private:
     // main track a delete would take out (the selected clips when they lie end to end), so that it
     // can decode the picture the delete shows while the user looks.
     void queueSelectionHint();
+    // Runs `run` on the next turn of the main loop, once however often asked before then (`pending`:
+    // the member that says a run is queued).
+    void onceNextTurn(bool& pending, std::function<void()> run);
     void sendSelectionHint();
     // The block of rows of row `index`'s type.
     void trackBlock(qint64 index, qint64* lo, qint64* hi) const;

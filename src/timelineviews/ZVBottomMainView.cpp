@@ -226,7 +226,6 @@ bool ZVBottomMainView::isDelayTimerRunning() const {
 
 void ZVBottomMainView::startTimer() {
     // Each step starts the rest over.
-    delayTimer_.stop();
     delayTimer_.start();
 }
 
