@@ -363,18 +363,23 @@ int measureLatency(const std::string& chain, int rate) {
 int AudioFxChain::latency() const {
     if (!d->graph)
         return 0;
-    static std::mutex lock;
-    static std::map<std::pair<std::string, int>, int> known;
+    // Never freed: a preview worker still rendering at exit asks for it after the static
+    // destructors of anything first used later than the engine's exit hook have run.
+    struct Known {
+        std::mutex lock;
+        std::map<std::pair<std::string, int>, int> byChain;
+    };
+    static auto* known = new Known;
     const auto key = std::make_pair(d->chain, d->rate);
     {
-        std::lock_guard<std::mutex> g(lock);
-        auto it = known.find(key);
-        if (it != known.end())
+        std::lock_guard<std::mutex> g(known->lock);
+        auto it = known->byChain.find(key);
+        if (it != known->byChain.end())
             return it->second;
     }
     const int l = measureLatency(d->chain, d->rate);
-    std::lock_guard<std::mutex> g(lock);
-    known[key] = l;
+    std::lock_guard<std::mutex> g(known->lock);
+    known->byChain[key] = l;
     return l;
 }
 
