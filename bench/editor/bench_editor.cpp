@@ -39,7 +39,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <clocale>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -60,6 +62,11 @@ struct Row {
 };
 
 std::vector<Row> gRows;
+
+double threadCpuMs() {
+    timespec t{};
+    return clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? t.tv_sec * 1e3 + t.tv_nsec / 1e6 : 0;
+}
 
 double residentMB() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -356,6 +363,27 @@ int main(int argc, char** argv) {
         "undo (toolbar)", [&] { click(tools->undoButton()); }, [] { return true; }, 5000, "no turn > 50 ms", -1, 400);
     // Let the edits' autosaves land before the next figures.
     zv::Dispatch::runMainLoopUntil([] { return false; }, 500);
+
+    // The autosave's part on the main thread (the snapshot of the records), median of 9, with its
+    // processor time: the wall time on a busy machine includes waiting for a core.
+    {
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        for (int i = 0; i < 9; ++i) {
+            QElapsedTimer clock;
+            const double cpuBefore = threadCpuMs();
+            clock.start();
+            content->saveDocToDraftInBackground({});
+            wall.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - cpuBefore);
+            ZVProjectManager::sharedManager().waitForSaves();
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::fprintf(stderr, "  autosave snapshot: median %.1f ms (%.1f ms on the processor), longest %.1f ms\n",
+                     wall[4], cpu[4], wall.back());
+        gRows.push_back(Row{"autosave snapshot (median of 9)", wall[4], 0, "≤ 10 ms", 10, residentMB()});
+    }
 
     step(
         "zoom in (toolbar) → thumbnails", [&] { click(tools->amplificationButton()); },

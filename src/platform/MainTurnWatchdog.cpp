@@ -23,6 +23,7 @@ struct Frame {
     const char* eventClass = nullptr;
     QString eventObject;
     const char* parentClass = nullptr; // for an unnamed receiver: whose it is (a socket notifier's socket)
+    QString detail;                    // what the application says the event runs
     int eventType = 0;
     qint64 resumedNs = 0; // when it last went on running its own code
     qint64 selfNs = 0;    // its own time in this turn so far, up to resumedNs
@@ -39,6 +40,7 @@ struct State {
     const char* eventClass = nullptr;
     QString eventObject;
     const char* eventParentClass = nullptr;
+    QString eventDetail;
     int eventType = 0;
     qint64 eventStartNs = 0;
     // Time of Unwatched work in this turn, left out of it.
@@ -51,6 +53,11 @@ struct State {
     qint64 longestLabelNs = -1;
     const std::type_info* longestTask = nullptr;
     qint64 longestTaskNs = -1;
+    EventDetail detail = nullptr;
+    // Time of the turn spent inside events delivered under an EventScope: the rest is the loop's own
+    // work (the window system's queue, timers' bookkeeping), which no event names.
+    qint64 insideEventsNs = 0;
+    qint64 outermostStartNs = 0; // when the outermost event running now started (or the turn, if later)
     // Once the application times events itself, its event filter stands aside.
     bool scoped = false;
     std::vector<Frame> frames;
@@ -82,7 +89,12 @@ const char* parentClassOf(const QObject* receiver) {
     return parent ? parent->metaObject()->className() : nullptr;
 }
 
-QString describeEvent(const char* className, const QString& objectName, const char* parentClass, int type) {
+QString detailOf(const State& s, QObject* receiver, QEvent* event) {
+    return s.detail ? s.detail(receiver, event) : QString();
+}
+
+QString describeEvent(const char* className, const QString& objectName, const char* parentClass,
+                      const QString& detail, int type) {
     const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
     QString text = typeName ? QString::fromLatin1(typeName) : QStringLiteral("event %1").arg(type);
     if (type == QEvent::UpdateRequest || type == QEvent::Expose) {
@@ -96,14 +108,17 @@ QString describeEvent(const char* className, const QString& objectName, const ch
     } else if (parentClass) {
         text += QStringLiteral(" of ") + QString::fromLatin1(parentClass);
     }
+    if (!detail.isEmpty()) {
+        text += QStringLiteral(" (") + detail + QLatin1Char(')');
+    }
     return text;
 }
 
-void considerEvent(State& s, const char* className, const QString& objectName, const char* parentClass, int type,
-                   qint64 ran) {
+void considerEvent(State& s, const char* className, const QString& objectName, const char* parentClass,
+                   const QString& detail, int type, qint64 ran) {
     if (ran > s.longestEventNs) {
         s.longestEventNs = ran;
-        s.longestEvent = describeEvent(className, objectName, parentClass, type);
+        s.longestEvent = describeEvent(className, objectName, parentClass, detail, type);
     }
 }
 
@@ -111,9 +126,11 @@ void closeEvent(State& s, qint64 now) {
     if (!s.eventClass) {
         return;
     }
-    considerEvent(s, s.eventClass, s.eventObject, s.eventParentClass, s.eventType, now - s.eventStartNs);
+    considerEvent(s, s.eventClass, s.eventObject, s.eventParentClass, s.eventDetail, s.eventType,
+                  now - s.eventStartNs);
     s.eventClass = nullptr;
     s.eventObject.clear();
+    s.eventDetail.clear();
 }
 
 QString describeTask(const std::type_info& task) {
@@ -139,9 +156,11 @@ void startTurn(State& s, qint64 now) {
     s.longestLabelNs = -1;
     s.longestTask = nullptr;
     s.longestTaskNs = -1;
+    s.insideEventsNs = 0;
     if (!s.frames.empty()) {
         // A nested loop woke inside an event: its wait was not that event's time.
         s.frames.back().resumedNs = now;
+        s.outermostStartNs = now;
     }
 }
 
@@ -156,9 +175,11 @@ void finishTurn(State& s, qint64 now) {
         s.frames.back().selfNs += now - s.frames.back().resumedNs;
         s.frames.back().resumedNs = now;
         for (Frame& f : s.frames) {
-            considerEvent(s, f.eventClass, f.eventObject, f.parentClass, f.eventType, f.selfNs);
+            considerEvent(s, f.eventClass, f.eventObject, f.parentClass, f.detail, f.eventType, f.selfNs);
             f.selfNs = 0;
         }
+        s.insideEventsNs += now - s.outermostStartNs;
+        s.outermostStartNs = now;
     }
     s.turnActive = false;
     const qint64 ns = now - s.turnStartNs - s.unwatchedNs;
@@ -170,7 +191,19 @@ void finishTurn(State& s, qint64 now) {
     LongTurn turn;
     turn.ms = ns / 1000000;
     turn.cpuMs = (threadCpuNs() - s.turnStartCpuNs - s.unwatchedCpuNs) / 1000000;
-    turn.what = s.longestEvent.isEmpty() ? QStringLiteral("work outside any event") : s.longestEvent;
+    // Only with the application's own timing of events is the time outside them known.
+    const qint64 outsideNs = s.scoped ? now - s.turnStartNs - s.insideEventsNs : 0;
+    if (s.longestEvent.isEmpty()) {
+        turn.what = QStringLiteral("work outside any event");
+    } else if (outsideNs > s.longestEventNs) {
+        // The event loop's own work held the turn: the longest event only ran beside it.
+        turn.what = QStringLiteral("work outside any event (%1 ms; longest event %2 ms: %3)")
+                        .arg(outsideNs / 1000000)
+                        .arg(s.longestEventNs / 1000000)
+                        .arg(s.longestEvent);
+    } else {
+        turn.what = s.longestEvent;
+    }
     if (s.longestTask) {
         turn.what += QStringLiteral(" [%1: %2 ms]").arg(describeTask(*s.longestTask)).arg(s.longestTaskNs / 1000000);
     }
@@ -200,6 +233,7 @@ public:
         s.eventClass = receiver->metaObject()->className();
         s.eventObject = receiver->objectName();
         s.eventParentClass = parentClassOf(receiver);
+        s.eventDetail = detailOf(s, receiver, event);
         s.eventType = int(event->type());
         s.eventStartNs = now;
         return false;
@@ -256,6 +290,10 @@ void install(int limit) {
 
 int limitMs() {
     return state().limitMs.load();
+}
+
+void setEventDetail(EventDetail detail) {
+    state().detail = detail;
 }
 
 std::vector<LongTurn> longTurns() {
@@ -346,9 +384,11 @@ EventScope::EventScope(QObject* receiver, QEvent* event) {
     if (!s.frames.empty()) {
         Frame& outer = s.frames.back();
         outer.selfNs += now - outer.resumedNs;
+    } else {
+        s.outermostStartNs = now;
     }
     s.frames.push_back({receiver->metaObject()->className(), receiver->objectName(), parentClassOf(receiver),
-                        int(event->type()), now, 0});
+                        detailOf(s, receiver, event), int(event->type()), now, 0});
 }
 
 EventScope::~EventScope() {
@@ -363,11 +403,13 @@ EventScope::~EventScope() {
     Frame done = std::move(s.frames.back());
     s.frames.pop_back();
     if (s.turnActive) {
-        considerEvent(s, done.eventClass, done.eventObject, done.parentClass, done.eventType,
+        considerEvent(s, done.eventClass, done.eventObject, done.parentClass, done.detail, done.eventType,
                       done.selfNs + now - done.resumedNs);
     }
     if (!s.frames.empty()) {
         s.frames.back().resumedNs = now;
+    } else if (s.turnActive) {
+        s.insideEventsNs += now - std::max(s.outermostStartNs, s.turnStartNs);
     }
 }
 

@@ -40,6 +40,12 @@ void clear();
 // Ends the turn in progress: for loops that run events by hand without ever waiting.
 void endTurn();
 
+// Says more of an event than its type and receiver: what it is about to run (the command a menu
+// item's release triggers). Called as each event starts, on the main thread; returns "" when it
+// has nothing to add. The application sets one, since only it knows its widgets.
+using EventDetail = QString (*)(QObject* receiver, QEvent* event);
+void setEventDetail(EventDetail detail);
+
 // Names work on the main thread for the turn it runs in (a dispatched task, a save's snapshot):
 // a long turn is reported by the longest labelled work when there is one.
 class Label {

@@ -50,6 +50,7 @@ QPointer<AppDelegate>& sharedDelegate() {
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     sharedDelegate() = this;
+    nameMenuCommandsInLongTurns();
     buildMainMenu();
 }
 

@@ -90,6 +90,8 @@ public:
     static QString identifier(const QAction* action);
     // Titles every item from its identifier in the current language (three levels deep).
     void retitleMainMenu();
+    // Has the main-thread watchdog name the action a menu item or shortcut ran in a long turn.
+    static void nameMenuCommandsInLongTurns();
     // Puts the menus into a window's menu bar.
     void installMenus(QMenuBar* bar) const;
     // The menu commands that only post a notification: identifier → notification name.

@@ -1,8 +1,10 @@
 #include "data/ZVLanguageManager.h"
+#include "platform/MainTurnWatchdog.h"
 #include "platform/Notifications.h"
 #include "shell/AppDelegate.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +28,46 @@ QMenu* addMenu(QMenu* parent, const QString& key) {
     QMenu* menu = parent->addMenu(key);
     menu->menuAction()->setProperty(kIdentifier, key);
     return menu;
+}
+
+QString actionName(const QAction* action) {
+    if (!action) {
+        return {};
+    }
+    QString name = action->objectName();
+    if (name.isEmpty()) {
+        name = AppDelegate::identifier(action);
+    }
+    if (name.isEmpty()) {
+        name = action->text();
+        name.remove(QLatin1Char('&'));
+    }
+    return QStringLiteral("action ") + name;
+}
+
+// A menu command runs inside the release or key press that chose it, or the shortcut sent to its
+// action: a long turn there is reported with the command's name, not only "to QMenu".
+QString menuCommandOf(QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (auto* menu = qobject_cast<QMenu*>(receiver)) {
+            return actionName(menu->activeAction());
+        }
+        break;
+    case QEvent::KeyPress:
+        if (auto* menu = qobject_cast<QMenu*>(receiver)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                return actionName(menu->activeAction());
+            }
+        }
+        break;
+    case QEvent::Shortcut:
+        return actionName(qobject_cast<QAction*>(receiver));
+    default:
+        break;
+    }
+    return {};
 }
 
 
@@ -63,6 +105,10 @@ const std::vector<std::pair<QString, QString>>& AppDelegate::postingCommands() {
         {QStringLiteral("Menu_ExportFile"), N::MenuExportFileNotification},
     };
     return table;
+}
+
+void AppDelegate::nameMenuCommandsInLongTurns() {
+    zv::MainTurnWatchdog::setEventDetail(&menuCommandOf);
 }
 
 void AppDelegate::buildMainMenu() {

@@ -1,9 +1,11 @@
 #include "platform/Dispatch.h"
 #include "platform/MainTurnWatchdog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -217,5 +219,63 @@ TEST(MainTurnWatchdog, NamesAnUnnamedReceiverByItsOwnerAndLeavesUnwatchedWorkOut
                 << "the tool's time was charged to the task around it: " << turns[0].what.toStdString();
         }
     }
+    W::install(0);
+}
+
+// Work the loop does outside any event (here a slot on the dispatcher's wake, as the window system's
+// queue is handled) is the turn's cause when it outlasts every event: the short event that happened
+// to run beside it is not blamed.
+TEST(MainTurnWatchdog, WorkOutsideEventsIsNamedAsSuchWhenItHoldsTheTurn) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    W::install(50);
+    const struct {
+        int outsideMs, eventMs;
+        bool outsideBlamed;
+    } cases[] = {{90, 5, true}, {5, 90, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "outside " << c.outsideMs << " ms, event " << c.eventMs << " ms");
+        Sleeper event;
+        event.setObjectName(QStringLiteral("beside"));
+        event.ms = c.eventMs;
+        bool armed = false;
+        const QMetaObject::Connection wake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+            if (armed) {
+                armed = false;
+                busy(c.outsideMs);
+                QEvent e(QEvent::Type(QEvent::User + 1));
+                QCoreApplication::sendEvent(&event, &e);
+            }
+        });
+        W::clear();
+        zv::Dispatch::after(20, [&] { armed = true; });
+        spinWaitingLoop(300);
+        QObject::disconnect(wake);
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), 1u);
+        EXPECT_EQ(turns[0].what.startsWith(QStringLiteral("work outside any event")), c.outsideBlamed)
+            << turns[0].what.toStdString();
+        EXPECT_TRUE(turns[0].what.contains(QStringLiteral("\"beside\""))) << turns[0].what.toStdString();
+    }
+    W::install(0);
+}
+
+// The application may say what an event runs (the command a menu's release triggers): a long turn
+// reports it with the event.
+TEST(MainTurnWatchdog, ReportsWhatTheApplicationSaysAnEventRuns) {
+    W::setEventDetail([](QObject* receiver, QEvent* event) {
+        return event->type() == QEvent::User + 1 ? QStringLiteral("command of ") + receiver->objectName() : QString();
+    });
+    const auto reset = qScopeGuard([] { W::setEventDetail(nullptr); });
+    W::install(50);
+    Sleeper event;
+    event.setObjectName(QStringLiteral("item"));
+    event.ms = 80;
+    W::clear();
+    QCoreApplication::postEvent(&event, new QEvent(QEvent::Type(QEvent::User + 1)));
+    spinWaitingLoop(200);
+    const std::vector<W::LongTurn> turns = W::longTurns();
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_TRUE(turns[0].what.contains(QStringLiteral("\"item\" (command of item)"))) << turns[0].what.toStdString();
     W::install(0);
 }

@@ -6,6 +6,7 @@
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
 #include "library/SourceMainView.h"
+#include "platform/MainTurnWatchdog.h"
 #include "platform/Notifications.h"
 #include "preview/ZVVideoMainView.h"
 #include "preview/ZVVideoToolView.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -358,6 +360,42 @@ void expectSameLook(const ProjectLook& fresh, const ProjectLook& now, const char
 
 // The editor builds its main window hidden while it launches; the first New shows that window, and
 // it shows what a window built by the New shows.
+// A long menu command is reported by the command, whether chosen in its menu or by its shortcut:
+// without it every such turn reads "MouseButtonRelease to QMenu".
+TEST_F(Delegate, ALongTurnNamesTheMenuCommandThatRanInIt) {
+    namespace W = zv::MainTurnWatchdog;
+    newProject();
+    QAction* item = app->menuItem(QStringLiteral("Menu_DeselectAll"));
+    ASSERT_NE(item, nullptr);
+    QObject::connect(item, &QAction::triggered, app.get(), [] { QThread::msleep(80); });
+    W::install(50);
+    const auto restore = qScopeGuard([] { W::install(0); });
+    auto reported = [](const char* how) {
+        QTest::qWait(20); // the loop waits again: the turn ends
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), 1u) << how;
+        EXPECT_TRUE(turns[0].what.contains(QStringLiteral("action Menu_DeselectAll"))) << how << ": "
+                                                                                        << turns[0].what.toStdString();
+    };
+
+    QMenu* edit = app->menuItem(QStringLiteral("Menu_Edit")) ? app->menuItem(QStringLiteral("Menu_Edit"))->menu()
+                                                             : nullptr;
+    ASSERT_NE(edit, nullptr);
+    edit->popup(app->mainWC()->geometry().center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    const QPoint at = edit->actionGeometry(item).center();
+    QTest::mouseMove(edit, at);
+    W::clear();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+    reported("chosen in the menu");
+
+    app->mainWC()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWC()));
+    W::clear();
+    QTest::keyClick(app->mainWC(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    reported("by its shortcut");
+}
+
 TEST_F(Delegate, AMainWindowPreparedAtLaunchIsTheOneTheFirstProjectShows) {
     newProject();
     HomeViewController* built = app->homeVC();
