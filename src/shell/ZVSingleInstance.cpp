@@ -79,11 +79,29 @@ bool ZVSingleInstance::listen(std::function<void(const QStringList&)> receiver) 
                 }
                 socket->write("ok\n");
                 socket->flush();
-                if (receiver_) {
-                    receiver_(files);
-                }
+                // Handed on in a turn of its own once this handler has answered, so that the open
+                // is the turn's named work rather than the socket's.
+                QMetaObject::invokeMethod(this, [this, files] { deliver(files); }, Qt::QueuedConnection);
             });
         }
     });
     return true;
+}
+
+void ZVSingleInstance::deliver(const QStringList& files) {
+    pending_.push_back(files);
+    if (delivering_) {
+        // An open waits for its file in a nested loop, where another hand-over can arrive: it is
+        // opened after the first, never inside it.
+        return;
+    }
+    delivering_ = true;
+    while (!pending_.empty()) {
+        const QStringList next = pending_.front();
+        pending_.erase(pending_.begin());
+        if (receiver_) {
+            receiver_(next);
+        }
+    }
+    delivering_ = false;
 }

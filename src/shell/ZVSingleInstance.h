@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QLocalServer;
 
@@ -22,11 +23,16 @@ public:
     // Hands `files` to a running editor; true when one took them (this process should then end).
     bool handOver(const QStringList& files, int timeoutMs = 2000) const;
     // Becomes the running editor: files handed over later reach `receiver` on the main thread (an
-    // empty list asks to bring the editor to the front). False when the socket cannot be made.
+    // empty list asks to bring the editor to the front), one hand-over at a time, in the order they
+    // came. False when the socket cannot be made.
     bool listen(std::function<void(const QStringList&)> receiver);
 
 private:
+    void deliver(const QStringList& files);
+
     QString name_;
     QLocalServer* server_ = nullptr;
     std::function<void(const QStringList&)> receiver_;
+    std::vector<QStringList> pending_;
+    bool delivering_ = false;
 };

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QEventLoop>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QTest>
@@ -74,6 +75,41 @@ TEST(SingleInstance, ASecondStartHandsItsFilesToTheRunningEditor) {
     EXPECT_EQ(received, (QStringList{"/tmp/a b.zvp", QDir::current().absoluteFilePath("relative.zvp")}));
     // Nobody runs for another configuration: the start goes on as the editor.
     EXPECT_FALSE(ZVSingleInstance(QStringLiteral("nobody")).handOver({}, 300));
+}
+
+// An open waits for its file in a nested loop; a second start handing over meanwhile is opened
+// after the first, never inside it.
+TEST(SingleInstance, AHandOverDuringAnOpenIsOpenedAfterIt) {
+    ZVSingleInstance running(QStringLiteral("handover-busy"));
+    std::vector<QStringList> received;
+    int depth = 0;
+    int deepest = 0;
+    std::atomic<bool> firstOpening{false};
+    ASSERT_TRUE(running.listen([&](const QStringList& files) {
+        deepest = std::max(deepest, ++depth);
+        received.push_back(files);
+        const bool first = files.value(0).endsWith(QLatin1String("first.zvp"));
+        firstOpening = first;
+        // As the open's read aside: the loop runs (no user input) until the file is read.
+        QEventLoop wait;
+        QTimer::singleShot(first ? 1500 : 10, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        --depth;
+    }));
+    std::thread first([] { ZVSingleInstance(QStringLiteral("handover-busy")).handOver({"/tmp/first.zvp"}); });
+    // The second start comes while the first open waits.
+    std::thread second([&firstOpening] {
+        for (int i = 0; i < 500 && !firstOpening; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ZVSingleInstance(QStringLiteral("handover-busy")).handOver({"/tmp/second.zvp"});
+    });
+    const bool both = shelltest::waitFor([&] { return received.size() == 2 && depth == 0; }, 10000);
+    first.join();
+    second.join();
+    ASSERT_TRUE(both);
+    EXPECT_EQ(deepest, 1) << "the second open ran inside the first";
+    EXPECT_EQ(received, (std::vector<QStringList>{{"/tmp/first.zvp"}, {"/tmp/second.zvp"}}));
 }
 
 class Delegate : public ::testing::Test {
