@@ -396,12 +396,26 @@ int main(int argc, char** argv) {
             bar->setValue(bar->maximum() / 2);
         },
         [&] { return visibleThumbnailsShown(content); }, 30000, "≤ 1 s", 1000);
+    // When each of the first pictures after the command came, and which: tells a late first picture
+    // from a late second one.
+    QElapsedTimer sincePlay;
+    std::vector<std::pair<double, qint64>> played;
+    QMetaObject::Connection playedLog;
+    if (ZVEnginePreviewView* view = timelinePreview(home)) {
+        playedLog = QObject::connect(view, &ZVEnginePreviewView::frameShown, [&](qint64 ptsUs) {
+            if (sincePlay.isValid() && played.size() < 6) {
+                played.emplace_back(sincePlay.nsecsElapsed() / 1e6, ptsUs);
+            }
+        });
+    }
     step(
         "play start → first played picture",
         [&] {
             ZVEnginePreviewView* view = timelinePreview(home);
             const int before = view ? view->frameCount() : 0;
+            sincePlay.start();
             delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+            std::fprintf(stderr, "  play: the command returned after %.1f ms\n", sincePlay.nsecsElapsed() / 1e6);
             view->setProperty("benchFramesBefore", before);
         },
         [&] {
@@ -409,6 +423,10 @@ int main(int argc, char** argv) {
             return view && view->frameCount() > view->property("benchFramesBefore").toInt() + 1;
         },
         30000, "≤ 300 ms", 300);
+    QObject::disconnect(playedLog);
+    for (const auto& [ms, pts] : played) {
+        std::fprintf(stderr, "  play: picture of %.3f s shown %.1f ms after the command\n", pts / 1e6, ms);
+    }
     delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
 
