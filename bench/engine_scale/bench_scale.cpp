@@ -6,7 +6,7 @@
 // the preview rebuilds, a resize of the preview, a ripple (the first scene deleted, every later one
 // moved back), paused seeks and memory over 100 edits of distinct clips. "export" instead times 500
 // frames at 320x240 with 1 caption, 200 captions, 1 PIP scene, 200 of them, 1 audio medium and 200 of
-// them, and resident memory over 10 exports.
+// them (three of each in turn, medians), and resident memory over 10 exports.
 // Usage: bench_engine_scale <media dir> <N | export> [quick [ripples]]   (quick: first picture and ripples only,
 //        the median of `ripples`, default 1)
 //        bench_engine_scale <media dir> export-audio [rounds [count]]   (the audio case alone, medians;
@@ -422,8 +422,13 @@ void exports(const std::string& d) {
     // one scene over three quarters of the time decodes as many pictures as 200 short ones
     double onePip = exportOnce(d, 0, 1, out);
     double pips = exportOnce(d, 0, 200, out);
-    double oneAudio = exportOnce(d, 0, 0, out, 1);
-    double audios = exportOnce(d, 0, 0, out, 200);
+    // the audio pair, interleaved three times: one export of each swings by a third on a busy machine
+    std::vector<double> oneAudios, manyAudios;
+    for (int r = 0; r < 3; ++r) {
+        oneAudios.push_back(exportOnce(d, 0, 0, out, 1));
+        manyAudios.push_back(exportOnce(d, 0, 0, out, 200));
+    }
+    const double oneAudio = median(oneAudios), audios = median(manyAudios);
     const double rss0 = zvtest::residentMb();
     for (int i = 0; i < 10; ++i) {
         exportOnce(d, 20, 20, out, 20);
@@ -432,7 +437,7 @@ void exports(const std::string& d) {
     const double rss1 = zvtest::residentMb();
     printf("export 500 frames 320x240: 1 caption %.2f s | 200 captions %.2f s (x%.2f) | 1 PIP scene %.2f s | "
            "200 PIP scenes %.2f s (x%.2f of 1 PIP, x%.2f of 1 caption) | 1 audio medium %.2f s | 200 audio media "
-           "%.2f s (x%.2f) | RSS before 10 exports %.0f MB, after %.0f MB\n",
+           "%.2f s (x%.2f, medians of 3) | RSS before 10 exports %.0f MB, after %.0f MB\n",
            one, caps, caps / one, onePip, pips, pips / onePip, pips / one, oneAudio, audios, audios / oneAudio, rss0,
            rss1);
 }

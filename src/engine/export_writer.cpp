@@ -74,7 +74,13 @@ int appendSilence(const AVCodecContext* e, AVAudioFifo* fifo, int samples) {
 
 } // namespace
 
-ExportWriter::~ExportWriter() = default;
+// Frames of sound the caller may run ahead of the sound thread (about two seconds): the muxer holds
+// the pictures' packets until the sound's catch up.
+constexpr size_t kSoundsQueued = 64;
+
+ExportWriter::~ExportWriter() {
+    stopSound(false);
+}
 
 int ExportWriter::open(const ExportWriterConfig& cfg) {
     cfg_ = cfg;
@@ -143,7 +149,8 @@ int ExportWriter::open(const ExportWriterConfig& cfg) {
                                         ast_)) < 0)
             return err;
         fifo_.reset(av_audio_fifo_alloc(aenc_->sample_fmt, aenc_->ch_layout.nb_channels, 4096));
-        if (!fifo_)
+        soundPkt_ = ff::makePacket();
+        if (!fifo_ || !soundPkt_)
             return AVERROR(ENOMEM);
     }
     if (!vst_ && !ast_)
@@ -151,11 +158,15 @@ int ExportWriter::open(const ExportWriterConfig& cfg) {
     if ((err = avformat_write_header(oc, nullptr)) < 0)
         return err;
     out_.headerWritten = true;
+    if (ast_)
+        soundThread_ = std::thread([this] { soundLoop(); });
     return 0;
 }
 
 int ExportWriter::write(mlt_frame frame, int index) {
-    int err = 0;
+    int err = soundErr_.load();
+    if (err < 0)
+        return err;
     if (ast_ && (err = writeAudio(frame, index)) < 0)
         return err;
     if (vst_ && (err = writeVideo(frame, index)) < 0)
@@ -200,77 +211,152 @@ int ExportWriter::writeVideo(mlt_frame frame, int index) {
     picture_->pts = index;
     if ((err = avcodec_send_frame(e, picture_.get())) < 0)
         return err;
-    return ff::writePackets(e, out_.ctx(), vst_, pkt_.get());
+    return ff::writePackets(e, out_.ctx(), vst_, pkt_.get(), &mux_);
 }
 
+// Takes the frame's sound on the caller's thread (the graph's frames are not shared between
+// threads) and queues a copy for the sound thread.
 int ExportWriter::writeAudio(mlt_frame frame, int index) {
-    AVCodecContext* e = aenc_.get();
+    const AVCodecContext* e = aenc_.get();
     mlt_audio_format af = mlt_audio_float;
     int rate = e->sample_rate, channels = e->ch_layout.nb_channels;
     int samples = mlt_audio_calculate_frame_samples(float(fps_), rate, index);
     void* pcm = nullptr;
+    Sound s;
     if (mlt_frame_get_audio(frame, &pcm, &af, &rate, &channels, &samples) != 0 || !pcm || samples <= 0) {
         // no sound in this frame: silence of the frame's length keeps the sound in place
-        samples = mlt_audio_calculate_frame_samples(float(fps_), e->sample_rate, index);
-        if (int err = appendSilence(e, fifo_.get(), samples); err < 0)
-            return err;
-        return ff::encodeFifo(e, fifo_.get(), false, audioPts_, out_.ctx(), ast_, pkt_.get());
+        s.samples = mlt_audio_calculate_frame_samples(float(fps_), e->sample_rate, index);
+        queueSound(std::move(s));
+        return 0;
     }
-    const AVSampleFormat src = avSampleFormat(af);
-    if (src == AV_SAMPLE_FMT_NONE || channels <= 0 || rate <= 0)
+    s.format = avSampleFormat(af);
+    if (s.format == AV_SAMPLE_FMT_NONE || channels <= 0 || rate <= 0)
         return AVERROR(EINVAL);
-    if (!swr_ || swrKey_[0] != rate || swrKey_[1] != channels || swrKey_[2] != src) {
-        AVChannelLayout in;
-        av_channel_layout_default(&in, channels);
-        SwrContext* s = nullptr;
-        int err = swr_alloc_set_opts2(&s, &e->ch_layout, e->sample_fmt, e->sample_rate, &in, src, rate, 0, nullptr);
-        swr_.reset(s);
-        if (err < 0 || (err = swr_init(s)) < 0)
+    s.samples = samples;
+    s.rate = rate;
+    s.channels = channels;
+    const auto* from = static_cast<const uint8_t*>(pcm);
+    s.pcm.assign(from, from + size_t(samples) * channels * av_get_bytes_per_sample(s.format));
+    queueSound(std::move(s));
+    return 0;
+}
+
+void ExportWriter::queueSound(Sound s) {
+    std::unique_lock<std::mutex> l(soundLock_);
+    soundTaken_.wait(l, [this] { return sounds_.size() < kSoundsQueued || soundAbort_; });
+    sounds_.push_back(std::move(s));
+    soundReady_.notify_one();
+}
+
+void ExportWriter::soundLoop() {
+    for (;;) {
+        Sound s;
+        {
+            std::unique_lock<std::mutex> l(soundLock_);
+            soundReady_.wait(l, [this] { return !sounds_.empty() || soundAbort_; });
+            if (soundAbort_)
+                return;
+            s = std::move(sounds_.front());
+            sounds_.pop_front();
+            soundTaken_.notify_one();
+        }
+        // after an error the queue is still emptied, so that the caller never waits for room
+        if (soundErr_.load() == 0)
+            if (int err = s.end ? flushSound() : encodeSound(s); err < 0)
+                soundErr_ = err;
+        if (s.end)
+            return;
+    }
+}
+
+int ExportWriter::encodeSound(const Sound& s) {
+    AVCodecContext* e = aenc_.get();
+    if (s.pcm.empty()) {
+        if (int err = appendSilence(e, fifo_.get(), s.samples); err < 0)
             return err;
-        swrKey_[0] = rate;
-        swrKey_[1] = channels;
-        swrKey_[2] = src;
-    }
-    const uint8_t* in[8] = {};
-    const int bytes = av_get_bytes_per_sample(src);
-    if (av_sample_fmt_is_planar(src)) {
-        for (int c = 0; c < std::min(channels, 8); ++c)
-            in[c] = static_cast<const uint8_t*>(pcm) + size_t(c) * samples * bytes;
     } else {
-        in[0] = static_cast<const uint8_t*>(pcm);
+        if (!swr_ || swrKey_[0] != s.rate || swrKey_[1] != s.channels || swrKey_[2] != s.format) {
+            AVChannelLayout in;
+            av_channel_layout_default(&in, s.channels);
+            SwrContext* c = nullptr;
+            int err = swr_alloc_set_opts2(&c, &e->ch_layout, e->sample_fmt, e->sample_rate, &in, s.format, s.rate, 0,
+                                          nullptr);
+            swr_.reset(c);
+            if (err < 0 || (err = swr_init(c)) < 0)
+                return err;
+            swrKey_[0] = s.rate;
+            swrKey_[1] = s.channels;
+            swrKey_[2] = s.format;
+        }
+        const uint8_t* in[8] = {};
+        if (av_sample_fmt_is_planar(s.format)) {
+            const size_t plane = size_t(s.samples) * av_get_bytes_per_sample(s.format);
+            for (int c = 0; c < std::min(s.channels, 8); ++c)
+                in[c] = s.pcm.data() + size_t(c) * plane;
+        } else {
+            in[0] = s.pcm.data();
+        }
+        if (int err = ff::convertToFifo(swr_.get(), e, fifo_.get(), in, s.samples); err < 0)
+            return err;
     }
-    int err = ff::convertToFifo(swr_.get(), e, fifo_.get(), in, samples);
-    if (err < 0)
+    return ff::encodeFifo(e, fifo_.get(), false, audioPts_, out_.ctx(), ast_, soundPkt_.get(), &mux_);
+}
+
+void ExportWriter::endSound() {
+    if (!soundThread_.joinable())
+        return;
+    std::lock_guard<std::mutex> l(soundLock_);
+    Sound end;
+    end.end = true;
+    sounds_.push_back(std::move(end)); // past the cap: the caller must not wait here
+    soundReady_.notify_one();
+}
+
+void ExportWriter::stopSound(bool drain) {
+    if (!soundThread_.joinable())
+        return;
+    if (!drain) {
+        std::lock_guard<std::mutex> l(soundLock_);
+        soundAbort_ = true;
+        soundReady_.notify_one();
+        soundTaken_.notify_all();
+    }
+    soundThread_.join();
+}
+
+// The sound thread's last work: what the converter still holds, then the encoder's own flush.
+int ExportWriter::flushSound() {
+    AVCodecContext* e = aenc_.get();
+    int err = 0;
+    if (swr_ && (err = ff::convertToFifo(swr_.get(), e, fifo_.get(), nullptr, 0)) < 0)
         return err;
-    return ff::encodeFifo(e, fifo_.get(), false, audioPts_, out_.ctx(), ast_, pkt_.get());
+    // encoders that take only whole frames get the last one filled with silence
+    const int fs = e->frame_size;
+    const int left = av_audio_fifo_size(fifo_.get());
+    if (fs > 0 && left % fs && !(e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
+        !(e->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
+        if ((err = appendSilence(e, fifo_.get(), fs - left % fs)) < 0)
+            return err;
+    }
+    return ff::encodeFifo(e, fifo_.get(), true, audioPts_, out_.ctx(), ast_, soundPkt_.get(), &mux_);
 }
 
 int ExportWriter::finish() {
+    endSound(); // the sound's flush runs beside the pictures'
     int err = 0;
-    if (ast_) {
-        AVCodecContext* e = aenc_.get();
-        if (swr_ && (err = ff::convertToFifo(swr_.get(), e, fifo_.get(), nullptr, 0)) < 0)
-            return err;
-        // encoders that take only whole frames get the last one filled with silence
-        const int fs = e->frame_size;
-        const int left = av_audio_fifo_size(fifo_.get());
-        if (fs > 0 && left % fs && !(e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
-            !(e->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
-            if ((err = appendSilence(e, fifo_.get(), fs - left % fs)) < 0)
-                return err;
-        }
-        if ((err = ff::encodeFifo(e, fifo_.get(), true, audioPts_, out_.ctx(), ast_, pkt_.get())) < 0)
-            return err;
-    }
     if (vst_) {
         if ((err = avcodec_send_frame(venc_.get(), nullptr)) < 0 ||
-            (err = ff::writePackets(venc_.get(), out_.ctx(), vst_, pkt_.get())) < 0)
+            (err = ff::writePackets(venc_.get(), out_.ctx(), vst_, pkt_.get(), &mux_)) < 0)
             return err;
     }
+    stopSound(true);
+    if ((err = soundErr_.load()) < 0)
+        return err;
     return out_.finish();
 }
 
 void ExportWriter::discard() {
+    stopSound(false);
     out_.discard();
 }
 

@@ -2,11 +2,20 @@
 // The export's encoder: takes the graph's rendered frames (planar 4:2:0 pictures and their sound)
 // and writes them with libavcodec/libavformat. MLT's avformat consumer is not used: it converts
 // every picture through 4:2:2 with a scaler made per frame, and its 4:2:0 input path loses V.
+// The sound is encoded on a thread of its own beside the caller's: an AAC encoder working on busy
+// sound (many short clips) costs as much as composing the pictures, and the two need not wait for
+// each other.
 
 #include "media_ff.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <framework/mlt.h> // (declares the C API inside extern "C")
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zv::engine {
 
@@ -35,8 +44,23 @@ public:
     void discard();
 
 private:
+    // One frame's sound as the graph gave it, queued for the sound thread.
+    struct Sound {
+        std::vector<uint8_t> pcm; // empty: `samples` of silence
+        int samples = 0, rate = 0, channels = 0;
+        AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+        bool end = false; // nothing follows: the thread ends
+    };
     int writeVideo(mlt_frame frame, int index);
     int writeAudio(mlt_frame frame, int index);
+    void queueSound(Sound s);
+    void soundLoop();
+    int encodeSound(const Sound& s);
+    int flushSound();
+    // Queues the end of the sound: the thread flushes the encoder and ends.
+    void endSound();
+    // Waits for the sound thread: after the end queued (`drain`), or ending it at once. Idempotent.
+    void stopSound(bool drain);
 
     ExportWriterConfig cfg_;
     ff::OutputFile out_;
@@ -44,7 +68,7 @@ private:
     AVStream* vst_ = nullptr;
     AVStream* ast_ = nullptr;
     ff::FramePtr picture_;
-    ff::PacketPtr pkt_;
+    ff::PacketPtr pkt_, soundPkt_; // the picture's and the sound thread's
     ff::SwsPtr sws_;
     int swsKey_[3] = {0, 0, -1}; // width, height, source AVPixelFormat of sws_
     ff::SwrPtr swr_;
@@ -52,6 +76,13 @@ private:
     ff::FifoPtr fifo_;
     int64_t audioPts_ = 0;
     double fps_ = 30.0;
+    std::mutex mux_; // the muxer, fed from both threads
+    std::thread soundThread_;
+    std::mutex soundLock_;
+    std::condition_variable soundReady_, soundTaken_;
+    std::deque<Sound> sounds_;
+    bool soundAbort_ = false;
+    std::atomic<int> soundErr_{0}; // the sound thread's first error
 };
 
 } // namespace zv::engine

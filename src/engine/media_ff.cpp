@@ -809,7 +809,7 @@ int convertToFifo(SwrContext* swr, const AVCodecContext* enc, AVAudioFifo* fifo,
     return 0;
 }
 
-int writePackets(AVCodecContext* enc, AVFormatContext* oc, AVStream* st, AVPacket* pkt) {
+int writePackets(AVCodecContext* enc, AVFormatContext* oc, AVStream* st, AVPacket* pkt, std::mutex* mux) {
     for (;;) {
         int err = avcodec_receive_packet(enc, pkt);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
@@ -818,13 +818,16 @@ int writePackets(AVCodecContext* enc, AVFormatContext* oc, AVStream* st, AVPacke
             return err;
         av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
         pkt->stream_index = st->index;
+        std::unique_lock<std::mutex> held;
+        if (mux)
+            held = std::unique_lock<std::mutex>(*mux);
         if ((err = av_interleaved_write_frame(oc, pkt)) < 0)
             return err;
     }
 }
 
 int encodeFifo(AVCodecContext* enc, AVAudioFifo* fifo, bool flush, int64_t& nextPts, AVFormatContext* oc, AVStream* st,
-               AVPacket* pkt) {
+               AVPacket* pkt, std::mutex* mux) {
     const int fs = enc->frame_size > 0 ? enc->frame_size : 1024;
     while (av_audio_fifo_size(fifo) >= fs || (flush && av_audio_fifo_size(fifo) > 0)) {
         int n = std::min(fs, av_audio_fifo_size(fifo));
@@ -834,12 +837,12 @@ int encodeFifo(AVCodecContext* enc, AVAudioFifo* fifo, bool flush, int64_t& next
         f->pts = nextPts;
         nextPts += n;
         int err = avcodec_send_frame(enc, f.get());
-        if (err < 0 || (err = writePackets(enc, oc, st, pkt)) < 0)
+        if (err < 0 || (err = writePackets(enc, oc, st, pkt, mux)) < 0)
             return err;
     }
     if (flush) {
         int err = avcodec_send_frame(enc, nullptr);
-        if (err < 0 || (err = writePackets(enc, oc, st, pkt)) < 0)
+        if (err < 0 || (err = writePackets(enc, oc, st, pkt, mux)) < 0)
             return err;
     }
     return 0;

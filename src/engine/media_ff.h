@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -201,11 +202,12 @@ FramePtr audioFrame(const AVCodecContext* enc, int samples);
 // Converts `samples` input samples (null input: what the converter still holds) and appends the
 // result to `fifo`, which is in the encoder's format. 0 or a negative AVERROR.
 int convertToFifo(SwrContext* swr, const AVCodecContext* enc, AVAudioFifo* fifo, const uint8_t** in, int samples);
-// Sends every packet the encoder has ready to the muxer. 0 or a negative AVERROR.
-int writePackets(AVCodecContext* enc, AVFormatContext* oc, AVStream* st, AVPacket* pkt);
+// Sends every packet the encoder has ready to the muxer, holding `mux` (when given) around each
+// write: a muxer fed by encoders on two threads. 0 or a negative AVERROR.
+int writePackets(AVCodecContext* enc, AVFormatContext* oc, AVStream* st, AVPacket* pkt, std::mutex* mux = nullptr);
 // Hands whole encoder frames from `fifo` to the encoder (all that is left when `flush`, then the
 // encoder's own flush), numbering samples from `nextPts`, and writes the packets.
 int encodeFifo(AVCodecContext* enc, AVAudioFifo* fifo, bool flush, int64_t& nextPts, AVFormatContext* oc, AVStream* st,
-               AVPacket* pkt);
+               AVPacket* pkt, std::mutex* mux = nullptr);
 
 } // namespace zv::engine::ff

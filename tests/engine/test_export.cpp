@@ -735,28 +735,33 @@ TEST_F(Export, ItemsSharingATrackKeepTheirOwnBoxes) {
 }
 
 TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
-    // long enough to be stopped mid-way
-    scene(clip("long.mp4", 20, 0), 0, 20000000);
-    std::string out = dir.file("stopped.mp4");
-    settings(out, true, false);
-    rdVEEditMediaInit(vv);
-    std::atomic<int> result{-100};
-    std::thread worker([&] { result = rdVEEditMedia(vv); });
-    // wait for progress, then stop
-    double p = 0;
-    for (int i = 0; i < 400 && p <= 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        p = rdVEEditProgressEx(vv);
+    // long enough to be stopped mid-way; with sound, its encoder's own thread must end too
+    const std::string src = clip("long.mp4", 20, 440);
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "pictures and sound" : "pictures");
+        fresh();
+        scene(src, 0, 20000000);
+        std::string out = dir.file(sound ? "stopped_av.mp4" : "stopped.mp4");
+        settings(out, true, sound);
+        rdVEEditMediaInit(vv);
+        std::atomic<int> result{-100};
+        std::thread worker([&] { result = rdVEEditMedia(vv); });
+        // wait for progress, then stop
+        double p = 0;
+        for (int i = 0; i < 400 && p <= 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            p = rdVEEditProgressEx(vv);
+        }
+        EXPECT_LT(p, 100.0);
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(rdVEEditStop(vv), 1);
+        worker.join();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_NE(result.load(), 1);
+        // A stop is prompt; the sanitizers slow the encoder's last frame several times over.
+        EXPECT_LT(ms, std::getenv("ZV_SANITIZER_RUN") ? 3000 : 1000);
+        EXPECT_FALSE(exists(out));
     }
-    EXPECT_LT(p, 100.0);
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(rdVEEditStop(vv), 1);
-    worker.join();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_NE(result.load(), 1);
-    // A stop is prompt; the sanitizers slow the encoder's last frame several times over.
-    EXPECT_LT(ms, std::getenv("ZV_SANITIZER_RUN") ? 3000 : 1000);
-    EXPECT_FALSE(exists(out));
 }
 
 TEST_F(Export, ProgressReachesHundredOnlyWhenTheFileIsComplete) {

@@ -1,6 +1,7 @@
 // Exports of many short audio media: each sounds at its place with its own tone and level and
 // silence lies between them, a voice effect's filter graph is built once per clip and freed after
-// it, and the files read are not opened again and again as the clips take turns.
+// it, the files read are not opened again and again as the clips take turns, and the sound is
+// encoded beside the thread that composes the pictures.
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_diag.h"
@@ -21,6 +22,9 @@ extern "C" {
 
 namespace {
 std::atomic<int> g_opens{0};
+// audio frames handed to an encoder, by whether the thread handing them is the export's caller
+thread_local bool t_exportCaller = false;
+std::atomic<int> g_soundOnCaller{0}, g_soundAside{0};
 } // namespace
 
 // Every file FFmpeg opens in this process, counted at its open call (the executable exports it,
@@ -32,6 +36,14 @@ extern "C" int avformat_open_input(AVFormatContext** ps, const char* url, const 
     static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "avformat_open_input"));
     ++g_opens;
     return real ? real(ps, url, fmt, options) : AVERROR(ENOSYS);
+}
+
+extern "C" int avcodec_send_frame(AVCodecContext* c, const AVFrame* f) {
+    using Send = int (*)(AVCodecContext*, const AVFrame*);
+    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "avcodec_send_frame"));
+    if (c && f && c->codec_type == AVMEDIA_TYPE_AUDIO)
+        ++(t_exportCaller ? g_soundOnCaller : g_soundAside);
+    return real ? real(c, f) : AVERROR(ENOSYS);
 }
 
 namespace {
@@ -54,10 +66,22 @@ protected:
     }
     // Exports `count` audio media, one per slot, the files taken in turn and every other medium
     // (or every one, `allWithEffect`) with a voice effect; returns the files opened by the export.
+    // With a `picture`, a scene of it lies under them all and the export has pictures too.
     int exportSounds(int count, const std::string& out, int64_t slotUs = kSlotUs, int64_t soundUs = kSoundUs,
-                     bool allWithEffect = false) {
+                     bool allWithEffect = false, const std::string& picture = "") {
         RDVE_HANDLE vv = rdVEVirtualVideoCreate();
         EXPECT_NE(vv, nullptr);
+        if (!picture.empty()) {
+            RDVE_SCENE sc = rdVECreateScene(0, count * slotUs);
+            RDVE_MEDIA m = rdVESceneAddMedia(sc, picture.c_str());
+            EXPECT_NE(m, nullptr);
+            rdVESetMediaTimeLine(m, 0, count * slotUs);
+            rdVESetMediaCutTime(m, 0, count * slotUs);
+            EXPECT_GE(rdVEAddScene(vv, sc), 0);
+            EXPECT_GE(rdVESetFrameSize(vv, 320, 240), 0);
+            rdVESetVideoCodec(vv, "libx264");
+            rdVESetFPS(vv, 30);
+        }
         for (int k = 0; k < count; ++k) {
             const int64_t s = k * slotUs;
             RDVE_AUDIO a = rdVEAddAudioMedia(vv, tones[size_t(k % kFiles)].c_str(), 0, soundUs, s, s + soundUs, 1.0);
@@ -73,7 +97,9 @@ protected:
         rdVESetAudioBitrate(vv, 128);
         const int before = g_opens.load();
         rdVEEditMediaInit(vv);
+        t_exportCaller = true;
         EXPECT_EQ(rdVEEditMedia(vv), 1);
+        t_exportCaller = false;
         const int opened = g_opens.load() - before;
         rdVEEditStop(vv);
         rdVEVirtualVideoDestory(vv);
@@ -104,6 +130,36 @@ TEST_F(ManySounds, EachSoundsAtItsPlaceWithItsToneAndSilenceBetween) {
         EXPECT_NEAR(hz, kTones[k % kFiles], 15);
         const double want = k % 2 ? withEffect[k % kFiles] : level;
         EXPECT_NEAR(rms, want, 0.15 * want);
+        EXPECT_LT(zvtest::rmsBetween(out, e + 0.03, e + 0.08), 0.05 * level) << "the gap after it";
+    }
+}
+
+// The caller's thread composes the pictures and takes each frame's sound; the encoding of the sound
+// runs beside it (on busy sound an AAC encoder costs as much as the pictures). Both streams share
+// the file and end with the timeline, and each clip still sounds at its place.
+TEST_F(ManySounds, SoundIsEncodedBesideTheCallersThreadAndKeepsItsPlace) {
+    const std::string picture = dir.file("blue.mp4");
+    zvtest::VideoSpec spec;
+    spec.color = "blue";
+    spec.seconds = 4;
+    ASSERT_TRUE(zvtest::makeColorVideo(picture, spec)); // silent
+    const int count = 10;
+    const std::string out = dir.file("pictures.mp4");
+    g_soundOnCaller = g_soundAside = 0;
+    exportSounds(count, out, kSlotUs, kSoundUs, false, picture);
+    EXPECT_EQ(g_soundOnCaller.load(), 0);
+    const double seconds = count * kSlotUs / 1e6;
+    EXPECT_GE(g_soundAside.load(), int(seconds * 44100 / 1024)) << "every frame of sound reached the encoder";
+    const zvtest::FileInfo fi = zvtest::readFileInfo(out);
+    ASSERT_TRUE(fi.hasVideo && fi.hasAudio);
+    EXPECT_NEAR(fi.videoDuration, seconds, 0.05);
+    EXPECT_NEAR(fi.audioDuration, seconds, 0.05);
+    for (int k = 0; k < count; k += 2) { // the clips without an effect
+        SCOPED_TRACE("medium " + std::to_string(k));
+        const double s = k * kSlotUs / 1e6, e = s + kSoundUs / 1e6;
+        double hz = 0;
+        EXPECT_NEAR(zvtest::rmsBetween(out, s + 0.05, e - 0.05, &hz), level, 0.15 * level);
+        EXPECT_NEAR(hz, kTones[k % kFiles], 15);
         EXPECT_LT(zvtest::rmsBetween(out, e + 0.03, e + 0.08), 0.05 * level) << "the gap after it";
     }
 }
