@@ -430,23 +430,33 @@ int main(int argc, char** argv) {
     delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
 
-    // 100 edits (split then undo, 50 times), then the resident memory again.
+    // 100 edits (split then undo, 50 times), then the resident memory again. ZV_BENCH_EDIT_ROUNDS
+    // runs more hundreds after it, each followed by the memory, to tell a growth that stops from
+    // one that goes on; the timing and the table keep the first hundred.
     printHeap("before 100 edits");
+    const auto hundredEdits = [&] {
+        for (int i = 0; i < 50; ++i) {
+            ZVTrackMaterialView* cell = mainCell(10 + i);
+            click(cell);
+            track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.5);
+            click(tools->segmentationButton());
+            click(tools->undoButton());
+            QCoreApplication::processEvents();
+        }
+        zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
+        ZVProjectManager::sharedManager().waitForSaves();
+    };
     QElapsedTimer edits;
     edits.start();
-    for (int i = 0; i < 50; ++i) {
-        ZVTrackMaterialView* cell = mainCell(10 + i);
-        click(cell);
-        track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.5);
-        click(tools->segmentationButton());
-        click(tools->undoButton());
-        QCoreApplication::processEvents();
-    }
-    zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
-    ZVProjectManager::sharedManager().waitForSaves();
+    hundredEdits();
     printHeap("after 100 edits");
     const double afterEdits = residentMB();
     const double editsMs = edits.nsecsElapsed() / 1e6;
+    const int editRounds = qEnvironmentVariableIntValue("ZV_BENCH_EDIT_ROUNDS");
+    for (int round = 2; round <= editRounds; ++round) {
+        hundredEdits();
+        printHeap(QStringLiteral("after %1 edits").arg(round * 100).toUtf8().constData());
+    }
 
     SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
     const size_t before = local->allLocalDataArray().size();
