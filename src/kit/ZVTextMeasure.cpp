@@ -2,8 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -12,21 +10,6 @@ QFont ZVTextMeasure::systemFont(double size) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(std::max(1, int(std::lround(size))));
     return font;
-}
-
-void ZVTextMeasure::warmChineseText() {
-    // The sizes the interface's texts use; each size is a font engine of its own.
-    static const double sizes[] = {12, 13, 14, 15, 16, 17, 20, 22};
-    const QString text = QStringLiteral(u"\u65b0\u5efa\u9879\u76ee");
-    QImage image(64, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    for (double size : sizes) {
-        for (const QFont& font : {systemFont(size), boldSystemFont(size)}) {
-            painter.setFont(font);
-            painter.drawText(image.rect(), text);
-        }
-    }
 }
 
 QFont ZVTextMeasure::boldSystemFont(double size) {

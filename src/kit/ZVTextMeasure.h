@@ -25,10 +25,4 @@ public:
     // Size of a text's bounding rectangle in the system font, measured on one line whose height is limited
     // to `height` (the last visible line truncated); an empty text gives a zero size.
     static QSizeF singleLineSize(const QString& text, double fontSize, double height);
-
-    // Draws a few Chinese characters in the system font, regular and bold, off screen: the first
-    // Chinese text a thread draws loads the fallback face that has its glyphs (fontconfig's match
-    // and FreeType's face, ~15-20 ms). Qt keeps font engines per thread, so only a run on the
-    // thread that paints the interface spares that paint the load.
-    static void warmChineseText();
 };

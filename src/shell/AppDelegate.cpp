@@ -15,7 +15,6 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVDesktopLink.h"
-#include "kit/ZVTextMeasure.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
 #include "platform/NotificationCenter.h"
@@ -32,7 +31,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -44,8 +42,6 @@
 namespace N = zv::Notification;
 
 namespace {
-constexpr int kChineseTextWarmDelayMs = 300;
-
 QPointer<AppDelegate>& sharedDelegate() {
     static QPointer<AppDelegate> delegate;
     return delegate;
@@ -179,13 +175,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         welcomeWindow_->showWindow();
         welcomeWindow_->activateWindow();
     }
-    // The first switch to Chinese would load the face its text needs inside the switch's turn;
-    // loaded here, once the first window has painted, the switch costs what later ones do.
-    // Its strings are read aside (the tables have their own lock).
-    QTimer::singleShot(kChineseTextWarmDelayMs, this, [] {
-        ZVTextMeasure::warmChineseText();
-        zv::Dispatch::global([] { ZVLanguageManager::sharedManager().lookup(QStringLiteral("zh-Hans"), QString()); });
-    });
 }
 
 QStringList AppDelegate::orderVoiceLanguages(const QStringList& voiceLanguages) {
