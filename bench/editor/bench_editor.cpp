@@ -434,6 +434,7 @@ int main(int argc, char** argv) {
     // runs more hundreds after it, each followed by the memory, to tell a growth that stops from
     // one that goes on; the timing and the table keep the first hundred.
     printHeap("before 100 edits");
+    const double beforeEdits = residentMB();
     const auto hundredEdits = [&] {
         for (int i = 0; i < 50; ++i) {
             ZVTrackMaterialView* cell = mainCell(10 + i);
@@ -479,8 +480,10 @@ int main(int argc, char** argv) {
     std::printf("%-40s %10.0f\n", "100 edits (split + undo × 50)", editsMs);
     std::printf("\nresident memory after open: %.0f MB (goal ≤ 600)%s\n", afterOpen,
                 afterOpen <= 600 ? "" : " [missed]");
-    std::printf("resident memory after 100 edits: %.0f MB (goal: flat; %+.0f MB)\n", afterEdits,
-                afterEdits - afterOpen);
+    // The edits' own growth: after open the steps in between (a delete, play start) hold memory
+    // of their own.
+    std::printf("resident memory over 100 edits: %.0f → %.0f MB (goal: flat; %+.0f MB; %+.0f MB since open)\n",
+                beforeEdits, afterEdits, afterEdits - beforeEdits, afterEdits - afterOpen);
     std::fflush(stdout);
     QFile::remove(project);
     // The windows and the engine are left to the process's end, as the editor's quit does.
