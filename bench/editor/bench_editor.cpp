@@ -430,23 +430,34 @@ int main(int argc, char** argv) {
     delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
 
-    // 100 edits (split then undo, 50 times), then the resident memory again.
+    // 100 edits (split then undo, 50 times), then the resident memory again. ZV_BENCH_EDIT_ROUNDS
+    // runs more hundreds after it, each followed by the memory, to tell a growth that stops from
+    // one that goes on; the timing and the table keep the first hundred.
     printHeap("before 100 edits");
+    const double beforeEdits = residentMB();
+    const auto hundredEdits = [&] {
+        for (int i = 0; i < 50; ++i) {
+            ZVTrackMaterialView* cell = mainCell(10 + i);
+            click(cell);
+            track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.5);
+            click(tools->segmentationButton());
+            click(tools->undoButton());
+            QCoreApplication::processEvents();
+        }
+        zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
+        ZVProjectManager::sharedManager().waitForSaves();
+    };
     QElapsedTimer edits;
     edits.start();
-    for (int i = 0; i < 50; ++i) {
-        ZVTrackMaterialView* cell = mainCell(10 + i);
-        click(cell);
-        track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.5);
-        click(tools->segmentationButton());
-        click(tools->undoButton());
-        QCoreApplication::processEvents();
-    }
-    zv::Dispatch::runMainLoopUntil([] { return false; }, 1000);
-    ZVProjectManager::sharedManager().waitForSaves();
+    hundredEdits();
     printHeap("after 100 edits");
     const double afterEdits = residentMB();
     const double editsMs = edits.nsecsElapsed() / 1e6;
+    const int editRounds = qEnvironmentVariableIntValue("ZV_BENCH_EDIT_ROUNDS");
+    for (int round = 2; round <= editRounds; ++round) {
+        hundredEdits();
+        printHeap(QStringLiteral("after %1 edits").arg(round * 100).toUtf8().constData());
+    }
 
     SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
     const size_t before = local->allLocalDataArray().size();
@@ -469,8 +480,10 @@ int main(int argc, char** argv) {
     std::printf("%-40s %10.0f\n", "100 edits (split + undo × 50)", editsMs);
     std::printf("\nresident memory after open: %.0f MB (goal ≤ 600)%s\n", afterOpen,
                 afterOpen <= 600 ? "" : " [missed]");
-    std::printf("resident memory after 100 edits: %.0f MB (goal: flat; %+.0f MB)\n", afterEdits,
-                afterEdits - afterOpen);
+    // The edits' own growth: after open the steps in between (a delete, play start) hold memory
+    // of their own.
+    std::printf("resident memory over 100 edits: %.0f → %.0f MB (goal: flat; %+.0f MB; %+.0f MB since open)\n",
+                beforeEdits, afterEdits, afterEdits - beforeEdits, afterEdits - afterOpen);
     std::fflush(stdout);
     QFile::remove(project);
     // The windows and the engine are left to the process's end, as the editor's quit does.
