@@ -441,6 +441,45 @@ TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
     }
 }
 
+// A ripple with nothing selected brings under the playhead a clip whose file has no decoder open:
+// its source takes the codec of the picture it replaces (another file coded the same way) instead
+// of opening one, whose first pictures fault in a thousand pages, and shows its own picture.
+TEST_F(Preview, ARippleWithoutASelectionTakesTheCodecOfThePictureItReplaces) {
+    zvtest::IndexedSpec spec; // one key frame: the picture is a run from it
+    spec.frames = 80;
+    spec.step = 3;
+    spec.gop = 100;
+    spec.bframes = 0;
+    spec.width = 352; // a coding of its own: no codec other tests let go of is taken
+    spec.height = 192;
+    const std::string first = dir.file("first.mp4"), second = dir.file("second.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(first, spec));
+    std::filesystem::copy_file(first, second); // another file (no hand-over between its sources)
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    const int64_t len = 1'600'000, cutIn = 400'000, playhead = 800'000;
+    RDVE_SCENE a = addCutClip(vv, first, 0, len, 0);
+    RDVE_SCENE b = addCutClip(vv, second, len, 2 * len, cutIn);
+    rdVEPreviewSeek(vv, playhead);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == playhead; }));
+    std::this_thread::sleep_for(400ms); // paused and idle: playback readied
+
+    const int shown = view->shot().frames;
+    const int64_t opened = rdVEDiagCodecsOpened(), decoded = rdVEDiagPicturesDecoded();
+    ASSERT_GE(rdVEDeleteScene(a), 0);
+    ASSERT_GE(rdVEUpdateSceneTimeline(b, 0, len), 0);
+    rdVEPreviewRefresh(vv);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
+    EXPECT_EQ(rdVEDiagCodecsOpened(), opened);
+    EXPECT_GE(rdVEDiagPicturesDecoded() - decoded, 20) << "the picture is a run from its key frame";
+    const TestView::Shot after = view->shot();
+    EXPECT_EQ(after.pts, playhead);
+    zvtest::Rgb want; // the second file's own picture there, as FFmpeg decodes it
+    ASSERT_TRUE(zvtest::frameAt(second, (cutIn + playhead) / 1e6 + 0.02, want));
+    const uint8_t* w = want.at(W / 2, H / 2);
+    EXPECT_NEAR(lumaAt(after, W / 2, H / 2), (w[0] + w[1] + w[2]) / 3, 3);
+}
+
 // Decoding ahead gives way to any wish at once: a seek while it decodes a long run shows its own
 // picture before the run is through.
 TEST_F(Preview, DecodingAheadStopsForASeek) {
