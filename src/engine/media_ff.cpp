@@ -523,6 +523,7 @@ public:
         Entry e;
         e.dec = std::move(dec);
         e.threads = threads;
+        e.sinceUs = nowUs();
         e.par.reset(avcodec_parameters_alloc());
         if (!e.par || avcodec_parameters_copy(e.par.get(), st->codecpar) < 0)
             return;
@@ -537,6 +538,18 @@ public:
 
     static bool keeps(AVCodecID id) { return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC; }
 
+    void dropKeptLongerThan(int64_t ms) {
+        std::deque<Entry> old; // freed after the lock: their threads end
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            const int64_t before = nowUs() - ms * 1000;
+            while (!shelf_.empty() && shelf_.front().sinceUs <= before) {
+                old.push_back(std::move(shelf_.front()));
+                shelf_.pop_front();
+            }
+        }
+    }
+
 private:
     struct ParFree {
         void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
@@ -545,6 +558,7 @@ private:
         CodecPtr dec;
         std::unique_ptr<AVCodecParameters, ParFree> par;
         int threads = 0;
+        int64_t sinceUs = 0; // when it was kept
     };
 public:
     // Whether a decoder opened for `a` is what opening one for `b` would give.
@@ -572,6 +586,10 @@ public:
 
 int takeWarmDecoder(const AVStream* st, CodecPtr& out, int& threads, bool anyThreads) {
     return WarmDecoders::instance().take(st, threads, anyThreads, out) ? 0 : AVERROR(EAGAIN);
+}
+
+void dropShelvedDecoders(int64_t keptMs) {
+    WarmDecoders::instance().dropKeptLongerThan(keptMs);
 }
 
 bool keptForOthers(const AVCodecParameters* a, const AVCodecParameters* b) {

@@ -123,6 +123,8 @@ bool keptForOthers(const AVCodecParameters* a, const AVCodecParameters* b);
 // Keeps a video decoder of `st` (opened with `threads`) for another file coded the same way, or
 // frees it; a few are kept, the oldest freed first.
 void shelveDecoder(CodecPtr dec, const AVStream* st, int threads);
+// Frees the decoders kept longer than `keptMs` (0: all).
+void dropShelvedDecoders(int64_t keptMs);
 // Adds the parameter sets of `st` to a packet, for a decoder taken warm; false when it cannot.
 bool extradataPacket(AVPacket* pkt, const AVStream* st);
 int64_t pictureBuffersMade();

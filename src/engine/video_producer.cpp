@@ -554,7 +554,9 @@ private:
         ic_.reset();
     }
 
-    // Frees the decoder, its file and its pictures; returns the threads it held.
+    // Frees the decoder, its file and its pictures, its codec kept for another file
+    // (ff::shelveDecoder: the source of a clip an edit took out leaves it to the one brought in);
+    // returns the threads it held.
     int closeLocked() {
         open_.store(false, std::memory_order_relaxed);
         recent_.clear();
@@ -790,6 +792,8 @@ void DecoderPool::run() {
     while (open_ > 0) {
         wake_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(idleMs_ / 4, 10, kRestMs)));
         sweepLocked(nullptr, size_t(open_) > kMaxOpen);
+        // a codec kept for another file goes after the idle time, as an open decoder would
+        ff::dropShelvedDecoders(idleMs_);
     }
     running_ = false;
 }

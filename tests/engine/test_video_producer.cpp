@@ -548,8 +548,9 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
 // its key frame on one; every picture stays its own.
 // A long run from a key frame decodes on frame threads, chosen when the codec opens; a later seek
 // whose share of threads differs never opens the codec again for it (3-5 ms and a thousand pages
-// faulted in, more than the threads win) but trades it for a kept one with that share, which
-// another file of the same coding let go of. Every picture is the file's own.
+// faulted in, more than the threads win) but trades it for a kept one with that share, which a
+// decoder of a file of the same coding let go of when it closed resting. Every picture is the
+// file's own.
 TEST_F(Producer, ALongRunDecodesOnFrameThreadsAndARetuneOpensNoCodec) {
     const int cores = zv::engine::ff::usableCores();
     if (cores < 2)
@@ -586,17 +587,23 @@ TEST_F(Producer, ALongRunDecodesOnFrameThreadsAndARetuneOpensNoCodec) {
         EXPECT_EQ(rdVEDiagDecoderThreads(), threads) << "picture " << pos;
         EXPECT_EQ(rdVEDiagCodecsOpened() - opened, opens) << "picture " << pos;
     }
-    {
-        // the copy's short run opens a one-thread codec, kept once its source goes
-        auto other = open(copy);
-        ASSERT_NE(other, nullptr);
-        other->set("zv.still", 1);
-        show(*other, 104);
-        EXPECT_EQ(rdVEDiagCodecsOpened() - opened, 2);
+    // the copy's short run opens a one-thread codec; both decoders close resting, their codecs kept
+    auto other = open(copy);
+    ASSERT_NE(other, nullptr);
+    other->set("zv.still", 1);
+    show(*other, 104);
+    EXPECT_EQ(rdVEDiagCodecsOpened() - opened, 2);
+    for (auto [source, pos] : {std::pair{p.get(), 102}, std::pair{other.get(), 104}}) {
+        source->set("zv.still", 0); // asked again as playing: no paused picture keeps them open
+        show(*source, pos);
+        source->set("zv.still", 1);
     }
+    rdVEDiagSetDecoderIdleMs(100);
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
+    rdVEDiagSetDecoderIdleMs(0);
     show(*p, 3); // a short run: the kept one-thread codec
     EXPECT_EQ(rdVEDiagDecoderThreads(), 1);
-    show(*p, 80); // a long run again: the two-thread codec it let go of
+    show(*p, 80); // a long run: the two-thread codec kept before
     EXPECT_EQ(rdVEDiagDecoderThreads(), 2);
     EXPECT_EQ(rdVEDiagCodecsOpened() - opened, 2);
 }
