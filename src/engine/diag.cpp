@@ -256,6 +256,9 @@ int64_t rdVEDiagSoundReadersOpened(void) {
 int64_t rdVEDiagPictureBuffersMade(void) {
     return zv::engine::ff::pictureBuffersMade();
 }
+int64_t rdVEDiagCodecsOpened(void) {
+    return zv::engine::ff::decodersOpened();
+}
 void rdVEDiagPictureMemory(int64_t* held, int64_t* idle) {
     int64_t h = 0, i = 0;
     zv::engine::ff::pictureMemory(h, i);

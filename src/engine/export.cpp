@@ -429,6 +429,7 @@ int32_t rdVEEditMedia(RDVE_HANDLE vvh) {
     // over a hundred megabytes of freed pictures in it).
     delete job->tractor;
     job->tractor = nullptr;
+    ff::dropShelvedDecoders(0); // the codecs its decoders let go of, kept for other files
     malloc_trim(0);
     jl.lock();
     if (job->abort.load()) {

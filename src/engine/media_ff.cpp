@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -450,6 +451,10 @@ void pictureMemory(int64_t& held, int64_t& idle) {
     idle = PictureBuffers::instance().idle();
 }
 
+namespace {
+std::atomic<int64_t> g_decodersOpened{0};
+}
+
 int openDecoder(const AVStream* st, CodecPtr& out, int threads) {
     const AVCodec* codec = decoderFor(st);
     if (!codec)
@@ -468,12 +473,150 @@ int openDecoder(const AVStream* st, CodecPtr& out, int threads) {
     err = avcodec_open2(c.get(), codec, nullptr);
     if (err < 0)
         return err;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        ++g_decodersOpened;
     out = std::move(c);
     return 0;
 }
 
+namespace {
+
+// Video decoders a file let go of, kept for another file coded the same way. A new H.264 decoder
+// costs 3-5 ms to open and faults in about 1,000 pages of its tables and threads' state on its
+// first pictures (20-35 us each on the virtual machines we run on): 25-60 ms before the picture
+// a ripple brings under the playhead, where the coding is nearly always that of the files already
+// shown (one camera, one encoder). Only H.264 and HEVC decoders are kept: a flush resets what
+// their decoding depends on, and the parameter sets, the one thing carried from file to file,
+// are given again with the next file's first packet (`extradataPacket`). Flushed, a kept decoder
+// holds no picture.
+class WarmDecoders {
+public:
+    static WarmDecoders& instance() {
+        static auto* w = new WarmDecoders; // decoders may close while the process exits
+        return *w;
+    }
+
+    // One for `st` with `threads` threads, or with any count when `anyThreads` (then in `threads`).
+    bool take(const AVStream* st, int& threads, bool anyThreads, CodecPtr& out) {
+        std::lock_guard<std::mutex> lk(m_);
+        auto pick = shelf_.end();
+        for (auto it = shelf_.begin(); it != shelf_.end(); ++it)
+            if ((it->threads == threads || (anyThreads && pick == shelf_.end())) &&
+                sameCoding(it->par.get(), st->codecpar)) {
+                pick = it;
+                if (it->threads == threads)
+                    break;
+            }
+        if (pick == shelf_.end())
+            return false;
+        out = std::move(pick->dec);
+        out->pkt_timebase = st->time_base;
+        threads = pick->threads;
+        shelf_.erase(pick);
+        return true;
+    }
+
+    void put(CodecPtr dec, const AVStream* st, int threads) {
+        if (!dec || !keeps(st->codecpar->codec_id))
+            return;
+        avcodec_flush_buffers(dec.get()); // its pictures go back now, not when it is taken
+        Entry e;
+        e.dec = std::move(dec);
+        e.threads = threads;
+        e.sinceUs = nowUs();
+        e.par.reset(avcodec_parameters_alloc());
+        if (!e.par || avcodec_parameters_copy(e.par.get(), st->codecpar) < 0)
+            return;
+        CodecPtr old;
+        std::lock_guard<std::mutex> lk(m_);
+        shelf_.push_back(std::move(e));
+        if (shelf_.size() > kMost) {
+            old = std::move(shelf_.front().dec); // freed after the lock
+            shelf_.pop_front();
+        }
+    }
+
+    static bool keeps(AVCodecID id) { return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC; }
+
+    void dropKeptLongerThan(int64_t ms) {
+        std::deque<Entry> old; // freed after the lock: their threads end
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            const int64_t before = nowUs() - ms * 1000;
+            while (!shelf_.empty() && shelf_.front().sinceUs <= before) {
+                old.push_back(std::move(shelf_.front()));
+                shelf_.pop_front();
+            }
+        }
+    }
+
+private:
+    struct ParFree {
+        void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+    };
+    struct Entry {
+        CodecPtr dec;
+        std::unique_ptr<AVCodecParameters, ParFree> par;
+        int threads = 0;
+        int64_t sinceUs = 0; // when it was kept
+    };
+public:
+    // Whether a decoder opened for `a` is what opening one for `b` would give.
+    static bool sameCoding(const AVCodecParameters* a, const AVCodecParameters* b) {
+        return a->codec_id == b->codec_id && a->codec_tag == b->codec_tag && a->format == b->format &&
+               a->width == b->width && a->height == b->height && a->profile == b->profile && a->level == b->level &&
+               a->bits_per_coded_sample == b->bits_per_coded_sample &&
+               a->bits_per_raw_sample == b->bits_per_raw_sample && a->field_order == b->field_order &&
+               a->color_range == b->color_range && a->color_primaries == b->color_primaries &&
+               a->color_trc == b->color_trc && a->color_space == b->color_space &&
+               a->chroma_location == b->chroma_location && a->video_delay == b->video_delay &&
+               av_cmp_q(a->sample_aspect_ratio, b->sample_aspect_ratio) == 0 &&
+               a->extradata_size == b->extradata_size &&
+               (a->extradata_size == 0 || std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
+    }
+
+    // Three hold what a ripple, a decode ahead and a picture-in-picture scene let go of in turn;
+    // each is a few hundred kilobytes once flushed.
+    static constexpr size_t kMost = 3;
+    std::mutex m_;
+    std::deque<Entry> shelf_; // oldest first
+};
+
+} // namespace
+
+int takeWarmDecoder(const AVStream* st, CodecPtr& out, int& threads, bool anyThreads) {
+    return WarmDecoders::instance().take(st, threads, anyThreads, out) ? 0 : AVERROR(EAGAIN);
+}
+
+void dropShelvedDecoders(int64_t keptMs) {
+    WarmDecoders::instance().dropKeptLongerThan(keptMs);
+}
+
+bool keptForOthers(const AVCodecParameters* a, const AVCodecParameters* b) {
+    return WarmDecoders::keeps(a->codec_id) && WarmDecoders::sameCoding(a, b);
+}
+
+void shelveDecoder(CodecPtr dec, const AVStream* st, int threads) {
+    WarmDecoders::instance().put(std::move(dec), st, threads);
+}
+
+bool extradataPacket(AVPacket* pkt, const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    if (!WarmDecoders::keeps(par->codec_id) || par->extradata_size <= 0)
+        return true;
+    uint8_t* side = av_packet_new_side_data(pkt, AV_PKT_DATA_NEW_EXTRADATA, size_t(par->extradata_size));
+    if (!side)
+        return false;
+    std::memcpy(side, par->extradata, size_t(par->extradata_size));
+    return true;
+}
+
+int64_t decodersOpened() {
+    return g_decodersOpened.load();
+}
+
 int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket* pkt, AVFrame* out, bool& eof,
-                 const std::function<bool(const AVPacket*)>& onPacket) {
+                 const std::function<bool(AVPacket*)>& onPacket) {
     for (;;) {
         int err = avcodec_receive_frame(dec, out);
         if (err == AVERROR_INVALIDDATA)

@@ -112,6 +112,22 @@ int64_t indexedKeyFrameAtOrBefore(AVStream* st, int64_t ts);
 // decoder's pictures live in memory kept across decoders (pictureBuffersMade counts what was
 // allocated for them since the start).
 int openDecoder(const AVStream* st, CodecPtr& out, int threads);
+// Video decoders opened by openDecoder since the start.
+int64_t decodersOpened();
+// A video decoder another file let go of (shelveDecoder) that opening one for `st` with `threads`
+// threads would give (with `anyThreads`, one with another count when none has that one; its count
+// is then in `threads`): 0 with it in `out`, AVERROR(EAGAIN) when none is kept. Its first packet
+// must carry the stream's parameter sets (extradataPacket).
+int takeWarmDecoder(const AVStream* st, CodecPtr& out, int& threads, bool anyThreads = false);
+// Whether a decoder of a stream coded as `a`, shelved, would be taken for one coded as `b`.
+bool keptForOthers(const AVCodecParameters* a, const AVCodecParameters* b);
+// Keeps a video decoder of `st` (opened with `threads`) for another file coded the same way, or
+// frees it; a few are kept, the oldest freed first.
+void shelveDecoder(CodecPtr dec, const AVStream* st, int threads);
+// Frees the decoders kept longer than `keptMs` (0: all).
+void dropShelvedDecoders(int64_t keptMs);
+// Adds the parameter sets of `st` to a packet, for a decoder taken warm; false when it cannot.
+bool extradataPacket(AVPacket* pkt, const AVStream* st);
 int64_t pictureBuffersMade();
 // Bytes of decoded pictures held now, and bytes kept for decoders to come (bounded; the rest goes
 // back to the system).
@@ -119,11 +135,11 @@ void pictureMemory(int64_t& held, int64_t& idle);
 
 // The next decoded frame of stream `stream`: reads and sends packets as the decoder asks for them
 // and drains the decoder once the file ends (then sets `eof`, cleared by the caller after a seek).
-// `onPacket` sees each packet of the stream before it is sent (to set skip_frame, say) and ends
+// `onPacket` sees each packet of the stream before it is sent (to set skip_frame or add side data) and ends
 // the reading early by returning false. Damaged packets and frames are skipped.
 // 0 with a frame in `out`, AVERROR_EOF when drained, another negative AVERROR on failure.
 int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket* pkt, AVFrame* out, bool& eof,
-                 const std::function<bool(const AVPacket*)>& onPacket = {});
+                 const std::function<bool(AVPacket*)>& onPacket = {});
 
 // Lets the decoder skip the picture of packet `p` when it ends at or before `target` (in the
 // stream's time base; AV_NOPTS_VALUE or INT64_MAX for none) and nothing refers to it: such a

@@ -948,6 +948,7 @@ private:
     }
 
     void renderStill(int f) {
+        const StillPictureScope still;
         mlt_frame frame = stillFrame(f);
         if (!frame)
             return;

@@ -73,6 +73,16 @@ public:
     DecodeAheadScope(const DecodeAheadScope&) = delete;
     DecodeAheadScope& operator=(const DecodeAheadScope&) = delete;
 };
+// While one lives, this thread makes a paused picture: a zv_video source that opens its decoder
+// for it may take over the codec of a resting decoder of another file coded the same way that
+// the picture has not asked for (the picture shown before an edit), instead of opening a new one.
+class StillPictureScope {
+public:
+    StillPictureScope();
+    ~StillPictureScope();
+    StillPictureScope(const StillPictureScope&) = delete;
+    StillPictureScope& operator=(const StillPictureScope&) = delete;
+};
 // Closes a zv_video source's second decoder and what it decoded ahead (other producers: nothing).
 void dropDecodedAhead(mlt_producer producer);
 

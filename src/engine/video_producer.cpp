@@ -63,6 +63,8 @@ constexpr int kAheadNear = 4;
 // Set on the preview's thread while it decodes ahead (DecodeAheadScope): the pictures it asks
 // for go to each source's second decoder (stopped by the thread's ff::DecodeCancel).
 thread_local bool t_ahead = false;
+// While a StillPictureScope lives on the thread: when it began (ms), else -1.
+thread_local int64_t t_stillSince = -1;
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -147,6 +149,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         threads_ -= threads;
     }
+    void hold(int threads) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_ += threads;
+    }
+    // Shelves the codec of an open decoder of another file coded as `par` that the paused picture
+    // begun at `since` (ms) has not asked for, the least recently used: the picture shown before
+    // an edit, say. True when one was shelved.
+    bool shelveOneNotShown(const Decoder* taker, const AVCodecParameters* par, int64_t since);
 
     int64_t openCount() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -358,6 +368,16 @@ public:
                 recent_.pop_front();
         return -1;
     }
+    // Called by the pool with the pool's lock held: shelves the codec (ff::shelveDecoder) when it
+    // last served a paused picture before `since` (ms) and is coded as `par`. Returns the threads
+    // freed, -1 when it stays open.
+    int shelveIfNotShown(int64_t since, const AVCodecParameters* par) {
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || !dec_ || ahead_ || !heldStill_ || lastUse_.load(std::memory_order_relaxed) >= since ||
+            !info_.par || !ff::keptForOthers(info_.par.get(), par))
+            return -1;
+        return closeLocked();
+    }
     bool isOpen() const { return open_.load(std::memory_order_relaxed); }
     // With the lock held: how far it decodes on to show `t` (0: it holds that picture); a seek's
     // worth when it would seek.
@@ -468,8 +488,24 @@ private:
             ic_.reset();
             return false;
         }
-        const int threads = pool.takeThreads(DecoderPool::threadsWanted());
-        if (ff::openDecoder(ic_->streams[stream_], dec_, threads) < 0) {
+        // threads for the run its first picture decodes from the key frame: a count can only be
+        // chosen when a codec opens
+        int threads = pool.takeThreads(DecoderPool::threadsWanted(runFromKeyFrame(t)));
+        // A codec another file let go of, or, for a paused picture, one of a file that picture does
+        // not show: its tables and threads are there, where a new one faults in a thousand pages.
+        const AVStream* st = ic_->streams[stream_];
+        int warmThreads = threads;
+        bool warm = ff::takeWarmDecoder(st, dec_, warmThreads, true) == 0;
+        if (!warm && !ahead_ && t_stillSince >= 0 && pool.shelveOneNotShown(this, st->codecpar, t_stillSince))
+            warm = ff::takeWarmDecoder(st, dec_, warmThreads, true) == 0;
+        if (warm) {
+            giveExtradata_ = true;
+            if (warmThreads != threads) {
+                pool.giveBack(threads);
+                pool.hold(warmThreads);
+                threads = warmThreads;
+            }
+        } else if (ff::openDecoder(st, dec_, threads) < 0) {
             pool.giveBack(threads);
             dec_.reset();
             ic_.reset();
@@ -496,6 +532,7 @@ private:
         skipBefore_ = d.skipBefore_;
         holeUntil_ = d.holeUntil_;
         sharedTimes_ = d.sharedTimes_;
+        giveExtradata_ = d.giveExtradata_;
         stream_ = d.stream_;
         eof_ = d.eof_;
         readAll_ = d.readAll_;
@@ -517,44 +554,57 @@ private:
         ic_.reset();
     }
 
-    // Frees the decoder, its file and its pictures; returns the threads it held.
+    // Frees the decoder, its file and its pictures, its codec kept for another file
+    // (ff::shelveDecoder: the source of a clip an edit took out leaves it to the one brought in);
+    // returns the threads it held.
     int closeLocked() {
         open_.store(false, std::memory_order_relaxed);
         recent_.clear();
         pkt_.reset();
-        dec_.reset();
+        if (dec_)
+            ff::shelveDecoder(std::move(dec_), ic_->streams[stream_], threads_);
         ic_.reset();
         const int n = threads_;
         threads_ = 0;
         return n;
     }
 
-    // Opens the codec again when the share of threads it should have changed (a seek drops what
-    // it holds anyway), for a seek that decodes `run` pictures from its key frame. Keeps the one it
-    // has when the new one does not open.
+    // Trades the codec for a kept one with the share of threads it should have now (a seek drops
+    // what it holds anyway), for a seek that decodes `run` pictures from its key frame. FFmpeg
+    // takes a thread count only when a codec opens, and a codec opened for a seek cost more than
+    // the threads win (3-5 ms and its first pictures' page faults, twice with two threads): with
+    // none kept it stays as it is.
     void retune(int run) {
         const int wanted = DecoderPool::threadsWanted(run);
         if (wanted == threads_)
             return;
         DecoderPool& pool = DecoderPool::instance();
-        const int n = pool.takeThreads(wanted);
+        int n = pool.takeThreads(wanted);
         ff::CodecPtr d;
-        if (n == threads_ || ff::openDecoder(ic_->streams[stream_], d, n) < 0) {
+        if (n == threads_ || ff::takeWarmDecoder(ic_->streams[stream_], d, n) < 0) {
             pool.giveBack(n);
             return;
         }
+        ff::shelveDecoder(std::move(dec_), ic_->streams[stream_], threads_);
         pool.giveBack(threads_);
         dec_ = std::move(d);
         threads_ = n;
+        giveExtradata_ = true;
+    }
+
+    // Pictures a seek to `t` decodes from the key frame it lands on (none known: not a long run).
+    int runFromKeyFrame(double t) const {
+        AVStream* st = ic_->streams[stream_];
+        const double target = std::max(0.0, t) + start_;
+        const int64_t key = ff::indexedKeyFrameAtOrBefore(st, int64_t(std::floor(target / av_q2d(st->time_base))));
+        return key == AV_NOPTS_VALUE ? 0 : int((target - double(key) * av_q2d(st->time_base)) * frameRate());
     }
 
     void seek(double t, int nearby) {
         AVStream* st = ic_->streams[stream_];
         const double target = std::max(0.0, t) + start_;
         int64_t ts = int64_t(std::floor(target / av_q2d(st->time_base)));
-        // pictures from the key frame the seek lands on (none known: not a long run)
-        const int64_t key = ff::indexedKeyFrameAtOrBefore(st, ts);
-        retune(key == AV_NOPTS_VALUE ? 0 : int((target - double(key) * av_q2d(st->time_base)) * frameRate()));
+        retune(runFromKeyFrame(t));
         if (t <= 0)
             ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
         if (av_seek_frame(ic_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
@@ -593,8 +643,10 @@ private:
 
     bool decodeNext() {
         ff::FramePtr f = ff::makeFrame();
-        auto skip = [this](const AVPacket* p) {
+        auto skip = [this](AVPacket* p) {
             ff::skipIfEndsBefore(dec_.get(), p, skipBefore_);
+            if (giveExtradata_) // a codec kept from another file: this file's parameter sets first
+                giveExtradata_ = !ff::extradataPacket(p, ic_->streams[stream_]);
             return true;
         };
         if (!f || ff::receiveFrame(ic_.get(), dec_.get(), stream_, pkt_.get(), f.get(), readAll_, skip) < 0) {
@@ -646,6 +698,7 @@ private:
     int64_t skipBefore_ = AV_NOPTS_VALUE; // stream time: unreferenced pictures ending by then are skipped
     double holeUntil_ = -1;               // pictures before this may be missing (skipped)
     bool sharedTimes_ = false;            // two pictures were seen at one time
+    bool giveExtradata_ = false;          // dec_ was kept from another file: its next packet carries ours
     std::deque<Shown> recent_;
     size_t keep_ = kKeep; // pictures recent_ keeps while decoding for the latest ask
     int fd_ = -1;
@@ -668,6 +721,24 @@ void DecoderPool::opened(Decoder* self) {
         running_ = true;
         std::thread([this] { run(); }).detach();
     }
+}
+
+bool DecoderPool::shelveOneNotShown(const Decoder* taker, const AVCodecParameters* par, int64_t since) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::pair<int64_t, Decoder*>> order; // each time read once (see sweepLocked)
+    for (Decoder* d : all_)
+        if (d != taker && !d->isAhead() && d->isOpen() && !(d->key() == taker->key()))
+            order.emplace_back(d->lastUse(), d);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [used, d] : order) {
+        const int freed = d->shelveIfNotShown(since, par);
+        if (freed >= 0) {
+            threads_ -= freed;
+            --open_;
+            return true;
+        }
+    }
+    return false;
 }
 
 Decoder* DecoderPool::donorFor(const Decoder* taker, const FileKey& key, double t,
@@ -721,6 +792,8 @@ void DecoderPool::run() {
     while (open_ > 0) {
         wake_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(idleMs_ / 4, 10, kRestMs)));
         sweepLocked(nullptr, size_t(open_) > kMaxOpen);
+        // a codec kept for another file goes after the idle time, as an open decoder would
+        ff::dropShelvedDecoders(idleMs_);
     }
     running_ = false;
 }
@@ -1167,6 +1240,13 @@ int64_t openDecoders() {
 }
 int64_t picturesDecoded() {
     return g_picturesDecoded.load();
+}
+
+StillPictureScope::StillPictureScope() {
+    t_stillSince = nowMs();
+}
+StillPictureScope::~StillPictureScope() {
+    t_stillSince = -1;
 }
 
 DecodeAheadScope::DecodeAheadScope() {

@@ -362,6 +362,26 @@ RDVE_SCENE addCutClip(RDVE_HANDLE vv, const std::string& path, int64_t startUs, 
     return sc;
 }
 
+// 80 greys 3 apart at 25 fps in one key frame: every picture is a run from it.
+zvtest::IndexedSpec oneKeyFrame(int width = 320, int height = 240) {
+    zvtest::IndexedSpec spec;
+    spec.frames = 80;
+    spec.step = 3;
+    spec.gop = 100;
+    spec.bframes = 0;
+    spec.width = width;
+    spec.height = height;
+    return spec;
+}
+
+// The picture shown is the file's own at `seconds`, as FFmpeg decodes it (the middle's grey).
+void expectFilesPicture(const TestView::Shot& shot, const std::string& path, double seconds) {
+    zvtest::Rgb want;
+    ASSERT_TRUE(zvtest::frameAt(path, seconds + 0.02, want));
+    const uint8_t* w = want.at(W / 2, H / 2);
+    EXPECT_NEAR(lumaAt(shot, W / 2, H / 2), (w[0] + w[1] + w[2]) / 3, 3);
+}
+
 // Waits until the preview has decoded ahead once more than `runs` times.
 bool waitDecodedAhead(int64_t runs, std::chrono::milliseconds limit = 10000ms) {
     const auto end = Clock::now() + limit;
@@ -375,13 +395,8 @@ bool waitDecodedAhead(int64_t runs, std::chrono::milliseconds limit = 10000ms) {
 // paused picture is neither replaced nor moved off its decoder meanwhile (also where both clips cut
 // one file), and without the selection the same delete decodes its run.
 TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
-    zvtest::IndexedSpec spec; // one key frame: every picture is a run from it
-    spec.frames = 80;
-    spec.step = 3;
-    spec.gop = 100;
-    spec.bframes = 0;
     const std::string ahead = dir.file("ahead.mp4");
-    ASSERT_TRUE(zvtest::makeIndexedVideo(ahead, spec));
+    ASSERT_TRUE(zvtest::makeIndexedVideo(ahead, oneKeyFrame()));
     const std::string red = colourClip("red.mp4", "red", 2);
     struct Case {
         const char* name;
@@ -431,14 +446,39 @@ TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
             EXPECT_LE(ripple, 1) << "pictures decoded after the delete";
         else
             EXPECT_GE(ripple, 20) << "without the selection the picture is a run from its key frame";
-        const TestView::Shot after = view->shot();
-        EXPECT_EQ(after.pts, playhead);
-        zvtest::Rgb want; // the indexed file's own picture there, as FFmpeg decodes it
-        ASSERT_TRUE(zvtest::frameAt(indexed, (cutIn + playhead) / 1e6 + 0.02, want));
-        const uint8_t* w = want.at(W / 2, H / 2);
-        EXPECT_NEAR(lumaAt(after, W / 2, H / 2), (w[0] + w[1] + w[2]) / 3, 3);
+        EXPECT_EQ(view->shot().pts, playhead);
+        expectFilesPicture(view->shot(), indexed, (cutIn + playhead) / 1e6);
         rdVEPreviewHintSelection(vv, 0, 0);
     }
+}
+
+// A ripple with nothing selected brings under the playhead a clip whose file has no decoder open:
+// its source takes the codec of the picture it replaces (another file coded the same way) instead
+// of opening one, whose first pictures fault in a thousand pages, and shows its own picture.
+TEST_F(Preview, ARippleWithoutASelectionTakesTheCodecOfThePictureItReplaces) {
+    const std::string first = dir.file("first.mp4"), second = dir.file("second.mp4");
+    // a coding of its own: no codec other tests let go of is taken
+    ASSERT_TRUE(zvtest::makeIndexedVideo(first, oneKeyFrame(352, 192)));
+    std::filesystem::copy_file(first, second); // another file (no hand-over between its sources)
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    const int64_t len = 1'600'000, cutIn = 400'000, playhead = 800'000;
+    RDVE_SCENE a = addCutClip(vv, first, 0, len, 0);
+    RDVE_SCENE b = addCutClip(vv, second, len, 2 * len, cutIn);
+    rdVEPreviewSeek(vv, playhead);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == playhead; }));
+    std::this_thread::sleep_for(400ms); // paused and idle: playback readied
+
+    const int shown = view->shot().frames;
+    const int64_t opened = rdVEDiagCodecsOpened(), decoded = rdVEDiagPicturesDecoded();
+    ASSERT_GE(rdVEDeleteScene(a), 0);
+    ASSERT_GE(rdVEUpdateSceneTimeline(b, 0, len), 0);
+    rdVEPreviewRefresh(vv);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
+    EXPECT_EQ(rdVEDiagCodecsOpened(), opened);
+    EXPECT_GE(rdVEDiagPicturesDecoded() - decoded, 20) << "the picture is a run from its key frame";
+    EXPECT_EQ(view->shot().pts, playhead);
+    expectFilesPicture(view->shot(), second, (cutIn + playhead) / 1e6);
 }
 
 // Decoding ahead gives way to any wish at once: a seek while it decodes a long run shows its own

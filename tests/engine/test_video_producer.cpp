@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -545,31 +546,64 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
 // A seek that decodes a long run of pictures from its key frame (the picture after an edit or a
 // jump) decodes on frame threads even while other processes keep every core busy, and a seek near
 // its key frame on one; every picture stays its own.
-TEST_F(Producer, ALongRunFromAKeyFrameDecodesOnFrameThreads) {
+// A long run from a key frame decodes on frame threads, chosen when the codec opens; a later seek
+// whose share of threads differs never opens the codec again for it (3-5 ms and a thousand pages
+// faulted in, more than the threads win) but trades it for a kept one with that share, which a
+// decoder of a file of the same coding let go of when it closed resting. Every picture is the
+// file's own.
+TEST_F(Producer, ALongRunDecodesOnFrameThreadsAndARetuneOpensNoCodec) {
     const int cores = zv::engine::ff::usableCores();
     if (cores < 2)
         GTEST_SKIP() << "one core";
-    const std::string clip = dir.file("long.mp4");
+    const std::string clip = dir.file("long.mp4"), copy = dir.file("copy.mp4");
     zvtest::IndexedSpec spec;
     spec.frames = 120;
     spec.step = 2;
     spec.gop = 100;
     spec.bframes = 0;
+    spec.width = 336; // a coding of its own: no codec other tests let go of is taken
+    spec.height = 176;
     ASSERT_TRUE(zvtest::makeIndexedVideo(clip, spec));
+    std::filesystem::copy_file(clip, copy); // another file (no hand-over), coded the same way
     rdVEDiagSetDecoderIdleMs(100); // the thread budget is whole
     ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
     rdVEDiagSetDecoderIdleMs(0);
     const NoSpareCores busyElsewhere;
-    auto p = open(clip);
-    ASSERT_NE(p, nullptr);
-    p->set("zv.still", 1);
-    for (auto [pos, threads] : {std::pair{60, 2}, std::pair{99, 2}, std::pair{102, 1}, std::pair{30, 2}}) {
+    const auto show = [&](Mlt::Producer& p, int pos) {
         std::unique_ptr<Mlt::Frame> f;
         mlt_image_format fmt = mlt_image_yuv420p;
         int w = 0, h = 0;
-        const uint8_t* img = image(*p, pos, fmt, w, h, f);
+        const uint8_t* img = image(p, pos, fmt, w, h, f);
         ASSERT_NE(img, nullptr) << "picture " << pos;
         EXPECT_NEAR(img[(h / 2) * w + w / 2], 2 * pos, 1) << "picture " << pos;
+    };
+    auto p = open(clip);
+    ASSERT_NE(p, nullptr);
+    p->set("zv.still", 1);
+    const int64_t opened = rdVEDiagCodecsOpened();
+    // 60 and 99 are long runs from the key frame at 0; 102 is a short one from the key frame at 100
+    for (auto [pos, threads, opens] : {std::tuple{60, 2, 1}, std::tuple{99, 2, 1}, std::tuple{102, 2, 1}}) {
+        show(*p, pos);
         EXPECT_EQ(rdVEDiagDecoderThreads(), threads) << "picture " << pos;
+        EXPECT_EQ(rdVEDiagCodecsOpened() - opened, opens) << "picture " << pos;
     }
+    // the copy's short run opens a one-thread codec; both decoders close resting, their codecs kept
+    auto other = open(copy);
+    ASSERT_NE(other, nullptr);
+    other->set("zv.still", 1);
+    show(*other, 104);
+    EXPECT_EQ(rdVEDiagCodecsOpened() - opened, 2);
+    for (auto [source, pos] : {std::pair{p.get(), 102}, std::pair{other.get(), 104}}) {
+        source->set("zv.still", 0); // asked again as playing: no paused picture keeps them open
+        show(*source, pos);
+        source->set("zv.still", 1);
+    }
+    rdVEDiagSetDecoderIdleMs(100);
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
+    rdVEDiagSetDecoderIdleMs(0);
+    show(*p, 3); // a short run: the kept one-thread codec
+    EXPECT_EQ(rdVEDiagDecoderThreads(), 1);
+    show(*p, 80); // a long run: the two-thread codec kept before
+    EXPECT_EQ(rdVEDiagDecoderThreads(), 2);
+    EXPECT_EQ(rdVEDiagCodecsOpened() - opened, 2);
 }

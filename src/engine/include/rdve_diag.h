@@ -75,6 +75,11 @@ int64_t rdVEDiagSoundReadersOpened(void);
 /* Picture buffers allocated for decoders since the start: a decoder takes the buffers earlier
  * decoders have let go of, so opening another source of a size already seen allocates none. */
 int64_t rdVEDiagPictureBuffersMade(void);
+
+/* Video codecs opened since the start. A source whose file has no decoder open takes, where it
+ * can, the codec another file of the same coding let go of (or, for a paused picture, one that
+ * picture does not show) instead of opening one. */
+int64_t rdVEDiagCodecsOpened(void);
 /* Bytes of decoded pictures held now (by decoders and frames in use) and bytes let go of and kept
  * for the decoders to come; past a bound the rest is given back to the system. Either may be null. */
 void rdVEDiagPictureMemory(int64_t* held, int64_t* idle);
