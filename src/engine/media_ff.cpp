@@ -550,17 +550,6 @@ public:
         }
     }
 
-private:
-    struct ParFree {
-        void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
-    };
-    struct Entry {
-        CodecPtr dec;
-        std::unique_ptr<AVCodecParameters, ParFree> par;
-        int threads = 0;
-        int64_t sinceUs = 0; // when it was kept
-    };
-public:
     // Whether a decoder opened for `a` is what opening one for `b` would give.
     static bool sameCoding(const AVCodecParameters* a, const AVCodecParameters* b) {
         return a->codec_id == b->codec_id && a->codec_tag == b->codec_tag && a->format == b->format &&
@@ -575,6 +564,16 @@ public:
                (a->extradata_size == 0 || std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
     }
 
+private:
+    struct ParFree {
+        void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+    };
+    struct Entry {
+        CodecPtr dec;
+        std::unique_ptr<AVCodecParameters, ParFree> par;
+        int threads = 0;
+        int64_t sinceUs = 0; // when it was kept
+    };
     // Three hold what a ripple, a decode ahead and a picture-in-picture scene let go of in turn;
     // each is a few hundred kilobytes once flushed.
     static constexpr size_t kMost = 3;
