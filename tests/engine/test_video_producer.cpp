@@ -123,6 +123,15 @@ protected:
             return nullptr;
         return keep->get_image(format, w, h);
     }
+    // Shows picture `pos` of an indexed file and checks its grey: `step` a picture.
+    static void expectGrey(Mlt::Producer& p, int pos, int step) {
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_yuv420p;
+        int w = 0, h = 0;
+        const uint8_t* img = image(p, pos, fmt, w, h, f);
+        ASSERT_NE(img, nullptr) << "picture " << pos;
+        EXPECT_NEAR(img[(h / 2) * w + w / 2], step * pos, 1) << "picture " << pos;
+    }
 };
 
 TEST_F(Producer, FilesThatCannotBeOpenedMakeNoProducer) {
@@ -492,14 +501,7 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
         }
     } restore;
     const double picture = w * h * 1.5; // bytes of one 4:2:0 picture, without padding
-    auto show = [&](Mlt::Producer& p, int pos) {
-        std::unique_ptr<Mlt::Frame> f;
-        mlt_image_format fmt = mlt_image_yuv420p;
-        int fw = 0, fh = 0;
-        const uint8_t* img = image(p, pos, fmt, fw, fh, f);
-        ASSERT_NE(img, nullptr) << "picture " << pos;
-        EXPECT_NEAR(img[(fh / 2) * fw + fw / 2], 4 * pos, 1) << "picture " << pos;
-    };
+    auto show = [&](Mlt::Producer& p, int pos) { expectGrey(p, pos, 4); };
     {
         auto p = open(clip);
         ASSERT_NE(p, nullptr);
@@ -569,14 +571,7 @@ TEST_F(Producer, ALongRunDecodesOnFrameThreadsAndARetuneOpensNoCodec) {
     ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
     rdVEDiagSetDecoderIdleMs(0);
     const NoSpareCores busyElsewhere;
-    const auto show = [&](Mlt::Producer& p, int pos) {
-        std::unique_ptr<Mlt::Frame> f;
-        mlt_image_format fmt = mlt_image_yuv420p;
-        int w = 0, h = 0;
-        const uint8_t* img = image(p, pos, fmt, w, h, f);
-        ASSERT_NE(img, nullptr) << "picture " << pos;
-        EXPECT_NEAR(img[(h / 2) * w + w / 2], 2 * pos, 1) << "picture " << pos;
-    };
+    const auto show = [&](Mlt::Producer& p, int pos) { expectGrey(p, pos, 2); };
     auto p = open(clip);
     ASSERT_NE(p, nullptr);
     p->set("zv.still", 1);
