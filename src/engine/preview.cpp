@@ -23,6 +23,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "scaler_cache.h"
 #include "services.h"
 #include "vv_model.h"
 
@@ -79,28 +80,17 @@ public:
 
     // Into a caller's buffer of w * h * 4 bytes.
     bool convertInto(const uint8_t* yuv, int w, int h, uint8_t* rgba) {
-        ctx_.reset(sws_getCachedContext(ctx_.release(), w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
-                                        nullptr, nullptr, nullptr));
-        if (!ctx_)
-            return false;
-        if (w != w_ || h != h_) { // a new context: its matrix
-            const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(ctx_.get(), coeffs, 0, coeffs, 1, 0, 1 << 16, 1 << 16);
-            w_ = w;
-            h_ = h;
-        }
         const uint8_t* src[4];
         int srcStride[4];
         av_image_fill_arrays(const_cast<uint8_t**>(src), srcStride, yuv, AV_PIX_FMT_YUV420P, w, h, 1);
-        uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
-        int dstStride[4] = {w * 4, 0, 0, 0};
-        sws_scale(ctx_.get(), src, srcStride, 0, h, dst, dstStride);
-        return true;
+        uint8_t* const dst[4] = {rgba, nullptr, nullptr, nullptr};
+        const int dstStride[4] = {w * 4, 0, 0, 0};
+        return scalers_.scale({w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA, SWS_CS_ITU709, 0, SWS_CS_ITU709}, src,
+                              srcStride, dst, dstStride);
     }
 
 private:
-    ff::SwsPtr ctx_;
-    int w_ = 0, h_ = 0;
+    zv::engine::ThreadScalers scalers_;
     std::vector<uint8_t> rgba_;
 };
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace zv::engine {
 
 namespace {
@@ -11,6 +15,33 @@ std::atomic<int64_t> g_live{0}, g_made{0};
 void release(SwsContext* ctx) {
     sws_freeContext(ctx);
     g_live.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// swscale's fast path from planar YUV with halved chroma columns to packed RGB at the same size
+// converts whole blocks of pixels and can leave the last w % 16 of each row unwritten (1074 wide: 2),
+// which then show whatever the buffer held.
+constexpr int kStrip = 16;
+
+bool blockwise(const ScaleKey& k) {
+    if (k.w != k.ow || k.h != k.oh)
+        return false;
+    switch (AVPixelFormat(k.src)) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVA420P:
+        break;
+    default:
+        return false;
+    }
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(k.dst));
+    return d && (d->flags & AV_PIX_FMT_FLAG_RGB) && !(d->flags & AV_PIX_FMT_FLAG_PLANAR);
+}
+
+// Too narrow for a strip of its own, or chroma columns that a strip cannot line up with: the exact path.
+bool exactOnly(const ScaleKey& k) {
+    return blockwise(k) && (k.w < kStrip || (k.w & 1));
 }
 } // namespace
 
@@ -26,7 +57,8 @@ SwsContext* ThreadScalers::get(const ScaleKey& key) {
             return e.ctx;
         }
     SwsContext* ctx = sws_getContext(key.w, key.h, AVPixelFormat(key.src), key.ow, key.oh, AVPixelFormat(key.dst),
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                     exactOnly(key) ? SWS_BILINEAR | SWS_ACCURATE_RND : SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr);
     if (!ctx)
         return nullptr;
     if (key.srcCs >= 0 || key.dstCs >= 0 || key.srcFull) {
@@ -50,6 +82,26 @@ SwsContext* ThreadScalers::get(const ScaleKey& key) {
     }
     entries_.push_back(Entry{key, ctx, ++clock_});
     return ctx;
+}
+
+bool ThreadScalers::scale(const ScaleKey& key, const uint8_t* const in[4], const int inLines[4], uint8_t* const out[4],
+                          const int outLines[4]) {
+    SwsContext* whole = get(key);
+    if (!whole || sws_scale(whole, in, inLines, 0, key.h, out, outLines) <= 0)
+        return false;
+    if (!blockwise(key) || exactOnly(key) || key.w % kStrip == 0)
+        return true;
+    ScaleKey stripKey = key;
+    stripKey.w = stripKey.ow = kStrip;
+    SwsContext* strip = get(stripKey);
+    if (!strip)
+        return false;
+    const int x = key.w - kStrip; // even: the chroma columns line up
+    const int bytes = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(AVPixelFormat(key.dst))) / 8;
+    const bool alpha = AVPixelFormat(key.src) == AV_PIX_FMT_YUVA420P;
+    const uint8_t* inAt[4] = {in[0] + x, in[1] + x / 2, in[2] + x / 2, alpha ? in[3] + x : nullptr};
+    uint8_t* outAt[4] = {out[0] + size_t(x) * bytes, nullptr, nullptr, nullptr};
+    return sws_scale(strip, inAt, inLines, 0, key.h, outAt, outLines) > 0;
 }
 
 int64_t liveScalers() {

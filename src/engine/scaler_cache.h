@@ -30,6 +30,9 @@ public:
     ~ThreadScalers();
     // The context for `key` (bilinear), made on first use; null when swscale refuses it.
     SwsContext* get(const ScaleKey& key);
+    // Converts a whole picture of `key`'s input into its output; false when swscale refuses it.
+    bool scale(const ScaleKey& key, const uint8_t* const in[4], const int inLines[4], uint8_t* const out[4],
+               const int outLines[4]);
 
 private:
     struct Entry {

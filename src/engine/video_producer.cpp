@@ -921,11 +921,8 @@ uint8_t* poolPicture(AVPixelFormat fmt, int w, int h, Picture& p, int& size) {
 
 bool convert(const Picture& in, const Picture& out, int srcCs, bool srcFull, int dstCs) {
     thread_local ThreadScalers scalers;
-    SwsContext* ctx =
-        scalers.get(ScaleKey{in.w, in.h, int(in.fmt), out.w, out.h, int(out.fmt), srcCs, srcFull ? 1 : 0, dstCs});
-    if (!ctx)
-        return false;
-    return sws_scale(ctx, in.data, in.linesize, 0, in.h, out.data, out.linesize) > 0;
+    return scalers.scale(ScaleKey{in.w, in.h, int(in.fmt), out.w, out.h, int(out.fmt), srcCs, srcFull ? 1 : 0, dstCs},
+                         in.data, in.linesize, out.data, out.linesize);
 }
 
 int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height, int) {

@@ -1,6 +1,7 @@
 // Blend modes (the compositor's row API), masks and chroma key on real frames.
 #include "effects/fx_blend.h"
 #include "fx_test_util.h"
+#include "fixtures/media_fixtures.h"
 
 #include "support/test_paths.h"
 
@@ -96,6 +97,22 @@ TEST_F(FxKeyMask, MaskWithAHalfBlackPictureHidesThatHalf) {
     // An unreadable mask leaves the picture opaque.
     const Rgba none = render(clip, "zv_mask", [&](Mlt::Filter& f) { f.set("resource", "/nonexistent/mask.png"); });
     EXPECT_EQ(none.at(5, 5)[3], 255);
+}
+
+TEST_F(FxKeyMask, AMaskOfThePicturesOwnSizeReachesItsLastColumn) {
+    // a 4:2:0 JPEG 50 wide: swscale's fast conversion to RGBA left its last two columns unwritten
+    constexpr int w = 50, h = 24;
+    const auto small = fxtest::profile(w, h);
+    const std::string clip = dir.file("small.ppm"), mask = dir.file("white.jpg");
+    ASSERT_TRUE(fxtest::writePpm(clip, w, h, [](int x, int y, uint8_t* p) { fxtest::patternPixel(x, y, p, w, h); }));
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=white:s=50x24", "-frames:v", "1", "-pix_fmt",
+                                   "yuvj420p", mask}));
+    const Rgba out = fxtest::renderWith(*small, clip, "zv_mask", [&](Mlt::Filter& f) { f.set("resource", mask.c_str()); },
+                                        w, h);
+    ASSERT_EQ(out.w, w);
+    for (int y = 0; y < h; y += 3)
+        for (int x : {0, w / 2, w - 2, w - 1})
+            EXPECT_GE(out.at(x, y)[3], 253) << x << "," << y;
 }
 
 TEST_F(FxKeyMask, ChromaKeyRemovesTheKeyColourAndKeepsOthers) {

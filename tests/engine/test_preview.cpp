@@ -249,6 +249,13 @@ TEST_F(Preview, OddPictureSizesShowTheirPixels) {
         s = view->shot();
         EXPECT_GT(s.at(s.w / 2, s.h / 2)[0], 200) << w << "x" << h << ": the fitted picture";
         EXPECT_LT(s.at(s.w / 2, s.h / 2)[1], 40) << w << "x" << h << ": the fitted picture";
+        // as wide as the frame, out to its last column (at 996 and 610 wide the fast conversion
+        // to RGBA stopped short of it)
+        for (int x : {s.w - 2, s.w - 1})
+            for (int y : {s.h / 8, s.h / 2, s.h * 7 / 8}) {
+                EXPECT_GT(s.at(x, y)[0], 200) << w << "x" << h << ": the fitted picture at " << x << "," << y;
+                EXPECT_LT(s.at(x, y)[1], 40) << w << "x" << h << ": the fitted picture at " << x << "," << y;
+            }
         rdVEPreviewSeek(vv, 2'400'000);
         ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == 2'400'000; }, 20s)) << w << "x" << h;
         s = view->shot();

@@ -245,6 +245,32 @@ TEST_F(Producer, HandsTheDecodersPlanesThroughAndConvertsOncePerFormat) {
     EXPECT_EQ(rdVEDiagScalersMade() - made, 1);
 }
 
+// At a 4:2:0 picture's own size swscale's fast path to RGBA left a row's last w % 16 pixels unwritten
+// when that was under 8 (50 wide: 2), showing what the pool buffer held before.
+TEST_F(Producer, RgbaAtTheSourcesOwnSizeReachesTheLastColumn) {
+    for (int width : {50, 18, 6}) {
+        zvtest::VideoSpec spec;
+        spec.color = "0xE0E0E0";
+        spec.seconds = 0.2;
+        spec.width = width;
+        spec.height = 24;
+        const std::string clip = dir.file("light" + std::to_string(width) + ".mp4");
+        ASSERT_TRUE(zvtest::makeColorVideo(clip, spec));
+        auto p = open(clip);
+        ASSERT_NE(p, nullptr);
+        std::unique_ptr<Mlt::Frame> f;
+        mlt_image_format fmt = mlt_image_rgba;
+        int w = width, h = 24;
+        const uint8_t* img = image(*p, 1, fmt, w, h, f);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(fmt, mlt_image_rgba);
+        ASSERT_EQ(w, width);
+        for (int x : {0, w - 2, w - 1})
+            for (int y : {0, h / 2, h - 1})
+                EXPECT_GT(img[(size_t(y) * w + x) * 4], 200) << width << " wide, at " << x << "," << y;
+    }
+}
+
 // Opening a file's sound reads its streams again (a picture decoded on the way): a paused preview
 // asks for pictures alone and must not pay for it; sound, when asked, is the file's own.
 TEST_F(Producer, OpensItsSoundReaderOnlyWhenSoundIsAskedFor) {

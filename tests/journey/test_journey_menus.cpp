@@ -2,8 +2,10 @@
 // every menu shows Chinese items whole, and English comes back the same.
 #include "journey/journey_fixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
 namespace {
 
@@ -28,6 +30,25 @@ QList<std::pair<QString, QString>> menuBar(journey::Session& s) {
 bool hasChinese(const QString& text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+// Watches the preview for a while as the layout of the new language resizes it: the bars beside the
+// pillarboxed clip stay black out to the last column (a new picture size once left its last columns
+// with what the previous, larger picture held).
+void expectBarsStayBlack(journey::Session& s, const char* language) {
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1500) {
+        const QImage p = journey::previewPixels(s);
+        ASSERT_FALSE(p.isNull());
+        for (int x = std::max(0, p.width() - 3); x < p.width(); ++x)
+            for (int y = 0; y < p.height(); ++y) {
+                const QColor c = p.pixelColor(x, y);
+                ASSERT_LT(c.red() + c.green() + c.blue(), 90)
+                    << language << ": the preview's column " << x << " of " << p.width() << " shows a picture at row " << y;
+            }
+        QThread::msleep(100);
+    }
 }
 
 } // namespace
@@ -101,12 +122,14 @@ TEST_F(JourneyMenus, LanguageSwitchWhileRunningChangesEveryMenuAndBack) {
     ASSERT_TRUE(s.waitFor([&] { return !menuBar(s).isEmpty() && hasChinese(menuBar(s).first().second); }, 5000))
         << "the menu bar stays in English";
     s.screenshot(QStringLiteral("main-zh"));
+    ASSERT_NO_FATAL_FAILURE(expectBarsStayBlack(s, "Chinese"));
     ASSERT_NO_FATAL_FAILURE(checkEveryMenu(true));
 
     ASSERT_TRUE(
         s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
     EXPECT_TRUE(s.waitFor([&] { return menuBar(s) == english; }, 5000)) << "English did not come back whole";
     s.screenshot(QStringLiteral("main-en"));
+    EXPECT_NO_FATAL_FAILURE(expectBarsStayBlack(s, "English"));
 }
 
 // Every item of a main-track clip's right-click menu, each from a menu of its own: the editor lives

@@ -52,8 +52,9 @@ bool loadImageRgba(const std::string& path, int& w, int& h, std::vector<uint8_t>
             w = frame->width;
             h = frame->height;
         }
+        // exact: at the picture's own size swscale's fast 4:2:0 path can leave the last columns unwritten
         SwsContext* sws = sws_getContext(frame->width, frame->height, (AVPixelFormat)frame->format, w, h,
-                                         AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                         AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!sws)
             break;
         rgba.resize((size_t)w * h * 4);
