@@ -7,6 +7,7 @@
 #include "kit/OnlyIntegerValueFormatter.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -98,7 +99,7 @@ void AudioSetUpView::buildRows() {
     audioSlider_ = C::slider(contentView_, 0, 100, QStringLiteral("audioSlider"), this);
     for (const char* key : {"clearnoise_lower", "clearnoise_normal", "clearnoise_meadum", "clearnoise_height"}) {
         auto* l = C::title(contentView_, QString::fromLatin1(key));
-        l->setFont(QFont(QString(), 10));
+        l->setFont(ZVTextMeasure::systemFont(10));
         l->setAlignment(ZVTextFieldBase::AlignCenter);
         stopLabels_ << l;
     }

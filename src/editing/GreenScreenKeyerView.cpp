@@ -2,6 +2,7 @@
 
 #include "editing/SetUpMainVideoView.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 
 #include <QColorDialog>
 
@@ -26,7 +27,7 @@ GreenScreenKeyerView::GreenScreenKeyerView(QWidget* parent)
     selectColorLabel_ = new ZVLabel(contentView());
     selectColorLabel_->setLocalizedKey(QStringLiteral("SelectColorLabel,string"));
     selectColorLabel_->setTextColor(QColor(204, 204, 204));
-    selectColorLabel_->setFont(QFont(QString(), 13));
+    selectColorLabel_->setFont(ZVTextMeasure::systemFont(13));
     selectColorLabel_->setMaximumNumberOfLines(1);
     colorSelectView_ = new ZVBackgroundButton(ZVBackgroundButton::Colour, contentView());
     colorSelectView_->setObjectName(QStringLiteral("colorSelectView"));

@@ -12,6 +12,7 @@
 #include "kit/ZVEventMaskView.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVScroller.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -142,7 +143,7 @@ void SetUpMainVideoView::buildRows() {
         auto* l = new ZVLabel(contentView_);
         l->setLocalizedKey(QString::fromLatin1(key));
         l->setTextColor(grey(204));
-        l->setFont(QFont(QString(), 13));
+        l->setFont(ZVTextMeasure::systemFont(13));
         l->setMaximumNumberOfLines(1);
         l->setTag(tag);
         titles_.append(l);
@@ -175,7 +176,7 @@ void SetUpMainVideoView::buildRows() {
         auto* b = new ZVButton(contentView_);
         b->setObjectName(QString::fromLatin1(name));
         b->setTitle(glyph);
-        b->setFont(QFont(QString(), 15));
+        b->setFont(ZVTextMeasure::systemFont(15));
         b->setNormalColor(grey(204));
         b->setHoverColor(Qt::white);
         b->setHighlightColor(QColor(35, 136, 255));

@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "engine/include/rdve.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
@@ -144,7 +145,7 @@ void ZVEditBlendItem::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(box, 4, 4);
     }
     p.setPen(grey(185));
-    p.setFont(QFont(QString(), 12));
+    p.setFont(ZVTextMeasure::systemFont(12));
     p.drawText(QRectF(0, height() - 22, width(), 20), Qt::AlignCenter,
                p.fontMetrics().elidedText(title_, Qt::ElideRight, width()));
 }

@@ -6,6 +6,7 @@
 #include "engine/include/rdve.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -36,7 +37,7 @@ public:
     explicit ZVEmptyEditPage(QWidget* parent) : ZVEditPage(parent) {
         label_ = new ZVLabel(this);
         label_->setTextColor(grey(153));
-        label_->setFont(QFont(QString(), 16));
+        label_->setFont(ZVTextMeasure::systemFont(16));
         label_->setAlignment(ZVTextFieldBase::AlignCenter);
         label_->setLocalizedKey(QStringLiteral("NoParameterLabel"));
     }
@@ -52,7 +53,7 @@ private:
 ZVButton* makeEditPanelButton(QWidget* parent, const QString& titleKey, bool primary) {
     auto* b = new ZVButton(parent);
     b->setTitleKey(titleKey);
-    b->setFont(QFont(QString(), 14));
+    b->setFont(ZVTextMeasure::systemFont(14));
     b->setAlignment(2);
     b->setNormalColor(Qt::white);
     b->setHoverColor(Qt::white);
@@ -75,7 +76,7 @@ ZVEditMainView::ZVEditMainView(QWidget* parent) : ZVEditPanel(parent) {
     noParameterLabel_ = new ZVLabel(this);
     noParameterLabel_->setObjectName(QStringLiteral("NoParameterLabel"));
     noParameterLabel_->setTextColor(grey(153));
-    noParameterLabel_->setFont(QFont(QString(), 16));
+    noParameterLabel_->setFont(ZVTextMeasure::systemFont(16));
     noParameterLabel_->setAlignment(ZVTextFieldBase::AlignCenter);
     noParameterLabel_->setLocalizedKey(QStringLiteral("NoParameterLabel"));
     noParameterLabel_->hide();

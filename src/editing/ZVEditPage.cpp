@@ -7,6 +7,7 @@
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVScroller.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/Dispatch.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ ZVLabel* title(QWidget* parent, const QString& key) {
     auto* l = new ZVLabel(parent);
     l->setLocalizedKey(key);
     l->setTextColor(QColor(204, 204, 204));
-    l->setFont(QFont(QString(), 13));
+    l->setFont(ZVTextMeasure::systemFont(13));
     l->setMaximumNumberOfLines(1);
     return l;
 }
@@ -69,7 +70,7 @@ ZVButton* resetButton(QWidget* parent, const QString& name) {
     auto* b = new ZVButton(parent);
     b->setObjectName(name);
     b->setTitle(QStringLiteral("\u21BA"));
-    b->setFont(QFont(QString(), 15));
+    b->setFont(ZVTextMeasure::systemFont(15));
     b->setNormalColor(QColor(204, 204, 204));
     b->setHoverColor(Qt::white);
     b->setHighlightColor(QColor(35, 136, 255));

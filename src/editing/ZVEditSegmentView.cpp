@@ -2,6 +2,7 @@
 
 #include "editing/ZVEditEnum.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -61,7 +62,7 @@ void ZVEditSegmentView::setTitleTypeArray(const QList<quint64>& types) {
         b->setTitle(ZVEditEnum::stringFromTabItemType(titleTypeArray_[i]));
         b->setTag(i);
         b->setObjectName(QStringLiteral("tab_") + ZVEditEnum::identifierFromTabItemType(titleTypeArray_[i]));
-        b->setFont(QFont(QString(), kTitlePointSize));
+        b->setFont(ZVTextMeasure::systemFont(kTitlePointSize));
         b->setNormalColor(grey(204));
         b->setHoverColor(grey(204));
         b->setHighlightColor(grey(204));
@@ -151,7 +152,7 @@ int ZVEditSegmentView::titlePointSize(const QStringList& titles, const QSizeF& s
 }
 
 QList<double> ZVEditSegmentView::titleWidths(const QStringList& titles, int points) {
-    const QFontMetricsF m(QFont(QString(), points));
+    const QFontMetricsF m(ZVTextMeasure::systemFont(points));
     QList<double> widths;
     for (const QString& t : titles) {
         widths.append(std::ceil(m.horizontalAdvance(t)));
@@ -173,7 +174,7 @@ void ZVEditSegmentView::layoutContent() {
                                ? contentFrame(n, size())
                                : QRectF((width() - used) / 2, 0, used, height());
     contentView_->setGeometry(content.toRect());
-    const QFont font(QString(), points);
+    const QFont font = ZVTextMeasure::systemFont(points);
     for (int i = 0; i < n; ++i) {
         buttons_[i]->setGeometry(frames[i].toRect());
         buttons_[i]->setFont(font);

@@ -4,6 +4,7 @@
 #include "editing/ZVEditMainView.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -28,11 +29,11 @@ ZVEditTransView::ZVEditTransView(QWidget* parent) : ZVEditPanel(parent) {
 
     preNameLabel_ = new ZVLabel(this);
     preNameLabel_->setLocalizedKey(QStringLiteral("TransitionName"));
-    preNameLabel_->setFont(QFont(QString(), 13));
+    preNameLabel_->setFont(ZVTextMeasure::systemFont(13));
     preNameLabel_->setTextColor(grey(153));
     preNameLabel_->setAlignment(ZVTextFieldBase::AlignRight);
     nameLabel_ = new ZVLabel(QStringLiteral(" "), this);
-    nameLabel_->setFont(QFont(QString(), 15));
+    nameLabel_->setFont(ZVTextMeasure::systemFont(15));
     nameLabel_->setTextColor(grey(153));
     nameLabel_->setAlignment(ZVTextFieldBase::AlignLeft);
     nameLabel_->setMaximumNumberOfLines(1);

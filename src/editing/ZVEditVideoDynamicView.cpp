@@ -6,6 +6,7 @@
 #include "data/ZVLanguageManager.h"
 #include "engine/include/rdve.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 #include "library/LocalMaterialsManager.h"
 #include "library/SourceCatalogueView.h"
 #include "platform/NotificationCenter.h"
@@ -242,7 +243,7 @@ ZVEditVideoDynamicView::ZVEditVideoDynamicView(QWidget* parent) : ZVEditPage(par
     toolView_->setDelegate(this);
     toolView_->setGeometry(15, 5, std::max(0, width() - 30), SourceToolView::kRowHeight);
 
-    const QFont font(QString(), 14);
+    const QFont font = ZVTextMeasure::systemFont(14);
     durationTitleLabel_ = new ZVLabel(this);
     durationTitleLabel_->setLocalizedKey(QStringLiteral("DyAnimicDuration"));
     durationTitleLabel_->setAlignment(ZVTextFieldBase::AlignRight);

@@ -5,6 +5,7 @@
 #include "engine/include/rdve.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVFlippedImageView.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -42,7 +43,7 @@ ZVTailorView::ZVTailorView(quint64 showType, const QString& timeLineChangedName,
     aspectRatioButton_ = new QCheckBox(this);
     aspectRatioButton_->setObjectName(objectName + QStringLiteral("AspectRatioButton"));
     aspectRatioButton_->setChecked(true);
-    aspectRatioButton_->setFont(QFont(QString(), 14));
+    aspectRatioButton_->setFont(ZVTextMeasure::systemFont(14));
     aspectRatioButton_->setStyleSheet(QStringLiteral("QCheckBox { color: rgb(153, 153, 153); }"));
     aspectRatioTitle_.set(this, QStringLiteral("AspectRatioButton"),
                           [this](const QString& text) { aspectRatioButton_->setText(text); });

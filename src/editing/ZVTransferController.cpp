@@ -7,6 +7,7 @@
 #include "engine/include/rdve.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVTextMeasure.h"
 #include "platform/Dispatch.h"
 
 #include <QCloseEvent>
@@ -33,7 +34,7 @@ QColor grey(int v) {
 
 ZVLabel* label(QWidget* parent, int size, Qt::GlobalColor colour, int alignment) {
     auto* l = new ZVLabel(parent);
-    l->setFont(QFont(QString(), size));
+    l->setFont(ZVTextMeasure::systemFont(size));
     l->setTextColor(colour);
     l->setAlignment(alignment);
     l->setMaximumNumberOfLines(1);

@@ -15,8 +15,10 @@
 #include "kit/ZVLabel.h"
 #include "preview/ZVEnginePreviewView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontInfo>
 
 using namespace edtest;
 
@@ -450,7 +452,10 @@ TEST_F(PicturePages, TabAndRowTitlesAreWholeInBothLanguages) {
         for (ZVButton* tab : tabs) {
             EXPECT_LE(QFontMetrics(tab->font()).horizontalAdvance(tab->title()), tab->width())
                 << language << " " << tab->title().toStdString();
-            EXPECT_GE(tab->font().pointSize(), ZVEditSegmentView::kMinTitlePointSize);
+            EXPECT_GE(tab->font().pixelSize(), ZVEditSegmentView::kMinTitlePointSize); // points are logical pixels
+            // the interface's own face, as everywhere else (a font of no family came out serif)
+            EXPECT_EQ(QFontInfo(tab->font()).family().toStdString(),
+                      QFontInfo(QApplication::font()).family().toStdString());
         }
         for (quint64 tab : {EditTabItemTypePalette, EditTabItemTypeSkin}) {
             auto* page = openTab<ZVEditValueRowsPage>(pip, tab);
@@ -460,6 +465,8 @@ TEST_F(PicturePages, TabAndRowTitlesAreWholeInBothLanguages) {
                 EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->stringValue()), title->width())
                     << language << " " << title->stringValue().toStdString();
                 EXPECT_LT(title->geometry().right(), page->slider(row)->geometry().left());
+                EXPECT_EQ(QFontInfo(title->font()).family().toStdString(),
+                          QFontInfo(QApplication::font()).family().toStdString());
             }
         }
         w->click(w->editor->cancelButton());
