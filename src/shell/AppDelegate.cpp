@@ -15,6 +15,7 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVDesktopLink.h"
+#include "kit/ZVFirstPaint.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
 #include "platform/NotificationCenter.h"
@@ -172,6 +173,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     ZVRecentlyManager::sharedManager().draftSaveDirectory();
     retitleMainMenu();
     if (!isFromOpen_) {
+        zv::prefaultFirstPaint(welcomeWindow_.get());
         welcomeWindow_->showWindow();
         welcomeWindow_->activateWindow();
     }
@@ -301,6 +303,7 @@ void AppDelegate::prepareMainWindow() {
         return;
     }
     buildMainWindow();
+    mainWC_->prefaultFirstPaint();
 }
 
 void AppDelegate::newProject(int type) {
