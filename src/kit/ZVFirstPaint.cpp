@@ -1,10 +1,33 @@
 #include "kit/ZVFirstPaint.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace zv {
+
+namespace {
+
+// On X11 the backing store is memory shared with the server, which maps each page on its first
+// read: that read would come at the first show, and the editor's next paint waits for it to end.
+// Scrolling by nothing has Qt's X11 store send all of it to the server's own copy; a round trip
+// then waits until the server has read it.
+void letTheServerReadIt(QBackingStore* store, const QRect& all) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        return;
+    }
+    store->scroll(QRegion(all), 0, 0);
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace
 
 void prefaultFirstPaint(QWidget* window, QSize largest) {
     if (!window || !window->isWindow() || window->isVisible()) {
@@ -27,12 +50,9 @@ void prefaultFirstPaint(QWidget* window, QSize largest) {
         QPainter painter(device);
         painter.fillRect(all, window->palette().window());
     }
+    // Never flushed to the window: its first show paints all of it before anything is shown.
     store->endPaint();
-    // Never flushed: the first show paints the whole window before anything reaches the screen.
-    // Scrolling by nothing has an X11 store copy itself into the server's pixmap of it: the server
-    // maps the shared pages now, where it would do so at the first show while the editor waited for
-    // it to finish reading them.
-    store->scroll(QRegion(all), 0, 0);
+    letTheServerReadIt(store, all);
     // The X11 store keeps its shared memory through a resize to anything between half and all of it.
     store->resize(size);
 }
