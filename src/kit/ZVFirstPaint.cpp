@@ -19,11 +19,12 @@ namespace {
 // then waits until the server has read it.
 void letTheServerReadIt(QBackingStore* store, const QRect& all) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    // The offscreen platform answers as X11 too, without a connection.
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
         return;
     }
     store->scroll(QRegion(all), 0, 0);
-    xcb_connection_t* connection = x11->connection();
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
