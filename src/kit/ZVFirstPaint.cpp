@@ -36,10 +36,11 @@ void prefaultFirstPaint(QWidget* window, QSize largest) {
     }
     window->winId(); // the native window and its backing store, unmapped
     QBackingStore* store = window->backingStore();
-    if (!store) {
+    const QSize size = window->size();
+    // A store of the window's size has been painted or readied before.
+    if (!store || store->size() == size) {
         return;
     }
-    const QSize size = window->size();
     const QSize touched = largest.expandedTo(size);
     if (touched.isEmpty()) {
         return;

@@ -13,7 +13,9 @@ namespace zv {
 // that cost, the editor's and the server's, would otherwise fall in the turn that first shows the
 // window and the one after it. `largest` is the biggest the window may be when it first paints (a
 // window the window manager maximises); the backing store keeps its memory when the show resizes it
-// to any size up to that.
+// to any size up to that. Does nothing to a window shown, or shown or readied before at its size.
+// Call it once the window's size and position are set: a created window takes a later move for its
+// inside, not its frame.
 void prefaultFirstPaint(QWidget* window, QSize largest = {});
 
 } // namespace zv

@@ -15,7 +15,6 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVDesktopLink.h"
-#include "kit/ZVFirstPaint.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
 #include "platform/NotificationCenter.h"
@@ -173,7 +172,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     ZVRecentlyManager::sharedManager().draftSaveDirectory();
     retitleMainMenu();
     if (!isFromOpen_) {
-        zv::prefaultFirstPaint(welcomeWindow_.get());
         welcomeWindow_->showWindow();
         welcomeWindow_->activateWindow();
     }
