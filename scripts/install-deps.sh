@@ -26,7 +26,7 @@ PACKAGES=(
     # material server
     libcpp-httplib-dev
     # desktop
-    fonts-noto-cjk xdg-user-dirs xvfb xauth libxcb1-dev
+    fonts-noto-cjk xdg-user-dirs xvfb xauth
     # the real-window journey: a window manager and X input
     openbox libx11-dev libxtst-dev
 )
