@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@ struct State {
     bool turnActive = false;
     qint64 turnStartNs = 0;
     qint64 turnStartCpuNs = 0;
+    qint64 turnStartFaults = 0;
     // The event running now (until the next one or the turn's end) and the longest of the turn.
     const char* eventClass = nullptr;
     QString eventObject;
@@ -46,6 +49,7 @@ struct State {
     // Time of Unwatched work in this turn, left out of it.
     qint64 unwatchedNs = 0;
     qint64 unwatchedCpuNs = 0;
+    qint64 unwatchedFaults = 0;
     QString longestEvent;
     qint64 longestEventNs = -1;
     // The longest named work and the longest dispatched task of the turn (a task may hold named work).
@@ -81,6 +85,12 @@ qint64 nowNs() {
 qint64 threadCpuNs() {
     timespec t{};
     return clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? qint64(t.tv_sec) * 1000000000 + t.tv_nsec : 0;
+}
+
+// Minor page faults of the calling thread so far: one system call, cheap enough for every turn.
+qint64 threadMinorFaults() {
+    rusage usage{};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? qint64(usage.ru_minflt) : 0;
 }
 
 // Who an unnamed receiver belongs to: a socket notifier says nothing, its socket or process does.
@@ -146,8 +156,10 @@ void startTurn(State& s, qint64 now) {
     s.turnActive = true;
     s.turnStartNs = now;
     s.turnStartCpuNs = threadCpuNs();
+    s.turnStartFaults = threadMinorFaults();
     s.unwatchedNs = 0;
     s.unwatchedCpuNs = 0;
+    s.unwatchedFaults = 0;
     s.eventClass = nullptr;
     s.eventObject.clear();
     s.longestEvent.clear();
@@ -191,6 +203,7 @@ void finishTurn(State& s, qint64 now) {
     LongTurn turn;
     turn.ms = ns / 1000000;
     turn.cpuMs = (threadCpuNs() - s.turnStartCpuNs - s.unwatchedCpuNs) / 1000000;
+    turn.pageFaults = threadMinorFaults() - s.turnStartFaults - s.unwatchedFaults;
     // Only with the application's own timing of events is the time outside them known.
     const qint64 outsideNs = s.scoped ? now - s.turnStartNs - s.insideEventsNs : 0;
     if (s.longestEvent.isEmpty()) {
@@ -211,9 +224,9 @@ void finishTurn(State& s, qint64 now) {
         turn.what +=
             QStringLiteral(" [%1: %2 ms]").arg(QString::fromLatin1(s.longestLabel)).arg(s.longestLabelNs / 1000000);
     }
-    std::fprintf(stderr, "main-thread turn of %lld ms (%lld ms on the processor; limit %d ms): %s\n",
-                 static_cast<long long>(turn.ms), static_cast<long long>(turn.cpuMs), limit,
-                 turn.what.toLocal8Bit().constData());
+    std::fprintf(stderr, "main-thread turn of %lld ms (%lld ms on the processor; %lld page faults; limit %d ms): %s\n",
+                 static_cast<long long>(turn.ms), static_cast<long long>(turn.cpuMs),
+                 static_cast<long long>(turn.pageFaults), limit, turn.what.toLocal8Bit().constData());
     s.turns.push_back(std::move(turn));
 }
 
@@ -350,6 +363,7 @@ Unwatched::Unwatched() {
     if (state().limitMs.load() > 0 && onMainThread()) {
         startNs_ = nowNs();
         startCpuNs_ = threadCpuNs();
+        startFaults_ = threadMinorFaults();
     }
 }
 
@@ -362,6 +376,7 @@ Unwatched::~Unwatched() {
     const qint64 ran = now - startNs_;
     s.unwatchedNs += ran;
     s.unwatchedCpuNs += threadCpuNs() - startCpuNs_;
+    s.unwatchedFaults += threadMinorFaults() - startFaults_;
     // Nor is it the time of the event it ran in.
     if (!s.frames.empty()) {
         s.frames.back().resumedNs = std::min(s.frames.back().resumedNs + ran, now);

@@ -21,11 +21,14 @@ struct LongTurn {
     // The main thread's own processor time in the turn: unlike `ms`, not stretched when other
     // processes keep the thread waiting for a core.
     qint64 cpuMs = 0;
+    // The main thread's minor page faults in the turn: first touches of fresh memory (a new
+    // window's backing store), each a trip into the kernel that shows in `cpuMs`.
+    qint64 pageFaults = 0;
     QString what; // the event (type and receiver) or labelled work that ran longest in the turn
 };
 
 // Reads the switch and installs the watchdog when it holds a limit; true when watching. A long
-// turn is also written to stderr ("main-thread turn of N ms ..."), so a run that checks stderr fails on it.
+// turn is also written to stderr ("main-thread turn of N ms (M ms on the processor; F page faults ..."), so a run that checks stderr fails on it.
 bool installFromEnvironment();
 // Watches with the given limit (0 stops watching). Needs the application object; main thread only.
 void install(int limitMs);
@@ -75,6 +78,7 @@ public:
 private:
     qint64 startNs_ = -1; // -1: not watching
     qint64 startCpuNs_ = 0;
+    qint64 startFaults_ = 0;
 };
 
 // Times one event delivery, for an application's notify(): each event is charged only the time it

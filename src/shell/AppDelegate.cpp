@@ -301,6 +301,7 @@ void AppDelegate::prepareMainWindow() {
         return;
     }
     buildMainWindow();
+    mainWC_->prefaultFirstPaint();
 }
 
 void AppDelegate::newProject(int type) {

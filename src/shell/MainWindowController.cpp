@@ -1,5 +1,6 @@
 #include "shell/MainWindowController.h"
 
+#include "kit/ZVFirstPaint.h"
 #include "shell/HomeViewController.h"
 
 #include <QCloseEvent>
@@ -52,6 +53,13 @@ void MainWindowController::center() {
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void MainWindowController::prefaultFirstPaint() {
+    // Maximised, the window is the usable area less the frame the window manager gives it, which is
+    // known only once shown: the whole usable area is the most it can be.
+    QScreen* s = screen();
+    zv::prefaultFirstPaint(this, s ? s->availableGeometry().size() : QSize());
 }
 
 void MainWindowController::closeEvent(QCloseEvent* event) {

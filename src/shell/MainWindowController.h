@@ -18,6 +18,8 @@ public:
     void zoom();
     // Centred on its screen.
     void center();
+    // While hidden: readies the first show's paint for any size the window manager may maximise it to.
+    void prefaultFirstPaint();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

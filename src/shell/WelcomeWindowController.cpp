@@ -1,5 +1,6 @@
 #include "shell/WelcomeWindowController.h"
 
+#include "kit/ZVFirstPaint.h"
 #include "shell/WelcomeViewController.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,8 @@ void WelcomeWindowController::showWindow() {
         // On a screen smaller than the window its top-left corner stays visible.
         move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
     }
+    // After the move: a window created before it would take the position for its inside, not its frame.
+    zv::prefaultFirstPaint(this);
     show();
     raise();
     activateWindow();

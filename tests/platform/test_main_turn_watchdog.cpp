@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <functional>
 
 namespace W = zv::MainTurnWatchdog;
@@ -104,6 +106,58 @@ TEST(MainTurnWatchdog, TellsProcessorTimeFromWaiting) {
     EXPECT_GE(turns[1].ms, 85);
     EXPECT_GE(turns[1].cpuMs, 85) << "a computing turn showed no processor time";
     EXPECT_LE(turns[1].cpuMs, turns[1].ms + 1);
+}
+
+namespace {
+
+// Maps `pages` fresh pages and writes to each once: a minor page fault apiece.
+void touchFreshPages(long pages) {
+    if (pages == 0) {
+        return;
+    }
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t bytes = size_t(pages * pageSize);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    // One huge page would take 512 pages' touches in one fault.
+    madvise(p, bytes, MADV_NOHUGEPAGE);
+    for (long i = 0; i < pages; ++i) {
+        static_cast<volatile char*>(p)[i * pageSize] = 1;
+    }
+    munmap(p, bytes);
+}
+
+} // namespace
+
+// A long turn counts the pages the main thread touched fresh in it (a new window's backing store is
+// thousands), but not those of a test's own tooling nor of the turns before.
+TEST(MainTurnWatchdog, CountsTheTurnsPageFaults) {
+    constexpr long kPages = 3000;
+    const struct {
+        long workPages, toolPages;
+    } cases[] = {{kPages, 0}, {0, kPages}};
+    W::install(50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "work " << c.workPages << " pages, tool " << c.toolPages << " pages");
+        W::clear();
+        zv::Dispatch::after(5, [&] {
+            {
+                W::Unwatched tool;
+                touchFreshPages(c.toolPages);
+            }
+            touchFreshPages(c.workPages);
+            busy(70);
+        });
+        spinWaitingLoop(300);
+        const std::vector<W::LongTurn> turns = W::longTurns();
+        ASSERT_EQ(turns.size(), 1u);
+        if (c.workPages > 0) {
+            EXPECT_GE(turns[0].pageFaults, c.workPages);
+        } else {
+            EXPECT_LT(turns[0].pageFaults, kPages / 2) << "the tool's pages were charged to the turn";
+        }
+    }
+    W::install(0);
 }
 
 namespace {
