@@ -179,22 +179,20 @@ RDVE_REGION addRegion(RDVE_MEDIA mh, Kind k, int64_t start, int64_t dur, SLIDE_R
 }
 
 int32_t updateRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k, int64_t start, int64_t dur, SLIDE_RECT rect) {
-    ZV_EDIT_OR(RDVE_E_STATE, mh);
+    ZV_INIT_OR(RDVE_E_STATE);
     auto m = lookupMedia(mh);
     auto r = lookupRegion(rh, k);
     if (!m || !r || r->media != mh)
-        return RDVE_E_HANDLE; // 2.132 step 14 sends old regions with a new medium
+        return RDVE_E_HANDLE; // old regions sent with a new medium
     if (!finiteRect(rect))
         return RDVE_E_ARG;
-    if (k == Kind::Zoom) {
-        if (start < 0 || dur <= 0)
-            return RDVE_E_ARG;
-        r->startUs = start;
-        r->durationUs = dur;
-    }
-    r->rect = toF(rect);
-    syncFx(*m);
-    return RDVE_OK;
+    if (k == Kind::Zoom && (start < 0 || dur <= 0))
+        return RDVE_E_ARG;
+    const int32_t rc = k == Kind::Zoom ? store(std::tie(r->startUs, r->durationUs, r->rect), start, dur, toF(rect))
+                                       : store(std::tie(r->rect), toF(rect));
+    if (rc == RDVE_OK)
+        syncFx(*m);
+    return settle(mh, rc);
 }
 
 int32_t deleteRegion(RDVE_MEDIA mh, RDVE_REGION rh, Kind k) {
@@ -230,42 +228,27 @@ int32_t noiseLevel(int32_t level) { return std::clamp(level, 0, 4); }
 // Play speeds the engine takes, for media and audio media alike.
 bool usableSpeed(double speed) { return std::isfinite(speed) && speed >= 0.05 && speed <= 20; }
 
-// What a media setter returns when it finds the values it is given already set: the caller gets
-// RDVE_OK, and the medium keeps its revision. The timeline re-sends a moved clip's timing and speed
-// with every ripple; a new revision made every later clip's item again (hundreds at scale).
-constexpr int32_t kUnchanged = INT32_MIN;
-
-// Setter helper: runs fn on the medium under the lock.
+// Setter helpers: fn gives an error, or what store() gave (kUnchanged leaves the revision as it is).
 template <class F> int32_t withMedia(RDVE_MEDIA h, F fn) {
-    ZV_INIT_OR(RDVE_E_STATE);
-    auto m = lookupMedia(h);
-    if (!m)
-        return RDVE_E_HANDLE;
-    int32_t rc = fn(*m);
-    if (rc == kUnchanged)
-        return RDVE_OK;
-    touchOwner(h); // a medium stays in its vv: one touch after the change does
-    if (rc > 0)
-        syncFx(*m);
-    return rc;
+    return editObject(lookupMedia, h, [&](Media& m) {
+        const int32_t rc = fn(m);
+        if (rc == RDVE_OK)
+            syncFx(m);
+        return rc;
+    });
 }
 
-template <class F> int32_t withAudio(RDVE_AUDIO h, F fn) {
-    ZV_EDIT_OR(RDVE_E_STATE, h);
-    auto a = lookupAudio(h);
-    if (!a)
-        return RDVE_E_HANDLE;
-    return fn(*a);
-}
+template <class F> int32_t withAudio(RDVE_AUDIO h, F fn) { return editObject(lookupAudio, h, fn); }
+template <class F> int32_t withScene(RDVE_SCENE h, F fn) { return editObject(lookupScene, h, fn); }
+template <class F> int32_t withVV(RDVE_HANDLE h, F fn) { return editObject(lookupVV, h, fn); }
 
 // Caption calls take the vv first; the caption must belong to it.
 template <class F> int32_t withCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch, F fn) {
-    ZV_EDIT_OR(RDVE_E_STATE, ch);
-    auto vv = lookupVV(vvh);
-    auto c = lookupCaption(ch);
-    if (!vv || !c || c->vv != vvh)
-        return RDVE_E_HANDLE;
-    return fn(*c);
+    return editObject(lookupCaption, ch, [&](Caption& c) {
+        if (c.vv != vvh || !lookupVV(vvh))
+            return RDVE_E_HANDLE;
+        return fn(c);
+    });
 }
 
 int32_t colourValue(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -307,30 +290,23 @@ int32_t rdVEVirtualVideoDestory(RDVE_HANDLE vvh) {
 }
 
 int32_t rdVESetFrameSize(RDVE_HANDLE vvh, int32_t width, int32_t height) {
-    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVESetFrameSize", "%p %d %d", vvh, width, height);
-    auto vv = lookupVV(vvh);
-    if (!vv)
-        return RDVE_E_HANDLE;
-    // 4:2:0 pictures (the preview's and every encoder's) need even sizes: an odd one is refused
-    // here rather than rounded by the preview and refused by the export
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || ((width | height) & 1))
-        return RDVE_E_ARG;
-    vv->width = width;
-    vv->height = height;
-    return RDVE_OK;
+    return withVV(vvh, [&](VirtualVideo& vv) {
+        // 4:2:0 pictures (the preview's and every encoder's) need even sizes: an odd one is refused
+        // here rather than rounded by the preview and refused by the export
+        if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || ((width | height) & 1))
+            return RDVE_E_ARG;
+        return store(std::tie(vv.width, vv.height), width, height);
+    });
 }
 
 int32_t rdVESetDisplayRatio(RDVE_HANDLE vvh, float ratio) {
-    ZV_EDIT_OR(RDVE_E_STATE, vvh);
     traceCall("rdVESetDisplayRatio", "%p %f", vvh, ratio);
-    auto vv = lookupVV(vvh);
-    if (!vv)
-        return RDVE_E_HANDLE;
-    if (!std::isfinite(ratio) || ratio <= 0)
-        return RDVE_E_ARG;
-    vv->ratio = ratio;
-    return RDVE_OK;
+    return withVV(vvh, [&](VirtualVideo& vv) {
+        if (!std::isfinite(ratio) || ratio <= 0)
+            return RDVE_E_ARG;
+        return store(std::tie(vv.ratio), ratio);
+    });
 }
 
 int32_t rdVEAddScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
@@ -423,26 +399,17 @@ int32_t rdVEDeleteScene(RDVE_SCENE sh) {
 }
 
 int32_t rdVEUpdateSceneTimeline(RDVE_SCENE sh, int64_t startUs, int64_t endUs) {
-    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVEUpdateSceneTimeline", "%p %lld %lld", sh, (long long)startUs, (long long)endUs);
-    auto s = lookupScene(sh);
-    if (!s)
-        return RDVE_E_HANDLE;
-    if (!validSpan(startUs, endUs))
-        return RDVE_E_ARG;
-    s->startUs = startUs;
-    s->endUs = endUs;
-    return RDVE_OK;
+    return withScene(sh, [&](Scene& s) {
+        if (!validSpan(startUs, endUs))
+            return RDVE_E_ARG;
+        return store(std::tie(s.startUs, s.endUs), startUs, endUs);
+    });
 }
 
 int32_t rdVESetSceneStatus(RDVE_SCENE sh, int32_t status) {
-    ZV_EDIT_OR(RDVE_E_STATE, sh);
     traceCall("rdVESetSceneStatus", "%p %d", sh, status);
-    auto s = lookupScene(sh);
-    if (!s)
-        return RDVE_E_HANDLE;
-    s->status = status ? 1 : 0;
-    return RDVE_OK;
+    return withScene(sh, [&](Scene& s) { return store(std::tie(s.status), status ? 1 : 0); });
 }
 
 // ---- 2.3 Media in a scene ------------------------------------------------------------------------
@@ -519,11 +486,7 @@ int32_t rdVESetMediaShowRect(RDVE_MEDIA h, SLIDE_RECT rect) {
     return withMedia(h, [&](Media& m) {
         if (!finiteRect(rect))
             return RDVE_E_ARG;
-        if (m.showRectSet && m.showRect == toF(rect))
-            return kUnchanged;
-        m.showRect = toF(rect);
-        m.showRectSet = true;
-        return RDVE_OK;
+        return store(std::tie(m.showRect, m.showRectSet), toF(rect), true);
     });
 }
 
@@ -532,33 +495,23 @@ int32_t rdVESetMediaClip(RDVE_MEDIA h, SLIDE_RECT crop) {
     return withMedia(h, [&](Media& m) {
         if (!finiteRect(crop))
             return RDVE_E_ARG;
-        m.clipRect = toF(crop);
-        return RDVE_OK;
+        return store(std::tie(m.clipRect), toF(crop));
     });
 }
 
 int32_t rdVESetMediaDisplayMode(RDVE_MEDIA h, int32_t mode) {
     traceCall("rdVESetMediaDisplayMode", "%p %d", h, mode);
-    return withMedia(h, [&](Media& m) {
-        m.fx.displayMode = (mode == 1 || mode == 3) ? mode : 0;
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.fx.displayMode), (mode == 1 || mode == 3) ? mode : 0); });
 }
 
 int32_t rdVESetMediaBkColor(RDVE_MEDIA h, uint32_t packed) {
     traceCall("rdVESetMediaBkColor", "%p %08x", h, packed);
-    return withMedia(h, [&](Media& m) {
-        m.fx.bkColor = packed & 0xFFFFFF00u;
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.fx.bkColor), packed & 0xFFFFFF00u); });
 }
 
 int32_t rdVESetMediaRepeat(RDVE_MEDIA h, int32_t repeat) {
     traceCall("rdVESetMediaRepeat", "%p %d", h, repeat);
-    return withMedia(h, [&](Media& m) {
-        m.repeat = repeat != 0;
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.repeat), repeat != 0); });
 }
 
 int32_t rdVESetMediaTimeLine(RDVE_MEDIA h, int64_t s, int64_t e) {
@@ -566,12 +519,7 @@ int32_t rdVESetMediaTimeLine(RDVE_MEDIA h, int64_t s, int64_t e) {
     return withMedia(h, [&](Media& m) {
         if (!validSpan(s, e))
             return RDVE_E_ARG;
-        if (m.timelineSet && m.tlStartUs == s && m.tlEndUs == e)
-            return kUnchanged;
-        m.timelineSet = true;
-        m.tlStartUs = s;
-        m.tlEndUs = e;
-        return RDVE_OK;
+        return store(std::tie(m.timelineSet, m.tlStartUs, m.tlEndUs), true, s, e);
     });
 }
 
@@ -580,12 +528,7 @@ int32_t rdVESetMediaCutTime(RDVE_MEDIA h, int64_t in, int64_t out) {
     return withMedia(h, [&](Media& m) {
         if (in < 0 || out < 0 || (out != 0 && out <= in))
             return RDVE_E_ARG;
-        if (m.cutSet && m.cutInUs == in && m.cutOutUs == out)
-            return kUnchanged;
-        m.cutSet = true;
-        m.cutInUs = in;
-        m.cutOutUs = out;
-        return RDVE_OK;
+        return store(std::tie(m.cutSet, m.cutInUs, m.cutOutUs), true, in, out);
     });
 }
 
@@ -594,36 +537,24 @@ int32_t rdVESetMediaPlaySpeed(RDVE_MEDIA h, double speed) {
     return withMedia(h, [&](Media& m) {
         if (!usableSpeed(speed))
             return RDVE_E_ARG;
-        if (m.speed == speed)
-            return kUnchanged;
-        m.speed = speed;
-        return RDVE_OK;
+        return store(std::tie(m.speed), speed);
     });
 }
 
 int32_t rdVESetMediaAnimationAngle(RDVE_MEDIA h, int32_t deg) {
     traceCall("rdVESetMediaAnimationAngle", "%p %d", h, deg);
-    return withMedia(h, [&](Media& m) {
-        m.fx.angle = deg;
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.fx.angle), deg); });
 }
 
 int32_t rdVESetMediaFlip(RDVE_MEDIA h, int32_t code) {
     traceCall("rdVESetMediaFlip", "%p %d", h, code);
-    return withMedia(h, [&](Media& m) {
-        m.fx.flip = code & 3;
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.fx.flip), code & 3); });
 }
 
 #define ZV_COLOUR_SETTER(NAME, FIELD, LO, HI)                                                                         \
     int32_t NAME(RDVE_MEDIA h, int32_t v) {                                                                           \
         traceCall(#NAME, "%p %d", h, v);                                                                              \
-        return withMedia(h, [&](Media& m) {                                                                           \
-            m.fx.FIELD = colourValue(v, LO, HI);                                                                      \
-            return RDVE_OK;                                                                                           \
-        });                                                                                                           \
+        return withMedia(h, [&](Media& m) { return store(std::tie(m.fx.FIELD), colourValue(v, LO, HI)); });          \
     }
 
 ZV_COLOUR_SETTER(rdVESetMediaContrast, contrast, -100, 100)
@@ -641,18 +572,20 @@ ZV_COLOUR_SETTER(rdVESetMediaBigEyeIntensity, bigEye, -100, 100)
 int32_t rdVESetMediaBlendMode(RDVE_MEDIA h, int32_t mode) {
     traceCall("rdVESetMediaBlendMode", "%p %d", h, mode);
     return withMedia(h, [&](Media& m) {
-        m.fx.blendMode = (mode >= 0 && mode <= 13) ? mode : 0; // 13: subtract, the last mode
-        return RDVE_OK;
+        return store(std::tie(m.fx.blendMode), (mode >= 0 && mode <= 13) ? mode : 0); // 13: subtract, the last mode
     });
 }
 
+// A file named again (a mask, an animation's settings, a transition's picture or shader) counts
+// as a change: it may have been written anew under its name, and only a new item reads it (the
+// effect keeps what it read from a path).
 int32_t rdVESetMediaMaskImg(RDVE_MEDIA h, const char* png) {
     traceCall("rdVESetMediaMaskImg", "%p %s", h, png ? png : "(null)");
     if (png && notAFile(png))
         return lookupMedia(h) ? RDVE_E_IO : RDVE_E_HANDLE;
     return withMedia(h, [&](Media& m) {
-        m.fx.maskPath = png ? png : "";
-        return RDVE_OK;
+        const int32_t rc = store(std::tie(m.fx.maskPath), png ? png : "");
+        return m.fx.maskPath.empty() ? rc : RDVE_OK; // a file named again is read again
     });
 }
 
@@ -661,16 +594,14 @@ int32_t rdVESetMediaAnimation(RDVE_MEDIA h, const char* config, int32_t endAnima
     traceCall("rdVESetMediaAnimation", "%p %s %d %lld %lld", h, config ? config : "(null)", endAnimation,
               (long long)startUs, (long long)durationUs);
     return withMedia(h, [&](Media& m) {
-        if (!config || !*config || durationUs <= 0) {
-            m.fx.animation = ClipAnimation(); // removes it
-            return RDVE_OK;
-        }
+        if (!config || !*config || durationUs <= 0)
+            return store(std::tie(m.fx.animation), ClipAnimation()); // removes it
         if (startUs < 0)
             return RDVE_E_ARG;
         if (notAFile(config))
             return RDVE_E_IO;
         m.fx.animation = ClipAnimation{config, endAnimation ? 1 : 0, startUs, durationUs};
-        return RDVE_OK;
+        return RDVE_OK; // a file named again is read again
     });
 }
 
@@ -679,8 +610,7 @@ int32_t rdVESetMediaFactor(RDVE_MEDIA h, float factor) {
     return withMedia(h, [&](Media& m) {
         if (!std::isfinite(factor) || factor < 0)
             return RDVE_E_ARG;
-        m.factor = factor;
-        return RDVE_OK;
+        return store(std::tie(m.factor), factor);
     });
 }
 
@@ -689,26 +619,18 @@ int32_t rdVESetMediaFadeTime(RDVE_MEDIA h, int64_t in, int64_t out) {
     return withMedia(h, [&](Media& m) {
         if (in < 0 || out < 0)
             return RDVE_E_ARG;
-        m.fadeInUs = in;
-        m.fadeOutUs = out;
-        return RDVE_OK;
+        return store(std::tie(m.fadeInUs, m.fadeOutUs), in, out);
     });
 }
 
 int32_t rdVESetMediaAudioEffect(RDVE_MEDIA h, int32_t code) {
     traceCall("rdVESetMediaAudioEffect", "%p %d", h, code);
-    return withMedia(h, [&](Media& m) {
-        m.audioEffect = voiceCode(code);
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.audioEffect), voiceCode(code)); });
 }
 
 int32_t rdVESetMediaAudioNsLevel(RDVE_MEDIA h, int32_t level) {
     traceCall("rdVESetMediaAudioNsLevel", "%p %d", h, level);
-    return withMedia(h, [&](Media& m) {
-        m.nsLevel = noiseLevel(level);
-        return RDVE_OK;
-    });
+    return withMedia(h, [&](Media& m) { return store(std::tie(m.nsLevel), noiseLevel(level)); });
 }
 
 int32_t rdVESetMediaTransparency(RDVE_MEDIA h, double opacity) {
@@ -716,8 +638,7 @@ int32_t rdVESetMediaTransparency(RDVE_MEDIA h, double opacity) {
     return withMedia(h, [&](Media& m) {
         if (!std::isfinite(opacity))
             return RDVE_E_ARG;
-        m.fx.opacity = std::clamp(opacity, 0.0, 1.0);
-        return RDVE_OK;
+        return store(std::tie(m.fx.opacity), std::clamp(opacity, 0.0, 1.0));
     });
 }
 
@@ -726,14 +647,11 @@ int32_t rdVESetMediaChromaKey(RDVE_MEDIA h, int32_t enable, int32_t r, int32_t g
     traceCall("rdVESetMediaChromaKey", "%p %d %d %d %d %d %d %d", h, enable, r, g, b, alphaLower, alphaUpper,
               edgeSize);
     return withMedia(h, [&](Media& m) {
-        m.fx.chromaKey = ChromaKeySettings{enable != 0,
-                                           std::clamp(r, 0, 255),
-                                           std::clamp(g, 0, 255),
-                                           std::clamp(b, 0, 255),
-                                           std::clamp(alphaLower, 0, 100),
-                                           std::clamp(alphaUpper, 0, 100),
-                                           std::clamp(edgeSize, 0, 100)};
-        return RDVE_OK;
+        return store(std::tie(m.fx.chromaKey), ChromaKeySettings{enable != 0, std::clamp(r, 0, 255),
+                                                                 std::clamp(g, 0, 255), std::clamp(b, 0, 255),
+                                                                 std::clamp(alphaLower, 0, 100),
+                                                                 std::clamp(alphaUpper, 0, 100),
+                                                                 std::clamp(edgeSize, 0, 100)});
     });
 }
 
@@ -836,27 +754,25 @@ static std::shared_ptr<Scene> transitionScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
 }
 
 int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
-    ZV_EDIT_OR(RDVE_E_STATE, sh);
+    ZV_INIT_OR(RDVE_E_STATE);
     traceCall("rdVEDeleteSceneTransition", "%p %p", vvh, sh);
     auto s = transitionScene(vvh, sh);
     if (!s)
         return RDVE_E_HANDLE;
-    s->transition = Transition();
-    return RDVE_OK;
+    return settle(sh, store(std::tie(s->transition), Transition()));
 }
 
 int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode) {
-    ZV_EDIT_OR(RDVE_E_STATE, sh);
+    ZV_INIT_OR(RDVE_E_STATE);
     traceCall("rdVESetSceneTransitionMode", "%p %p %d", vvh, sh, mode);
     auto s = transitionScene(vvh, sh);
     if (!s)
         return RDVE_E_HANDLE;
-    s->transition.mode = mode; // every mode is drawn as 3
-    return RDVE_OK;
+    return settle(sh, store(std::tie(s->transition.mode), mode)); // every mode is drawn as 3
 }
 
 static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d, bool shader) {
-    ZV_EDIT_OR(RDVE_E_STATE, sh);
+    ZV_INIT_OR(RDVE_E_STATE);
     auto s = transitionScene(vvh, sh);
     if (!s)
         return RDVE_E_HANDLE;
@@ -865,13 +781,9 @@ static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, i
     std::string p = path ? path : "";
     if (!p.empty() && notAFile(p.c_str()))
         return RDVE_E_IO; // a pipe or a device would block the render that reads it
-    if (shader)
-        s->transition.type = Transition::Shader;
-    else
-        s->transition.type = p.empty() ? Transition::Dissolve : Transition::GrayImage;
-    s->transition.path = p;
-    s->transition.durationUs = d;
-    return RDVE_OK;
+    const Transition::Type type = shader ? Transition::Shader : p.empty() ? Transition::Dissolve : Transition::GrayImage;
+    const int32_t rc = store(std::tie(s->transition.type, s->transition.path, s->transition.durationUs), type, p, d);
+    return settle(sh, p.empty() ? rc : RDVE_OK); // a file named again is read again
 }
 
 int32_t rdVESetSceneTransitionWithShader(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d) {
@@ -927,8 +839,7 @@ int32_t rdVESetAudioMediaVolFactor(RDVE_AUDIO h, double f) {
     return withAudio(h, [&](AudioMedia& a) {
         if (!std::isfinite(f) || f < 0)
             return RDVE_E_ARG;
-        a.factor = f;
-        return RDVE_OK;
+        return store(std::tie(a.factor), f);
     });
 }
 
@@ -937,9 +848,7 @@ int32_t rdVESetAudioMediaTimeline(RDVE_AUDIO h, int64_t s, int64_t e) {
     return withAudio(h, [&](AudioMedia& a) {
         if (!validSpan(s, e))
             return RDVE_E_ARG;
-        a.startUs = s;
-        a.endUs = e;
-        return RDVE_OK;
+        return store(std::tie(a.startUs, a.endUs), s, e);
     });
 }
 
@@ -948,9 +857,7 @@ int32_t rdVESetAudioMediaCutTime(RDVE_AUDIO h, int64_t in, int64_t out) {
     return withAudio(h, [&](AudioMedia& a) {
         if (in < 0 || out < 0)
             return RDVE_E_ARG;
-        a.cutInUs = in;
-        a.cutOutUs = out;
-        return RDVE_OK;
+        return store(std::tie(a.cutInUs, a.cutOutUs), in, out);
     });
 }
 
@@ -959,8 +866,7 @@ int32_t rdVESetAudioMediaPlaySpeed(RDVE_AUDIO h, double speed) {
     return withAudio(h, [&](AudioMedia& a) {
         if (!usableSpeed(speed))
             return RDVE_E_ARG;
-        a.speed = speed;
-        return RDVE_OK;
+        return store(std::tie(a.speed), speed);
     });
 }
 
@@ -969,26 +875,18 @@ int32_t rdVESetAudioMediaFadeTime(RDVE_AUDIO h, int64_t in, int64_t out) {
     return withAudio(h, [&](AudioMedia& a) {
         if (in < 0 || out < 0)
             return RDVE_E_ARG;
-        a.fadeInUs = in;
-        a.fadeOutUs = out;
-        return RDVE_OK;
+        return store(std::tie(a.fadeInUs, a.fadeOutUs), in, out);
     });
 }
 
 int32_t rdVESetAudioMediaEffect(RDVE_AUDIO h, int32_t code) {
     traceCall("rdVESetAudioMediaEffect", "%p %d", h, code);
-    return withAudio(h, [&](AudioMedia& a) {
-        a.effect = voiceCode(code);
-        return RDVE_OK;
-    });
+    return withAudio(h, [&](AudioMedia& a) { return store(std::tie(a.effect), voiceCode(code)); });
 }
 
 int32_t rdVESetAudioMediaNsLevel(RDVE_AUDIO h, int32_t level) {
     traceCall("rdVESetAudioMediaNsLevel", "%p %d", h, level);
-    return withAudio(h, [&](AudioMedia& a) {
-        a.nsLevel = noiseLevel(level);
-        return RDVE_OK;
-    });
+    return withAudio(h, [&](AudioMedia& a) { return store(std::tie(a.nsLevel), noiseLevel(level)); });
 }
 
 // ---- 2.9 Captions ------------------------------------------------------------------------------------
@@ -1037,34 +935,22 @@ int32_t rdVEDeleteCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch) {
 
 int32_t rdVESetCaptionAnimation(RDVE_HANDLE vvh, RDVE_CAPTION ch, int32_t motion) {
     traceCall("rdVESetCaptionAnimation", "%p %p %d", vvh, ch, motion);
-    return withCaption(vvh, ch, [&](Caption& c) {
-        c.motion = std::max(0, motion);
-        return RDVE_OK;
-    });
+    return withCaption(vvh, ch, [&](Caption& c) { return store(std::tie(c.motion), std::max(0, motion)); });
 }
 
 int32_t rdVESetCaptionAnimationTime(RDVE_HANDLE vvh, RDVE_CAPTION ch, int64_t d) {
     traceCall("rdVESetCaptionAnimationTime", "%p %p %lld", vvh, ch, (long long)d);
-    return withCaption(vvh, ch, [&](Caption& c) {
-        c.motionUs = std::max<int64_t>(0, d);
-        return RDVE_OK;
-    });
+    return withCaption(vvh, ch, [&](Caption& c) { return store(std::tie(c.motionUs), std::max<int64_t>(0, d)); });
 }
 
 int32_t rdVESetCaptionStatus(RDVE_HANDLE vvh, RDVE_CAPTION ch, int32_t status) {
     traceCall("rdVESetCaptionStatus", "%p %p %d", vvh, ch, status);
-    return withCaption(vvh, ch, [&](Caption& c) {
-        c.status = status ? 1 : 0;
-        return RDVE_OK;
-    });
+    return withCaption(vvh, ch, [&](Caption& c) { return store(std::tie(c.status), status ? 1 : 0); });
 }
 
 int32_t rdVESetCaptionAngle(RDVE_HANDLE vvh, RDVE_CAPTION ch, int32_t deg) {
     traceCall("rdVESetCaptionAngle", "%p %p %d", vvh, ch, deg);
-    return withCaption(vvh, ch, [&](Caption& c) {
-        c.angle = deg;
-        return RDVE_OK;
-    });
+    return withCaption(vvh, ch, [&](Caption& c) { return store(std::tie(c.angle), deg); });
 }
 
 int32_t rdVESetCaptionShowRect(RDVE_HANDLE vvh, RDVE_CAPTION ch, SLIDE_RECT rect) {
@@ -1072,8 +958,7 @@ int32_t rdVESetCaptionShowRect(RDVE_HANDLE vvh, RDVE_CAPTION ch, SLIDE_RECT rect
     return withCaption(vvh, ch, [&](Caption& c) {
         if (!finiteRect(rect))
             return RDVE_E_ARG;
-        c.rect = toF(rect);
-        return RDVE_OK;
+        return store(std::tie(c.rect), toF(rect));
     });
 }
 
@@ -1082,9 +967,7 @@ int32_t rdVESetCaptionTimeLine(RDVE_HANDLE vvh, RDVE_CAPTION ch, int64_t s, int6
     return withCaption(vvh, ch, [&](Caption& c) {
         if (!validSpan(s, e))
             return RDVE_E_ARG;
-        c.startUs = s;
-        c.endUs = e;
-        return RDVE_OK;
+        return store(std::tie(c.startUs, c.endUs), s, e);
     });
 }
 

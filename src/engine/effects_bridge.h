@@ -83,6 +83,7 @@ struct ChromaKeySettings {
     int32_t alphaLower = 50;       // 0..100
     int32_t alphaUpper = 25;       // 0..100
     int32_t edgeSize = 50;         // 0..100
+    bool operator==(const ChromaKeySettings&) const = default;
 };
 
 struct ClipAnimation {             // configPath empty = none
@@ -90,6 +91,7 @@ struct ClipAnimation {             // configPath empty = none
     int32_t endAnimation = 0;      // 1: anchored to the clip's end
     int64_t startUs = 0;
     int64_t durationUs = 0;
+    bool operator==(const ClipAnimation&) const = default;
 };
 
 // Every picture value a medium's setters store, in the ranges the setters take.

@@ -240,18 +240,6 @@ int32_t encodeJob(EncodeJob& job) {
     return rc;
 }
 
-// Runs fn on the vv of handle h under the model lock: RDVE_E_HANDLE for a bad handle.
-template <class F> int32_t withVV(RDVE_HANDLE h, F fn) {
-    if (!ensureInit())
-        return RDVE_E_STATE;
-    Lock lock(modelMutex());
-    auto vv = lookupVV(h);
-    if (!vv)
-        return RDVE_E_HANDLE;
-    ++vv->version; // the frame rate is also the preview's
-    return fn(*vv);
-}
-
 } // namespace
 } // namespace zv::engine
 
@@ -288,69 +276,60 @@ int32_t rdVESetOutPath(RDVE_HANDLE vvh, const char* path) {
 
 int32_t rdVESetVideoCodec(RDVE_HANDLE vvh, const char* name) {
     traceCall("rdVESetVideoCodec", "%p %s", vvh, name ? name : "(null)");
-    return withVV(vvh, [&](VirtualVideo& v) {
-        v.out.videoCodec = name ? name : "";
-        v.out.videoCodecSet = true;
-        return RDVE_OK;
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
+        return store(std::tie(v.out.videoCodec, v.out.videoCodecSet), name ? name : "", true);
     });
 }
 
 int32_t rdVESetFPS(RDVE_HANDLE vvh, double fps) {
     traceCall("rdVESetFPS", "%p %f", vvh, fps);
-    return withVV(vvh, [&](VirtualVideo& v) {
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
         if (!std::isfinite(fps) || fps < 1 || fps > 240)
             return RDVE_E_ARG;
-        v.out.fps = fps;
-        return RDVE_OK;
+        return store(std::tie(v.out.fps), fps);
     });
 }
 
 int32_t rdVESetVideoBitrate(RDVE_HANDLE vvh, int32_t kbps) {
     traceCall("rdVESetVideoBitrate", "%p %d", vvh, kbps);
-    return withVV(vvh, [&](VirtualVideo& v) {
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
         if (kbps < 0)
             return RDVE_E_ARG;
-        v.out.videoKbps = kbps;
-        return RDVE_OK;
+        return store(std::tie(v.out.videoKbps), kbps);
     });
 }
 
 int32_t rdVESetAudioCodec(RDVE_HANDLE vvh, const char* name) {
     traceCall("rdVESetAudioCodec", "%p %s", vvh, name ? name : "(null)");
-    return withVV(vvh, [&](VirtualVideo& v) {
-        v.out.audioCodec = name ? name : "";
-        v.out.audioCodecSet = true;
-        return RDVE_OK;
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
+        return store(std::tie(v.out.audioCodec, v.out.audioCodecSet), name ? name : "", true);
     });
 }
 
 int32_t rdVESetAudioChannels(RDVE_HANDLE vvh, int32_t ch) {
     traceCall("rdVESetAudioChannels", "%p %d", vvh, ch);
-    return withVV(vvh, [&](VirtualVideo& v) {
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
         if (ch < 1 || ch > 8)
             return RDVE_E_ARG;
-        v.out.audioChannels = ch;
-        return RDVE_OK;
+        return store(std::tie(v.out.audioChannels), ch);
     });
 }
 
 int32_t rdVESetAudioSamples(RDVE_HANDLE vvh, int32_t hz) {
     traceCall("rdVESetAudioSamples", "%p %d", vvh, hz);
-    return withVV(vvh, [&](VirtualVideo& v) {
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
         if (hz < 8000 || hz > 192000)
             return RDVE_E_ARG;
-        v.out.audioRate = hz;
-        return RDVE_OK;
+        return store(std::tie(v.out.audioRate), hz);
     });
 }
 
 int32_t rdVESetAudioBitrate(RDVE_HANDLE vvh, int32_t kbps) {
     traceCall("rdVESetAudioBitrate", "%p %d", vvh, kbps);
-    return withVV(vvh, [&](VirtualVideo& v) {
+    return editObject(lookupVV, vvh, [&](VirtualVideo& v) {
         if (kbps < 0)
             return RDVE_E_ARG;
-        v.out.audioKbps = kbps;
-        return RDVE_OK;
+        return store(std::tie(v.out.audioKbps), kbps);
     });
 }
 

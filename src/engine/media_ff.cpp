@@ -538,6 +538,11 @@ public:
 
     static bool keeps(AVCodecID id) { return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC; }
 
+    size_t count() {
+        std::lock_guard<std::mutex> lk(m_);
+        return shelf_.size();
+    }
+
     void dropKeptLongerThan(int64_t ms) {
         std::deque<Entry> old; // freed after the lock: their threads end
         {
@@ -589,6 +594,10 @@ int takeWarmDecoder(const AVStream* st, CodecPtr& out, int& threads, bool anyThr
 
 void dropShelvedDecoders(int64_t keptMs) {
     WarmDecoders::instance().dropKeptLongerThan(keptMs);
+}
+
+size_t shelvedDecoders() {
+    return WarmDecoders::instance().count();
 }
 
 bool keptForOthers(const AVCodecParameters* a, const AVCodecParameters* b) {

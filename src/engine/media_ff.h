@@ -126,6 +126,8 @@ bool keptForOthers(const AVCodecParameters* a, const AVCodecParameters* b);
 void shelveDecoder(CodecPtr dec, const AVStream* st, int threads);
 // Frees the decoders kept longer than `keptMs` (0: all).
 void dropShelvedDecoders(int64_t keptMs);
+// Decoders kept now.
+size_t shelvedDecoders();
 // Adds the parameter sets of `st` to a packet, for a decoder taken warm; false when it cannot.
 bool extradataPacket(AVPacket* pkt, const AVStream* st);
 int64_t pictureBuffersMade();

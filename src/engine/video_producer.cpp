@@ -789,7 +789,9 @@ void DecoderPool::sweepLocked(const Decoder* except, bool overCap) {
 
 void DecoderPool::run() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (open_ > 0) {
+    // a decoder shelves its codec before it counts as closed, so the last one's is seen here; the
+    // thread stays until that codec goes too, so an idle editor holds no codec threads
+    while (open_ > 0 || ff::shelvedDecoders() > 0) {
         wake_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(idleMs_ / 4, 10, kRestMs)));
         sweepLocked(nullptr, size_t(open_) > kMaxOpen);
         // a codec kept for another file goes after the idle time, as an open decoder would
@@ -857,9 +859,6 @@ ff::FramePtr decodeAhead(Producer& p, double t) {
 
 int swsFromMlt(int cs) {
     return cs == 601 ? SWS_CS_ITU601 : cs == 240 ? SWS_CS_SMPTE240M : cs == 2020 ? SWS_CS_BT2020 : SWS_CS_ITU709;
-}
-int mltFromSws(int cs) {
-    return cs == SWS_CS_ITU601 ? 601 : cs == SWS_CS_SMPTE240M ? 240 : cs == SWS_CS_BT2020 ? 2020 : 709;
 }
 
 AVPixelFormat avFormatOf(mlt_image_format f) {

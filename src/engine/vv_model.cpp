@@ -343,6 +343,14 @@ void touchOwner(const void* h) {
         ++vv->version;
 }
 
+int32_t settle(const void* h, int32_t rc) {
+    if (rc == kUnchanged)
+        return RDVE_OK;
+    if (rc == RDVE_OK)
+        touchOwner(h); // a setter's object stays in its vv: one touch after the change does
+    return rc;
+}
+
 namespace {
 // The previous snapshot's copy of h when the object is still the same (its revision, and the
 // fields that calls on its owner change, checked by same()), else a new copy.

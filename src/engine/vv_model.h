@@ -15,7 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Mlt {
@@ -102,6 +104,7 @@ struct Transition {
     std::string path;
     int64_t durationUs = 0;
     int32_t mode = 3;
+    bool operator==(const Transition&) const = default;
 };
 
 struct Scene {
@@ -185,6 +188,39 @@ struct VirtualVideo {
 // the vv it belongs to (a vv, a scene bound to one, a medium or region in such a scene, a caption
 // or audio medium). Model lock held.
 void touchOwner(const void* h);
+
+// What a setter's edit gives when every value it was handed was already set: the caller gets
+// RDVE_OK, and the object keeps its revision and its vv its version. A new revision makes the
+// object's item again in the next graph, and callers re-send values they hold (the timeline a
+// moved clip's timing and speed with every ripple, the clip pages every row on OK).
+constexpr int32_t kUnchanged = INT32_MIN;
+
+// Stores `values`, as the fields' own types, into `fields` (a std::tie): RDVE_OK when any field
+// held another value, kUnchanged when all of them held theirs. Every setter compares this way.
+template <class... F, class... V> int32_t store(std::tuple<F&...> fields, V&&... values) {
+    std::tuple<F...> given(std::forward<V>(values)...);
+    if (fields == given)
+        return kUnchanged;
+    fields = std::move(given);
+    return RDVE_OK;
+}
+
+// Ends a setter's edit of the object of handle h, model lock held: touches it (touchOwner) when
+// the edit changed it, and returns what the caller gets (RDVE_OK for kUnchanged, errors as they are;
+// a setter that refuses its arguments has changed nothing).
+int32_t settle(const void* h, int32_t rc);
+
+// A setter's whole edit: under the model lock, fn on the object `lookup` gives for handle h
+// (RDVE_E_HANDLE when none), then settle(). RDVE_E_STATE when the engine cannot start.
+template <class T, class F> int32_t editObject(std::shared_ptr<T> (*lookup)(const void*), const void* h, F fn) {
+    if (!ensureInit())
+        return RDVE_E_STATE;
+    std::lock_guard<std::recursive_mutex> lock(modelMutex());
+    auto o = lookup(h);
+    if (!o)
+        return RDVE_E_HANDLE;
+    return settle(h, fn(*o));
+}
 
 // A copy of one vv's model at one version, taken under the model lock and read without it.
 // Handles stay the keys; look-ups give the copies (null for objects not in the copy). Objects

@@ -81,7 +81,7 @@ qint64 ZVASRLanguageWindowController::languageType() const {
 }
 
 qint64 ZVASRLanguageWindowController::trackChoice() const {
-    return trackBox_ ? trackBox_->currentIndex() : ASRTrackChoiceAll;
+    return trackBox_ ? trackBox_->currentIndex() : qint64(ASRTrackChoiceAll);
 }
 
 bool ZVASRLanguageWindowController::clearsExisting() const {

@@ -17,10 +17,6 @@ namespace {
 
 constexpr double kCaretWidth = 1.5;
 
-bool endsWithNewline(const QString& s) {
-    return s.endsWith(QLatin1Char('\n'));
-}
-
 // A range kept inside a text of `size` units.
 ZVTextRange clampRange(ZVTextRange r, int size) {
     const int loc = std::clamp(r.location, 0, size);

@@ -60,7 +60,7 @@ ZVTrackMaterialModelPtr ZVTrackContent::dragDropModelFromMimeData(const QMimeDat
     const zv::json::Json& j = *parsed;
     const auto kind = j.find("materialType");
     if (kind == j.end() || !kind->is_number_integer() || kind->get<long long>() < 0 ||
-        kind->get<long long>() > MaterialTypeVoice) {
+        kind->get<long long>() > static_cast<long long>(MaterialTypeVoice)) {
         return nullptr;
     }
     for (const char* key : {"mediaOriginTime", "mediaTotalTime", "mediaLeftTime", "mediaRightTime"}) {

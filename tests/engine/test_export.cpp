@@ -216,16 +216,18 @@ TEST_F(Export, FrameRateBitRatesAndSoundFormatReadBackFromTheFile) {
             EXPECT_NEAR(fi.fps, 50, 0.5);
             EXPECT_EQ(fi.sampleRate, 48000);
             EXPECT_EQ(fi.channels, 1);
-            if (fi.audioBitRate > 0)
+            if (fi.audioBitRate > 0) {
                 EXPECT_NEAR(double(fi.audioBitRate), c.audioKbps * 1000.0, c.audioKbps * 250.0);
+            }
             struct stat st;
             ASSERT_EQ(stat(out.c_str(), &st), 0);
             sizes[i] = st.st_size;
             // the picture's share of the file (a second of it) keeps to the asked rate; MPEG-4 part 2
             // cannot go that low on a busy picture, but its size still follows the rate
             const double videoKbps = (double(st.st_size) * 8 / 1000.0) - c.audioKbps * 1.1;
-            if (std::string(c.vcodec) == "libx264")
+            if (std::string(c.vcodec) == "libx264") {
                 EXPECT_LT(videoKbps, kbps * 1.6) << kbps;
+            }
         }
         EXPECT_GT(sizes[1], 2 * sizes[0]);
     }
@@ -705,8 +707,9 @@ TEST_F(Export, ItemsSharingATrackKeepTheirOwnBoxes) {
         ASSERT_NE(m, nullptr);
         rdVESetMediaShowRect(m, it.box);
         rdVESetMediaCutTime(m, it.cutFrame * 40'000, it.cutFrame * 40'000 + 400'000);
-        if (!it.shown)
+        if (!it.shown) {
             ASSERT_GE(rdVESetSceneStatus(sc, 0), 0);
+        }
         ASSERT_GE(rdVEAddScene(vv, sc), 0);
     }
     std::string out = dir.file("boxes.mp4");

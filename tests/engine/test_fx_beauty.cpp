@@ -174,10 +174,12 @@ TEST(FxBeautyDetection, ADrawnFaceIsFoundAndOnlyItsAreaChanges) {
             }
         EXPECT_GT(inside, 300);
         EXPECT_EQ(outside, 0);
-        if (std::string(prop) == "thin") // a narrower jaw, cheeks as they were
+        if (std::string(prop) == "thin") { // a narrower jaw, cheeks as they were
             EXPECT_LT(fxtest::skinWidth(out, fxtest::kJawRow), fxtest::skinWidth(before, fxtest::kJawRow) - 4);
-        if (std::string(prop) == "eye")
+        }
+        if (std::string(prop) == "eye") {
             EXPECT_GT(fxtest::darkEyeArea(out), fxtest::darkEyeArea(before) * 1.15);
+        }
     }
 }
 

@@ -184,16 +184,19 @@ TEST_F(FxEngine, ColourSettersMoveThePictureTheirWay) {
         const auto f = frame(exportVideo(), 1.0);
         const auto s = stats(f, 0, 0, W, H);
         const std::string n = c.name;
-        if (n == "contrast")
+        if (n == "contrast") {
             EXPECT_GT(s.lumaSd, whole.lumaSd * 1.15);
+        }
         if (n == "saturation") {
             EXPECT_LT(s.chroma, 12);
             EXPECT_GT(whole.chroma, 60);
         }
-        if (n == "white balance")
+        if (n == "white balance") {
             EXPECT_GT(s.warm, whole.warm + 15);
-        if (n == "sharpen")
+        }
+        if (n == "sharpen") {
             EXPECT_GT(s.detail, whole.detail * 1.1);
+        }
         if (n == "vignette") {
             EXPECT_LT(stats(f, 0, 0, 16, 12).luma, corner.luma - 15);
             EXPECT_NEAR(stats(f, W / 2 - 16, H / 2 - 12, W / 2 + 16, H / 2 + 12).luma, middle.luma, 6);
@@ -228,12 +231,15 @@ TEST_F(FxEngine, RegionsLandWhereTheyAreDrawnOnTurnedFlippedAndCroppedClips) {
             rdVESetMediaFlip(m, c.flip);
             rdVESetMediaClip(m, c.crop);
             const SLIDE_RECT tl{0, 0, 0.5f, 0.5f};
-            if (region == 1)
+            if (region == 1) {
                 EXPECT_NE(rdVEMediaAddMosaic(m, tl), nullptr);
-            if (region == 2)
+            }
+            if (region == 2) {
                 EXPECT_NE(rdVEMediaAddDeLogo(m, tl), nullptr);
-            if (region == 3)
+            }
+            if (region == 3) {
                 EXPECT_NE(rdVEMediaAddZoom(m, 0, 2000000, tl), nullptr);
+            }
             return frame(exportVideo(), 1.0);
         };
         const auto plain = render(0);
@@ -306,14 +312,18 @@ TEST_F(FxEngine, DelogoErasesTheDetailInsideItsBoxOnly) {
         EXPECT_LT(after, before * 0.15) << "the detail shows through the box: " << after << " against " << before;
         // Outside, the picture is the plain one: every pixel row beside and every column below or above.
         const int gap = 4;
-        if (x1 + gap < W)
+        if (x1 + gap < W) {
             EXPECT_LT(meanDiff(out, plain, x1 + gap, 0, W, H), 4);
-        if (x0 - gap > 0)
+        }
+        if (x0 - gap > 0) {
             EXPECT_LT(meanDiff(out, plain, 0, 0, x0 - gap, H), 4);
-        if (y1 + gap < H)
+        }
+        if (y1 + gap < H) {
             EXPECT_LT(meanDiff(out, plain, 0, y1 + gap, W, H), 4);
-        if (y0 - gap > 0)
+        }
+        if (y0 - gap > 0) {
             EXPECT_LT(meanDiff(out, plain, 0, 0, W, y0 - gap), 4);
+        }
     }
 }
 

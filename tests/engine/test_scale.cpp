@@ -532,6 +532,187 @@ struct Made {
     int64_t sources = rdVEDiagSourcesOpened(), items = rdVEDiagItemsMade();
 };
 
+// A setter given the value its object holds changes nothing: the object keeps its revision and its
+// vv its version (a new revision makes the object's item again in the next graph), and another
+// value still counts. A file named again counts as a change: it may have been written anew.
+TEST_F(Scale, ASetterGivenTheValueItHoldsChangesNothing) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    Clip clip;
+    clip.end = 20 * kFrameUs;
+    addClip(vv, clip);
+    RDVE_MEDIA m = clip.media;
+    RDVE_SCENE sc = clip.scene;
+    Cap cap{nullptr, 0, 0, 10 * kFrameUs, 1, SLIDE_RECT{0.1f, 0.1f, 0.4f, 0.3f}};
+    addCaption(vv, cap);
+    RDVE_CAPTION c = cap.caption;
+    Sound sound{nullptr, 0, 20 * kFrameUs};
+    addSound(vv, sound);
+    RDVE_AUDIO a = sound.audio;
+    const SLIDE_RECT boxes[2] = {{0.1f, 0.1f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.6f, 0.6f}};
+    RDVE_REGION zoom = rdVEMediaAddZoom(m, 0, kFrameUs, boxes[0]);
+    RDVE_REGION mosaic = rdVEMediaAddMosaic(m, boxes[0]);
+    RDVE_REGION delogo = rdVEMediaAddDeLogo(m, boxes[0]);
+    ASSERT_TRUE(m && sc && c && a && zoom && mosaic && delogo);
+    const std::string mask = pictures[0], config = dir->path() + "/anim.json";
+
+    // each setter with value 0 or 1 (different from each other); the object whose revision it moves
+    struct Case {
+        const char* name;
+        void* object;
+        std::function<int32_t(int)> set;
+    };
+    auto colour = [&](int32_t (*fn)(RDVE_MEDIA, int32_t)) { return [=](int v) { return fn(m, 10 + v); }; };
+    const std::vector<Case> cases = {
+        {"FrameSize", vv, [&](int v) { return rdVESetFrameSize(vv, W * (1 + v), H * (1 + v)); }},
+        {"DisplayRatio", vv, [&](int v) { return rdVESetDisplayRatio(vv, v ? 1.5f : float(W) / H); }},
+        {"FPS", vv, [&](int v) { return rdVESetFPS(vv, 25 + 5 * v); }},
+        {"VideoBitrate", vv, [&](int v) { return rdVESetVideoBitrate(vv, 1000 + v); }},
+        {"VideoCodec", vv, [&](int v) { return rdVESetVideoCodec(vv, v ? "hevc" : "h264"); }},
+        {"AudioCodec", vv, [&](int v) { return rdVESetAudioCodec(vv, v ? "mp3" : "aac"); }},
+        {"AudioChannels", vv, [&](int v) { return rdVESetAudioChannels(vv, 1 + v); }},
+        {"AudioSamples", vv, [&](int v) { return rdVESetAudioSamples(vv, v ? 48000 : 44100); }},
+        {"AudioBitrate", vv, [&](int v) { return rdVESetAudioBitrate(vv, 128 + v); }},
+        {"SceneTimeline", sc, [&](int v) { return rdVEUpdateSceneTimeline(sc, 0, (20 + v) * kFrameUs); }},
+        {"SceneStatus", sc, [&](int v) { return rdVESetSceneStatus(sc, 1 - v); }},
+        {"TransitionMode", sc, [&](int v) { return rdVESetSceneTransitionMode(vv, sc, 3 - v); }},
+        {"Dissolve", sc, [&](int v) { return rdVESetSceneTransitionWithGrayImage(vv, sc, nullptr, 400000 + v); }},
+        {"NoTransition", sc,
+         [&](int v) { return v ? rdVESetSceneTransitionWithShader(vv, sc, nullptr, 1) : rdVEDeleteSceneTransition(vv, sc); }},
+        {"ShowRect", m, [&](int v) { return rdVESetMediaShowRect(m, boxes[v]); }},
+        {"Clip", m, [&](int v) { return rdVESetMediaClip(m, boxes[v]); }},
+        {"DisplayMode", m, [&](int v) { return rdVESetMediaDisplayMode(m, v); }},
+        {"BkColor", m, [&](int v) { return rdVESetMediaBkColor(m, 0xFF00u << (8 * v)); }},
+        {"Repeat", m, [&](int v) { return rdVESetMediaRepeat(m, v); }},
+        {"TimeLine", m, [&](int v) { return rdVESetMediaTimeLine(m, v * kFrameUs, 10 * kFrameUs); }},
+        {"CutTime", m, [&](int v) { return rdVESetMediaCutTime(m, v * kFrameUs, 0); }},
+        {"PlaySpeed", m, [&](int v) { return rdVESetMediaPlaySpeed(m, 1.0 + v); }},
+        {"AnimationAngle", m, [&](int v) { return rdVESetMediaAnimationAngle(m, 90 * v); }},
+        {"Flip", m, [&](int v) { return rdVESetMediaFlip(m, v); }},
+        {"Contrast", m, colour(rdVESetMediaContrast)},
+        {"Saturation", m, colour(rdVESetMediaSaturation)},
+        {"Bright", m, colour(rdVESetMediaBright)},
+        {"WhiteBalance", m, colour(rdVESetMediaWhiteBalance)},
+        {"Sharp", m, colour(rdVESetMediaSharp)},
+        {"Vignette", m, colour(rdVESetMediaVignette)},
+        {"BeautyBlur", m, colour(rdVESetMediaBeautyBlurIntensity)},
+        {"BeautyBright", m, colour(rdVESetMediaBeautyBrightIntensity)},
+        {"BeautyTone", m, colour(rdVESetMediaBeautyToneIntensity)},
+        {"ThinFace", m, colour(rdVESetMediaThinFaceIntensity)},
+        {"BigEye", m, colour(rdVESetMediaBigEyeIntensity)},
+        {"BlendMode", m, [&](int v) { return rdVESetMediaBlendMode(m, 3 * v); }},
+        {"NoMask", m, [&](int v) { return rdVESetMediaMaskImg(m, v ? mask.c_str() : nullptr); }},
+        {"NoAnimation", m, [&](int v) { return rdVESetMediaAnimation(m, v ? config.c_str() : "", 0, 0, kFrameUs); }},
+        {"Factor", m, [&](int v) { return rdVESetMediaFactor(m, 0.5f + float(v)); }},
+        {"FadeTime", m, [&](int v) { return rdVESetMediaFadeTime(m, v * kFrameUs, 0); }},
+        {"AudioEffect", m, [&](int v) { return rdVESetMediaAudioEffect(m, 2 + v); }},
+        {"AudioNsLevel", m, [&](int v) { return rdVESetMediaAudioNsLevel(m, 1 + v); }},
+        {"Transparency", m, [&](int v) { return rdVESetMediaTransparency(m, 0.5 + 0.25 * v); }},
+        {"ChromaKey", m, [&](int v) { return rdVESetMediaChromaKey(m, 1, 0, 255 - v, 0, 50, 25, 50); }},
+        {"Zoom", m, [&](int v) { return rdVEMediaUpdateZoom(m, zoom, 0, kFrameUs, boxes[v]); }},
+        {"Mosaic", m, [&](int v) { return rdVEMediaUpdateMosaic(m, mosaic, boxes[v]); }},
+        {"DeLogo", m, [&](int v) { return rdVEMediaUpdateDeLogo(m, delogo, boxes[v]); }},
+        {"AudioVolFactor", a, [&](int v) { return rdVESetAudioMediaVolFactor(a, 0.5 + v); }},
+        {"AudioTimeline", a, [&](int v) { return rdVESetAudioMediaTimeline(a, v * kFrameUs, 20 * kFrameUs); }},
+        {"AudioCutTime", a, [&](int v) { return rdVESetAudioMediaCutTime(a, v * kFrameUs, 0); }},
+        {"AudioPlaySpeed", a, [&](int v) { return rdVESetAudioMediaPlaySpeed(a, 1.0 + v); }},
+        {"AudioFadeTime", a, [&](int v) { return rdVESetAudioMediaFadeTime(a, 0, v * kFrameUs); }},
+        {"AudioMediaEffect", a, [&](int v) { return rdVESetAudioMediaEffect(a, 2 + v); }},
+        {"AudioMediaNsLevel", a, [&](int v) { return rdVESetAudioMediaNsLevel(a, 1 + v); }},
+        {"CaptionAnimation", c, [&](int v) { return rdVESetCaptionAnimation(vv, c, 1 + v); }},
+        {"CaptionAnimationTime", c, [&](int v) { return rdVESetCaptionAnimationTime(vv, c, (1 + v) * kFrameUs); }},
+        {"CaptionStatus", c, [&](int v) { return rdVESetCaptionStatus(vv, c, 1 - v); }},
+        {"CaptionAngle", c, [&](int v) { return rdVESetCaptionAngle(vv, c, 45 * v); }},
+        {"CaptionShowRect", c, [&](int v) { return rdVESetCaptionShowRect(vv, c, boxes[v]); }},
+        {"CaptionTimeLine", c, [&](int v) { return rdVESetCaptionTimeLine(vv, c, 0, (10 + v) * kFrameUs); }},
+    };
+    // the object's revision (0 for a vv, which has none) and its vv's version
+    auto marks = [&](void* h) {
+        using namespace zv::engine;
+        std::lock_guard<std::recursive_mutex> lk(modelMutex());
+        uint64_t rev = 0;
+        if (auto o = lookupMedia(h))
+            rev = o->rev;
+        else if (auto s = lookupScene(h))
+            rev = s->rev;
+        else if (auto au = lookupAudio(h))
+            rev = au->rev;
+        else if (auto ca = lookupCaption(h))
+            rev = ca->rev;
+        return std::pair{rev, lookupVV(vv)->version};
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(k.set(0), RDVE_OK) << k.name;
+        const auto held = marks(k.object);
+        EXPECT_EQ(k.set(0), RDVE_OK) << k.name;
+        EXPECT_EQ(marks(k.object), held) << k.name << " given the value it holds";
+        ASSERT_EQ(k.set(1), RDVE_OK) << k.name;
+        const auto changed = marks(k.object);
+        EXPECT_GT(changed.second, held.second) << k.name << " given another value";
+        if (k.object != vv) {
+            EXPECT_GT(changed.first, held.first) << k.name << " given another value";
+        }
+    }
+
+    // a mask, an animation or a transition picture named again is read again
+    const std::vector<Case> files = {
+        {"Mask", m, [&](int) { return rdVESetMediaMaskImg(m, mask.c_str()); }},
+        {"Animation", m, [&](int) { return rdVESetMediaAnimation(m, config.c_str(), 0, 0, kFrameUs); }},
+        {"GrayImage", sc, [&](int) { return rdVESetSceneTransitionWithGrayImage(vv, sc, mask.c_str(), 400000); }},
+    };
+    for (const Case& k : files) {
+        ASSERT_EQ(k.set(0), RDVE_OK) << k.name;
+        const auto held = marks(k.object);
+        ASSERT_EQ(k.set(0), RDVE_OK) << k.name;
+        EXPECT_GT(marks(k.object).first, held.first) << k.name << " named again";
+    }
+}
+
+// Setters that re-send what a project holds (the clip pages' OK, a ripple's later clips) leave the
+// preview's graph as it is: a refresh builds nothing and makes no item again.
+TEST_F(Scale, ResentValuesBuildNothing) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    std::vector<Clip> clips = addRow(vv, 3, 10 * kFrameUs);
+    clips[1].transition = true;
+    applyTransition(vv, clips[1]);
+    Pip pip{nullptr, nullptr, 1, 5 * kFrameUs, 25 * kFrameUs, SLIDE_RECT{0.5f, 0.5f, 1, 1}};
+    addPip(vv, pip);
+    Cap cap{nullptr, 2, 0, 15 * kFrameUs, 1, SLIDE_RECT{0.1f, 0.1f, 0.4f, 0.3f}};
+    addCaption(vv, cap);
+    Sound sound{nullptr, 0, 30 * kFrameUs};
+    addSound(vv, sound);
+    auto resend = [&] {
+        for (Clip& c : clips) {
+            applyClip(c); // timing, speed and brightness
+            applyTransition(vv, c);
+            rdVESetMediaFlip(c.media, 0);
+            rdVESetMediaTransparency(c.media, 1.0);
+            rdVESetMediaAnimationAngle(c.media, 0);
+        }
+        rdVESetMediaShowRect(pip.media, pip.rect);
+        rdVESetMediaFactor(pip.media, 0.f);
+        rdVESetCaptionShowRect(vv, cap.caption, cap.rect);
+        rdVESetCaptionAngle(vv, cap.caption, 0);
+        rdVESetAudioMediaVolFactor(sound.audio, 0.7);
+        rdVESetAudioMediaTimeline(sound.audio, sound.start, sound.end);
+        rdVESetFrameSize(vv, W, H);
+    };
+    resend(); // what the first build saw, stored once
+    const int64_t t = 8 * kFrameUs;
+    const std::vector<uint8_t> shown = pictureAt(vv, view, t);
+    ASSERT_FALSE(shown.empty());
+    const Made before;
+    const int64_t builds = rdVEDiagPreviewBuilds();
+    resend();
+    EXPECT_EQ(pictureAt(vv, view, t), shown);
+    EXPECT_EQ(rdVEDiagPreviewBuilds(), builds);
+    const Made after;
+    EXPECT_EQ(after.items, before.items);
+    EXPECT_EQ(after.sources, before.sources);
+    EXPECT_EQ(checkGraph(vv), "");
+}
+
 // A resize of the preview re-scales what is open: it opens no source and makes no item again, and
 // shows what a project built at the new size shows (scaled full-frame clips, a PIP scene, a caption,
 // audio media with a voice effect).

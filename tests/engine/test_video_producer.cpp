@@ -508,6 +508,32 @@ TEST_F(Producer, ManySourcesKeepFewDecodersOpenAndIdleOnesClose) {
     EXPECT_EQ(rdVEDiagDecoderThreads(), 0);
 }
 
+// The codec a closing decoder keeps for another file goes after the decoders' idle time also when
+// no decoder is open any more (the last source of an edit gone): an idle editor holds no codec
+// and none of its threads.
+TEST_F(Producer, AKeptCodecGoesAfterTheIdleTimeWhenNoDecoderIsOpen) {
+    const std::string clip = dir.file("kept.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, 30, 25, 64, 48, 8)); // H.264, whose codecs are kept
+    rdVEDiagSetDecoderIdleMs(100);
+    ASSERT_TRUE(waitAllClosed(std::chrono::seconds(10)));
+    rdVEDiagSetDecoderIdleMs(60'000); // nothing closes but what the test closes
+    struct Restore {
+        ~Restore() { rdVEDiagSetDecoderIdleMs(0); }
+    } restore;
+    {
+        auto p = open(clip);
+        ASSERT_NE(p, nullptr);
+        expectGrey(*p, 5, 8);
+    } // the source goes: its decoder closes, its codec kept
+    ASSERT_EQ(rdVEDiagOpenDecoders(), 0);
+    ASSERT_GE(zv::engine::ff::shelvedDecoders(), 1u);
+    rdVEDiagSetDecoderIdleMs(100);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (zv::engine::ff::shelvedDecoders() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(zv::engine::ff::shelvedDecoders(), 0u);
+}
+
 // A paused preview's seek keeps the picture it shows and the one before, not the run a playing
 // preview's render threads ask from (at 1080p that was 24 MB in every source a run of seeks
 // touched). Pictures let go of past the store kept for new decoders leave the process: they had

@@ -33,9 +33,9 @@ struct Found {
 
 // How a step picks among widgets that match a selector.
 struct Pick {
-    QString text;            // exact shown text, when not empty
-    std::optional<QRect> in; // only widgets whose centre lies in this rectangle
-    int index = 0;           // the index-th match (ordered by y, then x) after the filters
+    QString text{};            // exact shown text, when not empty
+    std::optional<QRect> in{}; // only widgets whose centre lies in this rectangle
+    int index = 0;             // the index-th match (ordered by y, then x) after the filters
 };
 
 class Session {

@@ -459,7 +459,6 @@ TEST_F(Delegate, AMainWindowPreparedAtLaunchIsTheOneTheFirstProjectShows) {
 
 TEST_F(Delegate, ANewProjectKeepsTheMainWindowAndShowsWhatAFreshWindowShows) {
     newProject();
-    ZVProjectManager& pm = ZVProjectManager::sharedManager();
     HomeViewController* home = app->homeVC();
     ZVTrackContent* track = home->bottomMainView()->trackMainView()->contentView();
     // The first autosave has landed once the title bar says so.

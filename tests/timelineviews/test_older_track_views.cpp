@@ -111,8 +111,9 @@ TEST_F(TrimHandle, OffsetsForEachCase) {
         EXPECT_FLOAT_EQ(reports.all[0].value, c.offset);
         EXPECT_FLOAT_EQ(reports.all[1].value, c.offset);
         EXPECT_EQ(reports.all[1].finish, !c.crossedReportsAsDrag);
-        if (!BaseCutTrackView::isMediaType(c.kind))
+        if (!BaseCutTrackView::isMediaType(c.kind)) {
             EXPECT_EQ(h->x(), int(x) + c.dx) << "a free handle follows the pointer";
+        }
         delete h;
     }
     // A left handle whose clip is already as long as its source reports 0 when pulled further.
