@@ -10,6 +10,8 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVThumbnailCache.h"
 #include "data/ZVTrackMaterialModel.h"
+#include "export/ZVExportParameterData.h"
+#include "export/ZVExportSuccessController.h"
 #include "kit/YZButton.h"
 #include "kit/ZVLabel.h"
 #include "library/SourceLocalView.h"
@@ -36,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTest>
 
@@ -429,6 +432,34 @@ int main(int argc, char** argv) {
     }
     delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
     zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
+
+    // Export start, as the export window's button starts it: the whole timeline to a 1080p MP4,
+    // stopped once it runs (its turns are the step's; the encode itself is the export bench's).
+    {
+        ZVExportParameterData::shareParameterData().setParameterArrayWithFormat(ZVExportFormatMP4);
+        ZVExportMaterialDic clips;
+        for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
+            QList<ZVTrackMaterialModelPtr>& row = clips[it.key().toLongLong()];
+            for (const ZVTrackMaterialView* cell : it.value()) {
+                if (cell && cell->materialModel()) {
+                    row.append(cell->materialModel());
+                }
+            }
+        }
+        const QString out = QDir(media).filePath(QStringLiteral("bench-export.mp4"));
+        ZVExportSuccessController run;
+        run.setMaterialDic(clips);
+        run.setHasVideo(true);
+        run.setHasAudio(true);
+        run.setFilePath(out);
+        run.setFileName(QFileInfo(out).fileName());
+        run.setDirectoryPath(QFileInfo(out).absolutePath());
+        step(
+            "export start", [&] { run.saveVideo(); },
+            [&] { return run.state() != ZVExportSuccessController::State::Initial; }, 30000, "", -1, 1000);
+        run.stopExport();
+        zv::Dispatch::runMainLoopUntil([] { return false; }, 500);
+    }
 
     // 100 edits (split then undo, 50 times), then the resident memory again. ZV_BENCH_EDIT_ROUNDS
     // runs more hundreds after it, each followed by the memory, to tell a growth that stops from

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,9 @@ struct ZVExportSuccessController::Encoder {
     bool encoding = false;  // rdVEEditMedia has not returned yet
     bool completed = false; // rdVEEditMedia and rdVEEditStop both answered 1
     bool discard = false;   // the run stopped or failed: its file goes when the encode returns
+    // Set before the engine is asked to stop: a stop while the encode's graph is still being built
+    // finds nothing to stop, so the encoding thread looks here before it starts.
+    std::atomic<bool> stopAsked{false};
 
     // Destroys the project once no encode uses it.
     void release() {
@@ -256,7 +260,12 @@ void ZVExportSuccessController::launchEncode(const std::shared_ptr<Encoder>& enc
     enc->encoding = true;
     QPointer<ZVExportSuccessController> self(this);
     zv::Dispatch::global([enc, self] {
-        const int32_t result = rdVEEditMedia(enc->vv);
+        // The graph is built here too, not on the main thread: at a thousand clips it opens
+        // hundreds of files.
+        int32_t result = rdVEEditMediaInit(enc->vv);
+        if (result == RDVE_OK && !enc->stopAsked.load()) {
+            result = rdVEEditMedia(enc->vv);
+        }
         zv::Dispatch::main([enc, self, result] {
             enc->encoding = false;
             if (self) {
@@ -302,10 +311,6 @@ void ZVExportSuccessController::exportVideo() {
     if (state_ != State::Running) {
         return; // the first tick already ended it
     }
-    if (rdVEEditMediaInit(enc->vv) < 0) {
-        fail(QStringLiteral("ExportFailedEncode"));
-        return;
-    }
     launchEncode(enc);
 }
 
@@ -337,10 +342,6 @@ void ZVExportSuccessController::partExportVideo() {
             enc->path = filePathArray_.value(materialIndex_);
             ++materialIndex_;
             if (!startEncoder(enc, model)) {
-                return;
-            }
-            if (rdVEEditMediaInit(enc->vv) < 0) {
-                fail(QStringLiteral("ExportFailedEncode"));
                 return;
             }
             launchEncode(enc);
@@ -384,6 +385,7 @@ void ZVExportSuccessController::haltEncoders() {
     for (const auto& enc : encoders_) {
         if (!enc->completed) {
             enc->discard = true;
+            enc->stopAsked = true;
         }
         if (enc->vv && !enc->completed) {
             rdVEEditStop(enc->vv);

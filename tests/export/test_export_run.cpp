@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -400,6 +401,30 @@ TEST_F(ExportRun, TheChosenNameHoldsOnlyAWholeExport) {
     EXPECT_TRUE(zvtest::readFileInfo(run.filePath().toStdString()).ok);
     EXPECT_EQ(exportedFiles(), QStringList{QStringLiteral("out.mp4")});
     EXPECT_TRUE(waitForRelease());
+}
+
+// The encode's graph is built on the encoding thread, after the start has returned: a stop at once
+// finds no encode to stop in the engine yet, and must still keep the whole video from being encoded.
+TEST_F(ExportRun, AStopAsTheRunStartsEncodesNothing) {
+    parameters(ZVExportFormatMP4);
+    ZVExportParameterData::shareParameterData().exportModel().setS("1280x720");
+    ZVExportParameterData::shareParameterData().exportModel().setR("30");
+    QList<ZVTrackMaterialModelPtr> clips;
+    for (int i = 0; i < 5; ++i) {
+        clips << clip(MaterialTypeVideo, source, 12.0 * i, 0, 12); // a minute: seconds of encoding
+    }
+    ZVExportSuccessController run;
+    run.setMaterialDic({{0, clips}});
+    configure(run, q(dir.file("out.mp4")));
+    QElapsedTimer since;
+    since.start();
+    run.saveVideo();
+    ASSERT_EQ(run.state(), State::Running);
+    EXPECT_LT(since.elapsed(), 1000) << "the start waited for the graph";
+    run.stopExport();
+    EXPECT_EQ(run.state(), State::Stopped);
+    EXPECT_TRUE(waitForRelease(3000)) << "the encode ran on after the stop";
+    EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
 }
 
 TEST_F(ExportRun, ARunDestroyedMidwayReleasesItsProjectAndFile) {
