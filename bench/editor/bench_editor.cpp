@@ -44,8 +44,8 @@
 
 #include <algorithm>
 #include <clocale>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 
@@ -303,7 +303,8 @@ int main(int argc, char** argv) {
         30000);
     // How the decoders went: a read from an earlier time than the one before on a file goes back to
     // a key frame and decodes forward again.
-    std::fprintf(stderr, "  thumbnails at open: %lld key frames and %lld exact decoded, %lld read back from an earlier "
+    std::fprintf(stderr,
+                 "  thumbnails at open: %lld key frames and %lld exact decoded, %lld read back from an earlier "
                  "time\n",
                  static_cast<long long>(ZVThumbnailCache::sharedCache().quickDecodes()),
                  static_cast<long long>(ZVThumbnailCache::sharedCache().decodes()),
@@ -437,18 +438,9 @@ int main(int argc, char** argv) {
     // stopped once it runs (its turns are the step's; the encode itself is the export bench's).
     {
         ZVExportParameterData::shareParameterData().setParameterArrayWithFormat(ZVExportFormatMP4);
-        ZVExportMaterialDic clips;
-        for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
-            QList<ZVTrackMaterialModelPtr>& row = clips[it.key().toLongLong()];
-            for (const ZVTrackMaterialView* cell : it.value()) {
-                if (cell && cell->materialModel()) {
-                    row.append(cell->materialModel());
-                }
-            }
-        }
         const QString out = QDir(media).filePath(QStringLiteral("bench-export.mp4"));
         ZVExportSuccessController run;
-        run.setMaterialDic(clips);
+        run.setMaterialDic(content->exportClips());
         run.setHasVideo(true);
         run.setHasAudio(true);
         run.setFilePath(out);
@@ -456,7 +448,8 @@ int main(int argc, char** argv) {
         run.setDirectoryPath(QFileInfo(out).absolutePath());
         step(
             "export start", [&] { run.saveVideo(); },
-            [&] { return run.state() != ZVExportSuccessController::State::Initial; }, 30000, "", -1, 1000);
+            [&] { return run.state() != ZVExportSuccessController::State::Initial; }, 30000, "no turn > 50 ms", -1,
+            1000);
         run.stopExport();
         zv::Dispatch::runMainLoopUntil([] { return false; }, 500);
     }
