@@ -590,7 +590,8 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
     EXPECT_EQ(held, 0) << "every picture was let go of";
     EXPECT_LE(kept, int64_t(32) << 20) << "the store for new decoders is bounded";
     const double gone = double(heldBefore + keptBefore - kept) / (1024.0 * 1024.0);
-    ASSERT_GE(gone, 48.0) << "pictures let go of past the store";
+    ASSERT_GE(gone, 48.0) << "pictures let go of past the store; held " << heldBefore / 1048576.0 << " MB, store "
+                          << keptBefore / 1048576.0 << " MB before, store " << kept / 1048576.0 << " MB after";
     EXPECT_GE(before - zvtest::residentMb(), 0.8 * gone) << "resident before " << before << " MB; " << gone
                                                    << " MB of pictures let go of and not kept";
 }
