@@ -26,10 +26,10 @@ struct ZVExportSuccessController::Encoder {
     QString partial;        // what the engine writes, renamed to `path` when whole
     bool encoding = false;  // rdVEEditMedia has not returned yet
     bool completed = false; // rdVEEditMedia and rdVEEditStop both answered 1
-    bool discard = false;   // the run stopped or failed: its file goes when the encode returns
-    // Set before the engine is asked to stop: a stop while the encode's graph is still being built
-    // finds nothing to stop, so the encoding thread looks here before it starts.
-    std::atomic<bool> stopAsked{false};
+    // The run stopped or failed: its file goes when the encode returns. Set before the engine is
+    // asked to stop: a stop while the encode's graph is still being built finds nothing to stop, so
+    // the encoding thread looks here before it starts.
+    std::atomic<bool> discard{false};
 
     // Destroys the project once no encode uses it.
     void release() {
@@ -263,7 +263,7 @@ void ZVExportSuccessController::launchEncode(const std::shared_ptr<Encoder>& enc
         // The graph is built here too, not on the main thread: at a thousand clips it opens
         // hundreds of files.
         int32_t result = rdVEEditMediaInit(enc->vv);
-        if (result == RDVE_OK && !enc->stopAsked.load()) {
+        if (result == RDVE_OK && !enc->discard.load()) {
             result = rdVEEditMedia(enc->vv);
         }
         zv::Dispatch::main([enc, self, result] {
@@ -385,7 +385,6 @@ void ZVExportSuccessController::haltEncoders() {
     for (const auto& enc : encoders_) {
         if (!enc->completed) {
             enc->discard = true;
-            enc->stopAsked = true;
         }
         if (enc->vv && !enc->completed) {
             rdVEEditStop(enc->vv);
