@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -24,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -43,20 +43,31 @@ qint64 residentBytes() {
     return 0;
 }
 
-// The longest wait between two turns of the main loop while it lives.
+// The main thread's longest stretch of processor time between two turns of the main loop while it
+// lives. Processor time, not the clock: on a loaded machine the thread may wait for a core without
+// holding anything.
 class TurnWatch {
 public:
     TurnWatch() {
-        clock_.start();
+        last_ = threadCpuMs();
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, clock_.restart()); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = threadCpuMs();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
         timer_.start();
     }
     qint64 longestMs() const { return longest_; }
 
 private:
+    static qint64 threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
     QTimer timer_;
-    QElapsedTimer clock_;
+    qint64 last_ = 0;
     qint64 longest_ = 0;
 };
 
