@@ -590,7 +590,10 @@ TEST_F(Producer, PausedSeeksHoldFewPicturesAndPicturesLetGoOfLeaveTheProcess) {
     EXPECT_EQ(held, 0) << "every picture was let go of";
     EXPECT_LE(kept, int64_t(32) << 20) << "the store for new decoders is bounded";
     const double gone = double(heldBefore + keptBefore - kept) / (1024.0 * 1024.0);
-    ASSERT_GE(gone, 48.0) << "pictures let go of past the store; held " << heldBefore / 1048576.0 << " MB, store "
+    // A source not asked for a while rests and lets go of most of its pictures early, so on a busy
+    // machine fewer are held here (down to about 45 MB against 90 on a quiet one); ten pictures'
+    // worth still shows in the resident size.
+    ASSERT_GE(gone, 30.0) << "pictures let go of past the store; held " << heldBefore / 1048576.0 << " MB, store "
                           << keptBefore / 1048576.0 << " MB before, store " << kept / 1048576.0 << " MB after";
     EXPECT_GE(before - zvtest::residentMb(), 0.8 * gone) << "resident before " << before << " MB; " << gone
                                                    << " MB of pictures let go of and not kept";
