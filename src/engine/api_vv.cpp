@@ -251,6 +251,15 @@ template <class F> int32_t withCaption(RDVE_HANDLE vvh, RDVE_CAPTION ch, F fn) {
     });
 }
 
+// Transition calls take the vv first; a scene in a vv must be in that one.
+template <class F> int32_t withTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, F fn) {
+    return editObject(lookupScene, sh, [&](Scene& s) {
+        if ((s.vv && s.vv != vvh) || !lookupVV(vvh))
+            return RDVE_E_HANDLE;
+        return fn(s.transition);
+    });
+}
+
 int32_t colourValue(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
 } // namespace
@@ -743,47 +752,29 @@ RDVE_SCENE rdVEAddOverlay(RDVE_HANDLE vvh, const char* path, int64_t s, int64_t 
 }
 
 // ---- 2.7 Transitions ---------------------------------------------------------------------------------
-static std::shared_ptr<Scene> transitionScene(RDVE_HANDLE vvh, RDVE_SCENE sh) {
-    auto vv = lookupVV(vvh);
-    auto s = lookupScene(sh);
-    if (!vv || !s)
-        return nullptr;
-    if (s->vv && s->vv != vvh)
-        return nullptr;
-    return s;
-}
-
 int32_t rdVEDeleteSceneTransition(RDVE_HANDLE vvh, RDVE_SCENE sh) {
-    ZV_INIT_OR(RDVE_E_STATE);
     traceCall("rdVEDeleteSceneTransition", "%p %p", vvh, sh);
-    auto s = transitionScene(vvh, sh);
-    if (!s)
-        return RDVE_E_HANDLE;
-    return settle(sh, store(std::tie(s->transition), Transition()));
+    return withTransition(vvh, sh, [](Transition& t) { return store(std::tie(t), Transition()); });
 }
 
 int32_t rdVESetSceneTransitionMode(RDVE_HANDLE vvh, RDVE_SCENE sh, int32_t mode) {
-    ZV_INIT_OR(RDVE_E_STATE);
     traceCall("rdVESetSceneTransitionMode", "%p %p %d", vvh, sh, mode);
-    auto s = transitionScene(vvh, sh);
-    if (!s)
-        return RDVE_E_HANDLE;
-    return settle(sh, store(std::tie(s->transition.mode), mode)); // every mode is drawn as 3
+    // every mode is drawn as 3
+    return withTransition(vvh, sh, [&](Transition& t) { return store(std::tie(t.mode), mode); });
 }
 
 static int32_t setTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d, bool shader) {
-    ZV_INIT_OR(RDVE_E_STATE);
-    auto s = transitionScene(vvh, sh);
-    if (!s)
-        return RDVE_E_HANDLE;
-    if (d <= 0)
-        d = 1000000; // 1 s when not positive
-    std::string p = path ? path : "";
-    if (!p.empty() && notAFile(p.c_str()))
-        return RDVE_E_IO; // a pipe or a device would block the render that reads it
-    const Transition::Type type = shader ? Transition::Shader : p.empty() ? Transition::Dissolve : Transition::GrayImage;
-    const int32_t rc = store(std::tie(s->transition.type, s->transition.path, s->transition.durationUs), type, p, d);
-    return settle(sh, p.empty() ? rc : RDVE_OK); // a file named again is read again
+    return withTransition(vvh, sh, [&](Transition& t) {
+        if (d <= 0)
+            d = 1000000; // 1 s when not positive
+        std::string p = path ? path : "";
+        if (!p.empty() && notAFile(p.c_str()))
+            return RDVE_E_IO; // a pipe or a device would block the render that reads it
+        const Transition::Type type =
+            shader ? Transition::Shader : p.empty() ? Transition::Dissolve : Transition::GrayImage;
+        const int32_t rc = store(std::tie(t.type, t.path, t.durationUs), type, p, d);
+        return p.empty() ? rc : RDVE_OK; // a file named again is read again
+    });
 }
 
 int32_t rdVESetSceneTransitionWithShader(RDVE_HANDLE vvh, RDVE_SCENE sh, const char* path, int64_t d) {
