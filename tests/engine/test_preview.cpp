@@ -710,11 +710,14 @@ TEST_F(Preview, AWishWhilePlaybackIsReadiedStopsItsDecoding) {
     while (rdVEDiagPicturesDecoded() < before + 3 && Clock::now() < end)
         std::this_thread::sleep_for(1ms);
     ASSERT_GE(rdVEDiagPicturesDecoded(), before + 3) << "nothing readied the paused picture";
+    // Counted from the click: on a busy machine this thread may come back to click only after the
+    // readying has gone on for tens of pictures.
+    const int64_t atClick = rdVEDiagPicturesDecoded();
     rdVEPreviewSeek(vv, 2'000'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 2'000'000; }));
-    // The readying stopped after a few pictures, then the 50 up to 2 s: not the 160 up to the
-    // paused picture first.
-    EXPECT_LT(rdVEDiagPicturesDecoded() - before, 120) << "the click waited for the paused picture's decoding";
+    // The readying stopped, then the 50 up to 2 s: not the rest of the 160 up to the paused picture first.
+    EXPECT_LT(rdVEDiagPicturesDecoded() - atClick, 120) << "the click waited for the paused picture's decoding ("
+                                                         << atClick - before << " readied before it)";
     // And the picture is frame 50's (grey 150), the decoder's state after the stop notwithstanding.
     const TestView::Shot shot = view->shot();
     int sum = 0, n = 0;
