@@ -767,29 +767,38 @@ TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
     }
 }
 
+// Whoever reads 100 % may take the file at once: the moment the poll first reads it, the file at
+// its name already reads back whole. Judged at that moment, not after the run has returned, so the
+// time between the run's end and the test's own bookkeeping decides nothing.
 TEST_F(Export, ProgressReachesHundredOnlyWhenTheFileIsComplete) {
     scene(clip("p.mp4", 3, 0), 0, 3000000);
     std::string out = dir.file("p_out.mp4");
     settings(out, true, false);
     rdVEEditMediaInit(vv);
     EXPECT_EQ(rdVEEditProgressEx(vv), 0.0);
-    std::atomic<bool> done{false};
-    std::atomic<bool> sawHundredEarly{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> sawHundred{false};
+    double durationAtHundred = -1;
     std::thread poll([&] {
-        while (!done) {
-            if (rdVEEditProgressEx(vv) >= 100.0 && !done)
-                sawHundredEarly = true;
+        // One more reading after the run has ended, so that a run faster than the first reading
+        // is judged too.
+        for (bool last = false; !last;) {
+            last = ended.load();
+            if (rdVEEditProgressEx(vv) >= 100.0) {
+                durationAtHundred = zvtest::readFileInfo(out).duration;
+                sawHundred = true;
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     int rc = rdVEEditMedia(vv);
-    // the file is complete now: it reads back
-    done = true;
+    ended = true;
     poll.join();
     EXPECT_EQ(rc, 1);
-    EXPECT_FALSE(sawHundredEarly.load());
+    ASSERT_TRUE(sawHundred.load()) << "the run ended without reaching 100 %";
+    EXPECT_NEAR(durationAtHundred, 3.0, 0.08) << "100 % while the file was not yet whole";
     EXPECT_EQ(rdVEEditProgressEx(vv), 100.0);
-    EXPECT_NEAR(zvtest::readFileInfo(out).duration, 3.0, 0.08);
 }
 
 TEST_F(Export, BadInputFailsCleanlyAndWritesNothing) {
