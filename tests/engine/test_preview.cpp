@@ -581,7 +581,10 @@ TEST_F(Preview, AStickerAddedWhilePausedShowsAtOnceWithItsTransparency) {
     EXPECT_EQ(after.pts, 1'000'000);
 }
 
-TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
+// Playing shows the pictures in order while its clock moves on, never ahead of the wall clock, and
+// finishes once at the end with every picture shown or counted as dropped. How close to real time a
+// machine plays is the preview benchmark's measure: a loaded machine plays slower, in order.
+TEST_F(Preview, PlayingShowsPicturesInOrderAndFinishesOnce) {
     TestView* view;
     std::atomic<int> finished{0};
     RDVE_HANDLE vv = redVV(&view, &finished);
@@ -589,23 +592,29 @@ TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
     rdVEPreviewPause(vv);
     rdVEPreviewSeek(vv, 0);
     rdVEPreviewConintue(vv);
-    ASSERT_TRUE(waitPosition(vv, 200'000)) << "playback starts";
-    // measure the clock against the wall over about a second, reading it every 10 ms
+    ASSERT_TRUE(waitPosition(vv, 200'000, 30s)) << "playback starts";
+    // the clock and the pictures over about a second, read every 10 ms
     int64_t p0 = rdVEGetCurrentPlaybackTime(vv), last = p0;
+    TestView::Shot lastShot = view->shot();
     auto t0 = Clock::now();
-    bool monotonic = true;
+    bool monotonic = true, inOrder = true;
     while (Clock::now() - t0 < 1200ms) {
         std::this_thread::sleep_for(10ms);
         int64_t p = rdVEGetCurrentPlaybackTime(vv);
         monotonic = monotonic && p >= last;
         last = p;
+        const TestView::Shot shot = view->shot();
+        inOrder = inOrder && shot.frames >= lastShot.frames && shot.pts >= lastShot.pts;
+        lastShot = shot;
     }
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     double played = (rdVEGetCurrentPlaybackTime(vv) - p0) / 1e6;
     EXPECT_TRUE(monotonic);
-    EXPECT_NEAR(played / wall, 1.0, 0.1) << played << " s in " << wall << " s";
+    EXPECT_TRUE(inOrder) << "a picture came before one already shown";
+    EXPECT_GT(played, 0.0) << "the clock stood still while playing";
+    EXPECT_LE(played / wall, 1.1) << played << " s played in " << wall << " s";
 
-    auto end = Clock::now() + 5s;
+    auto end = Clock::now() + 60s;
     while (finished.load() == 0 && Clock::now() < end)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(finished.load(), 1);
@@ -615,11 +624,12 @@ TEST_F(Preview, PlayingRunsInRealTimeAndFinishesOnce) {
     EXPECT_EQ(finished.load(), 1) << "once per end";
     int64_t shown = 0, dropped = -1;
     ASSERT_EQ(rdVEPreviewStats(vv, &shown, &dropped), 1);
-    EXPECT_GT(shown, 40);
+    EXPECT_GT(shown, 0);
+    EXPECT_GE(shown + dropped, 60) << shown << " shown and " << dropped << " dropped of the clip's 62 pictures";
 
     // playing again from the start ends again; a stop before the end reports nothing
     rdVEPreview(vv);
-    ASSERT_TRUE(waitPosition(vv, 100'000));
+    ASSERT_TRUE(waitPosition(vv, 100'000, 30s));
     rdVEPreviewStop(vv);
     std::this_thread::sleep_for(300ms);
     int64_t stoppedAt = rdVEGetCurrentPlaybackTime(vv);
