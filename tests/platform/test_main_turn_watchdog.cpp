@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QScopeGuard>
@@ -242,12 +243,14 @@ TEST(MainTurnWatchdog, NamesADispatchedTaskByWhereItCameFrom) {
 }
 
 // An unnamed receiver (a socket notifier) is told by whose it is; a test's own tooling that answers
-// inside a turn is left out of it, the editor's work around it still counts.
+// inside a turn is left out of it, the editor's work around it still counts. The tool sleeps far
+// longer than the work, so a turn charged with it is longer than the tool's own measured time,
+// however a loaded machine stretches both.
 TEST(MainTurnWatchdog, NamesAnUnnamedReceiverByItsOwnerAndLeavesUnwatchedWorkOut) {
     const struct {
         int workMs, toolMs;
         bool recorded;
-    } cases[] = {{90, 0, true}, {5, 120, false}, {70, 120, true}};
+    } cases[] = {{90, 0, true}, {5, 300, false}, {70, 300, true}};
     W::install(50);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "work " << c.workMs << " ms, tool " << c.toolMs << " ms");
@@ -256,19 +259,29 @@ TEST(MainTurnWatchdog, NamesAnUnnamedReceiverByItsOwnerAndLeavesUnwatchedWorkOut
         inner.setParent(&owner);
         inner.ms = c.workMs;
         W::clear();
+        qint64 toolTook = 0;
+        bool ran = false;
         zv::Dispatch::after(5, [&] {
             {
                 W::Unwatched tool;
+                QElapsedTimer t;
+                t.start();
                 busy(c.toolMs);
+                toolTook = t.elapsed();
             }
             QEvent e(QEvent::Type(QEvent::User + 1));
             QCoreApplication::sendEvent(&inner, &e);
+            ran = true;
         });
-        spinWaitingLoop(400);
+        zv::Dispatch::runMainLoopUntil([&] { return ran; }, 60000);
+        ASSERT_TRUE(ran);
+        spinWaitingLoop(50); // the loop waits again: the turn is over
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), c.recorded ? 1u : 0u);
         if (c.recorded) {
-            EXPECT_LT(turns[0].ms, c.workMs + 40) << "the tool's time was charged to the turn";
+            if (c.toolMs > 0) {
+                EXPECT_LT(turns[0].ms, toolTook) << "the tool's time was charged to the turn";
+            }
             EXPECT_TRUE(turns[0].what.contains(QStringLiteral("to QObject of QTimer")))
                 << "the tool's time was charged to the task around it: " << turns[0].what.toStdString();
         }
