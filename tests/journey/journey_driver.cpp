@@ -368,6 +368,10 @@ QRect Session::availableGeometry() {
 }
 
 bool Session::waitFor(const std::function<bool()>& done, int timeoutMs) {
+    return tryFor(done, std::max(timeoutMs, kLeastWaitMs));
+}
+
+bool Session::tryFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (true) {

@@ -75,7 +75,13 @@ public:
     QJsonArray clips(const QString& row);
 
     // Waits until `done` holds, running the event loop; false after the timeout or if the editor died.
-    bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+    // A wait is a bound only a hang reaches: a timeout under kLeastWaitMs is taken as kLeastWaitMs,
+    // since a machine under load takes seconds for what takes milliseconds on a quiet one.
+    static constexpr int kLeastWaitMs = 10000;
+    bool waitFor(const std::function<bool()>& done, int timeoutMs = kLeastWaitMs);
+    // The same for a try whose failure is expected and acted on (try again, take another road): it
+    // waits no longer than asked.
+    bool tryFor(const std::function<bool()>& done, int timeoutMs);
     std::optional<Found> waitWidget(const QString& selector, const Pick& pick = {}, int timeoutMs = 10000);
 
     // X input.

@@ -64,6 +64,46 @@ QString greenClip() {
     });
 }
 
+// The menu bar of the window in front: identifier to shown text.
+QList<std::pair<QString, QString>> menuBar(journey::Session& s) {
+    QList<std::pair<QString, QString>> out;
+    for (const QJsonValue v : s.windows()) {
+        const QJsonObject w = v.toObject();
+        if (!w.value(QStringLiteral("active")).toBool()) {
+            continue;
+        }
+        for (const QJsonValue i : w.value(QStringLiteral("menubar")).toArray()) {
+            out.append({i.toObject().value(QStringLiteral("id")).toString(),
+                        i.toObject().value(QStringLiteral("text")).toString()});
+        }
+    }
+    return out;
+}
+
+bool hasChinese(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+void chooseLanguage(Session& s, bool chinese) {
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"),
+                              chinese ? QStringLiteral("Menu_Chinese") : QStringLiteral("Menu_English")}));
+    ASSERT_TRUE(s.waitFor([&] { return !menuBar(s).isEmpty() && hasChinese(menuBar(s).first().second) == chinese; }))
+        << "the menu bar does not speak the chosen language";
+    const auto cells = [&] {
+        QList<QRect> out;
+        for (const Found& c : s.widgets(QStringLiteral("ZVTrackMaterialView"))) {
+            out << c.seen();
+        }
+        return out;
+    };
+    ASSERT_TRUE(s.waitFor([&] {
+        const QList<QRect> before = cells();
+        s.pause(300);
+        return cells() == before;
+    })) << "the timeline's cells keep moving after the language changed";
+}
+
 QList<double> clipLengths(Session& s, const QString& row) {
     QList<double> out;
     for (const QJsonValue c : s.clips(row)) {

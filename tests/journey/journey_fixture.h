@@ -45,6 +45,12 @@ double shownTime(Session& s);
 // of the same place.
 int whitePixels(const QImage& image);
 int changedPixels(const QImage& a, const QImage& b);
+// The menu bar of the window in front: identifier to shown text.
+QList<std::pair<QString, QString>> menuBar(Session& s);
+bool hasChinese(const QString& text);
+// Help > Language > Chinese (or English); returns once the menu bar speaks it and the timeline's
+// cells have stopped moving, so that what was found on screen before is found again after.
+void chooseLanguage(Session& s, bool chinese);
 
 // A desktop handler (xdg-open) that only writes down what it was asked to open, in `folder` (the
 // editor's handler folder) while it lives: the chapters after find a desktop without handlers.

@@ -95,15 +95,14 @@ TEST_F(Journey, TextCaptionTurnedFromItsPageIsOneStep) {
     EXPECT_TRUE(shows(turned)) << "one redo did not turn it again";
 
     // The same box and page in Chinese.
-    ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}));
-    s.doubleClick(cell->seen().center());
+    ASSERT_NO_FATAL_FAILURE(journey::chooseLanguage(s, true));
+    ASSERT_FALSE(journey::upperCells(s).isEmpty());
+    s.doubleClick(journey::upperCells(s).first().seen().center());
     ASSERT_TRUE(s.waitWidget(QStringLiteral("orbitalTextView"))) << "the text clip opened no page in Chinese";
     ASSERT_TRUE(s.waitWidget(QStringLiteral("captionTextBox")));
     EXPECT_TRUE(s.waitFor([&] { return liesTurned(previewPixels(s)); }, 5000)) << "the box opened upright again";
     s.screenshot(QStringLiteral("caption-turned-zh"));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("orbitalTextView")); }, 3000));
-    ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
+    ASSERT_NO_FATAL_FAILURE(journey::chooseLanguage(s, false));
 }

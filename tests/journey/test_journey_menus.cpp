@@ -10,27 +10,8 @@
 namespace {
 
 using journey::Found;
-
-// The menu bar of the window in front: identifier to shown text.
-QList<std::pair<QString, QString>> menuBar(journey::Session& s) {
-    QList<std::pair<QString, QString>> out;
-    for (const QJsonValue v : s.windows()) {
-        const QJsonObject w = v.toObject();
-        if (!w.value(QStringLiteral("active")).toBool()) {
-            continue;
-        }
-        for (const QJsonValue i : w.value(QStringLiteral("menubar")).toArray()) {
-            out.append({i.toObject().value(QStringLiteral("id")).toString(),
-                        i.toObject().value(QStringLiteral("text")).toString()});
-        }
-    }
-    return out;
-}
-
-bool hasChinese(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
-}
+using journey::hasChinese;
+using journey::menuBar;
 
 // Watches the preview for a while as the layout of the new language resizes it: the bars beside the
 // pillarboxed clip stay black out to the last column (a new picture size once left its last columns

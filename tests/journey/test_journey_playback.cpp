@@ -43,6 +43,15 @@ std::string describe(const QList<double>& l) {
     return out;
 }
 
+// The clock and the picture stay for half a second (a pause has taken hold, however long a busy
+// machine took to act on it).
+bool standsStill(journey::Session& s) {
+    const double t = shownTime(s);
+    const int grey = centreGrey(s);
+    s.pause(500);
+    return t >= 0 && std::abs(shownTime(s) - t) < 0.001 && centreGrey(s) == grey;
+}
+
 } // namespace
 
 // Space plays (the picture and the clock move on) and pauses (both stay); Right and Left step one
@@ -56,7 +65,7 @@ TEST_F(Journey, PlaybackKeysPlayPauseAndStep) {
     s.click(QPoint(cells[0].seen().left() + 4, ruler->seen().center().y()));
     ASSERT_TRUE(s.waitFor([&] { return shownTime(s) >= 0 && shownTime(s) < 0.5; }))
         << "the clock shows " << shownTime(s) << " after a click near the start";
-    s.pause(300);
+    ASSERT_TRUE(s.waitFor([&] { return standsStill(s); }));
     const double start = shownTime(s);
     const int grey = centreGrey(s);
 
@@ -65,10 +74,9 @@ TEST_F(Journey, PlaybackKeysPlayPauseAndStep) {
     EXPECT_TRUE(s.waitFor([&] { return std::abs(centreGrey(s) - grey) > 20; }, 5000))
         << "the picture stays while playing";
     s.key(QStringLiteral("space"));
-    s.pause(300);
+    EXPECT_TRUE(s.waitFor([&] { return standsStill(s); })) << "Space did not pause";
     const double paused = shownTime(s);
-    s.pause(500);
-    EXPECT_NEAR(shownTime(s), paused, 0.001) << "Space did not pause";
+    EXPECT_LT(paused, 3.8) << "Space did not pause: the clip played to its end";
     s.screenshot(QStringLiteral("playback-paused"));
 
     const int before = centreGrey(s);

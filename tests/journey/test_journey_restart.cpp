@@ -23,7 +23,8 @@ protected:
     // The green clip onto the empty main track: the library remembers imports across launches, so its
     // tile is dragged when it is there already.
     void putClipOnMainTrack() {
-        const std::optional<Found> tile = s.waitWidget(QStringLiteral("SourceMaterialItem"), {}, 3000);
+        std::optional<Found> tile;
+        s.tryFor([&] { return (tile = s.widget(QStringLiteral("SourceMaterialItem"))).has_value(); }, 3000);
         if (!tile) {
             ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(journey::greenClip()));
             return;

@@ -99,7 +99,7 @@ TEST_F(Journey, AReopenedProjectHasTheExactTimesItWasSavedWith) {
     const QDateTime written = QFileInfo(path).lastModified();
     ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_SaveProject")}));
     // Saving an unchanged project may write nothing; whatever it writes must be the same file.
-    s.waitFor([&] { return QFileInfo(path).lastModified() != written; }, 2000);
+    s.tryFor([&] { return QFileInfo(path).lastModified() != written; }, 2000);
     EXPECT_EQ(zvtest::differentLines(saved, contents(path)), "") << "the reopened project saved another file";
 }
 

@@ -166,7 +166,7 @@ TEST_F(Journey, RecognitionFromTheToolbarAddsSubtitlesOfTheSpeech) {
         << "the progress sheet stayed open";
     s.screenshot(QStringLiteral("asr-subtitles"));
     // The recognised subtitles open in the subtitle panel: Done keeps them and gives the library back.
-    if (s.waitWidget(QStringLiteral("subtitleDoneButton"), {}, 3000)) {
+    if (s.tryFor([&] { return s.widget(QStringLiteral("subtitleDoneButton")).has_value(); }, 3000)) {
         ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
         EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("addSubtitleView")); }, 3000));
     }

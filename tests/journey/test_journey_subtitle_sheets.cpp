@@ -46,7 +46,7 @@ void pickAnotherFont(journey::Session& s, const QString& button, const char* scr
     bool restyled = false;
     for (int i = 0; i < 6 && !restyled; ++i) {
         s.key(QStringLiteral("Down"));
-        restyled = s.waitFor([&] { return changedPixels(previewPixels(s), before) > 10; }, 1500);
+        restyled = s.tryFor([&] { return changedPixels(previewPixels(s), before) > 10; }, 1500);
     }
     EXPECT_TRUE(restyled) << "a family picked in the font panel did not show";
 }
@@ -209,8 +209,11 @@ TEST_F(Journey, TextClipStyleAndAnimationPages) {
         << "the font panel stays after the page closed";
 
     // The engine's picture: faint at the text's first frame, whole later in the clip.
+    // The double click left the playhead inside the clip, where the text shows whole.
+    const QImage whole = previewPixels(s);
     s.click(QPoint(cell->seen().left() + 1, ruler->seen().center().y()));
-    s.pause(800);
+    EXPECT_TRUE(s.waitFor([&] { return changedPixels(previewPixels(s), whole) > 10; }))
+        << "the text's first frame shows as the middle of the clip does";
     const int early = whitePixels(previewPixels(s));
     s.click(QPoint(cell->seen().center().x(), ruler->seen().center().y()));
     EXPECT_TRUE(s.waitFor([&] { return whitePixels(previewPixels(s)) > early + 30; }, 5000))
@@ -218,16 +221,14 @@ TEST_F(Journey, TextClipStyleAndAnimationPages) {
     s.screenshot(QStringLiteral("text-fade-later"));
 
     // The page in Chinese.
-    ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}));
-    s.pause(500);
-    s.doubleClick(cell->center());
+    ASSERT_NO_FATAL_FAILURE(journey::chooseLanguage(s, true));
+    ASSERT_FALSE(upperCells(s).isEmpty());
+    s.doubleClick(upperCells(s).first().center());
     const std::optional<Found> zh = s.waitWidget(QStringLiteral("orbitalTextView"));
     ASSERT_TRUE(zh) << "the text clip opened no page";
     s.pause(300);
     s.screenshot(QStringLiteral("text-page-zh"), zh->rect());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("orbitalTextView")); }, 3000));
-    ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
+    ASSERT_NO_FATAL_FAILURE(journey::chooseLanguage(s, false));
 }

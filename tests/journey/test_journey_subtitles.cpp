@@ -248,10 +248,9 @@ TEST_F(Journey, SubtitlePanelInChinese) {
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
     QList<Found> cells = subtitleCells(s);
     ASSERT_FALSE(cells.isEmpty()) << "needs the subtitle of the chapters before";
-    ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}))
-        << "no language menu";
-    s.pause(500);
+    ASSERT_NO_FATAL_FAILURE(journey::chooseLanguage(s, true));
+    cells = subtitleCells(s);
+    ASSERT_FALSE(cells.isEmpty());
     s.doubleClick(cells.first().center());
     const std::optional<Found> panel = s.waitWidget(QStringLiteral("subtitlePanel"));
     ASSERT_TRUE(panel);
@@ -274,6 +273,5 @@ TEST_F(Journey, SubtitlePanelInChinese) {
     s.pause(300);
     s.screenshot(QStringLiteral("subtitle-style-zh"), panel->rect());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
-    ASSERT_TRUE(
-        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
+    ASSERT_NO_FATAL_FAILURE(journey::chooseLanguage(s, false));
 }

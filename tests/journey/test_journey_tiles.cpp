@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(s.waitFor(
             [&] {
                 s.click(tile.center(), 3);
-                if (!s.waitFor([&] { return s.window(QStringLiteral("BaseMenuView")).has_value(); }, 800)) {
+                if (!s.tryFor([&] { return s.window(QStringLiteral("BaseMenuView")).has_value(); }, 800)) {
                     return false;
                 }
                 s.key(QStringLiteral("Escape"));
