@@ -1299,13 +1299,23 @@ QString memberText(const zv::json::Json& o, const char* key) {
     return {};
 }
 
-// A package folder's transition file: its configuration or its first shader.
+// A package folder's transition file: its configuration, else its first shader, else its grey-scale
+// picture (not the thumbnail).
 QString transitionFileIn(const QDir& dir) {
     if (dir.exists(QStringLiteral("config.json"))) {
         return dir.filePath(QStringLiteral("config.json"));
     }
     const QStringList shaders = dir.entryList({QStringLiteral("*.frag")}, QDir::Files, QDir::Name);
-    return shaders.isEmpty() ? QString() : dir.filePath(shaders.first());
+    if (!shaders.isEmpty()) {
+        return dir.filePath(shaders.first());
+    }
+    for (const QString& name : dir.entryList({QStringLiteral("*.jpeg"), QStringLiteral("*.jpg"), QStringLiteral("*.png")},
+                                             QDir::Files, QDir::Name)) {
+        if (!name.startsWith(QStringLiteral("thumb."))) {
+            return dir.filePath(name);
+        }
+    }
+    return {};
 }
 
 // A catalogue item's name is a folder of the cache: one plain component.
@@ -1358,13 +1368,12 @@ QList<MaterialItemModel> ZVTrackContent::readAllTransitionItems(const QString& f
                 item.materialType = LibraryMaterialTransition;
                 item.categoryName = kTransitionCategory;
                 // A category "all" lists the items of the others again.
-                if (!safeItemName(item.name) ||
-                    std::any_of(out.cbegin(), out.cend(),
+                if (std::any_of(out.cbegin(), out.cend(),
                                 [&item](const MaterialItemModel& o) { return o.itemKey() == item.itemKey(); })) {
                     continue;
                 }
                 // An item whose package lies beside its list (the bundle) is usable as it stands.
-                if (item.materialItemPath.isEmpty() && dir.exists(item.itemKey())) {
+                if (item.materialItemPath.isEmpty() && safeItemName(item.itemKey()) && dir.exists(item.itemKey())) {
                     item.materialItemPath = transitionFileIn(QDir(dir.filePath(item.itemKey())));
                 }
                 out.append(std::move(item));
