@@ -89,4 +89,47 @@ TEST_F(TimelineRedo, RandomTransitionsFillEveryJunctionInOneUndoStep) {
         << "redo did not bring them all back";
 }
 
+TEST_F(TimelineRedo, ASplitLeavesAZoomSegmentOnThePieceThatHoldsIt) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+    s.pause(300);
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 1);
+    const QRect whole = cells[0].seen();
+    // A zoom segment from 70 % of the clip to its end, made with the zoom panel.
+    s.click(QPoint(whole.left() + whole.width() * 7 / 10, ruler->seen().center().y()));
+    s.click(QPoint(whole.left() + whole.width() / 4, whole.center().y()));
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_Edit"), QStringLiteral("Menu_Zoom")}));
+    std::optional<Found> done;
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            for (const Found& w : s.widgets(QStringLiteral("QWidget"))) {
+                if (w.name().endsWith(QLatin1String("DoneButton")) && w.seen().isValid()) {
+                    done = w;
+                }
+            }
+            return done.has_value();
+        },
+        5000))
+        << "Zoom opened no panel";
+    s.click(done->center());
+    ASSERT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackZoomView")).size() == 1; }, 5000))
+        << "no zoom segment on the clip";
+    // Split at 40 %, before the segment.
+    s.click(QPoint(whole.left() + whole.width() * 4 / 10, ruler->seen().center().y()));
+    s.click(QPoint(whole.left() + whole.width() / 4, whole.center().y()));
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_Edit"), QStringLiteral("Menu_Split")}));
+    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }, 3000)) << "Split did nothing";
+    s.pause(300);
+    cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 2);
+    const QList<Found> markers = s.widgets(QStringLiteral("ZVTrackZoomView"));
+    ASSERT_EQ(markers.size(), 1) << "the segment is shown once";
+    EXPECT_TRUE(cells[1].seen().adjusted(-2, -2, 2, 2).contains(markers[0].seen()))
+        << "the segment is not on the piece that holds it";
+    s.screenshot(QStringLiteral("split-zoom-segment"));
+}
+
 } // namespace
