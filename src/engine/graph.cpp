@@ -286,7 +286,7 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, double ph
         res = std::string(buf) + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         if (p->is_valid())
-            p->set("warp_pitch", 1);
+            keepPitchOfWarpedSound(p->get_producer(), speed);
     } else {
         res = "avformat:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());

@@ -748,6 +748,38 @@ void* zvcInit(mlt_profile, mlt_service_type, const char*, const void*) {
 
 BlendHook zvCompositeBlendHook = nullptr;
 
+void keepPitchOfWarpedSound(mlt_producer producer, double speed) {
+    if (!producer) {
+        return;
+    }
+    mlt_properties props = MLT_PRODUCER_PROPERTIES(producer);
+    // 4 x 48 kHz is the highest rate the pitch keeper takes.
+    constexpr double kWarpPitchFastest = 4.0;
+    if (std::fabs(speed) <= kWarpPitchFastest) {
+        mlt_properties_set_int(props, "warp_pitch", 1);
+        return;
+    }
+    mlt_profile profile = mlt_service_profile(MLT_PRODUCER_SERVICE(producer));
+    mlt_filter resample = mlt_factory_filter(profile, "resample", nullptr);
+    mlt_filter pitch = mlt_factory_filter(profile, "rbpitch", nullptr);
+    if (resample && pitch) {
+        mlt_properties_set_double(MLT_FILTER_PROPERTIES(pitch), "pitchscale", 1.0 / std::fabs(speed));
+        // The last attached runs first on the sound: the pitch keeper asks the resampler, which
+        // asks the warped source.
+        mlt_producer_attach(producer, resample);
+        mlt_producer_attach(producer, pitch);
+        mlt_properties_set_int(props, "warp_pitch", 0);
+    } else {
+        mlt_properties_set_int(props, "warp_pitch", 1);
+    }
+    if (resample) {
+        mlt_filter_close(resample);
+    }
+    if (pitch) {
+        mlt_filter_close(pitch);
+    }
+}
+
 void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_composite", (mlt_register_callback)zvcInit);
     mlt_repository_register(repo, mlt_service_filter_type, "zv_place", (mlt_register_callback)zvpInit);

@@ -57,6 +57,10 @@ void setDecoderIdleMs(int64_t ms);
 // p / fps x speed + phase seconds, its length follows the speed, and its sound is time-stretched
 // with the pitch kept. False (and nothing changed) for another producer or a speed that is not positive.
 bool setVideoProducerSpeed(mlt_producer producer, double speed, double phase = 0);
+// Keeps the pitch of a "timewarp" producer's sound at its speed. Its own pitch keeper takes the sound
+// at the sped-up rate (the rate asked for times the speed), which the keeper refuses above about four
+// times 48 kHz: faster, the sound is brought back to the rate asked for first and its pitch then.
+void keepPitchOfWarpedSound(mlt_producer producer, double speed);
 // Sound readers its sources have opened since the start (one per source, on the first sound asked).
 int64_t soundReadersOpened();
 // Pictures its decoders have decoded since the start.

@@ -1081,8 +1081,7 @@ int getAudio(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
                     char warped[64];
                     snprintf(warped, sizeof warped, "%.6f:", self->speed);
                     self->sound = mlt_factory_producer(profile, "timewarp", (warped + self->path).c_str());
-                    if (self->sound)
-                        mlt_properties_set_int(MLT_PRODUCER_PROPERTIES(self->sound), "warp_pitch", 1);
+                    keepPitchOfWarpedSound(self->sound, self->speed);
                 } else {
                     self->sound = mlt_factory_producer(profile, "avformat", self->path.c_str());
                 }

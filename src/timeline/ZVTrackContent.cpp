@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/Paths.h"
 #include "rdve_view.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackGeometry.h"
@@ -40,6 +41,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <random>
 
@@ -1297,13 +1299,23 @@ QString memberText(const zv::json::Json& o, const char* key) {
     return {};
 }
 
-// A package folder's transition file: its configuration or its first shader.
+// A package folder's transition file: its configuration, else its first shader, else its grey-scale
+// picture (not the thumbnail).
 QString transitionFileIn(const QDir& dir) {
     if (dir.exists(QStringLiteral("config.json"))) {
         return dir.filePath(QStringLiteral("config.json"));
     }
     const QStringList shaders = dir.entryList({QStringLiteral("*.frag")}, QDir::Files, QDir::Name);
-    return shaders.isEmpty() ? QString() : dir.filePath(shaders.first());
+    if (!shaders.isEmpty()) {
+        return dir.filePath(shaders.first());
+    }
+    for (const QString& name : dir.entryList({QStringLiteral("*.jpeg"), QStringLiteral("*.jpg"), QStringLiteral("*.png")},
+                                             QDir::Files, QDir::Name)) {
+        if (!name.startsWith(QStringLiteral("thumb."))) {
+            return dir.filePath(name);
+        }
+    }
+    return {};
 }
 
 // A catalogue item's name is a folder of the cache: one plain component.
@@ -1330,7 +1342,8 @@ bool isInside(const QString& path, const QString& folder) {
 } // namespace
 
 QString ZVTrackContent::defaultTransitionCatalogue() {
-    return ZVFileManager::sharedManager().netMaterialPath() + QLatin1Char('/') + kTransitionCategory;
+    // The catalogue the library's transition tiles show: the built-in bundle's.
+    return zv::Paths::materialsBundleRoot() + QLatin1Char('/') + kTransitionCategory;
 }
 
 QList<MaterialItemModel> ZVTrackContent::readAllTransitionItems(const QString& folder) {
@@ -1354,6 +1367,15 @@ QList<MaterialItemModel> ZVTrackContent::readAllTransitionItems(const QString& f
             for (MaterialItemModel& item : MaterialItemModel::itemsOfCatalogue(*list)) {
                 item.materialType = LibraryMaterialTransition;
                 item.categoryName = kTransitionCategory;
+                // A category "all" lists the items of the others again.
+                if (std::any_of(out.cbegin(), out.cend(),
+                                [&item](const MaterialItemModel& o) { return o.itemKey() == item.itemKey(); })) {
+                    continue;
+                }
+                // An item whose package lies beside its list (the bundle) is usable as it stands.
+                if (item.materialItemPath.isEmpty() && safeItemName(item.itemKey()) && dir.exists(item.itemKey())) {
+                    item.materialItemPath = transitionFileIn(QDir(dir.filePath(item.itemKey())));
+                }
                 out.append(std::move(item));
             }
         }
@@ -1378,7 +1400,16 @@ QList<MaterialItemModel> ZVTrackContent::readAllTransitionItems(const QString& f
 
 std::vector<int> ZVTrackContent::randomIndexs(int count, int bound) {
     thread_local std::mt19937 rng{std::random_device{}()};
-    return randomDistinctIndexes(count, bound, rng);
+    // Every junction gets one: distinct while the catalogue lasts, then drawn again in a new round.
+    std::vector<int> out;
+    while (bound > 0 && static_cast<int>(out.size()) < count) {
+        std::vector<int> round(static_cast<size_t>(bound));
+        std::iota(round.begin(), round.end(), 0);
+        std::shuffle(round.begin(), round.end(), rng);
+        round.resize(static_cast<size_t>(std::min(bound, count - static_cast<int>(out.size()))));
+        out.insert(out.end(), round.begin(), round.end());
+    }
+    return out;
 }
 
 void ZVTrackContent::analysisDownePackage(const QString& downloadedPath, MaterialItemModel& item) {
@@ -1476,17 +1507,41 @@ void ZVTrackContent::randomTransition(const QString& folder, std::function<void(
     QPointer<ZVTrackContent> self(this);
     zv::Dispatch::global([self, items, picks, done = std::move(done)] {
         auto failed = std::make_shared<int>(0);
+        // The junctions filled, as one undo step once the last is done.
+        auto changes = std::make_shared<std::vector<std::shared_ptr<ZVUndoChangeTransitionModel>>>();
         for (size_t i = 0; i < picks.size(); ++i) {
             ZVTrackMaterialModelPtr record = getTransitionMaterial((*items)[picks[i]]);
-            zv::Dispatch::main([self, record, i, failed] {
-                if (!self || !record || !self->addTransitionModel(record, static_cast<qint64>(i))) {
+            zv::Dispatch::main([self, record, i, failed, changes] {
+                const qint64 at = static_cast<qint64>(i);
+                const ZVTrackMaterialModelPtr clip =
+                    self && at < self->mainTrackMaterialArray_.size() ? self->mainTrackMaterialArray_[at]->materialModel()
+                                                                      : nullptr;
+                const ZVTrackMaterialModelPtr before = clip ? clip->transitionModel() : nullptr;
+                const double beforeLength = before ? before->mediaRightTime() : 0;
+                if (!self || !record || !self->addTransitionModel(record, at)) {
                     ++*failed;
+                    return;
                 }
+                auto change = std::make_shared<ZVUndoChangeTransitionModel>();
+                change->setMaterialModel(clip);
+                change->setPremierTransition(before);
+                change->setPremierLength(beforeLength);
+                change->setChangedTransition(record);
+                change->setChangedLength(record->mediaRightTime());
+                changes->push_back(change);
             });
         }
-        if (done) {
-            zv::Dispatch::main([failed, done] { done(*failed); });
-        }
+        zv::Dispatch::main([self, failed, changes, done] {
+            if (self && !changes->empty()) {
+                std::shared_ptr<ZVUndoChangeTransitionModel> step = changes->front();
+                step->setOtherJunctions({changes->begin() + 1, changes->end()});
+                self->registerUndoWithModel(step);
+                self->scheduleDraftSave();
+            }
+            if (done) {
+                done(*failed);
+            }
+        });
     });
 }
 
@@ -1982,6 +2037,9 @@ ZVTrackMaterialView* ZVTrackContent::makeCell(const ZVTrackMaterialModelPtr& mod
     cell->show();
     cell->customUpdateTrackingAreas();
     cell->addMaterialToVirualVideo(model);
+    if (model->media() && !model->media()->zoomModelArray().empty()) {
+        cell->updateZoomView(); // the part of a cut that took segments shows them at once
+    }
     if (canDrawPictures_) {
         cell->drawPicturesOfVideo(scrollView_->viewport()->width(), scrollOffsetX_);
     }

@@ -166,12 +166,12 @@ public:
     quint64 clickedPostion() const { return clickedPostion_; }
 
     // ---- Random transitions ----
-    // Every junction gets a different transition drawn uniformly from the catalogue in `folder`
-    // (default: the downloaded-material cache's transitions); nothing when the catalogue does not hold
-    // more transitions than there are junctions. Items are prepared (and downloaded, with bounded
-    // waits) on a background queue, and each junction is filled on the main queue when its item is
-    // ready; an item that cannot be made usable leaves its junction as it was. `done` runs on the
-    // main queue after the last junction, with the number of junctions left as they were.
+    // Every junction gets a transition drawn uniformly from the catalogue in `folder` (default: the
+    // built-in bundle's, which the library's tiles show), all different while the catalogue has
+    // enough. Items are prepared (and downloaded, with bounded waits) on a background queue, and each
+    // junction is filled on the main queue when its item is ready; an item that cannot be made usable
+    // leaves its junction as it was. The junctions filled are one undo step. `done` runs on the main
+    // queue after the last junction, with the number of junctions left as they were.
     void randomTransition(const QString& folder = {}, std::function<void(int failed)> done = {});
     // The catalogue's transition items: "category.json" with one "SaveList_<id>.json" per category, or,
     // for a folder of transition packages, one item per sub-folder holding "config.json" or a ".frag".
@@ -593,6 +593,10 @@ private:
     void packMainTrackAfterCut();
     // A clip's cut-out changed: its cell and engine objects follow.
     void setCutOut(ZVTrackMaterialView* cell, double rightTime, double seekTime);
+    // A cut clip's zoom segments become copies of `zooms` (markers and engine regions too).
+    void setCutZooms(ZVTrackMaterialView* cell, const std::vector<VEZoomModelPtr>& zooms);
+    // Puts the parts of a cut right after `cell` on the main track, in order, and packs the track.
+    void packPartsAfter(ZVTrackMaterialView* cell, const ZVTrackMaterialViewArray& parts);
     // The main-track cell at a junction when it carries a transition (not a title), else null.
     ZVTrackMaterialView* transitionCellAt(qint64 index) const;
 

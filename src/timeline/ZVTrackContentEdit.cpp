@@ -55,6 +55,32 @@ void dropZooms(ZVTrackMaterialModel& part) {
     }
 }
 
+// The zoom segments of a clip cut `d` source seconds after its cut-in (segment times count from the
+// cut-in): a segment before the cut stays, one after it goes to the part after, counted from that
+// part's cut-in, and one across the cut is cut in two there.
+void splitZooms(const std::vector<VEZoomModelPtr>& zooms, double d, std::vector<VEZoomModelPtr>* before,
+                std::vector<VEZoomModelPtr>* after) {
+    const int64_t cut = ZVSecondsToMicroseconds(d);
+    for (const VEZoomModelPtr& z : zooms) {
+        if (!z) {
+            continue;
+        }
+        const double end = z->startTime() + z->durationTime();
+        if (ZVSecondsToMicroseconds(z->startTime()) < cut) {
+            VEZoomModelPtr part = z->copy();
+            part->setDurationTime(std::min(end, d) - z->startTime());
+            before->push_back(part);
+        }
+        if (ZVSecondsToMicroseconds(end) > cut) {
+            VEZoomModelPtr part = z->copy();
+            const double from = std::max(z->startTime(), d);
+            part->setStartTime(from - d);
+            part->setDurationTime(end - from);
+            after->push_back(part);
+        }
+    }
+}
+
 // The file the engine plays for a clip (its reversed copy when reversed).
 QString playedPath(const ZVTrackMaterialModel& m) {
     if (m.media() && m.media()->isReverse() && !m.media()->reversePath().isEmpty()) {
@@ -175,6 +201,45 @@ void ZVTrackContent::setCutOut(ZVTrackMaterialView* cell, double rightTime, doub
 void ZVTrackContent::packMainTrackAfterCut() {
     refreshMainTrack();
     resetMaxSeekTime();
+}
+
+void ZVTrackContent::setCutZooms(ZVTrackMaterialView* cell, const std::vector<VEZoomModelPtr>& zooms) {
+    const VEMediaPtr media = cell && cell->materialModel() ? cell->materialModel()->media() : nullptr;
+    if (!media) {
+        return;
+    }
+    if (currentZoomView_ && currentZoomView_->parent() == cell) {
+        currentZoomView_ = nullptr; // its marker is made again
+    }
+    if (media->hMedia()) {
+        resetZoom(cell, zooms, -1);
+        return;
+    }
+    media->zoomModelArrayRef() = ZVCopyZoomModels(zooms);
+    media->setSelectedZoom(-1);
+    cell->setZoomSelectedIndex(-1);
+    cell->updateZoomView();
+}
+
+void ZVTrackContent::packPartsAfter(ZVTrackMaterialView* cell, const ZVTrackMaterialViewArray& parts) {
+    // By place in the track, not by start: a rest shorter than the still would start after the
+    // clip that followed the cut one, and ordering by start would put it behind that clip.
+    qint64 at = mainTrackMaterialArray_.indexOf(cell);
+    if (at < 0) {
+        refreshMainTrack();
+        return;
+    }
+    for (ZVTrackMaterialView* part : parts) {
+        if (!part) {
+            continue;
+        }
+        mainTrackMaterialArray_.removeAll(part);
+        mainTrackMaterialArray_.insert(++at, part);
+    }
+    isMainTrackViewChanged_ = true;
+    resetMainTrackMaterialView();
+    refreshMainTrackMaterialArray(); // the starts now follow the order: markers and index with them
+    resetMainTrackSceneTime();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -521,13 +586,24 @@ bool ZVTrackContent::segmentationCommonTrackView(ZVTrackMaterialView* cell, cons
     N->setMediaOriginTime(t);
     N->setMediaLeftTime(cut);
     dropZooms(*N);
+    const std::vector<VEZoomModelPtr> zooms = R->media() ? R->media()->zoomModelArray() : std::vector<VEZoomModelPtr>{};
+    std::vector<VEZoomModelPtr> kept;
+    if (!zooms.empty()) {
+        splitZooms(zooms, cut - R->mediaLeftTime(), &kept, &N->media()->zoomModelArrayRef());
+    }
 
     const bool main = trackKey == kMainKey;
     const ZVTrackMaterialModelPtr T = R->transitionModel();
     if (main && T) {
         cell->removeTransitionMaterialOfVirualVideo();
     }
+    auto record = std::make_shared<ZVUndoSegmentationModel>();
+    record->setZoomModelArray(zooms);
     setCutOut(cell, cut, t);
+    if (!zooms.empty()) {
+        setCutZooms(cell, kept);
+    }
+    record->setChangedZoomModelArray(kept);
     cell->setSelected(0);
 
     ZVTrackMaterialView* part = addCutPart(N, trackKey, row);
@@ -539,7 +615,6 @@ bool ZVTrackContent::segmentationCommonTrackView(ZVTrackMaterialView* cell, cons
     }
     clickedOnMaterialView(part);
 
-    auto record = std::make_shared<ZVUndoSegmentationModel>();
     record->setMaterialModel(R);
     record->setCreatedMaterialModel(N);
     record->setTrackIndex(row);
@@ -563,6 +638,9 @@ void ZVTrackContent::undoSegmentation(const std::shared_ptr<ZVUndoSegmentationMo
     discardCell(rightCell, keyOf(row));
     // The right part ends where the whole clip ended.
     setCutOut(leftCell, right->mediaRightTime(), seekTime_);
+    if (!model->zoomModelArray().empty()) {
+        setCutZooms(leftCell, model->zoomModelArray());
+    }
     leftCell->drawPicturesOfVideo(scrollView_->viewport()->width(), scrollOffsetX_);
     if (T) {
         moveTransition(T, leftCell);
@@ -589,9 +667,12 @@ void ZVTrackContent::redoSegmentation(const std::shared_ptr<ZVUndoSegmentationMo
         leftCell->removeTransitionMaterialOfVirualVideo();
     }
     setCutOut(leftCell, right->mediaLeftTime(), seekTime_);
+    if (!model->zoomModelArray().empty()) {
+        setCutZooms(leftCell, model->changedZoomModelArray());
+    }
     ZVTrackMaterialView* rightCell = restoreCell(right, row);
     if (row == 0) {
-        refreshMainTrack();
+        packPartsAfter(leftCell, {rightCell});
         if (T) {
             moveTransition(T, rightCell);
         }
@@ -663,6 +744,14 @@ bool ZVTrackContent::freezeFrameCommonTrackView(ZVTrackMaterialView* cell, const
     A->setMediaOriginTime(t + kFreezeFrameSeconds);
     A->setMediaLeftTime(S);
     dropZooms(*A);
+    const std::vector<VEZoomModelPtr> zooms = R->media() ? R->media()->zoomModelArray() : std::vector<VEZoomModelPtr>{};
+    std::vector<VEZoomModelPtr> kept;
+    if (!zooms.empty()) {
+        splitZooms(zooms, S - R->mediaLeftTime(), &kept, &A->media()->zoomModelArrayRef());
+    }
+    auto record = std::make_shared<ZVUndoFreezeFrameModel>();
+    record->setZoomModelArray(zooms);
+    record->setChangedZoomModelArray(kept);
 
     const bool main = trackKey == kMainKey;
     const ZVTrackMaterialModelPtr T = R->transitionModel();
@@ -679,6 +768,9 @@ bool ZVTrackContent::freezeFrameCommonTrackView(ZVTrackMaterialView* cell, const
         }
     }
     setCutOut(cell, S, t);
+    if (!zooms.empty()) {
+        setCutZooms(cell, kept);
+    }
     cell->setSelected(0);
 
     addCutPart(P, trackKey, row);
@@ -698,7 +790,6 @@ bool ZVTrackContent::freezeFrameCommonTrackView(ZVTrackMaterialView* cell, const
         moveTransition(T, rest);
     }
 
-    auto record = std::make_shared<ZVUndoFreezeFrameModel>();
     record->setMaterialModel(R);
     record->setPictureMaterialModel(P);
     record->setCreatedMaterialModel(A);
@@ -727,6 +818,9 @@ void ZVTrackContent::undoFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameMode
         }
     }
     setCutOut(cutCell, rest->mediaRightTime(), seekTime_);
+    if (!model->zoomModelArray().empty()) {
+        setCutZooms(cutCell, model->zoomModelArray());
+    }
     if (T) {
         moveTransition(T, cutCell);
     }
@@ -752,15 +846,13 @@ void ZVTrackContent::redoFreezeFrame(const std::shared_ptr<ZVUndoFreezeFrameMode
         cutCell->removeTransitionMaterialOfVirualVideo();
     }
     setCutOut(cutCell, rest->mediaLeftTime(), seekTime_);
-    if (row == 0) {
-        // Each part goes in before the clip that now starts where it starts.
-        still->setMediaOriginTime(cut->timelineEnd());
-        rest->setMediaOriginTime(still->timelineEnd());
+    if (!model->zoomModelArray().empty()) {
+        setCutZooms(cutCell, model->changedZoomModelArray());
     }
-    restoreCell(still, row);
+    ZVTrackMaterialView* stillCell = restoreCell(still, row);
     ZVTrackMaterialView* restCell = restoreCell(rest, row);
     if (row == 0) {
-        refreshMainTrack();
+        packPartsAfter(cutCell, {stillCell, restCell});
         if (T) {
             moveTransition(T, restCell);
         }
@@ -808,8 +900,12 @@ void ZVTrackContent::dispatchStructureUndo(const ZVTrackUndoModelPtr& model, boo
     }
     case UndoTypeChangeTransition: {
         const auto r = std::static_pointer_cast<ZVUndoChangeTransitionModel>(model);
-        undo ? setJunctionTransition(r->materialModel(), r->premierTransition(), r->premierLength())
-             : setJunctionTransition(r->materialModel(), r->changedTransition(), r->changedLength());
+        std::vector<std::shared_ptr<ZVUndoChangeTransitionModel>> all{r};
+        all.insert(all.end(), r->otherJunctions().begin(), r->otherJunctions().end());
+        for (const auto& j : all) {
+            undo ? setJunctionTransition(j->materialModel(), j->premierTransition(), j->premierLength())
+                 : setJunctionTransition(j->materialModel(), j->changedTransition(), j->changedLength());
+        }
         break;
     }
     default:

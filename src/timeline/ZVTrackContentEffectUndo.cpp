@@ -134,8 +134,26 @@ void ZVTrackContent::applyChangeZoom(const std::shared_ptr<ZVUndoChangeZoomModel
     ZVTrackMaterialView* cell = model ? cellOfMaterial(model->materialModel()) : nullptr;
     RDVE_MEDIA h = mediaHandle(cell);
     const VEZoomModelPtr& Z = model ? (undo ? model->originZoomModel() : model->changedZoomModel()) : nullptr;
-    const qint64 i = model ? model->zoomIndex() : -1;
-    if (!h || !Z || i < 0 || i >= cell->zoomViewArray().size()) {
+    qint64 i = model ? model->zoomIndex() : -1;
+    if (!h || !Z) {
+        return;
+    }
+    // The segment as the other side of the step left it. A press brings a segment to the end of the
+    // list with no step of its own, so after other steps were undone and redone its index may name
+    // another segment.
+    const VEZoomModelPtr& other = undo ? model->changedZoomModel() : model->originZoomModel();
+    auto holds = [&](qint64 at) {
+        const VEZoomModelPtr z = at >= 0 && at < cell->zoomViewArray().size() ? cell->zoomViewArray()[at]->zoomModel()
+                                                                                : nullptr;
+        return z && other && ZVSecondsToMicroseconds(z->startTime()) == ZVSecondsToMicroseconds(other->startTime()) &&
+               ZVSecondsToMicroseconds(z->durationTime()) == ZVSecondsToMicroseconds(other->durationTime());
+    };
+    for (qint64 at = 0; !holds(i) && at < cell->zoomViewArray().size(); ++at) {
+        if (holds(at)) {
+            i = at;
+        }
+    }
+    if (i < 0 || i >= cell->zoomViewArray().size()) {
         return;
     }
     ZVTrackZoomView* marker = cell->zoomViewArray()[i];

@@ -150,6 +150,10 @@ public:
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, createdMaterialModel, setCreatedMaterialModel, {});
     ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
+    // The cut clip's zoom segments before and after the cut (copies): the later ones went to the part after.
+    ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, zoomModelArray, setZoomModelArray, ZVCopyZoomModels);
+    ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, changedZoomModelArray, setChangedZoomModelArray,
+                         ZVCopyZoomModels);
 };
 
 // 15: a junction's transition added, replaced or taken away. The clip leads into the junction; a
@@ -162,6 +166,8 @@ public:
     ZV_PROPERTY_REF(double, premierLength, setPremierLength, 0);
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, changedTransition, setChangedTransition, {});
     ZV_PROPERTY_REF(double, changedLength, setChangedLength, 0);
+    // Further junctions changed in the same step (random transitions fill them all at once).
+    ZV_PROPERTY_REF(std::vector<std::shared_ptr<ZVUndoChangeTransitionModel>>, otherJunctions, setOtherJunctions, {});
 };
 
 // 6: a still picture inserted at the playhead.
@@ -172,6 +178,10 @@ public:
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, pictureMaterialModel, setPictureMaterialModel, {});
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, createdMaterialModel, setCreatedMaterialModel, {});
     ZV_PROPERTY_REF(qint64, trackIndex, setTrackIndex, 0);
+    // The cut clip's zoom segments before and after the cut (copies): the later ones went to the part after.
+    ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, zoomModelArray, setZoomModelArray, ZVCopyZoomModels);
+    ZV_UNDO_COPIED_FIELD(std::vector<VEZoomModelPtr>, changedZoomModelArray, setChangedZoomModelArray,
+                         ZVCopyZoomModels);
 };
 
 // 7: placement and crop.

@@ -873,6 +873,53 @@ TEST_F(Export, AudioSpeedKeepsThePitchAndShortensTheSpan) {
     EXPECT_NEAR(hz, 1000, 60); // not 2000: the pitch is kept
 }
 
+// The fastest speeds the editor allows on 48 kHz sound, as a sound clip and as a video clip's own sound:
+// the pitch keeper is never asked for a rate beyond what it takes, and the tone keeps its pitch.
+TEST_F(Export, SpeedsAboveFourKeepThePitchOf48kHzSound) {
+    const std::string tone = dir.file("tone48.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 1000, 21, 48000));
+    zvtest::VideoSpec spec;
+    spec.seconds = 21;
+    spec.toneHz = 1000;
+    const std::string toned = dir.file("toned48.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(toned, spec));
+    for (const bool asVideo : {false, true}) {
+        for (const double speed : {5.0, 10.0}) {
+            SCOPED_TRACE(std::string(asVideo ? "video clip" : "sound clip") + " at " + std::to_string(speed));
+            rdVEClearScenes(vv);
+            rdVEClearAudioMedias(vv);
+            const int64_t cut = int64_t(2'000'000 * speed);
+            RDVE_SCENE sc = nullptr;
+            if (asVideo) {
+                sc = rdVECreateScene(0, 2'000'000);
+                RDVE_MEDIA m = rdVESceneAddMedia(sc, toned.c_str());
+                ASSERT_NE(m, nullptr);
+                rdVESetMediaTimeLine(m, 0, 2'000'000);
+                rdVESetMediaCutTime(m, 0, cut);
+                rdVESetMediaPlaySpeed(m, speed);
+                ASSERT_GE(rdVEAddScene(vv, sc), 0);
+            } else {
+                RDVE_AUDIO a = rdVEAddAudioMedia(vv, tone.c_str(), 0, cut, 0, 2'000'000, 1.0);
+                ASSERT_NE(a, nullptr);
+                rdVESetAudioMediaPlaySpeed(a, speed);
+            }
+            const std::string out = dir.file(asVideo ? "fast48.mp4" : "fast48.m4a");
+            settings(out, asVideo, true);
+            rdVEEditMediaInit(vv);
+            ASSERT_EQ(rdVEEditMedia(vv), 1);
+            rdVEEditStop(vv);
+            EXPECT_NEAR(zvtest::readFileInfo(out).audioDuration, 2.0, 0.1);
+            // after the pitch keeper's latency, which at a tenth of the pitch is a few tenths of a second
+            for (int half = 0; half < 2; ++half) {
+                double hz = 0;
+                const double rms = zvtest::rmsBetween(out, 0.5 + half * 0.7, 1.1 + half * 0.7, &hz);
+                EXPECT_GT(rms, 0.02) << "half " << half;
+                EXPECT_NEAR(hz, 1000, 60) << "half " << half;
+            }
+        }
+    }
+}
+
 // A video clip's own sound at another speed: as long as its pictures, with the pitch kept and no gaps.
 TEST_F(Export, AVideoClipsSoundFollowsItsSpeedWithThePitchKept) {
     const std::string toned = clip("toned.mp4", 2, 1000);

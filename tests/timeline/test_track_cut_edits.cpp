@@ -5,6 +5,7 @@
 #include "data/VEMediaHelper.h"
 #include "data/ZVEditViewManager.h"
 #include "data/ZVFileManager.h"
+#include "data/ZVProjectManager.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -227,6 +228,77 @@ TEST_F(TrackCutEdits, PartsKeepMuteSplitOffSoundAndCaptions) {
     EXPECT_CONSISTENT();
 }
 
+TEST_F(TrackCutEdits, SplitGivesEachPieceTheZoomSegmentsItHolds) {
+    ZVTrackContent& c = *content;
+    ZVTrackMaterialView* cell = add(media("indexed.mp4", MaterialTypeVideo, 0, 6));
+    // One segment wholly after the cut, one across it.
+    for (const auto& [start, length] : {std::pair{3.16, 2.84}, std::pair{1.0, 1.5}}) {
+        auto zoom = std::make_shared<VEZoomModel>();
+        zoom->setStartTime(start);
+        zoom->setDurationTime(length);
+        cell->addZoomModelToTrackView(zoom);
+        cell->addZoomModelToVirualVideo(zoom);
+    }
+    const ZVTrackMaterialModelPtr R = cell->materialModel();
+    auto spans = [](const ZVTrackMaterialModelPtr& m) {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        for (const VEZoomModelPtr& z : m->media()->zoomModelArray()) {
+            out.emplace_back(ZVSecondsToMicroseconds(z->startTime()),
+                             ZVSecondsToMicroseconds(z->startTime() + z->durationTime()));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Spans = std::vector<std::pair<int64_t, int64_t>>;
+    const Spans whole = spans(R);
+    const zv::json::Json before = engine();
+    selectOnly({cell});
+    c.setSeekTime(2);
+    c.segmentationSelectedMaterialView();
+    ASSERT_EQ(c.mainTrackMaterialArray().size(), 2);
+    const ZVTrackMaterialModelPtr N = c.mainTrackMaterialArray()[1]->materialModel();
+    const Spans first{{1000000, 2000000}};
+    const Spans second{{0, 500000}, {1160000, 4000000}};
+    EXPECT_EQ(spans(R), first);
+    EXPECT_EQ(spans(N), second);
+    EXPECT_EQ(cell->zoomViewArray().size(), 1);
+    EXPECT_EQ(c.mainTrackMaterialArray()[1]->zoomViewArray().size(), 2);
+    EXPECT_CONSISTENT();
+    // The saved segments of each piece end within it.
+    std::vector<ZVTrackCategoryModel> rows(c.dataSourceArray().cbegin(), c.dataSourceArray().cend());
+    ZVMaterialArrayDic clips;
+    clips.insert(QStringLiteral("0"), {R, N});
+    const ZVProjectModel saved = ZVProjectManager::sharedManager().projectModelWithArray(rows, clips);
+    std::vector<std::vector<qint64>> ends;
+    for (const ZVDocTimeLineModel& line : saved.TimeLine) {
+        for (const ZVDocMaterialModel& piece : line.MaterialList) {
+            if (piece.MaterialType != MaterialTypeVideo) {
+                continue;
+            }
+            std::vector<qint64> e;
+            for (const ZVDocZoomModel& z : piece.Scale) {
+                EXPECT_LE(quint64(z.EndTimeLine), piece.EndCutTime - piece.StartCutTime);
+                e.push_back(z.EndTimeLine);
+            }
+            std::sort(e.begin(), e.end());
+            ends.push_back(e);
+        }
+    }
+    EXPECT_EQ(ends, (std::vector<std::vector<qint64>>{{2000000}, {500000, 4000000}}));
+    const zv::json::Json after = engine();
+
+    undo();
+    EXPECT_EQ(spans(R), whole);
+    EXPECT_EQ(engine(), before);
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_EQ(spans(R), first);
+    ASSERT_EQ(c.mainTrackMaterialArray().size(), 2);
+    EXPECT_EQ(spans(c.mainTrackMaterialArray()[1]->materialModel()), second);
+    EXPECT_EQ(engine(), after);
+    EXPECT_CONSISTENT();
+}
+
 // ---- Freeze frame --------------------------------------------------------------------------------
 
 TEST_F(TrackCutEdits, FreezeFrameInsertsATwoSecondStillOfTheFrameAtTheCut) {
@@ -292,6 +364,39 @@ TEST_F(TrackCutEdits, FreezeFrameInsertsATwoSecondStillOfTheFrameAtTheCut) {
     // The second number is the source time in hundredths, in 64 bits: 40 minutes do not wrap.
     EXPECT_TRUE(ZVTrackContent::freezeFrameName("/a.mp4", 2400LL * 1000000).endsWith(QStringLiteral("_240000")));
     EXPECT_NE(ZVTrackContent::freezeFrameName("/a.mp4", 1), ZVTrackContent::freezeFrameName("/b.mp4", 1));
+}
+
+TEST_F(TrackCutEdits, RedoneFreezeFrameKeepsTheStillAndTheRestBeforeTheNextClip) {
+    // A cut off the microsecond grid, as a pointer gives it: packed in whole microseconds, the next clip
+    // starts a fraction of one before the rest's own start.
+    ZVTrackContent& c = *content;
+    ZVTrackMaterialView* a = add(photo(MaterialTypePhoto, 2));
+    ZVTrackMaterialView* b = add(media("indexed.mp4", MaterialTypeVideo, 0, 3));
+    ZVTrackMaterialView* next = add(photo(MaterialTypePhoto, 2));
+    selectOnly({b});
+    const double t = 11.0 / 3;
+    c.setSeekTime(t);
+    c.freezeFrameSelectedMaterialView();
+    ASSERT_EQ(c.mainTrackMaterialArray().size(), 5);
+    const ZVTrackMaterialViewArray done = c.mainTrackMaterialArray();
+    const ZVTrackMaterialModelPtr still = done[2]->materialModel();
+    const ZVTrackMaterialModelPtr rest = done[3]->materialModel();
+    ASSERT_EQ(done[4], next);
+    const double restStart = rest->mediaOriginTime();
+    const double nextStart = next->materialModel()->mediaOriginTime();
+    for (int round = 0; round < 2; ++round) {
+        undo();
+        ASSERT_EQ(c.mainTrackMaterialArray(), (ZVTrackMaterialViewArray{a, b, next}));
+        redo();
+        const ZVTrackMaterialViewArray& now = c.mainTrackMaterialArray();
+        ASSERT_EQ(now.size(), 5);
+        EXPECT_EQ(now[2]->materialModel(), still) << "round " << round;
+        EXPECT_EQ(now[3]->materialModel(), rest) << "round " << round;
+        EXPECT_EQ(now[4], next) << "round " << round;
+        EXPECT_EQ(rest->mediaOriginTime(), restStart);
+        EXPECT_EQ(next->materialModel()->mediaOriginTime(), nextStart);
+        EXPECT_CONSISTENT();
+    }
 }
 
 TEST_F(TrackCutEdits, FreezeFrameByKind) {

@@ -63,8 +63,14 @@ std::string recordBits(const std::vector<ZVTrackCategoryModel>& rows, const ZVMa
             if (const VEMediaPtr& media = m->media()) {
                 line += " speed" + hex(media->videoSpeed()) + " animation" + hex(media->maStartTime()) +
                         hex(media->maDurationTime());
+                // In time order: a press brings a segment to the front of the list with no undo step.
+                std::vector<std::string> zooms;
                 for (const VEZoomModelPtr& z : media->zoomModelArray()) {
-                    line += " zoom" + hex(z->startTime()) + hex(z->durationTime());
+                    zooms.push_back(" zoom" + hex(z->startTime()) + hex(z->durationTime()));
+                }
+                std::sort(zooms.begin(), zooms.end());
+                for (const std::string& z : zooms) {
+                    line += z;
                 }
             }
             if (ZVTrackMaterialModel::isAudioKind(m->materialType()) && m->audio()) {
@@ -186,6 +192,14 @@ protected:
                                  return std::tie(a.StartTimeLine, a.FilePath, a.EndCutTime) <
                                         std::tie(b.StartTimeLine, b.FilePath, b.EndCutTime);
                              });
+            // Zoom segments in time order: a press brings one to the front of the list with no undo step.
+            for (ZVDocMaterialModel& clip : t.MaterialList) {
+                std::stable_sort(clip.Scale.begin(), clip.Scale.end(),
+                                 [](const ZVDocZoomModel& a, const ZVDocZoomModel& b) {
+                                     return std::tie(a.StartTimeLine, a.EndTimeLine) <
+                                            std::tie(b.StartTimeLine, b.EndTimeLine);
+                                 });
+            }
         }
         return m->toJsonText();
     }
@@ -686,8 +700,8 @@ int envOr(const char* name, int fallback) {
 }
 
 TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
-    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 4);
-    const int steps = envOr("ZV_RANDOM_EDIT_STEPS", 30);
+    const int seeds = envOr("ZV_RANDOM_EDIT_SEEDS", 6);
+    const int steps = envOr("ZV_RANDOM_EDIT_STEPS", std::getenv("ZV_SANITIZER_RUN") ? 60 : 300);
     int done = 0;
     int violations = 0;
     const int first = envOr("ZV_RANDOM_EDIT_FIRST_SEED", 1);
@@ -718,7 +732,7 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                     cells.push_back(cell);
                 }
             }
-            const int op = pick(12);
+            const int op = pick(17);
             ZVTrackMaterialView* cell = cells.empty() ? nullptr : cells[size_t(pick(int(cells.size())))];
             const double dx = real(-150, 150);
             switch (op) {
@@ -790,6 +804,40 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 content->addMaterialViewWithSeekTime(builtInTransition("dissolve"), real(0, 8));
                 break;
             }
+            case 12: // a freeze frame at the playhead
+                if (cell) {
+                    click(cell->frame().center());
+                    content->setSeekTime(cell->materialModel()->mediaOriginTime() +
+                                         real(0, 1) * cell->materialModel()->timelineLength());
+                    content->freezeFrameSelectedMaterialView();
+                }
+                break;
+            case 13: { // a voice-over recorded from the playhead
+                content->setSeekTime(real(0, 6));
+                content->startRecord();
+                content->recordingAudio(1);
+                content->stopRecord(file("music.wav"));
+                break;
+            }
+            case 14: // a zoom segment made at the playhead and kept
+                content->setSeekTime(real(0, content->maxMainSeekTime()));
+                content->zoomMainTrackMaterialView();
+                if (ZVTrackMaterialView* zoomed = content->currentZoomView() ? content->currentDragView() : nullptr) {
+                    // The zoom panel applies the segment, then its Done keeps it.
+                    zoomed->addZoomModelToVirualVideo(zoomed->materialModel()->media()->zoomModelArray().back());
+                    content->zoomDoneActionNotification();
+                }
+                break;
+            case 15: { // a clip of another row's kind added at the playhead
+                const quint64 kinds[] = {MaterialTypePIPPhoto, MaterialTypeMusic, MaterialTypeSubtitle, MaterialTypeText};
+                const quint64 kind = kinds[pick(4)];
+                content->setSeekTime(real(0, 6));
+                content->addMaterialViewWithSeekTime(kind == MaterialTypePIPPhoto ? photo(kind, real(0.5, 2))
+                                                     : kind == MaterialTypeMusic  ? music(0, real(1, 3), 1)
+                                                                                  : clip(kind, real(0.6, 2)),
+                                                     content->seekTime());
+                break;
+            }
             default: // a click that selects and changes nothing
                 if (cell) {
                     click(cell->frame().center());
@@ -823,6 +871,11 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         }
         EXPECT_EQ(difference(projectText(), end), "") << "redo all the way (operations " << log << ")";
         EXPECT_EQ(difference(timelineBits(), endBits), "") << "redo all the way (operations " << log << ")";
+        EXPECT_CONSISTENT();
+        // Saved, opened again and saved: the same project.
+        const std::vector<std::string> texts = reopenedTimes(1);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(difference(texts[0], texts[1]), "") << "reopened (operations " << log << ")";
         EXPECT_CONSISTENT();
     }
     std::printf("random edits: %d steps over %d seeds, %d violations\n", done, seeds, violations);

@@ -304,16 +304,60 @@ TEST_F(Transitions, RandomFillGivesEveryJunctionADifferentTransition) {
     EXPECT_CONSISTENT();
 }
 
-TEST_F(Transitions, RandomFillDoesNothingWithTooFewItemsOrClips) {
+TEST_F(Transitions, RandomFillFromTheBuiltInCatalogueIsOneUndoStep) {
+    // No folder given: the catalogue the library's tiles show, which lists its items twice ("all"
+    // and their own category) and keeps each package beside its list.
     ZVTrackContent& c = *content;
-    zvtest::TempDir dir;
-    bool called = false;
-    c.randomTransition(packageFolder(dir, 2), [&](int) { called = true; });
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(called);
-    for (auto* cell : cells) {
-        EXPECT_EQ(cell->materialModel()->transitionModel(), nullptr);
+    const QString bundle = ZVTrackContent::defaultTransitionCatalogue();
+    const auto items = ZVTrackContent::readAllTransitionItems(bundle);
+    ASSERT_GE(items.size(), 5);
+    QSet<QString> keys;
+    for (const MaterialItemModel& item : items) {
+        EXPECT_TRUE(QFileInfo::exists(item.materialItemPath)) << item.name.toStdString();
+        keys.insert(item.itemKey());
     }
+    EXPECT_EQ(keys.size(), items.size()) << "each item once";
+    // More junctions than the catalogue has transitions: every junction still gets one.
+    for (int i = 0; i < items.size(); ++i) {
+        cells.push_back(c.addMaterialViewWithSeekTime(clip(MaterialTypePhoto, 1), 0));
+    }
+    c.refreshMainTrackMaterialArray();
+    const qsizetype junctions = c.mainTrackMaterialArray().size() - 1;
+    const auto records = undoCount();
+    bool done = false;
+    int failed = -1;
+    c.randomTransition({}, [&](int f) {
+        failed = f;
+        done = true;
+    });
+    ASSERT_TRUE(waitFor(done));
+    EXPECT_EQ(failed, 0);
+    auto filled = [&c] {
+        int n = 0;
+        for (qsizetype i = 0; i + 1 < c.mainTrackMaterialArray().size(); ++i) {
+            n += c.mainTrackMaterialArray()[i]->materialModel()->transitionModel() ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(filled(), junctions);
+    QSet<QString> first;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto t = c.mainTrackMaterialArray()[i]->materialModel()->transitionModel();
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->filePath().startsWith(bundle)) << t->filePath().toStdString();
+        first.insert(t->filePath());
+    }
+    EXPECT_EQ(first.size(), items.size()) << "all different while the catalogue lasts";
+    EXPECT_EQ(c.transitionViewDic().size(), junctions);
+    EXPECT_CONSISTENT();
+    ASSERT_EQ(undoCount(), records + 1);
+    undo();
+    EXPECT_EQ(filled(), 0);
+    EXPECT_TRUE(c.transitionViewDic().isEmpty());
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_EQ(filled(), junctions);
+    EXPECT_CONSISTENT();
 }
 
 // A catalogue whose packages cannot be fetched: the fill ends, reports each junction, attaches

@@ -6,10 +6,12 @@
 #include "effects/fx_beauty.h"
 #include "effects/fx_look.h"
 #include "effects/fx_services.h"
+#include "services.h"
 
 #include <mlt++/Mlt.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -217,7 +219,10 @@ std::unique_ptr<Mlt::Producer> soundOnly(Mlt::Producer& source, const zv::engine
     if (!p->is_valid())
         return nullptr;
     p->set("video_index", -1);
-    p->set("warp_pitch", source.get_int("warp_pitch"));
+    if (std::strcmp(service, "timewarp") == 0 && source.get_int("warp_pitch") == 0 && source.get_double("warp_speed") > 4)
+        zv::engine::keepPitchOfWarpedSound(p->get_producer(), source.get_double("warp_speed")); // kept by filters
+    else
+        p->set("warp_pitch", source.get_int("warp_pitch"));
     p->set("length", source.get_length());
     return p;
 }
