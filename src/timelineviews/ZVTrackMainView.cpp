@@ -2,6 +2,7 @@
 
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVProjectModel.h"
 #include "kit/YZButton.h"
 #include "kit/ZVTextMeasure.h"
 #include "kit/ZVViewRefresh.h"
@@ -311,8 +312,11 @@ void ZVTrackMainView::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel
                                                 double openingTime) {
     const QList<ZVTrackCategoryModel> shown = rows.isEmpty() ? initialRows() : rows;
     categoryView()->setDataSourceArray(shown);
-    auto loaded = [done = std::move(done)] {
-        ZVProjectManager::sharedManager().setIsProjectChanged(false);
+    auto loaded = [this, done = std::move(done)] {
+        ZVProjectManager& pm = ZVProjectManager::sharedManager();
+        pm.setIsProjectChanged(false);
+        // The playhead as loaded is the file's: only a move from there asks the autosave for a write.
+        pm.setSeekTime(ZVDocTime::microseconds(contentView()->seekTime()));
         if (done) {
             done();
         }
