@@ -30,6 +30,14 @@ protected:
                                   [](const std::string& path) { return zvtest::makeTone(path, 660, 3); });
     }
 
+    // A new project with two green clips on the main track; the playhead stands at the second's start.
+    void projectWithTwoClips() {
+        ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+        Found tile;
+        ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
+        ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
+    }
+
     // The rows of the timeline, by object name, top to bottom.
     QStringList rowNames() {
         QList<Found> rows;
@@ -197,10 +205,7 @@ TEST_F(JourneyLastMile, AddTrackMenuTitlesAndRemoveAllEmptyTracks) {
 // Zoomed out as far as the slider goes, with the playhead on the second clip: View > Fit (Ctrl+0) shows
 // the whole project from its start (it kept the playhead's place on screen and scrolled the start away).
 TEST_F(JourneyLastMile, FitShowsTheWholeProjectFromItsStart) {
-    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
-    Found tile;
-    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
-    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
+    ASSERT_NO_FATAL_FAILURE(projectWithTwoClips());
     ASSERT_EQ(s.clips(QStringLiteral("row0")).size(), 2);
     const std::optional<Found> slider = s.widget(QStringLiteral("tool_scale"));
     ASSERT_TRUE(slider);
@@ -225,10 +230,7 @@ TEST_F(JourneyLastMile, FitShowsTheWholeProjectFromItsStart) {
 // The timeline's menu: Escape closes it, every time; a right-click on another clip while it is open
 // opens it there, for that clip.
 TEST_F(JourneyLastMile, TimelineMenuEscapeAndARightClickElsewhere) {
-    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
-    Found tile;
-    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &tile));
-    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(tile, QStringLiteral("row0")));
+    ASSERT_NO_FATAL_FAILURE(projectWithTwoClips());
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
     s.pause(300);
     QList<Found> cells = cellsOn(s, QStringLiteral("row0"));

@@ -85,6 +85,24 @@ MaterialItemModelPtr item(int type, const QString& name, const QString& package 
     return m;
 }
 
+// A local sound file's tile record.
+MaterialItemModelPtr localSound() {
+    auto sound = item(LibraryMaterialLocal, "song.wav");
+    sound->materialItemPath = QStringLiteral("/media/song.wav");
+    return sound;
+}
+
+// The tile, showing the item, placed in a window of its own with empty space around it.
+template <class Tile>
+Tile* shownInWindow(Tile* tile, QWidget* host, const MaterialItemModelPtr& shown) {
+    host->resize(300, 200);
+    tile->setParent(host);
+    tile->setGeometry(100, 50, SourceMaterialItem::kWidth, SourceMaterialItem::kHeight);
+    tile->setItemModel(shown);
+    host->show();
+    return tile;
+}
+
 void enter(QWidget* w) {
     QEnterEvent e(QPointF(10, 10), QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)));
     QApplication::sendEvent(w, &e);
@@ -357,14 +375,7 @@ TEST_F(LibraryTile, ThePointerOntoASoundTilesMiddleEntersItOnce) {
         }
     };
     QWidget host;
-    host.resize(300, 200);
-    auto* tile = new CountingTile;
-    tile->setParent(&host);
-    tile->setGeometry(100, 50, SourceMaterialItem::kWidth, SourceMaterialItem::kHeight);
-    auto sound = item(LibraryMaterialLocal, "song.wav");
-    sound->materialItemPath = QStringLiteral("/media/song.wav");
-    tile->setItemModel(sound);
-    host.show();
+    auto* tile = shownInWindow(new CountingTile, &host, localSound());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QWindow* window = host.windowHandle();
     const QPoint empty(10, 10);
@@ -393,13 +404,7 @@ TEST_F(LibraryTile, ThePointerOntoASoundTilesMiddleEntersItOnce) {
 // (it stayed on screen for the rest of the session, over every panel).
 TEST_F(LibraryTile, AnAddButtonDraggedAwayTakesItsExplanationAlong) {
     QWidget host;
-    host.resize(300, 200);
-    auto* tile = new RecordingTile;
-    tile->setParent(&host);
-    tile->setGeometry(100, 50, SourceMaterialItem::kWidth, SourceMaterialItem::kHeight);
-    auto star = item(LibraryMaterialSticker, "star_spin");
-    tile->setItemModel(star);
-    host.show();
+    auto* tile = shownInWindow(new RecordingTile, &host, item(LibraryMaterialSticker, "star_spin"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     enter(tile);
     YZButton* add = tile->leftAddButton();
@@ -422,9 +427,7 @@ TEST_F(LibraryTile, AnAddButtonDraggedAwayTakesItsExplanationAlong) {
 
     // A right-click on a sound's centre button opens the tile's menu and hides the button under the
     // pointer: its explanation goes too.
-    auto sound = item(LibraryMaterialLocal, "song.wav");
-    sound->materialItemPath = QStringLiteral("/media/song.wav");
-    tile->setItemModel(sound);
+    tile->setItemModel(localSound());
     leave(tile);
     enter(tile);
     YZButton* centre = tile->centerAddButton();
