@@ -38,7 +38,8 @@ public:
 protected:
     void accept() override {
         const QStringList chosen = selectedFiles();
-        const bool folder = std::any_of(chosen.begin(), chosen.end(), [](const QString& p) { return QFileInfo(p).isDir(); });
+        const bool folder =
+            std::any_of(chosen.begin(), chosen.end(), [](const QString& p) { return QFileInfo(p).isDir(); });
         const bool allThere =
             std::all_of(chosen.begin(), chosen.end(), [](const QString& p) { return QFileInfo::exists(p); });
         if (folder && allThere) {

@@ -176,8 +176,8 @@ double menuWidth() {
     for (const MenuRow& r : kMenuRows) {
         for (unsigned int language : {ZVLanguageTypeEnglish, ZVLanguageTypeChinese}) {
             if (r.titleKey) {
-                const QString title = languages.lookup(ZVLanguageManager::resourceNameForType(language),
-                                                       QString::fromLatin1(r.titleKey));
+                const QString title =
+                    languages.lookup(ZVLanguageManager::resourceNameForType(language), QString::fromLatin1(r.titleKey));
                 widest = std::max(widest, ZVTextMeasure::systemTextWidth(title, 13));
             }
         }

@@ -9,9 +9,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QJsonArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -78,7 +78,8 @@ protected:
         QString best;
         QDateTime bestTime = since;
         const QString base = QFileInfo(QDir::homePath()).absolutePath();
-        for (QDirIterator it(base, {QStringLiteral("*.zvp")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        for (QDirIterator it(base, {QStringLiteral("*.zvp")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
             const QFileInfo f(it.next());
             QFile in(f.absoluteFilePath());
             if (f.lastModified() <= bestTime || !in.open(QIODevice::ReadOnly)) {
@@ -127,8 +128,8 @@ TEST_F(JourneyLastMile, TheMiddleOfASoundTileAndItsMenu) {
         s.moveTo(QPoint(tile.seen().right() + 12, tile.seen().center().y()));
         s.pause(150);
         s.moveTo(tile.seen().center() - QPoint(0, 8));
-        ASSERT_TRUE(s.waitFor([&] { return s.widget(QStringLiteral("YZButton"), {.in = tile.seen()}).has_value(); },
-                              3000))
+        ASSERT_TRUE(
+            s.waitFor([&] { return s.widget(QStringLiteral("YZButton"), {.in = tile.seen()}).has_value(); }, 3000))
             << "no add button on the hovered tile. " << s.deathReason().toStdString();
     }
     s.screenshot(QStringLiteral("last-mile-sound-tile"), tile.seen().adjusted(-20, -20, 20, 20));
@@ -139,21 +140,25 @@ TEST_F(JourneyLastMile, TheMiddleOfASoundTileAndItsMenu) {
     ASSERT_TRUE(s.waitFor([&] { return (menu = s.window(QStringLiteral("BaseMenuView"))).has_value(); }, 5000))
         << "no menu on a right-click on the sound's tile";
     QStringList rows;
-    ASSERT_TRUE(s.waitFor([&] {
-        rows.clear();
-        QList<Found> labels;
-        for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
-            if (menu->rect().contains(l.seen().center()) && !l.text().isEmpty()) {
-                labels << l;
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            rows.clear();
+            QList<Found> labels;
+            for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
+                if (menu->rect().contains(l.seen().center()) && !l.text().isEmpty()) {
+                    labels << l;
+                }
             }
-        }
-        std::sort(labels.begin(), labels.end(), [](const Found& a, const Found& b) { return a.rect().y() < b.rect().y(); });
-        for (const Found& l : labels) {
-            rows << l.text();
-        }
-        rows.removeDuplicates(); // the menu is listed as a window and as its parent's child
-        return rows.size() == 5;
-    }, 3000)) << rows.join(QStringLiteral(" | ")).toStdString();
+            std::sort(labels.begin(), labels.end(),
+                      [](const Found& a, const Found& b) { return a.rect().y() < b.rect().y(); });
+            for (const Found& l : labels) {
+                rows << l.text();
+            }
+            rows.removeDuplicates(); // the menu is listed as a window and as its parent's child
+            return rows.size() == 5;
+        },
+        3000))
+        << rows.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Add to music track"), QStringLiteral("Preview"),
                                  QStringLiteral("Remove from library"), QStringLiteral("Show in folder"),
                                  QStringLiteral("Properties")}));
@@ -168,8 +173,8 @@ TEST_F(JourneyLastMile, AddTrackMenuTitlesAndRemoveAllEmptyTracks) {
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     for (const char* language : {"Menu_Chinese", "Menu_English"}) {
         SCOPED_TRACE(language);
-        ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"),
-                                  QString::fromLatin1(language)}));
+        ASSERT_TRUE(s.chooseMenu(
+            {QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QString::fromLatin1(language)}));
         s.pause(300);
         const std::optional<Found> menu = openAddTrackMenu();
         ASSERT_TRUE(menu) << "the corner above the row headers opens no add-track menu";
@@ -215,15 +220,18 @@ TEST_F(JourneyLastMile, FitShowsTheWholeProjectFromItsStart) {
     ASSERT_TRUE(row);
     s.key(QStringLiteral("ctrl+0"));
     QList<Found> cells;
-    ASSERT_TRUE(s.waitFor([&] {
-        cells = cellsOn(s, QStringLiteral("row0"));
-        // The end may lie under the rows' vertical scroll bar.
-        return cells.size() == 2 && std::abs(cells.first().rect().left() - row->seen().left()) <= 2 &&
-               cells.last().rect().right() <= row->seen().right() + 20;
-    }, 5000)) << "after Fit " << cells.size() << " clips show, the first from x "
-              << (cells.isEmpty() ? -1 : cells.first().rect().left()) << " to the last's end at "
-              << (cells.isEmpty() ? -1 : cells.last().rect().right()) << ", the row from " << row->seen().left()
-              << " to " << row->seen().right();
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            cells = cellsOn(s, QStringLiteral("row0"));
+            // The end may lie under the rows' vertical scroll bar.
+            return cells.size() == 2 && std::abs(cells.first().rect().left() - row->seen().left()) <= 2 &&
+                   cells.last().rect().right() <= row->seen().right() + 20;
+        },
+        5000))
+        << "after Fit " << cells.size() << " clips show, the first from x "
+        << (cells.isEmpty() ? -1 : cells.first().rect().left()) << " to the last's end at "
+        << (cells.isEmpty() ? -1 : cells.last().rect().right()) << ", the row from " << row->seen().left() << " to "
+        << row->seen().right();
     s.screenshot(QStringLiteral("last-mile-fit"));
 }
 
@@ -248,10 +256,13 @@ TEST_F(JourneyLastMile, TimelineMenuEscapeAndARightClickElsewhere) {
     ASSERT_TRUE(menu);
     const QRect firstMenu = menu->rect();
     s.click(second, 3);
-    ASSERT_TRUE(s.waitFor([&] {
-        menu = s.widget(QStringLiteral("ZVTrackContentMenu"));
-        return menu && menu->rect() != firstMenu;
-    }, 3000)) << "the right-click on the other clip only closed the menu";
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            menu = s.widget(QStringLiteral("ZVTrackContentMenu"));
+            return menu && menu->rect() != firstMenu;
+        },
+        3000))
+        << "the right-click on the other clip only closed the menu";
     EXPECT_LE(std::abs(menu->rect().left() - second.x()), 2) << "the menu does not hang from the second click";
     cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 2);
@@ -275,17 +286,20 @@ TEST_F(JourneyLastMile, AnExplanationGoesWithTheDrag) {
     s.pause(150);
     s.moveTo(tile.seen().center());
     std::optional<Found> add;
-    ASSERT_TRUE(s.waitFor([&] {
-        // The left of the tile's two buttons adds to the main track.
-        add = s.widget(QStringLiteral("YZButton"), {.in = tile.seen()});
-        return add.has_value();
-    }, 3000)) << "no add button on the hovered tile";
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            // The left of the tile's two buttons adds to the main track.
+            add = s.widget(QStringLiteral("YZButton"), {.in = tile.seen()});
+            return add.has_value();
+        },
+        3000))
+        << "no add button on the hovered tile";
     s.moveTo(add->center());
     ASSERT_TRUE(s.waitFor([&] { return s.widget(QStringLiteral("explanation")).has_value(); }, 3000))
         << "the add button explains nothing";
     s.screenshot(QStringLiteral("last-mile-explanation"), tile.seen().adjusted(-20, -20, 200, 60));
-    ASSERT_TRUE(s.dragAndDrop(add->center(), target,
-                              [&] { return s.widget(QStringLiteral("dropShadow")).has_value(); }));
+    ASSERT_TRUE(
+        s.dragAndDrop(add->center(), target, [&] { return s.widget(QStringLiteral("dropShadow")).has_value(); }));
     ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row0")).size() == before + 1; }, 5000))
         << "the dragged tile did not land";
     // Away over the preview, where no button is.
@@ -294,11 +308,13 @@ TEST_F(JourneyLastMile, AnExplanationGoesWithTheDrag) {
     s.moveTo(preview->seen().topLeft() + QPoint(5, 5));
     s.pause(300);
     EXPECT_TRUE(s.widgets(QStringLiteral("explanation")).isEmpty()) << "the explanation stays after the drag";
-    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}));
+    ASSERT_TRUE(
+        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}));
     s.pause(300);
     EXPECT_TRUE(s.widgets(QStringLiteral("explanation")).isEmpty()) << "the explanation comes back with the language";
     s.screenshot(QStringLiteral("last-mile-no-explanation"));
-    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
+    ASSERT_TRUE(
+        s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_English")}));
 }
 
 // A new project, left without a clip and closed: the welcome window's recent list has it.
@@ -360,8 +376,8 @@ TEST_F(JourneyLastMile, TheAutosaveKeepsThePlayhead) {
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
     QString file;
-    ASSERT_TRUE(s.waitFor([&] { return !(file = journey::newestWritten(QStringLiteral("zvp"), since)).isEmpty(); },
-                          15000));
+    ASSERT_TRUE(
+        s.waitFor([&] { return !(file = journey::newestWritten(QStringLiteral("zvp"), since)).isEmpty(); }, 15000));
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 1);
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
@@ -372,11 +388,14 @@ TEST_F(JourneyLastMile, TheAutosaveKeepsThePlayhead) {
     double shown = -1;
     ASSERT_TRUE(s.waitFor([&] { return (shown = journey::shownTime(s)) > 0.5; }, 3000)) << "the playhead did not move";
     // A new project's file is named anew at each save: the newest one holds the playhead.
-    EXPECT_TRUE(s.waitFor([&] {
-        file = journey::newestWritten(QStringLiteral("zvp"), since);
-        return std::abs(savedPlayhead(file) - shown) < 0.05;
-    }, 25000)) << "the autosave keeps the playhead at " << savedPlayhead(file) << " s, not " << shown << " s (clip "
-               << length << " s)";
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+            file = journey::newestWritten(QStringLiteral("zvp"), since);
+            return std::abs(savedPlayhead(file) - shown) < 0.05;
+        },
+        25000))
+        << "the autosave keeps the playhead at " << savedPlayhead(file) << " s, not " << shown << " s (clip " << length
+        << " s)";
 }
 
 } // namespace

@@ -93,8 +93,7 @@ MaterialItemModelPtr localSound() {
 }
 
 // The tile, showing the item, placed in a window of its own with empty space around it.
-template <class Tile>
-Tile* shownInWindow(Tile* tile, QWidget* host, const MaterialItemModelPtr& shown) {
+template <class Tile> Tile* shownInWindow(Tile* tile, QWidget* host, const MaterialItemModelPtr& shown) {
     host->resize(300, 200);
     tile->setParent(host);
     tile->setGeometry(100, 50, SourceMaterialItem::kWidth, SourceMaterialItem::kHeight);

@@ -347,14 +347,18 @@ TEST_F(MainWindow, AMovedPlayheadIsWrittenByTheNextAutosave) {
         double us;
     };
     const Move moves[] = {
-        {"the preview's slider", [&] {
-             zv::NotificationCenter::defaultCenter().postNotification(
-                 N::VideoSliderSeekChangedNotification, nullptr, {{QStringLiteral("sliderSeekTime"), 1.5}});
-         }, 1500000},
-        {"playback paused", [&] {
-             zv::NotificationCenter::defaultCenter().postNotification(
-                 N::VideoSliderTimerRunningNotification, nullptr, {{QStringLiteral("sliderSeekTime"), 2.25}});
-         }, 2250000},
+        {"the preview's slider",
+         [&] {
+             zv::NotificationCenter::defaultCenter().postNotification(N::VideoSliderSeekChangedNotification, nullptr,
+                                                                      {{QStringLiteral("sliderSeekTime"), 1.5}});
+         },
+         1500000},
+        {"playback paused",
+         [&] {
+             zv::NotificationCenter::defaultCenter().postNotification(N::VideoSliderTimerRunningNotification, nullptr,
+                                                                      {{QStringLiteral("sliderSeekTime"), 2.25}});
+         },
+         2250000},
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.how);
