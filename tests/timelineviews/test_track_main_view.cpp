@@ -181,6 +181,8 @@ TEST_F(TrackMainView, AddTrackMenuTitlesShowWhole) {
         for (ZVTrackMenuItem* row : menu->itemArray()) {
             const QString title = row->titleLabel()->stringValue();
             EXPECT_EQ(row->titleLabel()->displayedLines(), QStringList{title}) << title.toStdString() << " is cut";
+            EXPECT_EQ(row->titleLabel()->qtHorizontalAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft)
+                << title.toStdString() << " does not start at the row's icon";
             EXPECT_EQ(row->width(), menu->width() - 6);
         }
     }
