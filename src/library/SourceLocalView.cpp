@@ -29,10 +29,32 @@ namespace {
 const QColor kBackground(0x19, 0x19, 0x19);
 const char* const kFilterKeys[] = {"AllItem", "AllItem2", "AudioItem", "VideoItem", "PicItem"};
 
+// Files and folders may be chosen: Open with a folder among the chosen items takes it (its media are
+// imported), where the toolkit's dialog would only step into it. A double click still steps in.
+class FilesAndFoldersDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        const bool folder =
+            std::any_of(chosen.begin(), chosen.end(), [](const QString& p) { return QFileInfo(p).isDir(); });
+        const bool allThere =
+            std::all_of(chosen.begin(), chosen.end(), [](const QString& p) { return QFileInfo::exists(p); });
+        if (folder && allThere) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 QStringList defaultOpenPanel(QWidget* parent) {
-    QFileDialog dialog(parent);
+    FilesAndFoldersDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    // The platform's own dialog could not take a folder among files.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
     QStringList patterns;
     for (const QString& e : ZVFileManager::mediaExtensionList().split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -449,9 +449,14 @@ void SourceMaterialItem::setIsSelected(bool selected) {
 }
 
 void SourceMaterialItem::hiddenButton() {
-    leftAddButton_->hide();
-    centerAddButton_->hide();
-    pipAddButton_->hide();
+    for (YZButton* button : {leftAddButton_, centerAddButton_, pipAddButton_}) {
+        // A button hidden under the pointer (a drag from it, a right-click on it) hears no leave, and
+        // its explanation lives in the window's content: it goes with the button.
+        if (button->mouseIn() || button->isExplanationShown()) {
+            button->hiddenExplainString();
+        }
+        button->hide();
+    }
 }
 
 void SourceMaterialItem::showCenterButton(bool showPip) {
@@ -646,6 +651,12 @@ bool SourceMaterialItem::unarchiveFile(const QString& zipPath) {
 
 void SourceMaterialItem::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
+    // Showing a button under the pointer makes the toolkit report the entry again, while this one is
+    // handled: only a change of the hover state does anything.
+    if (hovered_) {
+        return;
+    }
+    hovered_ = true;
     const bool present = itemModel_ && isItemPresent(*itemModel_);
     isDowned_ = present;
     maskView_->setVisible(present);
@@ -663,6 +674,7 @@ void SourceMaterialItem::enterEvent(QEnterEvent* event) {
 
 void SourceMaterialItem::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    hovered_ = false;
     hiddenButton();
     maskView_->setVisible(isSelected_);
     notDownView_->hide();
@@ -691,6 +703,7 @@ void SourceMaterialItem::showEvent(QShowEvent* event) {
 
 void SourceMaterialItem::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    hovered_ = false; // a hidden tile hears no leave
     setImage(QPixmap());
 }
 
@@ -805,6 +818,8 @@ bool SourceMaterialItem::draggingItemView(QMouseEvent* event) {
     data->setData(QString::fromLatin1(ZVTrackMaterialModel::kDragMimeType), payload);
     data->setData(QStringLiteral("text/plain"), payload);
     const QPixmap icon = QFileIconProvider().icon(QFileInfo(itemModel_->materialItemPath)).pixmap(32, 32);
+    // The drag may start from an add button: neither the buttons nor their explanations stay behind.
+    hiddenButton();
     beginDraggingSession(data, icon, QPoint(16, 16));
     return true;
 }

@@ -143,6 +143,7 @@ private:
     qint64 viewTag_ = 0;
     bool isSelected_ = false;
     bool isDowned_ = false;
+    bool hovered_ = false; // the pointer's entry has been handled and its leave has not come yet
     SourceMaterialItemDelegate* delegate_ = nullptr;
     QPixmap materialImage_;
     QPointF originPoint_;

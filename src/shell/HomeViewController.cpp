@@ -5,6 +5,7 @@
 #include "data/VEVirualVideo.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVProjectModel.h"
 #include "rdve.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVViewFrame.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QShowEvent>
 
+#include <cstdlib>
 #include <utility>
 #include <QVBoxLayout>
 
@@ -182,23 +184,35 @@ void HomeViewController::stopDraftTimer() {
     draftTimer_.stop();
 }
 
+namespace {
+// Whether the timeline's playhead stands where the project file keeps it (the last save's, or the
+// opened file's): within a millisecond, as the preview hands its position back in single precision.
+bool playheadIsSaved(const ZVTrackContent* content) {
+    const qint64 now = ZVDocTime::microseconds(content->seekTime());
+    return std::llabs(now - ZVProjectManager::sharedManager().seekTime()) < 1000;
+}
+} // namespace
+
 bool HomeViewController::autosaveDraft() {
     if (!isOpenedFile_) {
         return false;
     }
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
     const quint64 edits = ZVTrackUndoManager::sharedManager().editCount();
+    ZVTrackContent* content = bottomMainView_->trackMainView()->contentView();
+    // A moved playhead counts as a change: a reopened project starts where the user left it.
+    const bool playheadMoved = !playheadIsSaved(content);
     // A project just opened, or written since its last edit, is not written again: the file on
     // disk stays the user's as it stands (a new project still gets its first file).
-    if (!pm.isProjectChanged() && edits == savedEditCount_ && !pm.projectFile().isEmpty()) {
+    if (!pm.isProjectChanged() && edits == savedEditCount_ && !playheadMoved && !pm.projectFile().isEmpty()) {
         return true;
     }
     // Lowered before the write, so an edit made while it runs still counts as unsaved.
-    const bool wasChanged = pm.isProjectChanged();
+    const bool wasChanged = pm.isProjectChanged() || playheadMoved;
     pm.setIsProjectChanged(false);
     // The file is written on the save queue; the title bar hears how it went when it lands.
     QPointer<HomeViewController> self(this);
-    bottomMainView_->trackMainView()->contentView()->saveDocToDraftInBackground([self, edits, wasChanged](bool written) {
+    content->saveDocToDraftInBackground([self, edits, wasChanged](bool written) {
         if (!self) {
             return;
         }
@@ -446,8 +460,8 @@ bool HomeViewController::saveBeforeReplacing() {
     }
     flushPendingSaves();
     ZVTrackContent* content = bottomMainView_->trackMainView()->contentView();
-    if (content->exportClips().empty()) {
-        return true; // a timeline without clips has nothing to keep
+    if (content->dataSourceArray().isEmpty()) {
+        return true; // a timeline without rows has nothing to keep; rows without clips are kept
     }
     if (bottomMainView_->saveProjectAndConver()) {
         titleView_->updateSaveDraftTime();

@@ -74,6 +74,11 @@ QJsonObject describe(const QWidget* w) {
     if (const auto* cell = dynamic_cast<const ZVTrackMaterialView*>(w); cell && cell->materialModel()) {
         o[QStringLiteral("clipName")] = cell->materialModel()->name();
         o[QStringLiteral("clipLength")] = cell->materialModel()->timelineLength();
+        o[QStringLiteral("clipSelected")] = cell->selected() != 0;
+    }
+    // Whether a kit label shows its whole text (a cut one ends in an ellipsis).
+    if (const auto* f = dynamic_cast<const ZVTextFieldBase*>(w); f && !f->stringValue().isEmpty()) {
+        o[QStringLiteral("textCut")] = f->displayedLines().join(QLatin1Char(' ')) != f->stringValue().simplified();
     }
     o[QStringLiteral("tip")] = w->toolTip();
     o[QStringLiteral("visible")] = w->isVisible();

@@ -841,7 +841,8 @@ void ZVTrackContent::redrawContentAndMaterials() {
 }
 
 void ZVTrackContent::deleteEmptyContents() {
-    // Every empty row but the main track goes, bottom up so that indices above stay valid.
+    // Every empty row but the main track goes, default and spare rows too: putting them back at once
+    // would leave the timeline as it was. An add or a drop makes the row it needs again.
     QList<qint64> empty;
     for (qint64 i = 1; i < dataSourceArray_.size(); ++i) {
         if (!rowHasCells(i)) {
@@ -851,7 +852,6 @@ void ZVTrackContent::deleteEmptyContents() {
     if (!empty.isEmpty()) {
         autoDeleteTrackWithArray(empty);
     }
-    autoAddDefaultTrack();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -73,7 +73,7 @@ public:
     qint64 autoDeleteTrackWithIndex(qint64 index);
     void autoDeleteTrackWithArray(QList<qint64> indexes);
     void redrawContentAndMaterials();
-    // Removes every empty row but the main track, then restores the default rows.
+    // Removes every empty row but the main track; default and spare rows come back with the edits that need them.
     void deleteEmptyContents();
 
     // ---- Clips ----

@@ -4,6 +4,7 @@
 
 #include "data/ZVEditViewManager.h"
 #include "kit/ZVFlippedView.h"
+#include "kit/ZVMouseDownMonitor.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "timeline/ZVTrackContentMenu.h"
@@ -11,12 +12,53 @@
 #include "timeline/ZVTrackUndoManager.h"
 #include "timeline/ZVTrackZoomView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+
+namespace {
+
+// Escape closes the open menu, wherever the keyboard's focus is: the key is taken before an Escape
+// shortcut of the window or a focused field can have it.
+class MenuEscape : public QObject {
+public:
+    explicit MenuEscape(ZVGraphicMenu* menu) : QObject(menu), menu_(menu) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !menu_->isShown() ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+            return QObject::eventFilter(watched, event);
+        }
+        event->accept();
+        if (type == QEvent::KeyPress) {
+            menu_->hiddenMenuView();
+        }
+        return true;
+    }
+
+private:
+    ZVGraphicMenu* menu_;
+};
+
+} // namespace
 
 ZVTrackContentMenu* ZVTrackContent::graphicMenu() {
     if (!graphicMenu_) {
         graphicMenu_ = new ZVTrackContentMenu(QRectF(0, 50, 150, 100), this);
+        new MenuEscape(graphicMenu_);
+        // A right-click elsewhere closes the menu and goes on, so that the timeline opens it there. This
+        // monitor comes before the menu's own, which would take the click for closing alone.
+        QPointer<ZVTrackContentMenu> menu(graphicMenu_);
+        ZVMouseDownMonitor::shared().addLocalMonitor(graphicMenu_, [menu](QMouseEvent* event) {
+            if (menu && menu->isShown() && event->button() == Qt::RightButton &&
+                !ZVMouseDownMonitor::globalRect(menu).contains(event->globalPosition())) {
+                menu->hiddenMenuView();
+            }
+            return false;
+        });
         connect(graphicMenu_, &ZVGraphicMenu::clickedAtIndex, this,
                 [this](ZVGraphicMenu* menu, int index) { graphicMenuClickedAtIndex(menu, index); });
     }

@@ -259,7 +259,8 @@ bool ZVTrackContent::saveProjectInBackground(std::function<void(bool)> done) {
 }
 
 bool ZVTrackContent::saveProjectAndConver() {
-    if (exportClips().empty()) {
+    // Rows without a clip are still the user's project: only a timeline without rows has nothing.
+    if (dataSourceArray_.isEmpty()) {
         return false;
     }
     QImage picture;

@@ -28,7 +28,7 @@ ZVTrackMenuItem::ZVTrackMenuItem(const QRectF& frame, QWidget* parent) : QWidget
     titleLabel_ = new ZVLabel(this);
     titleLabel_->setGeometry(QRectF(34, 5, frame.width() - 34 - 15, 24).toRect());
     titleLabel_->setBordered(false);
-    titleLabel_->setAlignment(Qt::AlignLeft);
+    titleLabel_->setAlignment(ZVTextFieldBase::AlignLeft);
     QFont font = titleLabel_->font();
     font.setPixelSize(13);
     titleLabel_->setFont(font);

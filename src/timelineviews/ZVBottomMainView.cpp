@@ -196,14 +196,20 @@ void ZVBottomMainView::bottomToolViewAdapteScaleAction(BottomToolView*, QObject*
     // A short timeline fits only past the widest zoom: it gets the widest, and the zoom factor stays
     // the one shown, so that the next step out narrows the clips at once.
     const double fit = ZVTrackRuler::clampedSecondWidth(width / total);
-    if (fit == trackMainView_->secondWidth())
-        return;
+    // Fit shows the project from its start, also at the scale that already fits it.
+    const bool rescale = fit != trackMainView_->secondWidth();
+    if (rescale) {
+        secondWidthScale_ = fit / kMaxSecondWidth;
+        toolView_->sliderSize()->setPercentage(float(secondWidthScale_));
+        // Keeps the playhead's place on screen: the scroll to the start comes after it.
+        trackMainView_->setSecondWidth(fit);
+    }
+    trackMainView_->rulerView()->setOffsetX(0);
     content->scrollView()->horizontalScrollBar()->setValue(0);
     content->setScrollOffsetX(0);
-    secondWidthScale_ = fit / kMaxSecondWidth;
-    toolView_->sliderSize()->setPercentage(float(secondWidthScale_));
-    trackMainView_->setSecondWidth(fit);
-    content->redrawPictures();
+    if (rescale) {
+        content->redrawPictures();
+    }
 }
 
 void ZVBottomMainView::zoomStep(double delta) {

@@ -2,7 +2,9 @@
 
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVProjectModel.h"
 #include "kit/YZButton.h"
+#include "kit/ZVTextMeasure.h"
 #include "kit/ZVViewRefresh.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -11,6 +13,9 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 } // namespace
@@ -73,6 +78,7 @@ ZVTrackContent* ZVTrackMainView::contentView() {
 YZButton* ZVTrackMainView::manageButton() {
     if (!manageButton_) {
         manageButton_ = new YZButton(this);
+        manageButton_->setObjectName(QStringLiteral("manageButton"));
         manageButton_->setGeometry(0, 0, int(kHeaderWidth), int(kRulerHeight));
         // The corner above the row headers opens the add-track menu: without a visible control
         // the menu could not be reached at all.
@@ -142,23 +148,47 @@ QList<ZVTrackCategoryModel> ZVTrackMainView::initialRows() {
     return rows;
 }
 
+namespace {
+struct MenuRow {
+    const char* image;
+    quint64 menuType;
+    const char* titleKey;
+};
+const MenuRow kMenuRows[] = {
+    {"imgTimeLine_PictureInVideo", 1, "AddCollageTrack"},
+    {"wrords", 2, "AddTextTrack"},
+    {"imgTimeLine_Effect", 3, "AddEffect_FilterTrack"},
+    {"imgTimeLine_Overlay", 4, "AddOverlayTrack"},
+    {"music", 5, "AddAudioTrack"},
+    {nullptr, 0, nullptr},
+    {"music", 6, "RemoveAllBlankTrack"},
+};
+constexpr double kMenuWidth = 176;
+
+// The add-track menu's width: the longest title of either language fits, so that no title is cut and
+// a language switch keeps the width; never below kMenuWidth.
+double menuWidth() {
+    // Beside a title in its row: the row's margins, the icon before it, the gap after it, the label's
+    // insets and a point to spare.
+    constexpr double kBesideTitle = 3 * 2 + 34 + 15 + 2 * 2 + 1;
+    ZVLanguageManager& languages = ZVLanguageManager::sharedManager();
+    double widest = 0;
+    for (const MenuRow& r : kMenuRows) {
+        for (unsigned int language : {ZVLanguageTypeEnglish, ZVLanguageTypeChinese}) {
+            if (r.titleKey) {
+                const QString title =
+                    languages.lookup(ZVLanguageManager::resourceNameForType(language), QString::fromLatin1(r.titleKey));
+                widest = std::max(widest, ZVTextMeasure::systemTextWidth(title, 13));
+            }
+        }
+    }
+    return std::max(kMenuWidth, std::ceil(widest + kBesideTitle));
+}
+} // namespace
+
 QList<ZVTrackMenuModel> ZVTrackMainView::menuRows() {
-    struct Row {
-        const char* image;
-        quint64 menuType;
-        const char* titleKey;
-    };
-    static const Row table[] = {
-        {"imgTimeLine_PictureInVideo", 1, "AddCollageTrack"},
-        {"wrords", 2, "AddTextTrack"},
-        {"imgTimeLine_Effect", 3, "AddEffect_FilterTrack"},
-        {"imgTimeLine_Overlay", 4, "AddOverlayTrack"},
-        {"music", 5, "AddAudioTrack"},
-        {nullptr, 0, nullptr},
-        {"music", 6, "RemoveAllBlankTrack"},
-    };
     QList<ZVTrackMenuModel> rows;
-    for (const Row& r : table) {
+    for (const MenuRow& r : kMenuRows) {
         ZVTrackMenuModel m;
         m.menuType = r.menuType;
         if (r.image)
@@ -177,6 +207,9 @@ void ZVTrackMainView::initTrackData() {
 }
 
 void ZVTrackMainView::initMenuData() {
+    // As wide as the longest title of either language: no title is cut, and a language switch keeps
+    // the menu's width.
+    menuView()->resize(int(menuWidth()), menuView()->height());
     menuView()->setDataSource(menuRows());
 }
 
@@ -279,8 +312,11 @@ void ZVTrackMainView::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel
                                                 double openingTime) {
     const QList<ZVTrackCategoryModel> shown = rows.isEmpty() ? initialRows() : rows;
     categoryView()->setDataSourceArray(shown);
-    auto loaded = [done = std::move(done)] {
-        ZVProjectManager::sharedManager().setIsProjectChanged(false);
+    auto loaded = [this, done = std::move(done)] {
+        ZVProjectManager& pm = ZVProjectManager::sharedManager();
+        pm.setIsProjectChanged(false);
+        // The playhead as loaded is the file's: only a move from there asks the autosave for a write.
+        pm.setSeekTime(ZVDocTime::microseconds(contentView()->seekTime()));
         if (done) {
             done();
         }

@@ -16,6 +16,7 @@
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -81,6 +83,23 @@ MaterialItemModelPtr item(int type, const QString& name, const QString& package 
     m->alias_list->en_US = name + " (en)";
     m->alias_list->zh_CN = name + " (zh)";
     return m;
+}
+
+// A local sound file's tile record.
+MaterialItemModelPtr localSound() {
+    auto sound = item(LibraryMaterialLocal, "song.wav");
+    sound->materialItemPath = QStringLiteral("/media/song.wav");
+    return sound;
+}
+
+// The tile, showing the item, placed in a window of its own with empty space around it.
+template <class Tile> Tile* shownInWindow(Tile* tile, QWidget* host, const MaterialItemModelPtr& shown) {
+    host->resize(300, 200);
+    tile->setParent(host);
+    tile->setGeometry(100, 50, SourceMaterialItem::kWidth, SourceMaterialItem::kHeight);
+    tile->setItemModel(shown);
+    host->show();
+    return tile;
 }
 
 void enter(QWidget* w) {
@@ -337,6 +356,86 @@ TEST_F(LibraryTile, HoverButtonsFollowThePictureInPictureAbility) {
         leave(&tile);
         EXPECT_TRUE(tile.pipAddButton()->isHidden() && tile.centerAddButton()->isHidden()) << c.name;
     }
+}
+
+// The pointer coming from empty space straight onto the middle of a sound's tile, where its add
+// button appears: showing the button under the pointer makes the toolkit tell the tile again that the
+// pointer entered, which must not start the hover over (it did, until the stack ran out).
+TEST_F(LibraryTile, ThePointerOntoASoundTilesMiddleEntersItOnce) {
+    struct CountingTile : SourceMaterialItem {
+        int depth = 0, deepest = 0, entered = 0;
+        void enterEvent(QEnterEvent* e) override {
+            ++entered;
+            deepest = std::max(deepest, ++depth);
+            if (depth < 8) { // far enough to show the loop, short of the overflow
+                SourceMaterialItem::enterEvent(e);
+            }
+            --depth;
+        }
+    };
+    QWidget host;
+    auto* tile = shownInWindow(new CountingTile, &host, localSound());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QWindow* window = host.windowHandle();
+    const QPoint empty(10, 10);
+    const QPoint middle = tile->mapTo(&host, tile->centerAddButton()->geometry().center());
+    QCursor::setPos(window->mapToGlobal(empty));
+    QTest::mouseMove(window, empty);
+    QCursor::setPos(window->mapToGlobal(middle));
+    QTest::mouseMove(window, middle);
+    QApplication::processEvents();
+    // The toolkit may report the entry once more while the button shows; that report must start nothing.
+    EXPECT_LE(tile->deepest, 2) << "the entry kept coming back while the tile handled it";
+    EXPECT_TRUE(tile->centerAddButton()->isVisible()) << "a sound's tile offers its add button under the pointer";
+    EXPECT_TRUE(tile->maskView()->isVisible());
+
+    // Out and in again: each a hover of its own.
+    QCursor::setPos(window->mapToGlobal(empty));
+    QTest::mouseMove(window, empty);
+    EXPECT_FALSE(tile->centerAddButton()->isVisible());
+    QCursor::setPos(window->mapToGlobal(middle));
+    QTest::mouseMove(window, middle);
+    EXPECT_LE(tile->deepest, 2);
+    EXPECT_TRUE(tile->centerAddButton()->isVisible());
+}
+
+// An add button pressed and dragged away drags the tile: its explanation goes when the drag begins
+// (it stayed on screen for the rest of the session, over every panel).
+TEST_F(LibraryTile, AnAddButtonDraggedAwayTakesItsExplanationAlong) {
+    QWidget host;
+    auto* tile = shownInWindow(new RecordingTile, &host, item(LibraryMaterialSticker, "star_spin"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    enter(tile);
+    YZButton* add = tile->leftAddButton();
+    ASSERT_TRUE(add->isVisible());
+    enter(add);
+    ASSERT_TRUE(add->isExplanationShown());
+    EXPECT_EQ(add->warningLabel()->stringValue(), QStringLiteral("Add to the main track"));
+
+    const QPoint at = add->rect().center();
+    QTest::mousePress(add, Qt::LeftButton, {}, at);
+    // Off the button: the first move lets the button up, the next ones go on to the tile.
+    dragTo(add, at + QPoint(30, 30));
+    dragTo(add, at + QPoint(40, 40));
+    ASSERT_EQ(tile->drags, 1) << "no drag from the add button";
+    EXPECT_FALSE(add->isExplanationShown()) << "the explanation stays after the drag";
+    for (const QWidget* shown : host.findChildren<QWidget*>(QStringLiteral("explanation"))) {
+        EXPECT_FALSE(shown->isVisible()) << "an explanation stays on the window";
+    }
+    QTest::mouseRelease(add, Qt::LeftButton, {}, at + QPoint(40, 40));
+
+    // A right-click on a sound's centre button opens the tile's menu and hides the button under the
+    // pointer: its explanation goes too.
+    tile->setItemModel(localSound());
+    leave(tile);
+    enter(tile);
+    YZButton* centre = tile->centerAddButton();
+    ASSERT_TRUE(centre->isVisible());
+    enter(centre);
+    ASSERT_TRUE(centre->isExplanationShown());
+    QTest::mousePress(centre, Qt::RightButton, {}, centre->rect().center());
+    EXPECT_FALSE(centre->isVisible());
+    EXPECT_FALSE(centre->isExplanationShown()) << "the explanation stays after the right-click";
 }
 
 TEST_F(LibraryTile, AddButtonsPostTheItemWithItsTimelineKind) {

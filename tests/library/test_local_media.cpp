@@ -23,7 +23,9 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -286,6 +288,38 @@ TEST_F(LocalMedia, RubberBandSelectionRemovesExactlyItsTiles) {
     EXPECT_EQ(posted.named(zv::Notification::sourceDeletePreview)[0].userInfo.value("filePath").toString(), paths[2]);
     EXPECT_TRUE(QFile::exists(paths[2])); // the file itself stays
     EXPECT_EQ(names(panel()->allLocalDataArray()), names(v->allLocalDataArray()));
+}
+
+// The import button's dialog takes a folder as well as files: a folder's path typed into it and
+// Return import every media file below the folder, instead of stepping into it.
+TEST_F(LocalMedia, TheImportDialogTakesAFolder) {
+    QDir().mkpath(file("chosen/inner"));
+    ASSERT_TRUE(zvtest::makeTone(dir.file("chosen/inner/voice.wav"), 330, 0.5));
+    picture("chosen/still.png");
+    auto v = panel();
+    v->show();
+    bool answered = false, stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            return;
+        }
+        answered = true;
+        name->setText(file("chosen"));
+        QTest::keyClick(name, Qt::Key_Return);
+        // A dialog that only stepped into the folder is still open.
+        if (dialog->isVisible()) {
+            stayed = true;
+            dialog->reject();
+        }
+    });
+    v->importButtonHandle();
+    ASSERT_TRUE(answered) << "the import button opened no file dialog";
+    EXPECT_FALSE(stayed) << "the dialog stepped into the folder instead of taking it";
+    QStringList imported = names(v->allLocalDataArray());
+    imported.sort();
+    EXPECT_EQ(imported, (QStringList{"still.png", "voice.wav"}));
 }
 
 TEST_F(LocalMedia, DropAClipAndAFolderThenDragAddAndPreview) {

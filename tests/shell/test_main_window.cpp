@@ -15,6 +15,8 @@
 #include "timelineviews/ZVBottomMainView.h"
 #include "timelineviews/ZVTrackMainView.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitterHandle>
@@ -324,6 +326,77 @@ TEST_F(MainWindow, AnOpenedProjectIsNotRewrittenUntilItIsEdited) {
     ZVProjectManager::sharedManager().waitForSaves();
     EXPECT_NE(QFileInfo(file).lastModified(), written);
     EXPECT_FALSE(ZVProjectManager::sharedManager().isProjectChanged());
+}
+
+// The playhead is kept like an edit: the next autosave writes where it stands, so a reopened project
+// starts where the user paused, not where the last edit was. An unmoved playhead writes nothing.
+TEST_F(MainWindow, AMovedPlayheadIsWrittenByTheNextAutosave) {
+    const QString file = QString::fromStdString(dir.file("playhead.zvp"));
+    ASSERT_TRUE(shelltest::writeProject(file, 3));
+    openProject(file);
+    home->stopDraftTimer();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    pm.waitForSaves();
+    const auto savedPlayhead = [&] {
+        return QJsonDocument::fromJson(projtest::readAll(file)).object().value(QStringLiteral("SeekTime")).toDouble(-1);
+    };
+    const QByteArray opened = projtest::readAll(file);
+    struct Move {
+        const char* how;
+        std::function<void()> move;
+        double us;
+    };
+    const Move moves[] = {
+        {"the preview's slider",
+         [&] {
+             zv::NotificationCenter::defaultCenter().postNotification(N::VideoSliderSeekChangedNotification, nullptr,
+                                                                      {{QStringLiteral("sliderSeekTime"), 1.5}});
+         },
+         1500000},
+        {"playback paused",
+         [&] {
+             zv::NotificationCenter::defaultCenter().postNotification(N::VideoSliderTimerRunningNotification, nullptr,
+                                                                      {{QStringLiteral("sliderSeekTime"), 2.25}});
+         },
+         2250000},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.how);
+        m.move();
+        EXPECT_TRUE(home->autosaveDraft());
+        pm.waitForSaves();
+        EXPECT_EQ(savedPlayhead(), m.us);
+        EXPECT_FALSE(pm.isProjectChanged());
+    }
+    EXPECT_NE(projtest::readAll(file), opened);
+
+    // Standing still: the next tick leaves the file as it is.
+    const QByteArray written = projtest::readAll(file);
+    const QDateTime stamp = QFileInfo(file).lastModified();
+    QTest::qWait(20);
+    EXPECT_TRUE(home->autosaveDraft());
+    pm.waitForSaves();
+    EXPECT_EQ(projtest::readAll(file), written);
+    EXPECT_EQ(QFileInfo(file).lastModified(), stamp);
+}
+
+// Closing a project whose rows hold no clip still keeps it: its file is written and heads the
+// recent list, so the project can be found again.
+TEST_F(MainWindow, ClosingAProjectWithRowsButNoClipsKeepsItInTheRecentList) {
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    ASSERT_TRUE(shelltest::waitFor([&] { return !pm.projectFile().isEmpty(); })) << "the first autosave names the file";
+    pm.waitForSaves();
+    const QString file = pm.projectFile();
+    ASSERT_TRUE(track()->exportClips().empty());
+    ASSERT_FALSE(track()->dataSourceArray().isEmpty());
+    ZVRecentlyManager& recent = ZVRecentlyManager::sharedManager();
+    const QStringList before = recent.listedProjects();
+    ASSERT_TRUE(home->closeApplication());
+    // A new project is written under the time of its last save: the close names it once more.
+    const QString kept = recent.recentlyOpenedFile().value(0);
+    EXPECT_FALSE(before.contains(kept)) << "no new head of the recent list";
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(file).absolutePath());
 }
 
 // Save on a disk that takes only part of the project: the user is told which file and why, the

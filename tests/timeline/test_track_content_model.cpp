@@ -381,7 +381,9 @@ TEST_F(TrackContentModel, EmptiedRowCollapsesItsBlock) {
     EXPECT_EQ(rowTypes(c).front(), 0u) << "the main track is never removed";
 }
 
-TEST_F(TrackContentModel, RemovingAllEmptyRowsKeepsMainAndDefaults) {
+// Remove all empty tracks takes away every row without a clip but the main track, default and spare
+// rows too (putting them back at once left the timeline as it was); filled rows close up in order.
+TEST_F(TrackContentModel, RemovingAllEmptyRowsLeavesTheMainTrackAndTheFilledRows) {
     ZVTrackContent& c = *content;
     auto* pip = c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0);
     for (quint64 t : {3, 3, 4, 6, 6, 7}) {
@@ -392,11 +394,14 @@ TEST_F(TrackContentModel, RemovingAllEmptyRowsKeepsMainAndDefaults) {
     ASSERT_NE(music, nullptr);
 
     c.deleteEmptyContents();
-    EXPECT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 1, 3, 6, 6, 7}));
+    EXPECT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 6}));
     EXPECT_EQ(c.materialViewsOfTrack(1), (ZVTrackMaterialViewArray{pip}));
-    EXPECT_EQ(c.materialViewsOfTrack(4), (ZVTrackMaterialViewArray{music}));
-    EXPECT_EQ(c.contentItemArray().size(), 7);
-    EXPECT_DOUBLE_EQ(music->frame().y(), c.contentItemArray()[4]->frame().y());
+    EXPECT_EQ(c.materialViewsOfTrack(2), (ZVTrackMaterialViewArray{music}));
+    EXPECT_EQ(c.contentItemArray().size(), 3);
+    EXPECT_DOUBLE_EQ(music->frame().y(), c.contentItemArray()[2]->frame().y());
+    // An empty main track stays; nothing else is left to remove.
+    c.deleteEmptyContents();
+    EXPECT_EQ(rowTypes(c), (std::vector<quint64>{0, 1, 6}));
     EXPECT_GT(delegate.categoryArrays, 0);
     EXPECT_CONSISTENT();
 }

@@ -244,6 +244,37 @@ TEST_F(TrackContextMenu, RightClickPicksLayoutSelectionAndFlags) {
     EXPECT_CONSISTENT();
 }
 
+// Escape closes the menu every time, wherever the keyboard's focus is; a right-click on another clip
+// while the menu is open opens it again there, for that clip; a left click outside only closes it.
+TEST_F(TrackContextMenu, EscapeClosesTheMenuAndARightClickElsewhereOpensItThere) {
+    content->setFrame(QRectF(0, 0, 800, 600));
+    ZVTrackMaterialView* a = add(media("tone.mp4", MaterialTypeVideo, 0, 4));
+    ZVTrackMaterialView* b = add(media("tone.mp4", MaterialTypeVideo, 0, 4));
+    content->clearMaterialSelected();
+    for (int round = 0; round < 4; ++round) {
+        rightClick(1, 0);
+        ASSERT_TRUE(menu().isVisible());
+        QTest::keyClick(round % 2 ? static_cast<QWidget*>(content.get()) : &menu(), Qt::Key_Escape);
+        EXPECT_FALSE(menu().isVisible()) << "Escape " << round + 1 << " left the menu open";
+    }
+
+    rightClick(1, 0);
+    ASSERT_EQ(content->currentDragView(), a);
+    const QPoint onB = at(6, 0);
+    QTest::mouseClick(content.get(), Qt::RightButton, {}, onB);
+    EXPECT_TRUE(menu().isVisible()) << "the right-click on another clip only closed the menu";
+    EXPECT_EQ(content->currentDragView(), b);
+    EXPECT_EQ(b->selected(), 1);
+    EXPECT_EQ(a->selected(), 0);
+    EXPECT_EQ(menu().pos(), ZVGraphicMenu::menuOrigin(QSizeF(content->size()), QSizeF(menu().size()), onB).toPoint())
+        << "the menu hangs from the new place";
+
+    QTest::mouseClick(content.get(), Qt::LeftButton, {}, at(1, 0));
+    EXPECT_FALSE(menu().isVisible());
+    EXPECT_EQ(content->currentDragView(), b) << "the click that closes the menu selects nothing";
+    EXPECT_CONSISTENT();
+}
+
 TEST_F(TrackContextMenu, PasteIntoTheSameRowOrByKindWithCopiesOfTheClips) {
     ZVTrackMaterialView* pip = add(media("green.png", MaterialTypePIPPhoto, 0, 2));
     ZVTrackMaterialView* music = add(media("music.wav", MaterialTypeMusic, 0, 3));

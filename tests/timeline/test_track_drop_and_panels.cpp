@@ -410,7 +410,11 @@ TEST_F(TrackDropAndPanels, SaveWithCoverRecordsTheRecentEntry) {
     ZVTrackContent& c = *content;
     ZVProjectManager::sharedManager().setProjectFile(QString());
     ZVProjectManager::sharedManager().setIsNewFile(true);
-    EXPECT_FALSE(c.saveProjectAndConver()) << "nothing on the timeline";
+    // Rows without a clip are the user's project too: written and listed.
+    ASSERT_FALSE(c.dataSourceArray().isEmpty());
+    ASSERT_TRUE(c.saveProjectAndConver()) << "rows without a clip";
+    EXPECT_TRUE(ZVRecentlyManager::sharedManager().recentlyOpenedFile().contains(
+        ZVProjectManager::sharedManager().projectFile()));
     c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 2, file("red.png")), 0);
     ASSERT_TRUE(c.saveProjectAndConver()) << "an empty main track saves with no picture";
     const QString file = ZVProjectManager::sharedManager().projectFile();

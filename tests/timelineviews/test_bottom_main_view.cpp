@@ -18,6 +18,7 @@
 #include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackUndoManager.h"
+#include "timelineviews/ZVTrackRuler.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -463,6 +464,37 @@ TEST_F(BottomPanel, FitToWidth) {
     click(tool()->amplificationButton());
     EXPECT_DOUBLE_EQ(panel->secondWidthScale(), 1);
     EXPECT_DOUBLE_EQ(track()->secondWidth(), 240);
+}
+
+// Fit shows the whole project from its start, wherever the playhead stood and however far the
+// rows were scrolled: a change of scale keeps the playhead's place on screen, which must not scroll
+// the start out of sight again. Already at the fitting scale, fit still brings the start back.
+TEST_F(BottomPanel, FitShowsTheProjectFromItsStart) {
+    ZVTrackContent* content = track()->contentView();
+    ZVTrackRuler* ruler = track()->rulerView();
+    const double width = content->width();
+    ASSERT_GT(width, 100);
+    track()->setTrackTotalTime(width / 8); // fits at 8 points per second
+    const auto scrolledTo = [&](double x) {
+        ruler->setOffsetX(x);
+        ruler->repaint(); // the ruler hands its offset to the rows when it paints
+        return content->scrollOffsetX();
+    };
+    for (const bool alreadyFitting : {false, true}) {
+        SCOPED_TRACE(alreadyFitting ? "at the fitting scale" : "zoomed out");
+        if (!alreadyFitting) {
+            track()->setSecondWidth(4); // fitting zooms in: the playhead's place would scroll the start away
+        }
+        track()->setSeekTime(30);
+        ASSERT_EQ(scrolledTo(300), 300);
+        click(tool()->adaptScaleButton());
+        ruler->repaint();
+        EXPECT_EQ(track()->secondWidth(), 8);
+        EXPECT_EQ(content->scrollOffsetX(), 0);
+        EXPECT_EQ(content->scrollView()->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(ruler->offsetX(), 0);
+        EXPECT_DOUBLE_EQ(ruler->seekShowX(), 30 * 8) << "the marker stands at the playhead's time";
+    }
 }
 
 TEST_F(BottomPanel, RecordingCoverEndsWithEveryStop) {

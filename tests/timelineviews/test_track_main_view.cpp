@@ -141,7 +141,7 @@ TEST_F(TrackMainView, AddTrackMenuAndLanguage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QTest::mouseClick(panel->manageButton(), Qt::LeftButton);
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_EQ(menu->geometry(), QRect(60, 8, 176, 217));
+    EXPECT_EQ(menu->geometry(), QRect(60, 8, menu->width(), 217));
     QTest::mouseClick(menu->itemArray()[0], Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible());
     QList<quint64> headerTypes, rowTypes;
@@ -163,6 +163,29 @@ TEST_F(TrackMainView, AddTrackMenuAndLanguage) {
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "添加画中画轨道");
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "Add picture-in-picture track");
+}
+
+// Every title of the add-track menu shows whole, in both languages, and the menu keeps one width
+// through a language switch ("Add picture-in-…" was cut at the Part's 176 points).
+TEST_F(TrackMainView, AddTrackMenuTitlesShowWhole) {
+    NSTrackMenuView* menu = panel->menuView();
+    int width = -1;
+    for (auto language : {ZVLanguageTypeEnglish, ZVLanguageTypeChinese, ZVLanguageTypeEnglish}) {
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
+        ASSERT_EQ(menu->itemArray().size(), 6);
+        EXPECT_GE(menu->width(), 176);
+        if (width >= 0) {
+            EXPECT_EQ(menu->width(), width) << "the width changes with the language";
+        }
+        width = menu->width();
+        for (ZVTrackMenuItem* row : menu->itemArray()) {
+            const QString title = row->titleLabel()->stringValue();
+            EXPECT_EQ(row->titleLabel()->displayedLines(), QStringList{title}) << title.toStdString() << " is cut";
+            EXPECT_EQ(row->titleLabel()->qtHorizontalAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft)
+                << title.toStdString() << " does not start at the row's icon";
+            EXPECT_EQ(row->width(), menu->width() - 6);
+        }
+    }
 }
 
 TEST_F(TrackMainView, RulerHeadersAndRowsScrollTogether) {
