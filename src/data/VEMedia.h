@@ -118,6 +118,9 @@ public:
     ZV_PROPERTY(QSizeF, mediaSize, setMediaSize, QSizeF(0, 0));
     ZV_PROPERTY(bool, isInPIP, setIsInPIP, false);
     ZV_PROPERTY(SLIDE_RECT, showRect, setShowRect, {});
+    // The placement as a project file holds it: the first translation takes it as it stands instead
+    // of working it out again from scale and crop, which moved it by rounding at every reopening.
+    ZV_PROPERTY(bool, placementStored, setPlacementStored, false);
     ZV_PROPERTY_RAISES(double, videoSpeed, setVideoSpeed, 1);
     ZV_PROPERTY_RAISES(bool, isReverse, setIsReverse, false);
     ZV_PROPERTY_RAISES(qint64, videoRotate, setVideoRotate, 0);

@@ -534,6 +534,7 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             const SLIDE_RECT show = media->showRect();
             if (show.right > show.left && show.bottom > show.top) {
                 media->setScale(std::max(show.right - show.left, show.bottom - show.top));
+                media->setPlacementStored(true);
             } else {
                 // No stored box (or one without area): placed as a clip just added, at full size,
                 // rather than at the scale 0 that box would give.

@@ -365,8 +365,10 @@ ZVProjectManager::transitionSubtitleModelArray(const std::vector<std::shared_ptr
         t.rcTextPos = docRect(piece->rtShow());
         t.TextAngle = piece->angle();
         t.Animation = piece->motion();
-        // The file keeps whole seconds only (a format limit).
-        t.MotionTime = truncated(piece->motionTime());
+        // The file keeps whole seconds only (a format limit). A chosen animation without a length
+        // plays one second: that is what is saved, not 0.
+        const double motionTime = piece->motion() != 0 && !(piece->motionTime() > 0) ? 1.0 : piece->motionTime();
+        t.MotionTime = truncated(motionTime);
         t.TextType = piece->subtitleType();
         if (const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(piece.get())) {
             t.FontName = text->fontName();

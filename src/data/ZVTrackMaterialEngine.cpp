@@ -227,6 +227,12 @@ void ZVTrackMaterialEngine::updateMediaRegions(RDVE_MEDIA m, VEMedia& media) {
 
 void ZVTrackMaterialEngine::placeMedia(VEMedia& media, bool pip, QSizeF frame) {
     const SLIDE_RECT old = media.showRect();
+    if (media.placementStored()) {
+        media.setPlacementStored(false);
+        if (!isAllZero(old)) {
+            return;
+        }
+    }
     if (isAllZero(old)) {
         if (pip) {
             media.setIsInPIP(true);
@@ -438,18 +444,16 @@ void ZVTrackMaterialEngine::addSubtitleClip(const ZVTrackMaterialModelPtr& model
         model->setSubtitleArray(*model->subtitleDocArray());
         model->setSubtitleDocArray(std::nullopt);
     }
-    const double ratio = ZVProjectManager::sharedManager().aspectRationValue() > 0
-                             ? ZVProjectManager::sharedManager().aspectRationValue()
-                             : (F.height() > 0 ? F.width() / F.height() : 0);
     for (size_t i = 0; i < model->subtitleArray().size(); ++i) {
         const ZVSubtitleBaseModelPtr piece = model->subtitleArray()[i];
         if (!piece) {
             continue;
         }
         if (n > 0) {
+            // The box stays as saved: fitting it to the new picture again moved it by rounding at
+            // every reopening.
             if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
                 text->setFilePath(ZVSubtitlePicture::convertSubtitleText(*text, F));
-                fitTextBox(*text, ratio);
             }
         }
         addSubtitle(piece, model, 0);
@@ -465,9 +469,6 @@ void ZVTrackMaterialEngine::setUpText(const QString& templatePath, const ZVTrack
     RDVE_HANDLE vv = V.hVirualVideo();
     const QSizeF F = V.videoFrameSize();
     const ZVClipTimes t(*model);
-    const double ratio = ZVProjectManager::sharedManager().aspectRationValue() > 0
-                             ? ZVProjectManager::sharedManager().aspectRationValue()
-                             : (F.height() > 0 ? F.width() / F.height() : 0);
 
     std::vector<ZVSubtitleBaseModelPtr> pieces;
     const bool fromFile = model->subtitleDocArray() && !model->subtitleDocArray()->empty();
@@ -486,6 +487,10 @@ void ZVTrackMaterialEngine::setUpText(const QString& templatePath, const ZVTrack
                     continue;
                 }
                 piece->setRtShow(stored->rtShow());
+                // The template's own animation and turn are defaults: the clip's are the saved ones.
+                piece->setMotion(stored->motion());
+                piece->setMotionTime(stored->motionTime());
+                piece->setAngle(stored->angle());
                 auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get());
                 auto* storedText = dynamic_cast<ZVSubtitleTextModel*>(stored.get());
                 auto* colour = dynamic_cast<ZVSubtitleColorModel*>(piece.get());
@@ -513,8 +518,8 @@ void ZVTrackMaterialEngine::setUpText(const QString& templatePath, const ZVTrack
                     text->setBorderColor(storedText->borderColor());
                     text->setShadow(storedText->shadow());
                     text->setShadowColor(storedText->shadowColor());
+                    // The saved box as it stands, as for subtitles.
                     text->setFilePath(ZVSubtitlePicture::convertSubtitleText(*text, F));
-                    fitTextBox(*text, ratio);
                 } else if (colour && storedColour) {
                     colour->setRgbColor(storedColour->rgbColor());
                     colour->setFilePath(ZVSubtitlePicture::convertSubtitleColor(*colour, F));

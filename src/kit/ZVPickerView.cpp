@@ -84,6 +84,8 @@ void ZVPickerView::build() {
                 if (titleLabels_.indexOf(field) != selectedIndex_) {
                     selectColumnOf(field);
                 }
+                typingColumn_ = titleLabels_.indexOf(field);
+                typed_.clear();
             });
             field->show();
             titleLabels_.append(field);
@@ -194,6 +196,38 @@ void ZVPickerView::controlTextDidChange(ZVTextFieldBase* field) {
         return;
     }
     updateLabelIntValue(field);
+    // An edit other than a typed digit (a deletion, a paste) is where further digits go on from.
+    typingColumn_ = columnOf(field);
+    typed_ = field->stringValue();
+}
+
+bool ZVPickerView::typeDigit(int column, QChar digit) {
+    ZVLabel* field = titleLabels_[column];
+    if (typingColumn_ != column) {
+        typingColumn_ = column;
+        typed_.clear();
+    }
+    typed_ += digit;
+    const long max = getMaxValue(column);
+    const long min = getMinValue(column);
+    const long value = std::clamp<long>(typed_.toLong(), min, max);
+    field->setStringValue(QString::number(value));
+    if (column == selectedIndex_) {
+        stepper_->setIntValue(static_cast<int>(value));
+    }
+    if (dataSource_) {
+        dataSource_->pickerView(this, column, value);
+    }
+    // Full when it holds as many digits as its largest value: the next column takes the keys.
+    if (typed_.size() < QString::number(max).size()) {
+        return true;
+    }
+    typed_.clear();
+    if (column + 1 < titleLabels_.size()) {
+        field->endEditing(true);
+        titleLabels_[column + 1]->becomeFirstResponder();
+    }
+    return true;
 }
 
 void ZVPickerView::updateLabelIntValue(ZVTextFieldBase* field) {
@@ -214,6 +248,15 @@ void ZVPickerView::updateLabelIntValue(ZVTextFieldBase* field) {
 bool ZVPickerView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() == 1 && text.at(0).isDigit() && text.at(0).unicode() < 128 &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+            for (int i = 0; i < titleLabels_.size(); ++i) {
+                if (titleLabels_[i]->fieldEditor() == watched) {
+                    return typeDigit(i, text.at(0));
+                }
+            }
+        }
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         const bool backward = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && !forward);
         if (forward || backward) {

@@ -37,7 +37,8 @@ public:
 };
 
 // A row of whole numbers, one small editable field per column with an optional unit after it, and one
-// stepper at the right that steps the column clicked last.
+// stepper at the right that steps the column clicked last. Typed digits fill the columns in order: a
+// column that has as many digits as its maximum hands the keyboard to the next one.
 class ZVPickerView : public QWidget, public ZVLabelDelegate {
     Q_OBJECT
 public:
@@ -87,6 +88,7 @@ private:
     void controlTextDidEndEditing(ZVTextFieldBase* field);
     void updateLabelIntValue(ZVTextFieldBase* field);
     void ChangeLoanguage();
+    bool typeDigit(int column, QChar digit);
 
     ZVPickerViewDataSource* dataSource_ = nullptr;
     ZVPickerViewDelegate* delegate_ = nullptr;
@@ -94,6 +96,9 @@ private:
     QList<ZVLabel*> unitLabels_;
     ZVStepper* stepper_ = nullptr;
     long selectedIndex_ = 0;
+    // The digits typed into the column being filled since it took the keyboard.
+    long typingColumn_ = -1;
+    QString typed_;
     double borderWidth_ = 0;
     QColor borderColor_;
 };

@@ -1,5 +1,6 @@
 #include "kit/ZVTimePickerView.h"
 
+#include "kit/ZVStepper.h"
 #include "kit/ZVViewRefresh.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -20,6 +21,8 @@ ZVTimePickerView::ZVTimePickerView(QWidget* parent) : QWidget(parent) {
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
     sheetView_ = new ZVPickerView(this);
     sheetView_->setLayerBorder(1, QColor(51, 51, 51));
+    // A column stops at its ends: one step down from 00 hours must not make 59 hours.
+    sheetView_->stepper()->setValueWraps(false);
     sheetView_->setDataSource(this);
     sheetView_->setDelegate(this);
     sheetView_->setGeometry(rect());

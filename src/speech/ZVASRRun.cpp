@@ -9,84 +9,22 @@
 #include "kit/ZVHintView.h"
 #include "platform/Dispatch.h"
 #include "speech/ZVTTSRun.h"
-#include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVTextServices.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
 
 #include <rdve.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QLabel>
-#include <QPushButton>
 
 namespace {
-
-const char* const kLanguageKeys[] = {"ASRLanguage_zh-Hans", "ASRLanguage_zh-Hant", "ASRLanguage_en",
-                                     "ASRLanguage_ja",      "ASRLanguage_es",      "ASRLanguage_ko"};
-const char* const kTrackKeys[] = {"ASRTrack_video", "ASRTrack_record", "ASRTrack_music", "ASRTrack_all"};
 
 int64_t toUs(double seconds) {
     return int64_t(seconds * 1000000.0);
 }
 
 } // namespace
-
-ZVASRLanguageWindowController::ZVASRLanguageWindowController(bool isNotSelecedTrack, QWidget* parent)
-    : ZVModalDialog(parent) {
-    setWindowTitle(localizedString(QStringLiteral("ASRLanguageWindow_asrTitle")));
-    setStyleSheet(
-        QStringLiteral("QDialog { background: rgb(27,27,27); } QLabel, QCheckBox { color: rgb(218,218,218); } "
-                       "QComboBox { background: rgb(68,68,68); color: rgb(218,218,218); padding: 4px 8px; } "
-                       "QPushButton { background: rgb(68,68,68); color: white; border: none; border-radius: 2px; "
-                       "padding: 6px 18px; } QPushButton:default { background: rgb(38,135,255); }"));
-    auto* form = new QFormLayout(this);
-    languageBox_ = new QComboBox(this);
-    languageBox_->setObjectName(QStringLiteral("asrLanguageBox"));
-    for (const char* key : kLanguageKeys) {
-        languageBox_->addItem(localizedString(QString::fromLatin1(key)));
-    }
-    languageBox_->setCurrentIndex(ZVLanguageManager::isEnglishLanguage() ? ASRLanguageTypeEn : ASRLanguageTypeZhHans);
-    form->addRow(localizedString(QStringLiteral("ASRLanguageWindow_language")), languageBox_);
-    if (isNotSelecedTrack) {
-        trackBox_ = new QComboBox(this);
-        trackBox_->setObjectName(QStringLiteral("asrTrackBox"));
-        for (const char* key : kTrackKeys) {
-            trackBox_->addItem(localizedString(QString::fromLatin1(key)));
-        }
-        form->addRow(localizedString(QStringLiteral("ASRLanguageWindow_track")), trackBox_);
-        clearBox_ = new QCheckBox(localizedString(QStringLiteral("ASRLanguageWindow_clear")), this);
-        form->addRow(clearBox_);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("asrStartButton"));
-    buttons->button(QDialogButtonBox::Ok)->setText(localizedString(QStringLiteral("ASRLanguageWindow_start")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(localizedString(QStringLiteral("CancelBtn")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
-}
-
-QString ZVASRLanguageWindowController::stringFromASRLanguageType(qint64 type) {
-    static const char* const kLocales[] = {"zh-Hans", "zh-Hant", "en", "ja", "es", "ko"};
-    return QString::fromLatin1(type >= 0 && type < 6 ? kLocales[type] : kLocales[0]);
-}
-
-qint64 ZVASRLanguageWindowController::languageType() const {
-    return languageBox_->currentIndex();
-}
-
-qint64 ZVASRLanguageWindowController::trackChoice() const {
-    return trackBox_ ? trackBox_->currentIndex() : qint64(ASRTrackChoiceAll);
-}
-
-bool ZVASRLanguageWindowController::clearsExisting() const {
-    return clearBox_ && clearBox_->isChecked();
-}
 
 ZVASRRun::ASRClip ZVASRRun::ASRClip::fromModel(const ZVTrackMaterialModel& clip) {
     ASRClip c;
@@ -235,15 +173,9 @@ ZVTrackMaterialView* ZVASRRun::addTextToSubtitleTrack(ZVTrackContent* content, c
     clip->setMediaRightTime(sentence.duration);
     clip->setMediaTotalTime(sentence.duration);
     clip->setNonAutoSeek(true);
-    ZVSubtitleStyleManager& styles = ZVSubtitleStyleManager::sharedManager();
-    if (styles.defaultStyleArray().isEmpty()) {
-        styles.resetDefaultStyleArray();
-    }
-    const ZVSubtitleStylePresetModelPtr preset = styles.defaultStyleModel();
-    std::shared_ptr<ZVSubtitleTextModel> piece =
-        (preset && preset->styleModel && preset->styleModel->style)
-            ? std::dynamic_pointer_cast<ZVSubtitleTextModel>(preset->styleModel->style->copy())
-            : std::make_shared<ZVSubtitleTextModel>();
+    // The default style as an inserted subtitle takes it: the presets fitted to this project's frame
+    // first (those fitted at launch, before any project, would give a font of a pixel or so).
+    std::shared_ptr<ZVSubtitleTextModel> piece = ZVTextServices::defaultSubtitlePiece();
     if (!piece) {
         piece = std::make_shared<ZVSubtitleTextModel>();
     }
@@ -258,7 +190,16 @@ ZVTrackMaterialView* ZVASRRun::addTextToSubtitleTrack(ZVTrackContent* content, c
 void ZVASRRun::asrAction(ZVTrackContent* content, QWidget* parent) {
     ZVTrackMaterialView* selected = content ? content->currentDragView() : nullptr;
     ZVTrackMaterialModelPtr clip = selected ? selected->materialModel() : nullptr;
-    ZVASRLanguageWindowController dialog(!clip, parent ? parent : ZVModal::defaultParent());
+    // The kind of each row, by its first clip: the track chooser offers only the kinds there are.
+    QSet<quint64> rowKinds;
+    if (content) {
+        for (const auto& cells : std::as_const(*content->materialViewDic())) {
+            if (!cells.isEmpty() && cells.first()->materialModel()) {
+                rowKinds.insert(cells.first()->materialModel()->materialType());
+            }
+        }
+    }
+    ZVASRLanguageWindowController dialog(!clip, rowKinds, parent ? parent : ZVModal::defaultParent());
     if (ZVModal::run(&dialog) != QDialog::Accepted || !content) {
         return;
     }

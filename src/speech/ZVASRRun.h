@@ -2,6 +2,7 @@
 #include "data/ZVTrackMaterialModel.h"
 #include "kit/ZVModal.h"
 #include "platform/DispatchGuard.h"
+#include "speech/ZVASRLanguageWindowController.h"
 #include "speech/ZVASRProgressWindowController.h"
 #include "speech/ZVASRTool.h"
 
@@ -10,45 +11,8 @@
 
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
 class ZVTrackContent;
 class ZVTrackMaterialView;
-
-enum ASRLanguageType : qint64 {
-    ASRLanguageTypeZhHans = 0,
-    ASRLanguageTypeZhHant = 1,
-    ASRLanguageTypeEn = 2,
-    ASRLanguageTypeJa = 3,
-    ASRLanguageTypeEs = 4,
-    ASRLanguageTypeKo = 5,
-};
-enum ASRTrackChoice : qint64 {
-    ASRTrackChoiceVideo = 0,
-    ASRTrackChoiceRecord = 1,
-    ASRTrackChoiceMusic = 2,
-    ASRTrackChoiceAll = 3
-};
-
-// The recognition language and, when no clip is selected, the tracks to recognise and whether
-// the existing subtitles go first.
-class ZVASRLanguageWindowController : public ZVModalDialog {
-    Q_OBJECT
-public:
-    ZVASRLanguageWindowController(bool isNotSelecedTrack, QWidget* parent = nullptr);
-    static QString stringFromASRLanguageType(qint64 type);
-    qint64 languageType() const;
-    qint64 trackChoice() const;
-    bool clearsExisting() const;
-    QComboBox* languageBox() const { return languageBox_; }
-    QComboBox* trackBox() const { return trackBox_; }
-    QCheckBox* clearBox() const { return clearBox_; }
-
-private:
-    QComboBox* languageBox_ = nullptr;
-    QComboBox* trackBox_ = nullptr;
-    QCheckBox* clearBox_ = nullptr;
-};
 
 // Speech recognition into subtitle clips: the selected clip (its used part, extracted), or every
 // clip of the chosen tracks (their own files, times mapped through each clip's cut and speed).

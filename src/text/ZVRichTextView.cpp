@@ -432,6 +432,19 @@ void ZVRichTextView::placeCaret(QPointF at) {
     setEditing(true);
 }
 
+bool ZVRichTextView::event(QEvent* e) {
+    // While the text is edited, plain keys are typing: Space, the arrows and Delete must not reach
+    // the window's play and edit commands first. Keys with Ctrl or Alt stay the window's.
+    if (e->type() == QEvent::ShortcutOverride && editing_) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
 void ZVRichTextView::keyPressEvent(QKeyEvent* e) {
     if (!editing_) {
         e->ignore();

@@ -104,6 +104,26 @@ void chooseLanguage(Session& s, bool chinese) {
     })) << "the timeline's cells keep moving after the language changed";
 }
 
+QString speechClip() {
+    static const QString path = [] {
+        const QString dir = QDir::home().filePath(QStringLiteral("media"));
+        QDir().mkpath(dir);
+        const QString wav = dir + QStringLiteral("/forward.wav");
+        const QString clip = dir + QStringLiteral("/forward.mp4");
+        if (QProcess::execute(QStringLiteral("espeak-ng"),
+                              {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
+                               QStringLiteral("120"), QStringLiteral("-w"), wav,
+                               QStringLiteral("go forward ten meters")}) != 0) {
+            return QString();
+        }
+        const bool made = zvtest::runFfmpeg(
+            {"-f", "lavfi", "-i", "color=c=0x203040:s=320x240:r=25", "-i", wav.toStdString(), "-af", "apad=pad_dur=0.5",
+             "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "44100", clip.toStdString()});
+        return made ? clip : QString();
+    }();
+    return path;
+}
+
 QList<double> clipLengths(Session& s, const QString& row) {
     QList<double> out;
     for (const QJsonValue c : s.clips(row)) {

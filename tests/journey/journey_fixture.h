@@ -27,6 +27,9 @@ Session& session();
 QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make);
 // The media a user brings: a green clip with a tone, made once per run.
 QString greenClip();
+// A dark clip whose sound is espeak-ng saying "go forward ten meters", slowly enough for the English
+// model; made once per run (empty when it could not be made).
+QString speechClip();
 // The lengths in seconds of the clips of a row, in time order.
 QList<double> clipLengths(Session& s, const QString& row);
 bool sameLengths(const QList<double>& a, const QList<double>& b, double tolerance = 0.001);

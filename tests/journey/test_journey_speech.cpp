@@ -99,35 +99,13 @@ QStringList clipNames(journey::Session& s) {
     return names;
 }
 
-// A dark clip whose sound is espeak-ng saying "go forward ten meters", slowly enough for the
-// English model; made once per run.
-QString speechClip() {
-    static const QString path = [] {
-        const QString dir = QDir::home().filePath(QStringLiteral("media"));
-        QDir().mkpath(dir);
-        const QString wav = dir + QStringLiteral("/forward.wav");
-        const QString clip = dir + QStringLiteral("/forward.mp4");
-        if (QProcess::execute(QStringLiteral("espeak-ng"),
-                              {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
-                               QStringLiteral("120"), QStringLiteral("-w"), wav,
-                               QStringLiteral("go forward ten meters")}) != 0) {
-            return QString();
-        }
-        const bool made = zvtest::runFfmpeg(
-            {"-f", "lavfi", "-i", "color=c=0x203040:s=320x240:r=25", "-i", wav.toStdString(), "-af", "apad=pad_dur=0.5",
-             "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "44100", clip.toStdString()});
-        return made ? clip : QString();
-    }();
-    return path;
-}
-
 } // namespace
 
 TEST_F(Journey, RecognitionFromTheToolbarAddsSubtitlesOfTheSpeech) {
     ensureEditor();
     ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-    const QString clip = speechClip();
+    const QString clip = journey::speechClip();
     ASSERT_FALSE(clip.isEmpty()) << "espeak-ng or ffmpeg could not make the speech clip";
     // The dropped clip is the selected one: recognition then takes only its sound.
     ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(clip));
@@ -150,14 +128,15 @@ TEST_F(Journey, RecognitionFromTheToolbarAddsSubtitlesOfTheSpeech) {
     const QStringList before = heard();
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_asr")));
-    const std::optional<journey::Found> start = s.waitWidget(QStringLiteral("asrStartButton"));
-    ASSERT_TRUE(start) << "no recognition dialog from the toolbar. " << s.deathReason().toStdString();
-    ASSERT_TRUE(s.widget(QStringLiteral("asrLanguageBox")));
-    EXPECT_FALSE(s.widget(QStringLiteral("asrTrackBox"))) << "a selected clip needs no choice of rows";
+    const std::optional<journey::Found> ok = s.waitWidget(QStringLiteral("asrOkButton"));
+    ASSERT_TRUE(ok) << "no recognition dialog from the toolbar. " << s.deathReason().toStdString();
+    // The speech is English: its button in the language list (the list starts on the first language).
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("asrLanguageButton2")));
     if (const std::optional<journey::Found> dialog = s.window(QStringLiteral("ZVASRLanguageWindowController"))) {
         s.screenshot(QStringLiteral("asr-language-dialog"), dialog->rect());
     }
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("asrStartButton")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("asrOkButton")));
+    EXPECT_FALSE(s.widget(QStringLiteral("asrTrackView"))) << "a selected clip needs no choice of rows";
 
     QStringList after;
     EXPECT_TRUE(s.waitFor([&] { return (after = heard()).size() > before.size(); }, 40000))

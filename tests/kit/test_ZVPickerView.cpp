@@ -3,6 +3,7 @@
 #include "kit/ZVStepper.h"
 #include "kit/ZVTimePickerView.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,7 +102,9 @@ TEST_F(PickerFixture, StepperWorksOnTheClickedColumnAndWraps) {
     EXPECT_EQ(picker->titleLabels()[0]->stringValue(), QStringLiteral("01"));
     EXPECT_EQ(source.told.back(), std::make_pair(0L, 1L));
 
-    typeInto(2, QStringLiteral("59"));
+    source.values[2] = 59;
+    picker->refreshData();
+    typeInto(2, QString());
     // The stepper beside the editing field keeps the edit going.
     QTest::mouseClick(picker->stepper(), Qt::LeftButton, {}, QPoint(6, 3));
     EXPECT_TRUE(picker->titleLabels()[2]->isEditing());
@@ -161,18 +164,24 @@ TEST(ZVTimePickerView, ColumnsKeepTheirOwnRanges) {
     EXPECT_EQ(minutes->stringValue(), QStringLiteral("59"));
     EXPECT_DOUBLE_EQ(picker->timeInterval(), 59 * 60 + 59);
 
+    // The arrows stop at a column's ends and never reach into the next column.
     ZVLabel* seconds = sheet->titleLabels()[2];
     QTest::mouseClick(seconds, Qt::LeftButton, {}, seconds->rect().center());
     QTest::mouseClick(sheet->stepper(), Qt::LeftButton, {}, QPoint(6, 3));
-    EXPECT_EQ(seconds->stringValue(), QStringLiteral("00"));
-    EXPECT_DOUBLE_EQ(picker->timeInterval(), 59 * 60); // minutes untouched
+    EXPECT_EQ(seconds->stringValue(), QStringLiteral("59"));
+    EXPECT_DOUBLE_EQ(picker->timeInterval(), 59 * 60 + 59); // minutes untouched
 
+    ZVLabel* hours = sheet->titleLabels()[0];
+    QTest::mouseClick(hours, Qt::LeftButton, {}, hours->rect().center());
+    QTest::mouseClick(sheet->stepper(), Qt::LeftButton, {}, QPoint(6, 20)); // down from 00 stays 00
+    EXPECT_EQ(hours->stringValue(), QStringLiteral("00"));
     ZVLabel* hundredths = sheet->titleLabels()[3];
     QTest::mouseClick(hundredths, Qt::LeftButton, {}, hundredths->rect().center());
-    QTest::mouseClick(sheet->stepper(), Qt::LeftButton, {}, QPoint(6, 20)); // down from 0 wraps to 99
-    EXPECT_EQ(hundredths->stringValue(), QStringLiteral("99"));
-    QTest::mouseClick(sheet->stepper(), Qt::LeftButton, {}, QPoint(6, 3));
+    QTest::mouseClick(sheet->stepper(), Qt::LeftButton, {}, QPoint(6, 20));
     EXPECT_EQ(hundredths->stringValue(), QStringLiteral("00"));
+    QTest::mouseClick(sheet->stepper(), Qt::LeftButton, {}, QPoint(6, 3));
+    EXPECT_EQ(hundredths->stringValue(), QStringLiteral("01"));
+    EXPECT_DOUBLE_EQ(picker->timeInterval(), 59 * 60 + 59.01);
     window.grab().save(zvtest::screenshotPath(QStringLiteral("kit-timepicker.png")));
 }
 
@@ -185,4 +194,35 @@ TEST_F(PickerFixture, TabbingToAFieldMakesItTheTypedColumn) {
     QTest::keyClicks(second->fieldEditor(), QStringLiteral("8"));
     EXPECT_EQ(source.told.back(), std::make_pair(1L, 8L));
     EXPECT_EQ(source.values[0], 4);
+}
+
+// Digits typed from the first field fill hours, minutes, seconds and hundredths in turn, each within
+// its range; a full last column starts again.
+TEST(ZVTimePickerView, TypedDigitsFillTheColumnsInOrder) {
+    struct Row {
+        const char* keys;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"00001000", 10.0}, {"00000250", 2.5}, {"01020550", 3725.5}, {"99999999", 59 * 3600 + 59 * 60 + 59.99},
+        {"000010", 10.0},   {"0000000012", 0.12},
+    };
+    for (const Row& row : rows) {
+        QWidget window;
+        window.resize(200, 60);
+        auto* picker = new ZVTimePickerView(&window);
+        picker->setGeometry(10, 10, 120, 34);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        picker->setTimeInterval(7.0);
+        ZVLabel* hours = picker->sheetView()->titleLabels()[0];
+        ASSERT_TRUE(hours->becomeFirstResponder());
+        for (const char* k = row.keys; *k; ++k) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << row.keys;
+            QTest::keyClick(focus, *k);
+        }
+        EXPECT_DOUBLE_EQ(picker->timeInterval(), row.seconds) << row.keys;
+    }
 }

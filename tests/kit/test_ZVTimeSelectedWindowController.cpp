@@ -132,3 +132,50 @@ TEST(ZVTimeSelectedWindowController, LanguageSwitchWhileOpenRetitlesEverything) 
         clickOk(d);
     });
 }
+
+// Typed from the first field, the digits fill hours to hundredths; an end past a day is refused in the
+// sheet with a message and the block is not called until the times end in time.
+TEST(ZVTimeSelectedWindowController, TypedTimesFillInOrderAndALateEndIsRefused) {
+    const auto typed = runDialog(1, 5, [](ZVTimeSelectedWindowController* d) {
+        ASSERT_TRUE(d->viewController()->startTimeView()->selectorView()->sheetView()->titleLabels()[0]->isEditing());
+        for (char k : std::string("00001000")) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+        }
+        ZVLabel* hours = d->viewController()->durationView()->selectorView()->sheetView()->titleLabels()[0];
+        QTest::mouseClick(hours, Qt::LeftButton, {}, hours->rect().center());
+        ASSERT_TRUE(hours->isEditing());
+        hours->fieldEditor()->selectAll();
+        for (char k : std::string("00000250")) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+        }
+        EXPECT_EQ(shown(d->viewController()->startTimeView()), QStringLiteral("00 00 10 00"));
+        EXPECT_EQ(shown(d->viewController()->durationView()), QStringLiteral("00 00 02 50"));
+        clickOk(d);
+    });
+    EXPECT_EQ(typed, Times(10, 2.5));
+
+    int refusals = 0;
+    const auto late = runDialog(1, 5, [&refusals](ZVTimeSelectedWindowController* d) {
+        ZVTimeSelectedSheetView* sheet = d->viewController()->sheetView();
+        EXPECT_FALSE(sheet->messageLabel()->isVisible());
+        for (char k : std::string("59000000")) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+        }
+        clickOk(d);
+        EXPECT_TRUE(d->isVisible()) << "a start at 59 hours was taken";
+        EXPECT_TRUE(sheet->messageLabel()->isVisible());
+        EXPECT_TRUE(sheet->messageLabel()->stringValue().contains(QStringLiteral("24"))) <<
+            sheet->messageLabel()->stringValue().toStdString();
+        d->grab().save(zvtest::screenshotPath(QStringLiteral("kit-timeselected-refused.png")));
+        refusals += d->isVisible();
+        // One hundredth past the day is refused; ending at the day's end is taken.
+        d->viewController()->startTimeView()->setTime(24 * 3600 - 5);
+        d->viewController()->durationView()->setTime(5.01);
+        clickOk(d);
+        refusals += d->isVisible();
+        d->viewController()->durationView()->setTime(5);
+        clickOk(d);
+    });
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(late, Times(24 * 3600 - 5, 5));
+}

@@ -5,11 +5,18 @@
 #include "timeline/timeline_test_support.h"
 
 #include "data/ZVLanguageManager.h"
+#include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVTextServices.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include "kit/ZVButton.h"
+#include "kit/ZVGraphicButton.h"
+#include "platform/Dispatch.h"
+
+#include <QDialog>
 
 #include <QFile>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +104,31 @@ TEST_F(ASRRunOnTimeline, ClearRemovesSubtitleClipsAndTheirEngineCaptions) {
     EXPECT_CONSISTENT();
 }
 
+// Recognition first thing in a session: the presets were fitted at launch, before any project had a
+// frame. A recognised sentence takes the style fitted to the project's frame, as an inserted subtitle
+// does, not the launch's.
+TEST_F(ASRRunOnTimeline, TheFirstRecognitionOfASessionFitsTheStyleToTheFrame) {
+    auto& vv = VEMediaManager::shareVirualVideo();
+    const QSizeF frame = vv.videoFrameSize();
+    vv.setVideoFrameSize(QSizeF(0, 0)); // the welcome window: no project yet
+    ZVSubtitleStyleManager::sharedManager().resetDefaultStyleArray();
+    vv.setVideoFrameSize(frame);
+
+    ZVTrackMaterialView* cell = ZVASRRun::addTextToSubtitleTrack(content.get(), {QStringLiteral("hello"), 1.0, 1.5});
+    ASSERT_TRUE(cell);
+    const auto& pieces = cell->materialModel()->subtitleArray();
+    ASSERT_EQ(pieces.size(), 1u);
+    const auto heard = std::dynamic_pointer_cast<ZVSubtitleTextModel>(pieces.front());
+    ASSERT_TRUE(heard);
+    const std::shared_ptr<ZVSubtitleTextModel> inserted = ZVTextServices::defaultSubtitlePiece();
+    ASSERT_TRUE(inserted);
+    EXPECT_DOUBLE_EQ(heard->fontSize(), inserted->fontSize());
+    const SLIDE_RECT a = heard->rtShow(), b = inserted->rtShow();
+    EXPECT_EQ(std::tie(a.left, a.top, a.right, a.bottom), std::tie(b.left, b.top, b.right, b.bottom));
+    EXPECT_GT(a.right - a.left, 0.05f) << "the caption shrank to a dot";
+    EXPECT_EQ(heard->textContent(), QStringLiteral("hello"));
+}
+
 TEST_F(ASRRunOnTimeline, ARecordingAtTenSecondsBecomesSubtitlesFromTenSeconds) {
     zvtest::TempDir dir;
     QFile raw(QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw")); // "go forward ten meters"
@@ -158,29 +190,94 @@ TEST_F(ASRRunOnTimeline, ALanguageWithoutModelIsRefusedAndAddsNothing) {
     EXPECT_TRUE(cellsOfKinds({MaterialTypeSpeechSubtitle}).empty());
 }
 
-// The dialog offers its six languages, and the tracks only when no clip is selected; saved in
-// both interface languages for people to look at.
-TEST(ASRDialog, LanguagesAndTracksInBothInterfaceLanguages) {
+// The dialog as its users meet it, in both interface languages: the six languages three to a row, the
+// first one chosen; OK with a clip selected ends it; without one OK leads to the track chooser, which
+// offers only the kinds of rows there are, starts on "all", goes back to the list with the close button,
+// and hands over its track and switch with Start. Saved for people to look at.
+TEST(ASRDialog, LanguageListAndTrackChooser) {
+    const auto openThen = [](ZVASRLanguageWindowController& dialog,
+                             const std::function<void(ZVASRLanguageWindowController&)>& drive) {
+        zv::Dispatch::after(30, [&] {
+            QTest::qWait(30);
+            drive(dialog);
+        });
+        return ZVModal::run(&dialog);
+    };
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
     for (unsigned language : {unsigned(ZVLanguageTypeEnglish), unsigned(ZVLanguageTypeChinese)}) {
+        const QString tag = language == ZVLanguageTypeEnglish ? QStringLiteral("en") : QStringLiteral("zh");
         ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
-        ZVASRLanguageWindowController withTracks(true);
-        ASSERT_EQ(withTracks.languageBox()->count(), 6);
-        EXPECT_EQ(withTracks.languageBox()->currentIndex(),
-                  language == ZVLanguageTypeEnglish ? ASRLanguageTypeEn : ASRLanguageTypeZhHans);
-        ASSERT_TRUE(withTracks.trackBox() && withTracks.clearBox());
-        EXPECT_EQ(withTracks.trackBox()->count(), 4);
-        withTracks.trackBox()->setCurrentIndex(2);
-        withTracks.clearBox()->setChecked(true);
-        EXPECT_EQ(withTracks.trackChoice(), ASRTrackChoiceMusic);
-        EXPECT_TRUE(withTracks.clearsExisting());
-        withTracks.show();
-        QTest::qWait(30);
-        EXPECT_TRUE(withTracks.grab().save(zvtest::screenshotPath(
-            QStringLiteral("asr-dialog-%1.png").arg(language == ZVLanguageTypeEnglish ? "en" : "zh"))));
 
-        ZVASRLanguageWindowController oneClip(false);
-        EXPECT_FALSE(oneClip.trackBox());
-        EXPECT_FALSE(oneClip.clearsExisting());
+        ZVASRLanguageWindowController oneClip(false, {MaterialTypeVideo});
+        const int plain = openThen(oneClip, [&](ZVASRLanguageWindowController& d) {
+            ZVASRLanguageViewController* list = d.viewController();
+            ASSERT_EQ(list->languageButtons().size(), 6);
+            EXPECT_EQ(d.languageType(), ASRLanguageTypeZhHans) << "the list starts on its first language";
+            EXPECT_EQ(list->languageButtons()[0]->buttonState(), unsigned(ButtonStateSelected));
+            // Three to a row, 157 apart, rows 32 apart.
+            EXPECT_EQ(list->languageButtons()[4]->geometry().topLeft(), QPoint(157, 32));
+            EXPECT_EQ(d.size(), QSize(560, 218));
+            for (ZVGraphicButton* b : list->languageButtons()) {
+                EXPECT_FALSE(b->titleString().isEmpty());
+            }
+            click(list->languageButtons()[3]);
+            EXPECT_EQ(list->languageButtons()[3]->buttonState(), unsigned(ButtonStateSelected));
+            EXPECT_EQ(list->languageButtons()[0]->buttonState(), unsigned(ButtonStateNormal));
+            d.grab().save(zvtest::screenshotPath(QStringLiteral("asr-dialog-%1.png").arg(tag)));
+            click(list->doneButton());
+        });
+        EXPECT_EQ(plain, QDialog::Accepted);
+        EXPECT_EQ(oneClip.languageType(), ASRLanguageTypeJa);
+        EXPECT_FALSE(oneClip.asrView());
+
+        // Only recordings on the timeline: their button and "all" are offered.
+        ZVASRLanguageWindowController tracks(true, {MaterialTypeVoice});
+        const int chosen = openThen(tracks, [&](ZVASRLanguageWindowController& d) {
+            click(d.viewController()->languageButtons()[2]);
+            const QRect list = d.geometry();
+            click(d.viewController()->doneButton());
+            ZVASRTrackView* chooser = d.asrView();
+            ASSERT_TRUE(chooser) << "OK without a selected clip shows no track chooser";
+            EXPECT_EQ(d.size(), QSize(200, 270));
+            EXPECT_EQ(d.geometry().center(), list.center());
+            const QList<ZVGraphicButton*>& buttons = chooser->trackButtons();
+            ASSERT_EQ(buttons.size(), 4);
+            const bool offered[] = {false, true, false, true};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(buttons[i]->isEnabled(), offered[i]) << i;
+            }
+            EXPECT_EQ(chooser->trackSelectedIndex(), ASRTrackChoiceAll);
+            EXPECT_EQ(buttons[3]->buttonState(), unsigned(ButtonStateSelected));
+            chooser->selectTrackAction(buttons[0]); // not offered: nothing changes
+            EXPECT_EQ(chooser->trackSelectedIndex(), ASRTrackChoiceAll);
+            d.grab().save(zvtest::screenshotPath(QStringLiteral("asr-tracks-%1.png").arg(tag)));
+            // The close button goes back to the list, the language kept; OK builds a new chooser.
+            d.close();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_FALSE(d.asrView());
+            EXPECT_EQ(d.size(), QSize(560, 218));
+            EXPECT_EQ(d.geometry().center(), list.center());
+            EXPECT_EQ(d.languageType(), ASRLanguageTypeEn);
+            click(d.viewController()->doneButton());
+            ASSERT_TRUE(d.asrView());
+            click(d.asrView()->trackButtons()[1]);
+            click(d.asrView()->switchbutton());
+            EXPECT_TRUE(d.asrView()->isClearSubtitle());
+            click(d.asrView()->switchbutton());
+            click(d.asrView()->switchbutton());
+            click(d.asrView()->startButton());
+        });
+        EXPECT_EQ(chosen, QDialog::Accepted);
+        EXPECT_EQ(tracks.languageType(), ASRLanguageTypeEn);
+        EXPECT_EQ(tracks.trackChoice(), ASRTrackChoiceRecord);
+        EXPECT_TRUE(tracks.clearsExisting());
+
+        // Cancel, and the close button on the list, end it with nothing chosen.
+        ZVASRLanguageWindowController cancelled(true, {});
+        EXPECT_EQ(openThen(cancelled, [&](ZVASRLanguageWindowController& d) { click(d.viewController()->cancelButton()); }),
+                  QDialog::Rejected);
+        ZVASRLanguageWindowController closed(true, {});
+        EXPECT_EQ(openThen(closed, [](ZVASRLanguageWindowController& d) { d.close(); }), QDialog::Rejected);
     }
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
 }

@@ -3,6 +3,8 @@
 #include "timeline/timeline_test_support.h"
 
 #include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVProjectModel.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVGraphicButton.h"
 #include "platform/NotificationCenter.h"
@@ -21,6 +23,7 @@
 #include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVSubtitleEdits.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -493,4 +496,108 @@ TEST_F(SubtitleEdits, TextClipGesturesAndThePagesChangeAreOneStepEachAndOkAddsNo
     redo();
     redo();
     EXPECT_EQ(check({"abcd", true, movedLeft}, "all redone"), last);
+}
+
+namespace {
+
+// Every placement and caption animation a project file holds, clip by clip in file order.
+std::string placementsIn(const std::string& file) {
+    const std::optional<ZVProjectModel> m = ZVProjectModel::fromJsonText(QByteArray::fromStdString(file));
+    if (!m) {
+        return "unreadable";
+    }
+    std::string out;
+    const auto rect = [](const ZVDocRect& r) {
+        return QStringLiteral(" %1 %2 %3 %4").arg(r.Left, 0, 'g', 9).arg(r.Top, 0, 'g', 9).arg(r.Right, 0, 'g', 9)
+            .arg(r.Bottom, 0, 'g', 9).toStdString();
+    };
+    for (const ZVDocTimeLineModel& row : m->TimeLine) {
+        for (const ZVDocMaterialModel& clip : row.MaterialList) {
+            out += "kind " + std::to_string(clip.MaterialType) + rect(clip.rcMediaPos);
+            for (const ZVDocTextModel& t : clip.TextParam.value_or(std::vector<ZVDocTextModel>{})) {
+                out += " | text" + rect(t.rcTextPos) + " animation " + std::to_string(t.Animation) + " for " +
+                       std::to_string(t.MotionTime);
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Saved, reopened and saved again, a project holds what it held: placements, caption boxes and a
+// text's animation do not move by rounding at each opening, and a chosen animation keeps its second.
+TEST_F(SubtitleEdits, AReopenedProjectKeepsItsPlacementsAndAnimations) {
+    zvtest::TempDir dir;
+    ASSERT_TRUE(tltest::makeToneVideo(dir.file("tone.mp4"), 3));
+    ASSERT_TRUE(zvtest::makeColorImage(dir.file("blue.png"), "blue", 64, 48));
+    const auto place = [&](const ZVTrackMaterialModelPtr& m, double start) {
+        content->setSeekTime(start);
+        return content->addMaterialViewWithSeekTime(m, start);
+    };
+    auto main = tltest::probedClip(QString::fromStdString(dir.file("tone.mp4")), MaterialTypeVideo, 0, 3);
+    auto pip = tltest::probedClip(QString::fromStdString(dir.file("blue.png")), MaterialTypePIPPhoto, 0, 2);
+    ASSERT_TRUE(place(main, 0) && place(pip, 0.5));
+    // Where drags leave pictures: a third of a pixel down, and a box of its own shape.
+    main->media()->setShowRect(makeSlideRect(0, 0.00027f, 1, 1));
+    pip->media()->setShowRect(makeSlideRect(0.25f, 0.25f, 0.75f, 0.7f));
+    ZVTrackMaterialView* subtitle = content->insertSubtitle(0.5);
+    ASSERT_TRUE(textPiece(subtitle));
+    textPiece(subtitle)->setRtShow(makeSlideRect(0.3f, 0.8836f, 0.7f, 0.9536f));
+    auto text = tltest::clip(MaterialTypeText, 2,
+                             QStringLiteral(ZV_TEST_MATERIALS_BUNDLE "/text/title_card/config.json"));
+    ASSERT_TRUE(place(text, 0.5));
+    ASSERT_FALSE(text->subtitleArray().empty()) << "the template gave no pieces";
+    const ZVSubtitleBaseModelPtr titled = text->subtitleArray().front();
+    titled->setRtShow(makeSlideRect(0.2f, 0.79f, 0.8f, 0.89f));
+    titled->setMotion(2); // as the animation grid leaves the piece: no length of its own
+
+    const QString path = QString::fromStdString(dir.file("placed.zvp"));
+    const auto save = [&](ZVProjectManager& project) {
+        std::vector<ZVTrackCategoryModel> rows(content->dataSourceArray().cbegin(), content->dataSourceArray().cend());
+        ZVMaterialArrayDic clips;
+        for (auto it = content->materialViewDic()->cbegin(); it != content->materialViewDic()->cend(); ++it) {
+            std::vector<ZVTrackMaterialModelPtr> models;
+            for (const ZVTrackMaterialView* cell : *it) {
+                models.push_back(cell->materialModel());
+            }
+            clips.insert(it.key(), std::move(models));
+        }
+        const std::string file =
+            project.projectModelWithArray(rows, clips, QString::fromStdString(dir.path())).toJsonText();
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file.data(), qint64(file.size()));
+        return file;
+    };
+    ZVProjectManager writer;
+    writer.setAspectRationType(AspectRationType4_3);
+    const std::string saved = placementsIn(save(writer));
+    EXPECT_NE(saved.find("0.953599989"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("animation 2 for 1"), std::string::npos) << "the chosen animation lasts a second\n"
+                                                                  << saved;
+    for (int opening = 1; opening <= 2; ++opening) {
+        ZVProjectManager reader;
+        ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+        reader.initProjectData({});
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        content->refreshUIWithCategoryArray(tltest::defaultRows(), {});
+        const auto& rows = reader.categoryArray();
+        content->refreshUIWithCategoryArray(QList<ZVTrackCategoryModel>(rows.begin(), rows.end()),
+                                            reader.materialArrayDic());
+        EXPECT_EQ(placementsIn(save(reader)), saved) << "after opening " << opening << " times";
+    }
+    // The reopened text clip's piece is the saved one: its page shows the animation chosen.
+    bool found = false;
+    for (const auto& cells : std::as_const(*content->materialViewDic())) {
+        for (ZVTrackMaterialView* cell : cells) {
+            if (cell->materialModel()->materialType() == MaterialTypeText) {
+                ASSERT_FALSE(cell->materialModel()->subtitleArray().empty());
+                EXPECT_EQ(cell->materialModel()->subtitleArray().front()->motion(), 2);
+                found = true;
+            }
+        }
+    }
+    EXPECT_TRUE(found) << "the text clip did not come back";
 }

@@ -11,6 +11,7 @@
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextCaretView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
@@ -281,6 +282,33 @@ TEST_F(TextBoxes, KeysInsertDeleteAndBreakLines) {
     e.view->setSelectedTextRange({2, 0});
     QTest::keyClick(e.view, Qt::Key_Return);
     EXPECT_GT(e.view->caretView()->geometry().top(), e.view->caretRectForIndex(0).bottom() - 1);
+}
+
+// The window's play and edit commands (Space, arrows, Delete) do not take the keys of a text being edited;
+// Escape ends the edit, and the commands have their keys again.
+TEST_F(TextBoxes, AnEditedTextKeepsTheKeysOfTheWindowsCommands) {
+    EditedView e(QStringLiteral("ab"));
+    ASSERT_TRUE(e.view->editing());
+    int commands = 0;
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Left),
+                                    QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Escape)}) {
+        auto* action = new QAction(&e.window);
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, [&commands] { ++commands; });
+        e.window.addAction(action);
+    }
+    e.view->setSelectedTextRange({0, 0});
+    QTest::keyClicks(e.view, QStringLiteral("X Y"));
+    QTest::keyClick(e.view, Qt::Key_Left);
+    QTest::keyClick(e.view, Qt::Key_Delete);
+    EXPECT_EQ(e.view->contentText(), QStringLiteral("X Yb"));
+    EXPECT_EQ(commands, 0) << "a command took a key of the edited text";
+    QTest::keyClick(e.view, Qt::Key_Escape);
+    EXPECT_FALSE(e.view->editing());
+    EXPECT_EQ(commands, 0);
+    QTest::keyClick(e.view, Qt::Key_Space);
+    EXPECT_EQ(commands, 1) << "after editing, Space is the window's again";
+    EXPECT_EQ(e.view->contentText(), QStringLiteral("X Yb"));
 }
 
 TEST_F(TextBoxes, DeletingKeepsSurrogatePairsWhole) {
