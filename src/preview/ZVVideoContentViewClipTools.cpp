@@ -351,6 +351,7 @@ void ZVVideoContentView::deleteMosicAtPreviewView(const VEMediaPtr& t) {
         if (delogos.empty())
             t->setSelectedMosaic(qint64(mosaics.size()) - 1);
     }
+    refreshPreviewNow(); // and a deleted box leaves the still picture at once
 }
 
 void ZVVideoContentView::mosaicCancelAction(const VEMediaPtr& t) {

@@ -202,7 +202,8 @@ TEST_F(ClipToolPreview, DeletingTheSelectedMosaicLeavesTheDeLogoRegion) {
     ASSERT_EQ(regions("mosaics"), 1u);
     ASSERT_EQ(regions("deLogos"), 1u);
 
-    content->deleteMosicAtPreviewView(t);
+    trace = traced([&] { content->deleteMosicAtPreviewView(t); });
+    EXPECT_NE(trace.find(stillRefresh), std::string::npos) << trace;
     EXPECT_TRUE(t->mosaicModelArray().empty());
     EXPECT_EQ(t->deLogoModelArray().size(), 1u);
     EXPECT_EQ(t->selectedDeLogo(), 0); // the de-logo is selected next, not deleted
