@@ -54,13 +54,13 @@ QList<quint64> tabListForMaterialType(quint64 materialType) {
         return {0, 6, 7, 10, 12};
     case MaterialTypePhoto:
         return {1, 6, 7, 10};
-    // Keying a colour out is for clips laid over others.
+    // The chroma-key page (tab 11) is in no kind's list: it is built and handled but never shown.
     case MaterialTypePIPVideo:
-        return {3, 6, 7, 8, 9, 11, 10, 12};
+        return {3, 6, 7, 8, 9, 10, 12};
     case MaterialTypePIPPhoto:
-        return {4, 6, 7, 8, 9, 11, 10};
+        return {4, 6, 7, 8, 9, 10};
     case MaterialTypePIPSticker:
-        return {5, 6, 7, 8, 9, 11, 10, 12};
+        return {5, 6, 7, 8, 9, 10, 12};
     case MaterialTypeMusic:
     case MaterialTypeVoice:
         return {12};

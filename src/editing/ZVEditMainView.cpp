@@ -319,6 +319,9 @@ void ZVEditMainView::cancelButtonAction() {
     for (ZVEditPage* page : currentPages()) {
         page->cancelParameters(materialModel_, originMedia_, originAudio_);
     }
+    if (textPage_) {
+        textPage_->cancelParameters(materialModel_, originMedia_, originAudio_); // the text boxes
+    }
     ZVEditPageRegistry::refreshPreviewSoon(this);
     closeEditor();
     zv::NotificationCenter::defaultCenter().postNotification(N::EditVideoCancelNotification);
@@ -335,6 +338,10 @@ void ZVEditMainView::doneButtonAction() {
     }
     if (textPage_ && ZVEditViewManager::sharedManager().editViewShowType() == EditViewShowTypeText) {
         textPage_->doneParameters();
+        const QString text = textPage_->doneText();
+        if (!text.isEmpty()) {
+            zv::NotificationCenter::defaultCenter().postNotification(N::EditButtonOptionDoneNotification, &text);
+        }
     }
     if (media_ && originMedia_ && media_->isReverse() != originMedia_->isReverse()) {
         zv::NotificationCenter::defaultCenter().postNotification(

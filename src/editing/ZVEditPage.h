@@ -39,6 +39,8 @@ public:
     virtual void cancelParameters(const ZVTrackMaterialModelPtr& model, const VEMediaPtr& originMedia,
                                   const VEAudioPtr& originAudio) {}
     virtual void doneParameters() {}
+    // A text page's text at OK (the text the clip is named after); empty for other pages.
+    virtual QString doneText() const { return {}; }
 
 protected:
     // Paints the page grey 25 and puts a vertical-only scroll view into it whose document is

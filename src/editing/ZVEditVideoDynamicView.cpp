@@ -238,6 +238,9 @@ ZVEditVideoDynamicView::ZVEditVideoDynamicView(QWidget* parent) : ZVEditPage(par
     scrollView_ = makeScrollView(&collectionView_);
     scrollView_->setObjectName(QStringLiteral("dynamicScrollView"));
     collectionView_->setObjectName(QStringLiteral("dynamicCollectionView"));
+    // The grid's columns follow the visible width, which a page laid out while hidden (the editor
+    // opened before the main window is shown) gets only when it shows.
+    scrollView_->viewport()->installEventFilter(this);
     toolView_ = new SourceToolView(this);
     toolView_->setObjectName(QStringLiteral("dynamicToolView"));
     toolView_->setDelegate(this);
@@ -480,6 +483,13 @@ void ZVEditVideoDynamicView::layoutPage() {
     durationSlider_->setGeometry(135, H - 25 + 1, sliderW, 25);
     durationTextField_->setGeometry(135 + sliderW + 10, H - 25, 70, 25);
     durationUnitLabel_->setGeometry(135 + sliderW + 80, H - 25, 30, 25);
+}
+
+bool ZVEditVideoDynamicView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollView_->viewport() && event->type() == QEvent::Resize) {
+        layoutGrid();
+    }
+    return ZVEditPage::eventFilter(watched, event);
 }
 
 void ZVEditVideoDynamicView::resizeEvent(QResizeEvent* event) {

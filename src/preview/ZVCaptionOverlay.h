@@ -18,6 +18,7 @@ public:
 
     // The clip whose pieces are edited now (null: none).
     virtual void setMaterialModel(const ZVTrackMaterialModelPtr&) {}
+    virtual ZVTrackMaterialModelPtr editedClip() const { return nullptr; }
     // Editing ends: the pieces go back to the engine and the boxes are cleared.
     virtual void endEditing() {}
 

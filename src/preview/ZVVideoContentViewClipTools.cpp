@@ -287,6 +287,7 @@ void ZVVideoContentView::mosaicAddToPreviewVideo(const VEMediaPtr& t) {
     m->setPreMosaic(rdVEMediaAddMosaic(previewMedia_->hMedia(), m->rtMosaic()));
     refreshTrackLater();
     m->setHMosaic(rdVEMediaAddMosaic(t->hMedia(), m->rtMosaic()));
+    refreshPreviewNow(); // the still picture shows a new box at once, as it shows each drag step
 }
 
 void ZVVideoContentView::deLogoAddToPreviewVideo(const VEMediaPtr& t) {
@@ -298,6 +299,7 @@ void ZVVideoContentView::deLogoAddToPreviewVideo(const VEMediaPtr& t) {
     d->setPreDeLogo(rdVEMediaAddDeLogo(previewMedia_->hMedia(), d->rtDeLogo()));
     refreshTrackLater();
     d->setHDeLogo(rdVEMediaAddDeLogo(t->hMedia(), d->rtDeLogo()));
+    refreshPreviewNow();
 }
 
 void ZVVideoContentView::mosaicCropBoxChanged(QSizeF still, const QRectF& frame, const VEMediaPtr& t) {
@@ -349,6 +351,7 @@ void ZVVideoContentView::deleteMosicAtPreviewView(const VEMediaPtr& t) {
         if (delogos.empty())
             t->setSelectedMosaic(qint64(mosaics.size()) - 1);
     }
+    refreshPreviewNow(); // and a deleted box leaves the still picture at once
 }
 
 void ZVVideoContentView::mosaicCancelAction(const VEMediaPtr& t) {

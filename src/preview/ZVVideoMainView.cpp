@@ -210,9 +210,14 @@ void ZVVideoMainView::initNotification() {
     on(N::AddSubtitleViewShowedNotification, subtitleCell);
     on(N::AddSubtitleBeginEditingNotification, subtitleCell);
     on(N::SubtitleChangeMotionInEditNotification, [this](const QVariantMap& info) {
-        ZVTrackMaterialView* cell = contentView_->materialView();
-        if (info.contains(K::subtitleModel) && cell)
-            contentView_->subtitleChangeMotionInEdit(cell->materialModel());
+        if (!info.contains(K::subtitleModel))
+            return;
+        // The clip whose pieces the overlay edits: the clip cell may have been let go meanwhile (a
+        // double click on the cell opens the text page and then drops the crop box's cell).
+        ZVTrackMaterialModelPtr clip = contentView_->subtitleView()->editedClip();
+        if (!clip && contentView_->materialView())
+            clip = contentView_->materialView()->materialModel();
+        contentView_->subtitleChangeMotionInEdit(clip);
     });
     on(N::EditDynamicClickedNotification, [this](const QVariantMap& info) {
         toolView_->editDynamicPlayAction(secondsOf(info, K::seekTime), info.value(K::isNeedPlay).toBool());

@@ -73,6 +73,8 @@ QJsonObject describe(const QWidget* w) {
     // A clip cell's name is painted, not a child's text: a subtitle shows its words there.
     if (const auto* cell = dynamic_cast<const ZVTrackMaterialView*>(w); cell && cell->materialModel()) {
         o[QStringLiteral("clipName")] = cell->materialModel()->name();
+        const ZVTrackCellPart* label = cell->describeLabel()->isHidden() ? cell->nameLabel() : cell->describeLabel();
+        o[QStringLiteral("clipLabel")] = label->stringValue();
         o[QStringLiteral("clipLength")] = cell->materialModel()->timelineLength();
         o[QStringLiteral("clipSelected")] = cell->selected() != 0;
     }

@@ -10,6 +10,8 @@
 #include "text/TextStyleView.h"
 #include "text/VerbalContentView.h"
 #include "text/ZVSubtitleStyleControls.h"
+#include "text/ZVTextBgView.h"
+#include "text/ZVTextField.h"
 #include "text/ZVTextPageParts.h"
 #include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVTrackContent.h"
@@ -23,7 +25,19 @@ namespace N = zv::Notification;
 namespace K = zv::NotificationKey;
 
 namespace {
-constexpr int kStyleWidth = 306, kStyleRightGap = 30, kBottomBar = 70, kEffectWidth = 280;
+// Every box on the overlays of `boxes` goes (those of other clips too): the engine's captions show
+// the texts.
+void hideOverlayBoxes(const QList<ZVTextField*>& boxes) {
+    for (ZVTextField* box : boxes) {
+        if (QWidget* overlay = box->parentWidget()) {
+            for (ZVTextField* shown : overlay->findChildren<ZVTextField*>(QString(), Qt::FindDirectChildrenOnly)) {
+                shown->hide();
+            }
+        }
+    }
+}
+
+constexpr int kStyleWidth = 306, kStyleRightGap = 30, kStyleMinRightGap = 10, kBottomBar = 70, kEffectWidth = 280;
 } // namespace
 
 OrbitalTextView::OrbitalTextView(QWidget* parent) : ZVEditPage(parent) {
@@ -41,6 +55,12 @@ OrbitalTextView::OrbitalTextView(QWidget* parent) : ZVEditPage(parent) {
     ZVTextPageParts::setPanelBackground(lineView_);
     zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { update(); });
+    zv::NotificationCenter::defaultCenter().addObserver(this, N::MouseDownNotification,
+                                                        [this](const zv::NotificationEvent& e) {
+        if (auto* box = qobject_cast<ZVTextField*>(e.userInfo.value(K::obj).value<QObject*>())) {
+            editTextBox(box);
+        }
+    });
 }
 
 OrbitalTextView::~OrbitalTextView() {
@@ -78,15 +98,46 @@ void OrbitalTextView::hideEvent(QHideEvent* event) {
 
 void OrbitalTextView::resizeEvent(QResizeEvent*) {
     const int W = width(), H = height();
-    // The style page keeps its width at the right; in a narrow area the animation page gives way.
-    const int styleX = std::max(0, W - kStyleWidth - kStyleRightGap);
+    // The style page keeps its width at the right; in a narrow area its margin and then the animation
+    // page give way.
+    const int gap = std::clamp(W - kStyleWidth - 10 - kEffectWidth, kStyleMinRightGap, kStyleRightGap);
+    const int styleX = std::max(0, W - kStyleWidth - gap);
     styleView_->setGeometry(styleX, 0, kStyleWidth, std::max(0, H - kBottomBar));
     const int effectWidth = std::clamp(styleX - 10, 0, kEffectWidth);
     effectView_->setGeometry(10, 0, effectWidth, H);
     lineView_->setGeometry(0, 45, 5, std::max(0, H - 45));
 }
 
+QList<ZVTextField*> OrbitalTextView::textBoxes() const {
+    QList<ZVTextField*> boxes;
+    if (materialModel_) {
+        for (const QPointer<ZVTextField>& box : materialModel_->textParamFields()) {
+            if (box) {
+                boxes.append(box);
+            }
+        }
+    }
+    return boxes;
+}
+
+void OrbitalTextView::endTextBoxes() {
+    const QList<ZVTextField*> boxes = textBoxes();
+    hideOverlayBoxes(boxes);
+    for (ZVTextField* box : boxes) {
+        box->disEdit(true);
+    }
+}
+
 void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView*) {
+    if (materialModel_) {
+        const QList<ZVTextField*> earlier = textBoxes();
+        if (!earlier.isEmpty()) {
+            if (auto* overlay = qobject_cast<ZVTextBgView*>(earlier.first()->parentWidget())) {
+                overlay->cropTextView()->show();
+            }
+        }
+        endTextBoxes();
+    }
     materialModel_ = model;
     if (!model) {
         return;
@@ -94,8 +145,50 @@ void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVT
     opened_ = ZVSubtitleClipState::of(*model);
     const auto& pieces = model->subtitleArray();
     const qint64 index = std::max<qint64>(0, model->selectedSubtitle());
-    if (index < qint64(pieces.size())) {
-        setSubtitleModel(pieces[size_t(index)]);
+    if (index >= qint64(pieces.size())) {
+        return;
+    }
+    setSubtitleModel(pieces[size_t(index)]);
+    const QList<ZVTextField*> boxes = textBoxes();
+    if (boxes.isEmpty()) {
+        return;
+    }
+    for (ZVTextField* box : boxes) {
+        box->setIsVisable(true);
+        box->setIsShowBorder(false);
+    }
+    ZVTextField* last = boxes.last();
+    last->setIsShowBorder(true);
+    editTextBox(last);
+    last->hide(); // the overlay edits it
+}
+
+void OrbitalTextView::editTextBox(ZVTextField* box) {
+    if (auto* overlay = qobject_cast<ZVTextBgView*>(box->parentWidget())) {
+        overlay->setEditTextField(box);
+    }
+    setEditField(box);
+    setParam(box->param());
+    // Cancel returns the box to this state.
+    box->setOldparam(box->param() ? box->param()->mutableCopy() : nullptr);
+    box->setOrignparam(box->param() ? box->param()->mutableCopy() : nullptr);
+}
+
+void OrbitalTextView::cancelParameters(const ZVTrackMaterialModelPtr&, const VEMediaPtr&, const VEAudioPtr&) {
+    const QList<ZVTextField*> boxes = textBoxes();
+    hideOverlayBoxes(boxes);
+    for (ZVTextField* box : boxes) {
+        // A box never pressed since the hand-over has no earlier record: it keeps its own.
+        if (box->param() && box->orignparam()) {
+            const RDVE_CAPTION caption = box->param()->caption();
+            const SubtitleParamPtr restored = box->orignparam()->copy();
+            restored->setCaption(caption);
+            box->setParam(restored);
+            box->changeAction(restored->textContent());
+        }
+        if (box->param()) {
+            box->disEdit(true);
+        }
     }
 }
 
@@ -145,6 +238,7 @@ void OrbitalTextView::doneButtonAction() {
 
 void OrbitalTextView::doneParameters() {
     doneButtonAction();
+    endTextBoxes();
     if (!materialModel_) {
         return;
     }
@@ -155,6 +249,14 @@ void OrbitalTextView::doneParameters() {
         ZVTrackContent::registerUndoWithModel(record);
     }
     opened_ = ZVSubtitleClipState::of(*materialModel_);
+}
+
+QString OrbitalTextView::doneText() const {
+    if (param_) {
+        return param_->textContent();
+    }
+    const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(subtitleModel_.get());
+    return text ? text->textContent() : QString();
 }
 
 void OrbitalTextView::resetButtonAction() {

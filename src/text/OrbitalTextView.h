@@ -11,6 +11,7 @@ class EffectButton;
 class TextDynamicEffectView;
 class TextStyleView;
 class VerbalContentView;
+class ZVTextField;
 
 // The clip editor's page for a text clip: the animation chooser on the left and the style page (with
 // the text box) on the right, both editing the clip's selected caption piece. OK asks the caption
@@ -39,8 +40,16 @@ public:
 
     // The clip editor's hand-over and OK.
     void setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView* cell) override;
-    // OK: the pieces are finished and the clip's change becomes one undo step.
+    // OK: the pieces are finished and the clip's change becomes one undo step; the clip's text boxes
+    // end editing with their pictures drawn again.
     void doneParameters() override;
+    // Cancel: each text box goes back to its record at its last click, keeping its engine caption.
+    void cancelParameters(const ZVTrackMaterialModelPtr& model, const VEMediaPtr& originMedia,
+                          const VEAudioPtr& originAudio) override;
+    // A text box of the clip was pressed: it becomes the edited one.
+    void editTextBox(ZVTextField* box);
+    // The text of the edited record, or of the edited text piece where no record is handed over.
+    QString doneText() const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -49,6 +58,9 @@ protected:
 
 private:
     void observeCaptionChanges(bool on);
+    // The text boxes of the clip handed over, and ending their editing.
+    QList<ZVTextField*> textBoxes() const;
+    void endTextBoxes();
 
     ZVSubtitleBaseModelPtr subtitleModel_;
     ZVTrackMaterialModelPtr materialModel_;

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kButtonSize = 100, kRowPitch = 120, kLeftColumn = 30, kRightColumn = 150;
+constexpr int kButtonSize = 100, kRowPitch = 120, kColumnPitch = 120, kGap = 20, kLeftColumn = 30;
 constexpr qint64 kFadeUs = 1'000'000;
 } // namespace
 
@@ -162,14 +162,17 @@ void TextDynamicEffectView::buildGrid(const QStringList& pictures, const QString
 }
 
 void TextDynamicEffectView::layoutButtons() {
-    // Two columns; a page too narrow for the second (a small library area) stacks them in one.
-    const int columns = width() > 0 && width() < kRightColumn + kButtonSize ? 1 : 2;
+    // As many columns as the grid's width holds; the first keeps its margin of 30 where that leaves
+    // the columns room, else the columns are centred.
+    const int W = effectContentView_->width();
+    const int columns = std::max(1, (W + kGap) / kColumnPitch);
+    const int span = columns * kColumnPitch - kGap;
+    const int left = W >= kLeftColumn + span ? kLeftColumn : std::max(0, (W - span) / 2);
     const int n = int(buttons_.size());
     for (int i = 0; i < n; ++i) {
-        buttons_[i]->setGeometry(columns == 2 && i % 2 ? kRightColumn : kLeftColumn, i / columns * kRowPitch,
-                                 kButtonSize, kButtonSize);
+        buttons_[i]->setGeometry(left + i % columns * kColumnPitch, i / columns * kRowPitch, kButtonSize, kButtonSize);
     }
-    effectContentView_->resize(effectContentView_->width(), std::max(0, (n + columns - 1) / columns * kRowPitch - 20));
+    effectContentView_->resize(W, std::max(0, (n + columns - 1) / columns * kRowPitch - 20));
 }
 
 void TextDynamicEffectView::resizeEvent(QResizeEvent*) {

@@ -20,6 +20,7 @@ public:
 
     const ZVTrackMaterialModelPtr& materialModel() const { return materialModel_; }
     void setMaterialModel(const ZVTrackMaterialModelPtr& clip) override;
+    ZVTrackMaterialModelPtr editedClip() const override { return materialModel_; }
     void endEditing() override;
 
     const std::vector<QPointer<QWidget>>& textViewArray() const { return boxes_; }

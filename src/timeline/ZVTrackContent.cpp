@@ -146,6 +146,12 @@ ZVTrackContent::~ZVTrackContent() {
     stopAutoScroll();
 }
 
+void ZVTrackContent::editDoneNoti(const QString& text) {
+    if (currentDragView_ && currentDragView_->materialModel()) {
+        currentDragView_->setDisplayText(text);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Set-up and views
 
@@ -159,6 +165,12 @@ void ZVTrackContent::initView() {
                        [this](const auto&) { selectAllMaterial(); });
     center.addObserver(this, zv::Notification::MaterialDeselectAllNotification,
                        [this](const auto&) { deSelectAllMaterial(); });
+    // The object is the text (a QString, alive for the synchronous delivery).
+    center.addObserver(this, zv::Notification::EditButtonOptionDoneNotification, [this](const auto& e) {
+        if (e.object) {
+            editDoneNoti(*static_cast<const QString*>(e.object));
+        }
+    });
 
     scrollView();
     scrollView_->setWidget(contentView());

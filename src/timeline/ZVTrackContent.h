@@ -764,6 +764,8 @@ public:
     void selectAllMaterial();
     void selectTrackMaterials();
     void deSelectAllMaterial();
+    // A text clip's OK gave the clip a text: the current clip shows it.
+    void editDoneNoti(const QString& text);
     void muteSelectedMaterialView();
     // The current clip's sound moves onto an audio row; one undo record takes it back.
     void splitAudioSelectedMaterialView();

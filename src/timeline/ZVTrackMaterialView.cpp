@@ -472,6 +472,10 @@ QString ZVTrackMaterialView::displayName() const {
     if (!materialModel_) {
         return {};
     }
+    // The user's own text wins over the template's names, in every language.
+    if (!materialModel_->strDisplayText().isEmpty()) {
+        return materialModel_->strDisplayText();
+    }
     const auto& alias = materialModel_->alias_list();
     if (ZVLanguageManager::isEnglishLanguage()) {
         if (alias && !alias->en_US.isEmpty()) {
@@ -483,6 +487,16 @@ QString ZVTrackMaterialView::displayName() const {
         return materialModel_->name();
     }
     return (alias && !alias->zh_CN.isEmpty()) ? alias->zh_CN : materialModel_->name();
+}
+
+void ZVTrackMaterialView::setDisplayText(const QString& text) {
+    if (!materialModel_) {
+        return;
+    }
+    materialModel_->setStrDisplayText(text);
+    nameLabel_.text_ = text;
+    describeLabel_.text_ = text;
+    update();
 }
 
 void ZVTrackMaterialView::ChangeLoanguage() {

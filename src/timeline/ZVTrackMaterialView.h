@@ -90,6 +90,8 @@ public:
     // Replaces the two resize-cursor zones; call after every change of the cell's geometry.
     void customUpdateTrackingAreas();
     void ChangeLoanguage();
+    // The text the user gave the clip (a text clip's OK): its record and its labels.
+    void setDisplayText(const QString& text);
 
     // ---- Thumbnails ----
     // Chooses the thumbnails of the visible part (visible width, horizontal scroll offset) and

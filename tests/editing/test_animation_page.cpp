@@ -176,6 +176,21 @@ TEST_F(AnimationPage, CatalogueOrdersCategoriesAndAClipWithoutAnimationShowsNone
     EXPECT_DOUBLE_EQ(page->maxDuration(), 6);
 }
 
+// A page laid out before its window shows (the editor made while a project opens at launch) has its
+// columns when it shows.
+TEST_F(AnimationPage, AGridLaidOutWhileHiddenHasItsColumnsOnItsFirstShow) {
+    QWidget host;
+    host.resize(570, 600);
+    auto* page = new ZVEditVideoDynamicView(&host);
+    page->setGeometry(host.rect());
+    page->setMaterialModel(cell->materialModel(), cell);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_GE(page->items().size(), 3u);
+    EXPECT_EQ(page->items()[1]->y(), page->items()[0]->y()) << "the grid is one column";
+    EXPECT_GT(page->items()[1]->x(), page->items()[0]->x());
+}
+
 TEST_F(AnimationPage, EntranceAnimatesTheStartPlaysFromItAndOkIsOneUndoStep) {
     ZVEditVideoDynamicView* page = openPage(cell);
     ASSERT_NE(page, nullptr);

@@ -54,7 +54,8 @@ TEST_F(ClipEditor, TabsFollowTheClipKind) {
         bool label;
     } cases[] = {
         {MaterialTypePhoto, 4, true, 62, false},      {MaterialTypeVideo, 5, true, 62, false},
-        {MaterialTypePIPVideo, 8, true, 62, false},   {MaterialTypeMusic, 1, false, 20, false},
+        {MaterialTypePIPVideo, 7, true, 62, false},   {MaterialTypePIPPhoto, 6, true, 62, false},
+        {MaterialTypePIPSticker, 7, true, 62, false}, {MaterialTypeMusic, 1, false, 20, false},
         {MaterialTypeVoice, 1, false, 20, false},     {MaterialTypeOverlay, 0, false, 20, true},
         {MaterialTypeTransition, 0, false, 20, true},
     };
@@ -63,6 +64,7 @@ TEST_F(ClipEditor, TabsFollowTheClipKind) {
         SCOPED_TRACE(c.kind);
         e->setMaterialType(c.kind);
         EXPECT_EQ(e->editTypeArray().size(), c.tabs);
+        EXPECT_FALSE(e->editTypeArray().contains(EditTabItemTypeGreenScreen)) << "no kind has the chroma-key tab";
         EXPECT_EQ(e->tabView()->isVisible(), c.tabs > 0);
         if (c.tabs > 0) {
             EXPECT_EQ(e->tabView()->count(), c.tabs);

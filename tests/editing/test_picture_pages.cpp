@@ -358,6 +358,7 @@ TEST_F(PicturePages, BlendAndMaskGridsMarkByValueAndCancelPutsNoneBack) {
     zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
 }
 
+// No clip kind shows the chroma-key page: it is driven here as the editor would drive it.
 TEST_F(PicturePages, ChromaKeyTurnsOnWithAColourAndCancelOrResetTurnsItOff) {
     ZVTrackMaterialView* pip = w->add(probed(dir->file("red.mp4"), MaterialTypePIPVideo, 0, 4), 0);
     ASSERT_NE(pip, nullptr);
@@ -366,50 +367,66 @@ TEST_F(PicturePages, ChromaKeyTurnsOnWithAColourAndCancelOrResetTurnsItOff) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, 5000));
     const QColor before = shown();
 
-    auto* page = openTab<GreenScreenKeyerView>(pip, EditTabItemTypeGreenScreen);
-    ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(page->keyingEnabled());
-    EXPECT_FALSE(page->field(0)->isEditable()) << "no colour, no edge to set";
+    GreenScreenKeyerView page;
+    page.resize(500, 300);
+    static_cast<QWidget&>(page).show(); // the page's own show() fills a row
+    auto open = [&] {
+        const VEMediaPtr origin = m->copyKeepingSound();
+        origin->setHMedia(m->hMedia());
+        page.setMedia(m, origin);
+        return origin;
+    };
+    VEMediaPtr origin = open();
+    EXPECT_FALSE(page.keyingEnabled());
+    EXPECT_FALSE(page.field(0)->isEditable()) << "no colour, no edge to set";
     auto key = [&] { return engineMedia(m)["chromaKey"]; };
     rdVEDiagSetTrace(1);
     takeTrace();
-    page->didTextChangeColor(QColor::fromRgbF(0, 1, 0, 1));
+    page.didTextChangeColor(QColor::fromRgbF(0, 1, 0, 1));
     const QStringList sent = takeTrace().filter(QStringLiteral("rdVESetMediaChromaKey"));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].endsWith(
         QStringLiteral(" 1 0 255 0 %1 %2 %3").arg(m->nAlphaLower()).arg(m->nAlphaUpper()).arg(m->nEdgeSize())))
         << sent[0].toStdString();
-    EXPECT_TRUE(page->keyingEnabled());
-    EXPECT_TRUE(page->field(0)->isEditable());
+    EXPECT_TRUE(page.keyingEnabled());
+    EXPECT_TRUE(page.field(0)->isEditable());
 
     // The clip's own red keyed out shows the grey clip under it.
-    page->didTextChangeColor(QColor(0xE0, 0x20, 0x20));
+    page.didTextChangeColor(QColor(0xE0, 0x20, 0x20));
     EXPECT_EQ(key().value("r", -1), 0xE0);
     ASSERT_TRUE(changesFrom(before)) << "the keyed colour still shows";
     EXPECT_LT(shown().red(), 180);
 
-    w->commit(page->field(1), QStringLiteral("150"));
+    w->commit(page.field(1), QStringLiteral("150"));
     EXPECT_EQ(m->nAlphaLower(), 100);
     EXPECT_EQ(key().value("alphaLower", -1), 100);
-    EXPECT_TRUE(page->resetButton(1)->isVisible());
-    w->click(page->resetButton(1));
+    EXPECT_TRUE(page.resetButton(1)->isVisible());
+    w->click(page.resetButton(1));
     EXPECT_EQ(m->nAlphaLower(), 50);
-    EXPECT_FALSE(page->resetButton(1)->isVisible());
+    EXPECT_FALSE(page.resetButton(1)->isVisible());
 
     // Cancel back to a clip without a key turns keying off in the engine.
-    w->click(w->editor->cancelButton());
+    page.cancelParameters(pip->materialModel(), origin, nullptr);
     EXPECT_EQ(m->nEnable(), 0);
     EXPECT_EQ(key().value("enable", -1), 0);
 
-    page = openTab<GreenScreenKeyerView>(pip, EditTabItemTypeGreenScreen);
-    page->didTextChangeColor(QColor(0, 200, 0));
-    w->click(w->editor->resetButton());
+    // A record with a zero edge and threshold shows them, each with its way back to 50.
+    m->setNEdgeSize(0);
+    m->setNAlphaLower(0);
+    origin = open();
+    EXPECT_EQ(page.field(0)->stringValue(), QStringLiteral("0"));
+    EXPECT_EQ(page.field(1)->stringValue(), QStringLiteral("0"));
+    EXPECT_TRUE(page.resetButton(0)->isVisible());
+    EXPECT_TRUE(page.resetButton(1)->isVisible());
+
+    page.didTextChangeColor(QColor(0, 200, 0));
+    page.resetParameters();
     const zv::json::Json k = key();
     EXPECT_EQ(std::vector<int>({k.value("enable", -1), k.value("r", -1), k.value("g", -1), k.value("b", -1),
                                 k.value("alphaLower", -1), k.value("alphaUpper", -1), k.value("edgeSize", -1)}),
               std::vector<int>({0, 0, 0, 0, 50, 0, 50}));
-    EXPECT_FALSE(page->keyingEnabled());
-    w->click(w->editor->doneButton());
+    EXPECT_FALSE(page.keyingEnabled());
+    EXPECT_FALSE(page.resetButton(0)->isVisible());
 }
 
 TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
@@ -422,7 +439,7 @@ TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
         zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
         for (quint64 tab :
              {EditTabItemTypePipVideo, EditTabItemTypePalette, EditTabItemTypeSkin, EditTabItemTypeBlend,
-              EditTabItemTypeMask, EditTabItemTypeGreenScreen, EditTabItemTypeDynamicEffect, EditTabItemTypeAudio}) {
+              EditTabItemTypeMask, EditTabItemTypeDynamicEffect, EditTabItemTypeAudio}) {
             ZVEditPage* page = openTab<ZVEditPage>(pip, tab);
             ASSERT_NE(page, nullptr);
             QCoreApplication::processEvents();
@@ -440,7 +457,7 @@ TEST_F(PicturePages, ScreenshotsInEnglishAndChinese) {
 }
 
 TEST_F(PicturePages, TabAndRowTitlesAreWholeInBothLanguages) {
-    // A picture-in-picture clip has the most tabs (eight); the editor is the library's width.
+    // A picture-in-picture clip has the most tabs (seven); the editor is the library's width.
     ZVTrackMaterialView* pip = w->add(probed(dir->file("red.mp4"), MaterialTypePIPVideo, 0, 4), 0);
     ASSERT_NE(pip, nullptr);
     for (int language : {0, 1}) {
@@ -448,7 +465,7 @@ TEST_F(PicturePages, TabAndRowTitlesAreWholeInBothLanguages) {
         zv::NotificationCenter::defaultCenter().postNotification(N::ChangeLanguageNotification);
         w->open(pip);
         const QList<ZVButton*>& tabs = w->editor->segmentView()->buttons();
-        ASSERT_EQ(tabs.size(), 8);
+        ASSERT_EQ(tabs.size(), 7);
         for (ZVButton* tab : tabs) {
             EXPECT_LE(QFontMetrics(tab->font()).horizontalAdvance(tab->title()), tab->width())
                 << language << " " << tab->title().toStdString();

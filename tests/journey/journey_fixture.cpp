@@ -152,6 +152,43 @@ QList<Found> cellsOn(Session& s, const QString& row) {
     return out;
 }
 
+// 4 s of 320 x 240, a black and white checkerboard of 8-pixel squares all over.
+QString checkerClip() {
+    return madeMedia(QStringLiteral("checker.mp4"), [](const std::string& path) {
+        return zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=4", "-vf",
+                                  "geq=lum='if(mod(floor(X/8)+floor(Y/8),2),235,16)':cb=128:cr=128,"
+                                  "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                                  "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709", "-color_primaries", "bt709",
+                                  "-color_trc", "bt709", path});
+    });
+}
+
+// The spread (standard deviation) of the grey levels of an area.
+double spread(const QImage& img, const QRect& area) {
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double g = qGray(img.pixel(x, y));
+            sum += g;
+            squares += g * g;
+            ++n;
+        }
+    }
+    if (n == 0) {
+        return 0;
+    }
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// Where a point of the 4:3 source shows in the 16:9 preview (the picture is fitted and centred).
+QPoint inPreview(const QImage& preview, double fx, double fy) {
+    const double h = preview.height(), w = h * 4 / 3;
+    const double x0 = (preview.width() - w) / 2;
+    return QPoint(int(x0 + fx * w), int(fy * h));
+}
+
 bool isGreen(const QColor& c) {
     return c.green() > 120 && c.red() < 90 && c.blue() < 120;
 }

@@ -36,6 +36,12 @@ bool sameLengths(const QList<double>& a, const QList<double>& b, double toleranc
 // Clip cells on the row with this object name ("row0" the main track).
 QList<Found> cellsOn(Session& s, const QString& row);
 bool isGreen(const QColor& c);
+// 4 s of 320 x 240, a black and white checkerboard of 8-pixel squares all over.
+QString checkerClip();
+// The spread (standard deviation) of the grey levels of an area.
+double spread(const QImage& img, const QRect& area);
+// Where a point (fractions) of a 4:3 source shows in the 16:9 preview (fitted and centred).
+QPoint inPreview(const QImage& preview, double fx, double fy);
 // The preview's picture, as the screen shows it.
 QImage previewPixels(Session& s);
 // The newest file with this suffix that the editor wrote under the private home tree.

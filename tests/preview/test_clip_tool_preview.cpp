@@ -15,6 +15,8 @@
 #include "support/engine_describe.h"
 #include "support/test_paths.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using zv::json::Json;
@@ -160,16 +162,31 @@ TEST_F(ClipToolPreview, DeletingTheSelectedMosaicLeavesTheDeLogoRegion) {
     traceOfBuild(m);
     content->mosaicViewInitShow(t);
 
+    // A new box is drawn on the still picture at once, not at its first drag.
+    const std::string stillRefresh =
+        "rdVEPreviewRefresh " + zvtest::handleText(content->previewVirualVideo()->hVirualVideo());
+    auto traced = [](const std::function<void()>& step) {
+        rdVEDiagSetTrace(1);
+        free(rdVEDiagTakeTrace());
+        step();
+        char* t = rdVEDiagTakeTrace();
+        std::string out = t ? t : "";
+        free(t);
+        rdVEDiagSetTrace(0);
+        return out;
+    };
     auto mosaic = std::make_shared<VEMosaicModel>();
     mosaic->setRtMosaic(makeSlideRect(0.1f, 0.1f, 0.3f, 0.3f));
     t->mosaicModelArrayRef().push_back(mosaic);
     t->setSelectedMosaic(0);
-    content->mosaicAddToPreviewVideo(t);
+    std::string trace = traced([&] { content->mosaicAddToPreviewVideo(t); });
+    EXPECT_NE(trace.find(stillRefresh), std::string::npos) << trace;
     auto delogo = std::make_shared<VEDeLogoModel>();
     delogo->setRtDeLogo(makeSlideRect(0.6f, 0.6f, 0.9f, 0.9f));
     t->deLogoModelArrayRef().push_back(delogo);
     t->setSelectedDeLogo(0);
-    content->deLogoAddToPreviewVideo(t);
+    trace = traced([&] { content->deLogoAddToPreviewVideo(t); });
+    EXPECT_NE(trace.find(stillRefresh), std::string::npos) << trace;
     t->setSelectedDeLogo(-1); // the panel keeps one selection at a time
     ASSERT_TRUE(mosaic->hMosaic());
     ASSERT_TRUE(delogo->preDeLogo());
@@ -185,7 +202,8 @@ TEST_F(ClipToolPreview, DeletingTheSelectedMosaicLeavesTheDeLogoRegion) {
     ASSERT_EQ(regions("mosaics"), 1u);
     ASSERT_EQ(regions("deLogos"), 1u);
 
-    content->deleteMosicAtPreviewView(t);
+    trace = traced([&] { content->deleteMosicAtPreviewView(t); });
+    EXPECT_NE(trace.find(stillRefresh), std::string::npos) << trace;
     EXPECT_TRUE(t->mosaicModelArray().empty());
     EXPECT_EQ(t->deLogoModelArray().size(), 1u);
     EXPECT_EQ(t->selectedDeLogo(), 0); // the de-logo is selected next, not deleted

@@ -2,9 +2,12 @@
 // undo step, and "apply to all" clip by clip with its cancel.
 #include "timeline/timeline_test_support.h"
 
+#include "data/ZVEditViewManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVProjectModel.h"
+#include "editing/ZVEditEnum.h"
+#include "editing/ZVEditMainView.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVGraphicButton.h"
 #include "platform/NotificationCenter.h"
@@ -600,4 +603,43 @@ TEST_F(SubtitleEdits, AReopenedProjectKeepsItsPlacementsAndAnimations) {
         }
     }
     EXPECT_TRUE(found) << "the text clip did not come back";
+}
+
+// OK in a text clip's page names the clip after the text, on its cell and in its record; an empty
+// text leaves the name.
+TEST_F(SubtitleEdits, OkInATextClipsPageNamesTheClipAfterItsText) {
+    auto piece = std::make_shared<ZVSubtitleTextModel>();
+    piece->setTextContent(QStringLiteral("ab"));
+    piece->setFontName(QStringLiteral("Helvetica"));
+    piece->setFontSize(30);
+    piece->setRtShow(makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
+    auto clip = std::make_shared<ZVTrackMaterialModel>();
+    clip->setMaterialType(MaterialTypeText);
+    clip->setName(QStringLiteral("Template"));
+    clip->setMediaTotalTime(3);
+    clip->setMediaRightTime(3);
+    clip->setSubtitleArray({piece});
+    ZVTrackMaterialView* cell = content->addMaterialViewWithSeekTime(clip, 1.0);
+    ASSERT_NE(cell, nullptr);
+    content->setCurrentDragView(cell);
+    ZVEditMainView editor;
+    editor.resize(570, 700);
+    editor.show();
+    auto okWith = [&](const QString& text) {
+        ZVEditViewManager::sharedManager().setEditViewShowType(EditViewShowTypeText);
+        editor.configure(EditViewShowTypeText, {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
+                                                {zv::NotificationKey::materialView, QVariant::fromValue(cell)}});
+        ASSERT_TRUE(editor.isTextMode());
+        piece->setTextContent(text);
+        QTest::mouseClick(editor.doneButton(), Qt::LeftButton, {}, editor.doneButton()->rect().center());
+    };
+    okWith(QStringLiteral("Hello there"));
+    EXPECT_EQ(clip->strDisplayText(), QStringLiteral("Hello there"));
+    EXPECT_EQ(cell->describeLabel()->stringValue(), QStringLiteral("Hello there"));
+    // The language's name of a template does not come back over the user's text.
+    zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::ChangeLanguageNotification);
+    EXPECT_EQ(cell->describeLabel()->stringValue(), QStringLiteral("Hello there"));
+    okWith(QString());
+    EXPECT_EQ(clip->strDisplayText(), QStringLiteral("Hello there"));
+    EXPECT_EQ(cell->describeLabel()->stringValue(), QStringLiteral("Hello there"));
 }

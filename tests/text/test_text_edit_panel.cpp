@@ -11,6 +11,10 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "preview/BaseVideoView.h"
+#include "preview/EngineViewFactory.h"
+#include "preview/ZVVideoContentView.h"
+#include "preview/ZVVideoMainView.h"
 #include "support/engine_describe.h"
 #include "support/file_readback.h"
 #include "support/test_paths.h"
@@ -22,6 +26,7 @@
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 #include "text_export_support.h"
+#include "timeline/ZVTrackMaterialView.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -333,9 +338,21 @@ TEST_F(TextEditPanel, AnimationGridChoosesAndPlaysOnTheSecondClick) {
     EXPECT_EQ(chooser.effectContentView()->height(), 460);
     EXPECT_EQ(chooser.buttons()[6]->geometry(), QRect(30, 360, 100, 100)) << "the seventh alone on the left";
     EXPECT_EQ(chooser.buttons()[5]->geometry(), QRect(150, 240, 100, 100));
-    chooser.resize(230, 600); // a library area too narrow for two columns
-    EXPECT_EQ(chooser.buttons()[5]->geometry(), QRect(30, 600, 100, 100));
-    EXPECT_EQ(chooser.effectContentView()->height(), 7 * 120 - 20);
+    // As many columns as the width holds, centred when the margin would not leave room.
+    const struct {
+        int width;
+        QRect sixth;
+        int height;
+    } widths[] = {
+        {200, QRect(30, 600, 100, 100), 7 * 120 - 20}, // too narrow for two
+        {240, QRect(125, 240, 100, 100), 460},        // two without the margin
+        {420, QRect(270, 120, 100, 100), 3 * 120 - 20}, // three
+    };
+    for (const auto& c : widths) {
+        chooser.resize(c.width, 600);
+        EXPECT_EQ(chooser.buttons()[5]->geometry(), c.sixth) << c.width;
+        EXPECT_EQ(chooser.effectContentView()->height(), c.height) << c.width;
+    }
     chooser.resize(280, 600);
 
     auto piece = textPiece();
@@ -428,6 +445,64 @@ TEST_F(TextEditPanel, AnimationPreviewStoresASecondAndStopsAfterIt) {
     ZVTrackMaterialEngine().removeTextMaterialOfVirualVideo();
     video.setHVirualVideo(nullptr);
     rdVEVirtualVideoDestory(vv);
+}
+
+// The text page at the clip editor's width lays the animations out in two columns.
+TEST_F(TextEditPanel, ThePageAtTheEditorsWidthShowsTwoColumnsOfAnimations) {
+    OrbitalTextView page;
+    page.resize(570, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QList<EffectButton*>& buttons = page.effectView()->buttons();
+    ASSERT_GE(buttons.size(), 2);
+    EXPECT_EQ(buttons[1]->y(), buttons[0]->y()) << "the second animation is not beside the first";
+    EXPECT_GT(buttons[1]->x(), buttons[0]->x() + 100);
+    // Both columns lie left of the style page and inside the chooser.
+    const QRect second = buttons[1]->geometry().translated(buttons[1]->parentWidget()->mapTo(&page, QPoint()));
+    EXPECT_LE(second.right(), page.styleView()->geometry().left());
+}
+
+// A text clip opened from its cell (the double click lets the preview's clip cell go), then an
+// animation clicked twice in its page: the preview plays the clip's captions once, alone, and goes
+// back to the timeline by itself.
+TEST_F(TextEditPanel, TheSecondClickPlaysTheClipOpenedByADoubleClick) {
+    zv::preview::registerEngineViewFactory();
+    ZVVideoMainView hub;
+    hub.resize(676, 498);
+    hub.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hub));
+    ZVVideoContentView* picture = hub.contentView();
+    picture->createTrackVirualVideo();
+    auto piece = textPiece();
+    piece->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*piece, QSizeF(320, 180)));
+    auto clip = zvtest::exportClip(MaterialTypeText, "", 1, 0, 3);
+    clip->setFilePath(piece->filePath());
+    clip->setSubtitleArray({piece});
+    ZVTrackMaterialView cell;
+    cell.setMaterialModel(clip);
+    auto& center = zv::NotificationCenter::defaultCenter();
+    center.postNotification(N::ShowTextSetsNotification, nullptr,
+                            {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
+                             {zv::NotificationKey::materialView, QVariant::fromValue(&cell)}});
+    center.postNotification(N::TrackMaterialHiddenCropBox);
+    ASSERT_EQ(picture->materialView(), nullptr);
+
+    TextDynamicEffectView chooser;
+    chooser.resize(280, 600);
+    chooser.show();
+    chooser.setSubtitleModel(piece);
+    click(chooser.buttons()[2]);
+    EXPECT_TRUE(picture->trackVideoView()->isVisible()) << "a first click only chooses";
+    click(chooser.buttons()[2]);
+    ASSERT_TRUE(picture->previewVideoView()->isVisible()) << "the second click played nothing";
+    ASSERT_NE(picture->previewVirualVideo(), nullptr);
+    const auto caps = zvtest::describeVirtualVideo(picture->previewVirualVideo()->hVirualVideo())["captions"];
+    ASSERT_EQ(caps.size(), 1u);
+    EXPECT_EQ(caps[0]["animation"], 2);
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return picture->trackVideoView()->isVisible(); }, 10000))
+        << "the preview did not go back to the timeline";
+    EXPECT_EQ(picture->previewVirualVideo(), nullptr);
+    QFile::remove(piece->filePath());
 }
 
 // A fade chosen in the grid reaches the export: the text is faint at the start and whole later.

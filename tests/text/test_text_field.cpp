@@ -7,6 +7,8 @@
 #include "rdve.h"
 #include "support/engine_describe.h"
 #include "support/test_paths.h"
+#include "data/ZVTrackMaterialModel.h"
+#include "text/OrbitalTextView.h"
 #include "text/ZVTextBgView.h"
 #include "text/ZVTextField.h"
 
@@ -263,4 +265,64 @@ TEST_F(TextField, APressOnAnotherBoxMakesItTheEditedOne) {
     foreign->setParam(textParam(QStringLiteral("y")));
     QTest::mouseClick(foreign, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(layer->editTextField(), b);
+}
+
+// The clip editor's text page takes a text clip's boxes: the last is the edited one, a press makes
+// another the edited one, Cancel puts each back to its record at its last press (keeping its caption)
+// and OK ends every box with its picture drawn again.
+TEST_F(TextField, TheTextPageEditsTheClipsBoxesAndCancelGoesBackToTheLastPress) {
+    QList<QPointer<ZVTextField>> boxes;
+    int x = 40;
+    for (const char* text : {"one", "two", "three"}) {
+        auto* box = new ZVTextField(QRectF(x, 100, 150, 40), layer);
+        box->setParam(textParam(QString::fromUtf8(text)));
+        box->changeAction(box->param()->textContent());
+        boxes.append(box);
+        x += 250;
+    }
+    auto piece = std::make_shared<ZVSubtitleTextModel>();
+    piece->setTextContent(QStringLiteral("three"));
+    auto clip = std::make_shared<ZVTrackMaterialModel>();
+    clip->setMaterialType(MaterialTypeText);
+    clip->setSubtitleArray({piece});
+    clip->setTextParamFields(boxes);
+    OrbitalTextView page;
+    page.resize(570, 600);
+    page.setMaterialModel(clip, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(boxes[i]->isVisable()) << i;
+        EXPECT_FALSE(boxes[i]->isShowBorder()) << i;
+    }
+    ZVTextField* last = boxes[2];
+    EXPECT_TRUE(last->isShowBorder());
+    EXPECT_TRUE(last->isHidden()) << "the overlay edits the last box";
+    EXPECT_EQ(layer->editTextField(), last);
+    EXPECT_EQ(page.param(), last->param());
+    ASSERT_TRUE(last->orignparam());
+    EXPECT_NE(last->orignparam(), last->param());
+    EXPECT_EQ(page.doneText(), QStringLiteral("three"));
+
+    ZVTextField* first = boxes[0];
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(75, 20));
+    EXPECT_EQ(page.param(), first->param());
+    EXPECT_EQ(layer->editTextField(), first);
+    ASSERT_TRUE(first->orignparam());
+    first->param()->setTextContent(QStringLiteral("changed"));
+    first->param()->setFontSize(60);
+    page.cancelParameters(clip, nullptr, nullptr);
+    EXPECT_EQ(first->param()->textContent(), QStringLiteral("one"));
+    EXPECT_DOUBLE_EQ(first->param()->fontSize(), 24);
+    EXPECT_TRUE(first->param()->caption()) << "the box's caption is made again";
+    EXPECT_FALSE(first->isVisable());
+    EXPECT_EQ(captions().size(), 3u) << "each box ended with its caption";
+
+    page.param()->setTextContent(QString());
+    EXPECT_TRUE(page.doneText().isEmpty()) << "an empty record names nothing";
+    page.setMaterialModel(clip, nullptr);
+    page.doneParameters();
+    for (const QPointer<ZVTextField>& box : boxes) {
+        EXPECT_FALSE(box->isVisable());
+        EXPECT_TRUE(box->param()->caption());
+    }
+    EXPECT_EQ(captions().size(), 3u) << "each box's caption made again, none added";
 }
