@@ -1,6 +1,10 @@
 #include "speech/ZVAudioRecordManager.h"
 
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,14 +315,34 @@ bool ZVAudioRecordManager::startRecording() {
     if (outputPath_.isEmpty()) {
         return false;
     }
+    stopRecording();
+    lastTakeTooShort_ = false;
+    const QFileInfo target(outputPath_);
+    // The encoder reads the kind of file from the name's end, so the temporary keeps it.
+    partialPath_ = zv::temporarySiblingPath(target.absolutePath(), target.fileName(), target.suffix());
     EncodeManager& enc = *encodeManager_;
-    enc.stopEncoderEncode();
     enc.initHandle();
-    enc.setOutputPath(outputPath_);
+    enc.setOutputPath(partialPath_);
     enc.setUpAudioSettings();
-    return enc.startEncoderEncode();
+    if (!enc.startEncoderEncode()) {
+        QFile::remove(partialPath_);
+        partialPath_.clear();
+        return false;
+    }
+    return true;
 }
 
 bool ZVAudioRecordManager::stopRecording() {
-    return encodeManager_->stopEncoderEncode();
+    bool complete = encodeManager_->stopEncoderEncode();
+    if (partialPath_.isEmpty()) {
+        return complete;
+    }
+    const QString partial = std::exchange(partialPath_, QString());
+    lastTakeTooShort_ = complete && encodeManager_->nTotalAudiosize() < qint64(kMinTakeFrames) * kChannels * 4;
+    // Never over a file already there: the output path is chosen free, and stays the user's if taken since.
+    complete = complete && !lastTakeTooShort_ && !QFileInfo::exists(outputPath_) && QFile::rename(partial, outputPath_);
+    if (!complete) {
+        QFile::remove(partial);
+    }
+    return complete;
 }

@@ -8,6 +8,7 @@
 #include "data/ZVLanguageManager.h"
 #include "library/NetManager.h"
 #include "library/SourceMaterialItem.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 #include <httplib.h>
@@ -286,6 +287,27 @@ TEST_F(Hostile, DownloadsThatAreHugeShortOrStalledLeaveNothing) {
     worker.join();
     EXPECT_EQ(int(stalled.error), int(ZVDownload::Error::Network));
     EXPECT_EQ(ZVDownload::errorMessage(stalled.error), localizedString("DownloadFailedRetry"));
+}
+
+// A disk that is full (writes past a size fail) fails a small download, which leaves nothing at its
+// name, not even an empty file.
+TEST_F(Hostile, ADownloadOntoAFullDiskFailsAndLeavesNoFile) {
+    zvtest::TempDir dir;
+    const QString cache = QString::fromStdString(dir.path()) + "/cache";
+    QDir().mkpath(cache);
+    ZVDownload::Result result;
+    {
+        const zvtest::FileSizeLimit full(1000);
+        std::thread worker([&] { result = ZVDownload::fetch(address + "/files/fine.mp3", cache, "fine", {}); });
+        worker.join();
+    }
+    EXPECT_EQ(int(result.error), int(ZVDownload::Error::WriteFailed));
+    EXPECT_TRUE(filesUnder(cache).isEmpty()) << filesUnder(cache).join(' ').toStdString();
+    // With room, the same download is whole.
+    std::thread worker([&] { result = ZVDownload::fetch(address + "/files/fine.mp3", cache, "fine", {}); });
+    worker.join();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(QFileInfo(result.path).size(), 3000);
 }
 
 TEST_F(Hostile, NamesNeverLeadOutOfTheFolder) {
