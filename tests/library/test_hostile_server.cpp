@@ -80,6 +80,11 @@ protected:
         server->Post("/garbage", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x01\xff{{{ not a catalogue", 22), "text/plain");
         });
+        // Small, but nested far deeper than any catalogue: copying such a tree overflowed the stack.
+        server->Post("/deep", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"code": 0, "data": )" + std::string(70000, '[') + std::string(70000, ']') + "}",
+                            "application/json");
+        });
         // Announced as 400 MB; sends as long as the client reads.
         server->Post("/huge", [](const httplib::Request&, httplib::Response& res) { huge(res, true); });
         server->Get("/files/huge.mp4", [](const httplib::Request&, httplib::Response& res) { huge(res, true); });
@@ -236,7 +241,8 @@ TEST_F(Hostile, CatalogueRepliesThatAreGarbageOrHugeFailWithAMessage) {
         const char* path;
         const char* key;
     };
-    for (const Case& c : {Case{"/garbage", "CatalogueUnreadable"}, Case{"/huge", "CatalogueTooLarge"},
+    for (const Case& c : {Case{"/garbage", "CatalogueUnreadable"}, Case{"/deep", "CatalogueUnreadable"},
+                          Case{"/huge", "CatalogueTooLarge"},
                           Case{"/endless", "CatalogueTooLarge"}, Case{"/endless-chunks", "CatalogueTooLarge"}}) {
         const Outcome o = request(address + c.path);
         EXPECT_EQ(o.calls, 1) << c.path;
