@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -79,8 +80,9 @@ public:
     // True when the encoder took the file. The take is written under a temporary name beside the
     // output path: a killed editor leaves no broken file at it.
     bool startRecording();
-    // True when a recording ran and its file is complete, now at the output path. A take too short
-    // to hold one frame of sound is not kept (lastTakeTooShort).
+    // True when a recording ran and its file is complete, now at the output path. The take holds
+    // the sound of the time from its start to this call. A take too short to hold one frame of
+    // sound is not kept (lastTakeTooShort).
     bool stopRecording();
     bool lastTakeTooShort() const { return lastTakeTooShort_; }
     // The shortest take kept, in frames: one MP3 frame.
@@ -101,6 +103,12 @@ private:
     QString outputPath_;
     QString partialPath_;
     bool lastTakeTooShort_ = false;
+    // The running take: when it started, the frames it took, and (once stopped; -1 before) the
+    // frames its length holds.
+    std::atomic<bool> takeRunning_{false};
+    std::chrono::steady_clock::time_point takeStarted_;
+    std::atomic<qint64> takeFrames_{0};
+    std::atomic<qint64> takeFramesWanted_{-1};
     std::unique_ptr<Capture> capture_;
     std::shared_ptr<std::atomic<bool>> alive_;
     zv::DispatchGuard guard_; // made on the main thread; the capture thread carries it back

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -248,6 +249,31 @@ TEST(VoiceOverTake, WrittenBesideItsNameAndPutInPlaceWholeOrNotAtAll) {
         EXPECT_TRUE(rec.lastTakeTooShort());
         EXPECT_FALSE(QFileInfo::exists(shortPath));
         EXPECT_TRUE(editorTemporariesIn(folder).isEmpty());
+    }
+}
+
+// The length of a take follows the time between its start and its stop, the first take after the
+// capture begins included, although the sink's monitor hands its sound over seconds at a time.
+TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
+    PrivatePulse pulse({"module-sine sink=zv_sink frequency=440"});
+    REQUIRE_PULSE(pulse);
+    zvtest::TempDir dir;
+    ZVAudioRecordManager rec;
+    rec.setDevices(ZVAudioRecordManager::queryDevices());
+    ASSERT_FALSE(rec.devices().computerSound.uid.isEmpty());
+    ASSERT_TRUE(rec.switchRecordType(ZVAudioRecordManager::RecordTypeComputer));
+    for (int take = 0; take < 3; ++take) {
+        SCOPED_TRACE(take);
+        const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
+        rec.setOutputPath(path);
+        QElapsedTimer pressed;
+        pressed.start();
+        ASSERT_TRUE(rec.startRecording());
+        QTest::qWait(take == 1 ? 2500 : 1200);
+        const qint64 startToStop = pressed.elapsed();
+        ASSERT_TRUE(rec.stopRecording());
+        EXPECT_NEAR(zvtest::readFileInfo(path.toStdString()).audioDuration, startToStop / 1000.0, 0.1);
+        QTest::qWait(take == 0 ? 1500 : 300); // the capture goes on between takes
     }
 }
 
