@@ -1,11 +1,13 @@
 #include "data/ZVDeviceInfo.h"
 
+#include "platform/Paths.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -64,21 +66,27 @@ bool saveImage(const QImage& image, const QString& fileName, const QString& fold
         return false;
     }
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + fileName;
     const bool jpg = fileName.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    return writeImageAtomically(jpg ? image.convertToFormat(QImage::Format_RGB32) : image,
+                                folder + QLatin1Char('/') + fileName, jpg ? "jpg" : "png", jpg ? 100 : -1);
+}
+
+bool writeImageAtomically(const QImage& image, const QString& path, const char* format, int quality,
+                          int compression) {
+    if (image.isNull() || path.isEmpty()) {
         return false;
     }
-    QImageWriter writer(&file, jpg ? "jpg" : "png");
-    if (jpg) {
-        writer.setQuality(100);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0) {
+        writer.setQuality(quality);
     }
-    if (!writer.write(jpg ? image.convertToFormat(QImage::Format_RGB32) : image)) {
-        file.cancelWriting();
-        return false;
+    if (compression >= 0) {
+        writer.setCompression(compression);
     }
-    return file.commit();
+    return writer.write(image) && zv::writeFileAtomically(path, bytes, false);
 }
 
 } // namespace ZVImage

@@ -14,6 +14,11 @@ namespace ZVImage {
 QImage cropImageWithRect(const QImage& image, CROP_RECT rect);
 // Writes "<folder>/<name>": JPEG at full quality for a ".jpg" name, else PNG. True on success.
 bool saveImage(const QImage& image, const QString& fileName, const QString& folder);
+// Encodes the picture ("png", "jpg") and writes it through the one atomic write (zv::writeFileAtomically):
+// a full disk fails the write and leaves no file cut short at `path`. `quality` and `compression`
+// as QImageWriter takes them (-1: its default). Not synced, as for any picture that can be made again.
+bool writeImageAtomically(const QImage& image, const QString& path, const char* format, int quality = -1,
+                          int compression = -1);
 } // namespace ZVImage
 
 // Facts about this computer and application, read from Linux files (no processes).

@@ -2,6 +2,7 @@
 
 #include "data/ZVLanguageManager.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,12 +12,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 
 namespace ZVDownload {
 
@@ -190,21 +191,29 @@ Result fetch(const QString& address, const QString& folder, const QString& fileN
     // The file lands in `folder` and nowhere else, whatever the name says.
     const bool plainName = !fileName.isEmpty() && !fileName.contains(QLatin1Char('/')) &&
                            fileName != QLatin1String(".") && fileName != QLatin1String("..");
-    QSaveFile file(result.path);
-    if (!plainName || !QFileInfo(folder).isDir() || !file.open(QIODevice::WriteOnly)) {
+    if (!plainName || !QFileInfo(folder).isDir()) {
         result.error = Error::NoFolder;
         return result;
     }
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    result.error = transfer(request, nullptr, options,
-                            [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
-    if (result.error == Error::None && !file.commit()) {
-        result.error = Error::WriteFailed;
-    }
-    if (result.error != Error::None) {
-        file.cancelWriting();
+    // Through the one atomic write: a full disk fails the download, and only a whole file is put in place.
+    int code = 0;
+    bool transferred = false;
+    const bool written = zv::writeFileAtomically(
+        result.path,
+        [&](const zv::PieceWriter& write) {
+            transferred = true;
+            result.error = transfer(request, nullptr, options, [&write](const QByteArray& chunk) {
+                return write(chunk.constData(), chunk.size());
+            });
+            return result.error == Error::None;
+        },
+        true, nullptr, &code);
+    // Not transferred: the temporary file could not even be made.
+    if (!written && (!transferred || result.error == Error::None)) {
+        result.error = code == ENOENT ? Error::NoFolder : Error::WriteFailed;
     }
     return result;
 }

@@ -6,7 +6,9 @@
 #include "platform/UserDefaults.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -48,6 +50,7 @@ ZVFileManager::ZVFileManager(const QString& cachesMainPath) {
     projectConverPath_ = folder(cachesMainPath_, "ProjectConver");
     subtitleStylePath_ = folder(cachesMainPath_, "SubtitleStyle");
     subtitlesImagePath_ = folder(cachesMainPath_, "SubtitlesImage");
+    subtitlesImagePath_ = folder(subtitlesImagePath_, QByteArray::number(QCoreApplication::applicationPid()).constData());
     netMaterialPath_ = folder(cachesMainPath_, "NetMaterial");
     audioBGImagePath_ = folder(netMaterialPath_, "local") + QStringLiteral("/audioBackground.jpg");
     freezeFramePath_ = folder(cachesMainPath_, "FreezeFrame");
@@ -77,20 +80,68 @@ bool ZVFileManager::createDirectoryAtPath(const QString& path) const {
     return QDir().mkpath(path) && QFileInfo(path).isDir();
 }
 
-static zv::json::Json readJsonOfKind(const QString& path, bool wantObject) {
-    const std::optional<zv::json::Json> parsed = zv::json::readFile(path);
+static zv::json::Json readJsonOfKind(const QString& path, bool wantObject, QString* problem) {
+    const zv::json::Json none = wantObject ? zv::json::Json::object() : zv::json::Json::array();
+    if (problem) {
+        problem->clear();
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return none;
+    }
+    std::string why;
+    const std::optional<zv::json::Json> parsed = zv::json::readFile(path, &why);
     if (parsed && (wantObject ? parsed->is_object() : parsed->is_array())) {
         return *parsed;
     }
-    return wantObject ? zv::json::Json::object() : zv::json::Json::array();
+    const QString shown = QDir::toNativeSeparators(path);
+    QString said;
+    if (!info.isFile() || !info.isReadable()) {
+        said = QStringLiteral("%1 cannot be read; it is left as it is and not replaced.").arg(shown);
+    } else {
+        const QString aside = zv::keepDamagedFileAside(path);
+        said = aside.isEmpty() ? QStringLiteral("%1 is damaged and could not be moved aside.").arg(shown)
+                               : QStringLiteral("%1 was damaged; it is kept as %2.")
+                                     .arg(shown, QDir::toNativeSeparators(aside));
+    }
+    qWarning("%s (%s)", qPrintable(said), why.empty() ? "not of the kind expected" : why.c_str());
+    if (problem) {
+        *problem = said;
+    }
+    return none;
 }
 
-zv::json::Json ZVFileManager::readDictionaryFromJsonFile(const QString& path) const {
-    return readJsonOfKind(path, true);
+int ZVFileManager::removeCaptionPicturesOfEndedRuns() const {
+    const QDir all(QFileInfo(subtitlesImagePath_).absolutePath());
+    int removed = 0;
+    for (const QFileInfo& entry : all.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.fileName().toLongLong(&isPid);
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!isPid || pid == QCoreApplication::applicationPid() || zv::isProcessRunning(pid)) {
+                continue;
+            }
+            QDirIterator files(entry.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            int count = 0;
+            for (; files.hasNext(); files.next()) {
+                ++count;
+            }
+            if (QDir(entry.filePath()).removeRecursively()) {
+                removed += count;
+            }
+        } else if (entry.suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0 && QFile::remove(entry.filePath())) {
+            ++removed; // a picture of a release that kept them all in one folder
+        }
+    }
+    return removed;
 }
 
-zv::json::Json ZVFileManager::readArrayFromJsonFile(const QString& path) const {
-    return readJsonOfKind(path, false);
+zv::json::Json ZVFileManager::readDictionaryFromJsonFile(const QString& path, QString* problem) const {
+    return readJsonOfKind(path, true, problem);
+}
+
+zv::json::Json ZVFileManager::readArrayFromJsonFile(const QString& path, QString* problem) const {
+    return readJsonOfKind(path, false, problem);
 }
 
 bool ZVFileManager::saveJsonData(const zv::json::Json& json, const QString& filePath, bool waitForDisk) const {

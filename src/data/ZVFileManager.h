@@ -27,7 +27,13 @@ public:
     const QString& recentlyPath() const { return recentlyPath_; }
     const QString& projectConverPath() const { return projectConverPath_; }
     const QString& subtitleStylePath() const { return subtitleStylePath_; }
+    // This run's own folder of caption pictures ("SubtitlesImage/<process id>"): pictures are made
+    // again whenever a project is opened, so those of ended runs are only debris
+    // (removeCaptionPicturesOfEndedRuns).
     const QString& subtitlesImagePath() const { return subtitlesImagePath_; }
+    // Removes the caption pictures of runs that ended (and loose ones of older releases); how many
+    // files went.
+    int removeCaptionPicturesOfEndedRuns() const;
     const QString& netMaterialPath() const { return netMaterialPath_; }
     const QString& audioBGImagePath() const { return audioBGImagePath_; }
     const QString& freezeFramePath() const { return freezeFramePath_; }
@@ -46,10 +52,15 @@ public:
 
     // True when a folder stands at the path afterwards. An existing folder gets its bookmark renewed.
     bool createDirectoryAtPath(const QString& path) const;
-    // A new object (array) holding the file's top level; empty when the file is missing, unreadable,
-    // not JSON or of the other kind.
-    zv::json::Json readDictionaryFromJsonFile(const QString& path) const;
-    zv::json::Json readArrayFromJsonFile(const QString& path) const;
+    // A new object (array) holding the file's top level; empty when the file is missing or is not one.
+    // Callers write back what they read, so a file that is there but does not read as one (cut short,
+    // of the other kind, not UTF-8, nested too deeply, too large) is moved aside as "<path>.bad"
+    // (keepDamagedFileAside) rather than left to be replaced by an empty one. `problem` (when given)
+    // then says so for the user, and also names a file that cannot be read at all (closed to us, not
+    // a regular file), which stays in place: while that file is there, it must not be written over.
+    // `problem` is empty when the file read or was missing.
+    zv::json::Json readDictionaryFromJsonFile(const QString& path, QString* problem = nullptr) const;
+    zv::json::Json readArrayFromJsonFile(const QString& path, QString* problem = nullptr) const;
     // Pretty-printed, through a temporary file and a rename. False for an empty path, a null value
     // or a missing folder.
     bool saveJsonData(const zv::json::Json& json, const QString& filePath, bool waitForDisk = true) const;

@@ -118,6 +118,15 @@ bool ZVProjectManager::openFile(const QString& path, int rationType) {
         problem = unread.toStdString();
     } else {
         root = ZVProjectModel::fromJsonText(bytes, &problem, [this] { return isCancelOpen_.load(); });
+        // A file within the size limit may write back larger than the reader takes (the writer keeps
+        // every field, a terse file only some): refused now, rather than opened into edits no save
+        // can keep. The text is made as a save makes it, a small part of what the open costs.
+        if (root) {
+            problem = ZVProjectModel::writeRefusal(*root, root->toJsonText().size());
+            if (!problem.empty()) {
+                root.reset();
+            }
+        }
     }
     {
         std::lock_guard lock(fileMutex_);

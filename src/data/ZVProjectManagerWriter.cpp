@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -536,6 +537,9 @@ bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel&
                localizedString(QStringLiteral("SaveReasonUnreadable")).arg(QString::fromStdString(refusal));
         return false;
     }
+    // A save killed half-way leaves its temporary here: the next start must look in this folder
+    // even when the project never reached the recent list.
+    noteWorkFolder(folder);
     int code = 0;
     if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, nullptr, &code)) {
         *why = failedTo + QStringLiteral(": ") + writeReason(code);
@@ -622,9 +626,17 @@ QString ZVProjectManager::workFolderListPath() {
 }
 
 void ZVProjectManager::noteWorkFolder(const QString& folder) {
+    // Saves call this every time: a folder already noted is not added again.
+    static std::mutex noting;
+    std::lock_guard lock(noting);
+    const QByteArray line = QFileInfo(folder).absoluteFilePath().toUtf8();
     QFile list(workFolderListPath());
+    if (list.open(QIODevice::ReadOnly) && list.readAll().split('\n').contains(line)) {
+        return;
+    }
+    list.close();
     if (QDir().mkpath(QFileInfo(list).absolutePath()) && list.open(QIODevice::Append)) {
-        list.write(QFileInfo(folder).absoluteFilePath().toUtf8() + '\n');
+        list.write(line + '\n');
     }
 }
 
@@ -651,9 +663,7 @@ QStringList ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
         }
         ledger.close();
     }
-    const auto running = [](qint64 pid) {
-        return pid != QCoreApplication::applicationPid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-    };
+    const auto running = [](qint64 pid) { return pid != QCoreApplication::applicationPid() && zv::isProcessRunning(pid); };
     const QStringList listed = ZVRecentlyManager::sharedManager().listedProjects();
     QStringList removed;
     QByteArray kept;
@@ -704,6 +714,7 @@ QStringList ZVProjectManager::cleanStaleDrafts(qint64 staleAfterSecs) {
             }
         }
     }
+    files.removeCaptionPicturesOfEndedRuns();
     QString why;
     if (!zv::writeFileAtomically(workFolderListPath(), stillInUse, true, &why) ||
         !zv::writeFileAtomically(draftLedgerPath(), kept, true, &why)) {

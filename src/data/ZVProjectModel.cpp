@@ -2,6 +2,7 @@
 
 #include "data/VETypes.h"
 #include "data/ZVStringExtension.h"
+#include "platform/Json.h"
 
 #include <algorithm>
 #include <charconv>
@@ -415,6 +416,11 @@ private:
         time(at + "StartTimeLine", r.StartTimeLine);
         time(at + "TotalTime", r.TotalTime);
         time(at + "EndTimeLine", r.EndTimeLine);
+        // The writer stores the end as start + length: a file whose own end is in range but whose
+        // sum is not would open and then never save.
+        if (r.StartTimeLine <= quint64(ZVProjectModel::kMaxTimeUs) && r.TotalTime <= quint64(ZVProjectModel::kMaxTimeUs)) {
+            time(at + "EndTimeLine", r.StartTimeLine + r.TotalTime);
+        }
         time(at + "StartCutTime", r.StartCutTime);
         time(at + "EndCutTime", r.EndCutTime);
         if (r.Trans) {
@@ -561,16 +567,13 @@ double ZVDocTime::pick(const std::optional<double>& kept, const std::function<bo
 std::string ZVProjectModel::writeRefusal(const ZVProjectModel& root, std::size_t textBytes) {
     if (textBytes > std::size_t(kMaxFileBytes)) {
         return "the project would take " + std::to_string(textBytes / (1024 * 1024)) + " MB, more than the " +
-               std::to_string(kMaxFileBytes / (1024 * 1024)) +
-               " MB a project file may hold, and could not be opened again";
+               std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB a project file may hold";
     }
     std::string problem;
-    // Reports only: no value is changed when clamping is off.
+    // Reports only: no value is changed when clamping is off. (Callers say the file could not be
+    // opened again, once.)
     RangeCheck(problem, false).project(const_cast<ZVProjectModel&>(root));
-    if (!problem.empty()) {
-        return problem + ", and the file could not be opened again";
-    }
-    return {};
+    return problem;
 }
 
 std::string ZVProjectModel::toJsonText() const {
@@ -610,6 +613,9 @@ std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& byt
     };
     if (bytes.size() > kMaxFileBytes) {
         return refuse("the file is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB");
+    }
+    if (zv::json::nestsTooDeep(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        return refuse(std::string("the file's ") + zv::json::kTooDeepReason);
     }
     // Keys seen per open object: a repeated key would silently replace the first value.
     std::vector<std::unordered_set<std::string>> seen;

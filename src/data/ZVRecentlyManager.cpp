@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QVariant>
 
 namespace {
@@ -96,22 +97,57 @@ QStringList ZVRecentlyManager::readList() const {
     bool damaged = !value || value->typeId() != QMetaType::QVariantList;
     if (!damaged) {
         for (const QVariant& item : value->toList()) {
-            damaged = damaged || item.typeId() != QMetaType::QString;
-            list << item.toString();
+            if (item.typeId() == QMetaType::QString) {
+                list << item.toString();
+            } else {
+                damaged = true;
+            }
         }
     }
     if (damaged) {
-        // Kept for the user as the settings file is: the next save would otherwise replace it.
+        // The readable entries go on; the whole file is kept for the user as the settings file is.
+        QStringList salvaged = value ? list : salvagePaths(path);
         const QString aside = zv::keepDamagedFileAside(path);
-        lastListError_ = aside.isEmpty()
-                             ? QStringLiteral("The recent projects list %1 is damaged and could not be moved aside.")
-                                   .arg(QDir::toNativeSeparators(path))
-                             : QStringLiteral("The recent projects list %1 was damaged; it is kept as %2.")
-                                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+        const QString shown = QDir::toNativeSeparators(path);
+        if (aside.isEmpty()) {
+            lastListError_ = QStringLiteral("The recent projects list %1 is damaged and could not be moved aside.").arg(shown);
+            salvaged.clear();
+        } else {
+            lastListError_ = QStringLiteral("The recent projects list %1 was damaged; it is kept as %2.")
+                                 .arg(shown, QDir::toNativeSeparators(aside));
+            if (!salvaged.isEmpty()) {
+                lastListError_ += QStringLiteral(" The %1 entries that could be read are listed again.").arg(salvaged.size());
+                writeList(QVariantList(salvaged.cbegin(), salvaged.cend()));
+            }
+        }
         qWarning("%s", qPrintable(lastListError_));
-        return {};
+        return salvaged;
     }
     return list;
+}
+
+QStringList ZVRecentlyManager::salvagePaths(const QString& path) {
+    // What an XML list cut short or broken elsewhere still holds whole: its <string> entries that
+    // name files by absolute path.
+    QByteArray bytes;
+    QStringList paths;
+    if (!zv::readRegularFile(path, zv::plist::kMaxFileBytes, &bytes)) {
+        return paths;
+    }
+    static const QRegularExpression entry(QStringLiteral("<string>([^<]*)</string>"));
+    const QString text = QString::fromUtf8(bytes);
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        QString p = it.next().captured(1);
+        p.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        if (p.startsWith(QLatin1Char('/')) && !p.contains(QChar(0)) && !p.contains(QChar::ReplacementCharacter)) {
+            paths << p;
+        }
+    }
+    return paths;
 }
 
 QStringList ZVRecentlyManager::recentlyOpenedFile() const {
@@ -150,13 +186,13 @@ QString ZVRecentlyManager::saveConverImageToRecently(const QImage& image) {
     return path;
 }
 
-std::vector<ZVProjectConverModel> ZVRecentlyManager::readCovers() const {
+std::vector<ZVProjectConverModel> ZVRecentlyManager::readCovers(QString* problem) const {
     std::vector<ZVProjectConverModel> entries;
     const QString path = recentlyConverPath();
     if (path.isEmpty()) {
         return entries;
     }
-    const zv::json::Json root = files().readDictionaryFromJsonFile(path);
+    const zv::json::Json root = files().readDictionaryFromJsonFile(path, problem);
     if (const zv::json::Json* list = zv::json::getArray(root, "historyList")) {
         for (const zv::json::Json& e : *list) {
             if (e.is_object()) {
@@ -168,7 +204,15 @@ std::vector<ZVProjectConverModel> ZVRecentlyManager::readCovers() const {
 }
 
 void ZVRecentlyManager::updateRecentlyDocFile(const QString& path, const QString& converPath) {
-    std::vector<ZVProjectConverModel> entries = readCovers();
+    QString problem;
+    std::vector<ZVProjectConverModel> entries = readCovers(&problem);
+    if (!problem.isEmpty()) {
+        lastListError_ = problem;
+        // A list that could not be read and is still in place is not written over.
+        if (!recentlyConverPath().isEmpty()) {
+            return;
+        }
+    }
     bool matched = false;
     for (ZVProjectConverModel& e : entries) {
         if (e.projectPath == path) {

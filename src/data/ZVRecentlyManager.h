@@ -80,8 +80,10 @@ private:
     zv::UserDefaults& defaults() const;
     EMBookmark& bookmarks() const;
     QStringList readList() const;
+    static QStringList salvagePaths(const QString& path);
     bool writeList(const QVariantList& list) const;
-    std::vector<ZVProjectConverModel> readCovers() const;
+    // A damaged cover list is set aside (ZVFileManager::readDictionaryFromJsonFile); `problem` says so.
+    std::vector<ZVProjectConverModel> readCovers(QString* problem = nullptr) const;
 
     ZVFileManager* files_;
     zv::UserDefaults* defaults_;

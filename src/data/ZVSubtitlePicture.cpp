@@ -1,5 +1,6 @@
 #include "data/ZVSubtitlePicture.h"
 
+#include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ QString savePng(const QImage& image, const QString& directory) {
         return {};
     }
     const QString path = pictureFolder(directory) + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png";
-    return image.save(path, "PNG") ? path : QString();
+    return ZVImage::writeImageAtomically(image, path, "png") ? path : QString();
 }
 
 } // namespace

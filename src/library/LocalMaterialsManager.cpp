@@ -55,11 +55,7 @@ std::optional<zv::json::Json> LocalMaterialsManager::getConfig_Dic(const QString
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    zv::json::Json json = zv::json::Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (json.is_discarded()) {
-        return std::nullopt;
-    }
-    return json;
+    return zv::json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 void LocalMaterialsManager::readList(const Request& request, const QString& fileName, const Success& success) {

@@ -144,19 +144,20 @@ void NetManager::httpWithMethod(int method, const QString& url, const QVariantMa
                     localizedString(QStringLiteral("CatalogueUnreadable")));
             return;
         }
-        const zv::json::Json json =
-            zv::json::Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
-        if (json.is_discarded() || !json.is_object()) {
+        // Through the one reader: a reply nested without bound would overflow the stack further on.
+        const std::optional<zv::json::Json> parsed =
+            zv::json::parse(std::string_view(r.body.constData(), size_t(r.body.size())));
+        if (!parsed || !parsed->is_object()) {
             failure(-qint64(QNetworkReply::UnknownContentError),
                     localizedString(QStringLiteral("CatalogueUnreadable")));
             return;
         }
-        const qint64 code = envelopeCode(json);
+        const qint64 code = envelopeCode(*parsed);
         if (code != 0) {
-            failure(code, zv::json::getString(json, "msg"));
+            failure(code, zv::json::getString(*parsed, "msg"));
             return;
         }
-        success(json);
+        success(*parsed);
     });
 }
 

@@ -17,7 +17,17 @@ namespace zv::json {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; a bad document gives nullopt (and the reason in *error).
+// The deepest nesting of arrays and objects read. Copying, printing or walking a tree recurses once
+// a level, so a small file of 70 000 nested arrays would overflow the stack; no file or reply of
+// the editor's comes near this.
+inline constexpr int kMaxDepth = 256;
+// Whether arrays and objects in `text` nest deeper than kMaxDepth (strings are skipped).
+bool nestsTooDeep(std::string_view text);
+// The reason parse gives for such text.
+inline constexpr const char* kTooDeepReason = "arrays or objects are nested more than 256 levels deep";
+
+// Parses text; a bad document, or one nested deeper than kMaxDepth, gives nullopt (and the reason
+// in *error).
 std::optional<Json> parse(std::string_view text, std::string* error = nullptr);
 // The largest JSON file read (a regular file only).
 inline constexpr std::int64_t kMaxFileBytes = 256LL * 1024 * 1024;

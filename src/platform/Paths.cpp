@@ -179,11 +179,6 @@ QString randomTag() {
     return tag;
 }
 
-bool isProcessRunning(qint64 pid) {
-    // EPERM: it runs under another user.
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 bool writeAll(int fd, const char* data, qint64 size, int* code) {
     qint64 done = 0;
     while (done < size) {
@@ -201,6 +196,11 @@ bool writeAll(int fd, const char* data, qint64 size, int* code) {
 }
 
 } // namespace
+
+bool isProcessRunning(qint64 pid) {
+    // EPERM: it runs under another user.
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
 
 QString temporarySiblingPath(const QString& folder, const QString& name, const QString& extension) {
     // Short enough that the whole name stays within the file system's 255 bytes.
@@ -324,6 +324,13 @@ QString keepDamagedFileAside(const QString& path) {
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk, QString* error,
                          int* errorCode) {
+    return writeFileAtomically(
+        path, [&data](const PieceWriter& write) { return write(data.constData(), data.size()); }, waitForDisk, error,
+        errorCode);
+}
+
+bool writeFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
+                         bool waitForDisk, QString* error, int* errorCode) {
     int lastCode = EINVAL;
     const auto fail = [&path, error, errorCode, &lastCode](const QString& why) {
         if (error) {
@@ -369,7 +376,17 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitF
         return fail(systemReason(lastCode));
     }
     int code = 0;
-    bool ok = writeAll(fd, data.constData(), data.size(), &code);
+    qint64 total = 0;
+    bool wrote = true;
+    const PieceWriter write = [&](const char* piece, qint64 size) {
+        wrote = wrote && size >= 0 && writeAll(fd, piece, size, &code);
+        total += wrote ? size : 0;
+        return wrote;
+    };
+    bool ok = produce(write) && wrote;
+    if (!ok && code == 0) {
+        code = ECANCELED; // the content's maker gave up
+    }
     if (ok && exists) {
         ::fchmod(fd, old.st_mode & 07777); // the file keeps its permissions; a failure here loses no data
     }
@@ -377,7 +394,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitF
     if (ok && ::fstat(fd, &written) != 0) {
         code = errno;
         ok = false;
-    } else if (ok && written.st_size != data.size()) {
+    } else if (ok && written.st_size != total) {
         code = EIO;
         ok = false;
     }

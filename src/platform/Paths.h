@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Standard folders, resources and file helpers shared by every module.
 namespace zv {
 
@@ -49,6 +51,12 @@ QString md5Hex(const QByteArray& data);
 // (EISDIR for a path that is not a regular file), so that callers can word it in the user's language.
 bool writeFileAtomically(const QString& path, const QByteArray& data, bool waitForDisk = true,
                          QString* error = nullptr, int* errorCode = nullptr);
+// Writes one piece of a file's content; false once a write failed (nothing more is taken).
+using PieceWriter = std::function<bool(const char* data, qint64 size)>;
+// The same, for content too large to hold whole (a download): `produce` writes it piece by piece
+// and returns false to give up (ECANCELED), which, like any failed piece, leaves the old file.
+bool writeFileAtomically(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
+                         bool waitForDisk = true, QString* error = nullptr, int* errorCode = nullptr);
 
 // The editor's own temporary files and working folders beside a user's file are named
 // ".zvedit-tmp-<pid>-<6 letters or digits>-<name>.zvpart", with `extension` after that when the
@@ -64,6 +72,9 @@ QString makeTemporarySiblingFolder(const QString& folder, const QString& name, Q
 // Removes the editor's temporaries in `folder` that a process no longer running left and that are
 // older than `staleAfterSecs`; the number removed. Anything else in the folder is left alone.
 int removeStaleTemporaries(const QString& folder, qint64 staleAfterSecs);
+
+// Whether a process of that id runs (one of another user's included).
+bool isProcessRunning(qint64 pid);
 
 // Reads a file that must be a regular file (links to one included) of at most `maxBytes`:
 // a device, a FIFO or a socket is refused without blocking, and a larger file unread. On

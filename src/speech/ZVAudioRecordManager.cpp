@@ -1,6 +1,10 @@
 #include "speech/ZVAudioRecordManager.h"
 
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +25,8 @@ constexpr int kChannels = 2;
 // About 23 ms of sound per buffer: the meter moves smoothly and a stop waits at most that long.
 constexpr int kFramesPerBuffer = 1024;
 constexpr int kBufferBytes = kFramesPerBuffer * kChannels * 4;
+// The longest a stop waits for the sound of the take's last moments.
+constexpr int kStopWaitMs = 2500;
 
 struct Query {
     bool done = false;
@@ -138,6 +145,7 @@ ZVAudioDeviceList ZVAudioRecordManager::queryDevices(int timeoutMs) {
 struct ZVAudioRecordManager::Capture {
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::atomic<bool> reading{true}; // false once the thread has left its loop
 };
 
 ZVAudioRecordManager::ZVAudioRecordManager(QObject* parent)
@@ -276,6 +284,7 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
                 captured(planar.data(), kBufferBytes, level);
             }
         }
+        capture->reading = false;
         for (pa_simple* s : streams) {
             pa_simple_free(s);
         }
@@ -284,7 +293,24 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
 }
 
 void ZVAudioRecordManager::captured(const uint8_t* planar, int size, double level) {
-    encodeManager_->encoderPushAudio(planar, size);
+    const int frames = size / (kChannels * 4);
+    if (!takeRunning_) {
+        encodeManager_->encoderPushAudio(planar, size); // taken by no take
+    } else {
+        // A stopped take takes the sound up to its length, the rest of the buffer is left out.
+        const qint64 wanted = takeFramesWanted_.load();
+        const int take = wanted < 0 ? frames : int(std::clamp<qint64>(wanted - takeFrames_.load(), 0, frames));
+        if (take == frames) {
+            encodeManager_->encoderPushAudio(planar, size);
+        } else if (take > 0) {
+            std::vector<uint8_t> head(size_t(take) * kChannels * 4);
+            for (int c = 0; c < kChannels; ++c) {
+                std::memcpy(head.data() + size_t(c) * take * 4, planar + size_t(c) * frames * 4, size_t(take) * 4);
+            }
+            encodeManager_->encoderPushAudio(head.data(), int(head.size()));
+        }
+        takeFrames_ += take;
+    }
     std::shared_ptr<std::atomic<bool>> alive = alive_;
     zv::Dispatch::main(guard_, [this, alive, level] {
         if (*alive && mDelegate_) {
@@ -310,14 +336,51 @@ bool ZVAudioRecordManager::startRecording() {
     if (outputPath_.isEmpty()) {
         return false;
     }
+    stopRecording();
+    lastTakeTooShort_ = false;
+    const QFileInfo target(outputPath_);
+    // The encoder reads the kind of file from the name's end, so the temporary keeps it.
+    partialPath_ = zv::temporarySiblingPath(target.absolutePath(), target.fileName(), target.suffix());
     EncodeManager& enc = *encodeManager_;
-    enc.stopEncoderEncode();
     enc.initHandle();
-    enc.setOutputPath(outputPath_);
+    enc.setOutputPath(partialPath_);
     enc.setUpAudioSettings();
-    return enc.startEncoderEncode();
+    takeStarted_ = std::chrono::steady_clock::now();
+    takeFrames_ = 0;
+    takeFramesWanted_ = -1;
+    if (!enc.startEncoderEncode()) {
+        QFile::remove(partialPath_);
+        partialPath_.clear();
+        return false;
+    }
+    takeRunning_ = true;
+    return true;
 }
 
 bool ZVAudioRecordManager::stopRecording() {
-    return encodeManager_->stopEncoderEncode();
+    if (takeRunning_ && capture_) {
+        // The take lasts from its start to now: the sound of that time, part of which the server
+        // may still hold (a sink's monitor hands it over seconds at a time), is waited for a while.
+        const auto now = std::chrono::steady_clock::now();
+        takeFramesWanted_ = std::chrono::duration_cast<std::chrono::microseconds>(now - takeStarted_).count() *
+                            kRate / 1000000;
+        const auto deadline = now + std::chrono::milliseconds(kStopWaitMs);
+        while (takeFrames_.load() < takeFramesWanted_.load() && capture_->reading &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    takeRunning_ = false;
+    bool complete = encodeManager_->stopEncoderEncode();
+    if (partialPath_.isEmpty()) {
+        return complete;
+    }
+    const QString partial = std::exchange(partialPath_, QString());
+    lastTakeTooShort_ = complete && encodeManager_->nTotalAudiosize() < qint64(kMinTakeFrames) * kChannels * 4;
+    // Never over a file already there: the output path is chosen free, and stays the user's if taken since.
+    complete = complete && !lastTakeTooShort_ && !QFileInfo::exists(outputPath_) && QFile::rename(partial, outputPath_);
+    if (!complete) {
+        QFile::remove(partial);
+    }
+    return complete;
 }

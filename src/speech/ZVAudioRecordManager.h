@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -76,10 +77,16 @@ public:
 
     QString outputPath() const { return outputPath_; }
     void setOutputPath(const QString& path) { outputPath_ = path; }
-    // True when the encoder took the file.
+    // True when the encoder took the file. The take is written under a temporary name beside the
+    // output path: a killed editor leaves no broken file at it.
     bool startRecording();
-    // True when a recording ran and its file is complete.
+    // True when a recording ran and its file is complete, now at the output path. The take holds
+    // the sound of the time from its start to this call. A take too short to hold one frame of
+    // sound is not kept (lastTakeTooShort).
     bool stopRecording();
+    bool lastTakeTooShort() const { return lastTakeTooShort_; }
+    // The shortest take kept, in frames: one MP3 frame.
+    static constexpr int kMinTakeFrames = 1152;
     EncodeManager& encodeManager() { return *encodeManager_; }
 
     // Largest sample magnitude of signed 32-bit samples over 2^31 (0 for none).
@@ -94,6 +101,14 @@ private:
     ZVAudioDevice builtInInputDevice_;
     std::unique_ptr<EncodeManager> encodeManager_;
     QString outputPath_;
+    QString partialPath_;
+    bool lastTakeTooShort_ = false;
+    // The running take: when it started, the frames it took, and (once stopped; -1 before) the
+    // frames its length holds.
+    std::atomic<bool> takeRunning_{false};
+    std::chrono::steady_clock::time_point takeStarted_;
+    std::atomic<qint64> takeFrames_{0};
+    std::atomic<qint64> takeFramesWanted_{-1};
     std::unique_ptr<Capture> capture_;
     std::shared_ptr<std::atomic<bool>> alive_;
     zv::DispatchGuard guard_; // made on the main thread; the capture thread carries it back

@@ -3,6 +3,7 @@
 #include "data/VEVirualVideo.h"
 #include "data/ZVEditViewManager.h"
 #include "data/ZVFileManager.h"
+#include "data/ZVProjectManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVStringExtension.h"
 #include "kit/ZVFlippedView.h"
@@ -422,6 +423,8 @@ void ZVRecordView::startRecordAction() {
     }
     const QString folder = ZVFileManager::sharedManager().recordOutputDirectory();
     QDir().mkpath(folder);
+    // A take cut off by a kill leaves its temporary here for the next start to remove.
+    ZVProjectManager::noteWorkFolder(folder);
     recordManager_->setOutputPath(recordFilePath(folder, QDateTime::currentDateTime()));
     if (!recordManager_->startRecording()) {
         showHint(localizedString(QStringLiteral("RecordView_Failed")));
@@ -464,7 +467,8 @@ void ZVRecordView::stopRecordAction() {
     const QFileInfo file(path);
     const bool usable = complete && file.exists() && file.size() > 0;
     if (!usable) {
-        showHint(localizedString(QStringLiteral("RecordView_Failed")));
+        showHint(localizedString(recordManager_->lastTakeTooShort() ? QStringLiteral("RecordView_TooShort")
+                                                                    : QStringLiteral("RecordView_Failed")));
     }
     center.postNotification(N::RecordViewStopNotification, nullptr,
                             {{zv::NotificationKey::recordFilePath, usable ? path : QString()}});

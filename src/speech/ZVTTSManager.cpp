@@ -3,11 +3,11 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <espeak-ng/speak_lib.h>
@@ -231,7 +231,10 @@ bool ZVTTSManager::synthesize(const ZVTTSSpeakModel& model, Synthesis* out, cons
     context.words = &out->words;
     context.cancel = cancel;
     context.progress = &progress;
-    const QString& text = model.speakText;
+    // The engine reads the text as a C string: a NUL would end it there and silently drop the rest.
+    // A space in its place keeps every other character at its offset.
+    QString text = model.speakText;
+    text.replace(QChar(0), QLatin1Char(' '));
     for (int i = 0; i < text.size(); ++i) {
         context.utf16Offsets.push_back(i);
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -260,11 +263,6 @@ bool ZVTTSManager::writeWav(const QString& path, const Synthesis& s) {
     if (path.isEmpty() || s.samples.empty() || s.sampleRate <= 0) {
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
     const quint32 dataBytes = quint32(s.samples.size() * sizeof(int16_t));
     auto u32 = [](quint32 v) {
         const char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char((v >> 24) & 0xff)};
@@ -282,12 +280,11 @@ bool ZVTTSManager::writeWav(const QString& path, const Synthesis& s) {
     // The samples are written as the machine holds them: WAV is little-endian, as is every
     // machine the editor runs on.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-    if (file.write(header) != header.size() ||
-        file.write(reinterpret_cast<const char*>(s.samples.data()), dataBytes) != qint64(dataBytes)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit() && QFileInfo(path).size() == qint64(header.size()) + dataBytes;
+    // Through the one atomic write: a full disk leaves no file at the path, not even an empty one.
+    return zv::writeFileAtomically(path, [&](const zv::PieceWriter& write) {
+        return write(header.constData(), header.size()) &&
+               write(reinterpret_cast<const char*>(s.samples.data()), qint64(dataBytes));
+    });
 }
 
 void ZVTTSManager::post(const QString& name, const QVariantMap& info) {

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace N = zv::Notification;
 
 namespace {
@@ -124,6 +126,7 @@ ZVTTSMusicLocalView::ZVTTSMusicLocalView(QWidget* parent, const QString& listPat
     fill(tableView_, kBox);
     scrollView_->setWidget(tableView_);
     fill(scrollView_->viewport(), kBox);
+    connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reloadData(); });
 
     uploadButton_ = new ZVGraphicButton(this);
     uploadButton_->setObjectName(QStringLiteral("ttsLocalMusicAdd"));
@@ -141,10 +144,19 @@ ZVTTSMusicLocalView::ZVTTSMusicLocalView(QWidget* parent, const QString& listPat
     uploadButton_->setAction([this](ZVGraphicButton*) { uploadButtonAction(); });
     messageLabel_ =
         makeSpeechLabel(this, QStringLiteral("ZVTTSMusicLocalView_messageString"), 12, Qt::AlignCenter, kGrey);
+    messageLabel_->setObjectName(QStringLiteral("ttsLocalMusicMessage"));
     zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
 
-    dataSourceArray_ = readList(listPath_);
+    dataSourceArray_ = readList(listPath_, &listProblem_);
+    listFileKept_ = !listProblem_.isEmpty() && QFileInfo::exists(listPath_);
+    if (!listProblem_.isEmpty()) {
+        // In place of the hint, where the user looks when the list comes up empty.
+        messageLabel_->setLocalizedKey(QString());
+        messageLabel_->setMaximumNumberOfLines(4);
+        messageLabel_->setStringValue(listProblem_);
+        messageLabel_->setToolTip(listProblem_);
+    }
     for (const ZVTTSMusicPtr& m : dataSourceArray_) {
         // Nothing read from the file is in use.
         m->isSelected = false;
@@ -160,9 +172,9 @@ ZVTTSMusicLocalView::~ZVTTSMusicLocalView() {
     resetDataSourceToJson();
 }
 
-std::vector<ZVTTSMusicPtr> ZVTTSMusicLocalView::readList(const QString& path) {
+std::vector<ZVTTSMusicPtr> ZVTTSMusicLocalView::readList(const QString& path, QString* problem) {
     std::vector<ZVTTSMusicPtr> out;
-    const zv::json::Json root = ZVFileManager::sharedManager().readArrayFromJsonFile(path);
+    const zv::json::Json root = ZVFileManager::sharedManager().readArrayFromJsonFile(path, problem);
     if (!root.is_array()) {
         return out;
     }
@@ -184,7 +196,9 @@ bool ZVTTSMusicLocalView::writeList(const std::vector<ZVTTSMusicPtr>& list, cons
 
 void ZVTTSMusicLocalView::resetDataSourceToJson() {
     // A failed write leaves the last good file; the list stays in memory.
-    writeList(dataSourceArray_, listPath_);
+    if (!listFileKept_) {
+        writeList(dataSourceArray_, listPath_);
+    }
 }
 
 void ZVTTSMusicLocalView::resizeEvent(QResizeEvent*) {
@@ -197,16 +211,23 @@ void ZVTTSMusicLocalView::resizeEvent(QResizeEvent*) {
 }
 
 std::vector<ZVTTSMusicLocalCell*> ZVTTSMusicLocalView::visibleCells() const {
-    std::vector<ZVTTSMusicLocalCell*> out;
-    for (size_t i = 0; i < dataSourceArray_.size() && i < cells_.size(); ++i) {
-        out.push_back(cells_[i]);
-    }
-    return out;
+    return {cells_.begin(), cells_.begin() + std::min<size_t>(size_t(shownCells_), cells_.size())};
 }
 
 void ZVTTSMusicLocalView::reloadData() {
-    // Rows are kept and reused: the one whose button led here may still be inside its handler.
-    while (cells_.size() < dataSourceArray_.size()) {
+    // From the scroll area's own frame: its viewport is laid out only once it shows.
+    const int rows = int(dataSourceArray_.size());
+    const int rowsHeight = rows * ZVTTSMusicLocalCell::kHeight;
+    const int w = scrollView_->width() -
+                  (rowsHeight > scrollView_->height() ? scrollView_->verticalScrollBar()->sizeHint().width() : 0);
+    tableView_->resize(w, std::max(scrollView_->height(), rowsHeight));
+    // Rows only for the part of the list in sight (and one more): a list of a hundred thousand
+    // files costs no more widgets than one of ten. Rows are kept and reused: the one whose button
+    // led here may still be inside its handler.
+    const int first = std::clamp(scrollView_->verticalScrollBar()->value() / ZVTTSMusicLocalCell::kHeight, 0,
+                                 std::max(0, rows - 1));
+    const int shown = std::min(rows - first, scrollView_->height() / ZVTTSMusicLocalCell::kHeight + 2);
+    while (int(cells_.size()) < shown) {
         auto* cell = new ZVTTSMusicLocalCell(tableView_);
         cell->setObjectName(QStringLiteral("ttsLocalMusicRow_%1").arg(cells_.size()));
         cell->useButton()->setObjectName(QStringLiteral("ttsLocalMusicUse_%1").arg(cells_.size()));
@@ -214,22 +235,19 @@ void ZVTTSMusicLocalView::reloadData() {
         cell->setMDelegate(this);
         cells_.push_back(cell);
     }
-    // From the scroll area's own frame: its viewport is laid out only once it shows.
-    const int rowsHeight = int(dataSourceArray_.size()) * ZVTTSMusicLocalCell::kHeight;
-    const int w = scrollView_->width() -
-                  (rowsHeight > scrollView_->height() ? scrollView_->verticalScrollBar()->sizeHint().width() : 0);
+    shownCells_ = std::max(0, shown);
     for (size_t i = 0; i < cells_.size(); ++i) {
         ZVTTSMusicLocalCell* cell = cells_[i];
-        if (i < dataSourceArray_.size()) {
-            cell->setGeometry(0, int(i) * ZVTTSMusicLocalCell::kHeight, w, ZVTTSMusicLocalCell::kHeight);
-            cell->setMusicModel(dataSourceArray_[i]);
-            cell->setViewTag(int(i));
+        if (int(i) < shownCells_) {
+            const int row = first + int(i);
+            cell->setGeometry(0, row * ZVTTSMusicLocalCell::kHeight, w, ZVTTSMusicLocalCell::kHeight);
+            cell->setMusicModel(dataSourceArray_[size_t(row)]);
+            cell->setViewTag(row);
             cell->show();
         } else {
             cell->hide();
         }
     }
-    tableView_->resize(w, std::max(scrollView_->height(), rowsHeight));
     if (dataSourceArray_.empty()) {
         hiddenTableView();
     } else {
@@ -242,13 +260,18 @@ void ZVTTSMusicLocalView::showTableView() {
     const int right = contentView_->geometry().right() + 1;
     uploadButton_->setGeometry(right + (width() - right - 120) / 2, 188, 120, 30);
     messageLabel_->setGeometry(right + 12, uploadButton_->geometry().bottom() + 1 + 16,
-                               std::max(0, width() - right - 24), 16);
+                               std::max(0, width() - right - 24), messageHeight());
+}
+
+int ZVTTSMusicLocalView::messageHeight() const {
+    return listProblem_.isEmpty() ? 16 : 64;
 }
 
 void ZVTTSMusicLocalView::hiddenTableView() {
     contentView_->hide();
     uploadButton_->setGeometry((width() - 120) / 2, 188, 120, 30);
-    messageLabel_->setGeometry(12, uploadButton_->geometry().bottom() + 1 + 16, std::max(0, width() - 24), 16);
+    messageLabel_->setGeometry(12, uploadButton_->geometry().bottom() + 1 + 16, std::max(0, width() - 24),
+                               messageHeight());
 }
 
 void ZVTTSMusicLocalView::ChangeLoanguage() {

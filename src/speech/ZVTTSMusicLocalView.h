@@ -80,13 +80,16 @@ public:
     void setMDelegate(ZVTTSMusicLocalViewDelegate* d) { delegate_ = d; }
     const std::vector<ZVTTSMusicPtr>& dataSourceArray() const { return dataSourceArray_; }
 
-    // Reads entries from a list file: a missing file or anything but an array gives none.
-    static std::vector<ZVTTSMusicPtr> readList(const QString& path);
+    // Reads entries from a list file: a missing file or anything but an array gives none. A file that
+    // does not read is set aside (ZVFileManager::readArrayFromJsonFile) and `problem` says so.
+    static std::vector<ZVTTSMusicPtr> readList(const QString& path, QString* problem = nullptr);
     static bool writeList(const std::vector<ZVTTSMusicPtr>& list, const QString& path);
 
     void clearSelectedState();
-    // Writes the list file.
+    // Writes the list file; never over a list file that could not be read and is still in place.
     void resetDataSourceToJson();
+    // What went wrong reading the list file ("" when it read or was missing); shown under the list.
+    const QString& listProblem() const { return listProblem_; }
     // Adds a file (nothing for an empty path or one already listed).
     void openFile(const QString& path);
     void uploadButtonAction();
@@ -102,6 +105,7 @@ public:
     ZVGraphicButton* uploadButton() const { return uploadButton_; }
     ZVGraphicButton* clearButton() const { return clearButton_; }
     ZVLabel* messageLabel() const { return messageLabel_; }
+    // The rows made for the part of the list in sight, top first.
     std::vector<ZVTTSMusicLocalCell*> visibleCells() const;
 
 protected:
@@ -111,10 +115,14 @@ private:
     void reloadData();
     void showTableView();
     void hiddenTableView();
+    int messageHeight() const;
     void ChangeLoanguage();
 
     ZVTTSMusicLocalViewDelegate* delegate_ = nullptr;
     QString listPath_;
+    QString listProblem_;
+    // The list file did not read and still stands at its name: the list shown is not the user's.
+    bool listFileKept_ = false;
     std::function<QString(QWidget*)> openPanel_;
     QWidget* contentView_ = nullptr;
     ZVLabel* titleLabel_ = nullptr;
@@ -124,6 +132,7 @@ private:
     ZVGraphicButton* uploadButton_ = nullptr;
     ZVLabel* messageLabel_ = nullptr;
     std::vector<ZVTTSMusicLocalCell*> cells_;
+    int shownCells_ = 0; // the first cells, showing the rows in sight
     std::vector<ZVTTSMusicPtr> dataSourceArray_;
     QSet<QString> musicPathSet_;
 };

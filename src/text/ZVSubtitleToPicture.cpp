@@ -1,5 +1,6 @@
 #include "text/ZVSubtitleToPicture.h"
 
+#include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialEngine.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
@@ -47,13 +47,7 @@ double number(const Json& o, const char* key) {
 }
 
 bool writePng(const QImage& image, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, "png");
-    writer.setCompression(0);
-    return writer.write(image) && file.commit();
+    return ZVImage::writeImageAtomically(image, path, "png", -1, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "text/ZVTextField.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVStringExtension.h"
 #include "engine/include/rdve.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -294,8 +294,7 @@ void ZVTextField::saveResultImage() {
         path = QDir(folder).filePath(QFileInfo(path).completeBaseName().section(QLatin1Char('-'), 0, 0) +
                                      QStringLiteral("-%1.png").arg(n));
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit()) {
+    if (ZVImage::writeImageAtomically(picture, path, "png")) {
         param_->setResultaddress(path);
     }
     writeFractions(*param_, frame_, areaSize());

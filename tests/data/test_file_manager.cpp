@@ -103,16 +103,27 @@ TEST(FileManager, JsonReadersAlwaysGiveAContainerOfTheirKind) {
     };
     for (const Case& c : cases) {
         const QString path = q(t.file(c.name));
-        if (c.text) {
-            ASSERT_TRUE(writeText(path, c.text));
-        }
-        const Json object = m.readDictionaryFromJsonFile(path);
-        const Json array = m.readArrayFromJsonFile(path);
+        // Each reading on a fresh copy: a file that is not of the kind read is set aside.
+        const auto read = [&](bool object, QString* problem) {
+            QFile::remove(path + ".bad");
+            if (c.text) {
+                EXPECT_TRUE(writeText(path, c.text));
+            }
+            return object ? m.readDictionaryFromJsonFile(path, problem) : m.readArrayFromJsonFile(path, problem);
+        };
+        QString objectProblem, arrayProblem;
+        const Json object = read(true, &objectProblem);
+        const Json array = read(false, &arrayProblem);
         EXPECT_TRUE(object.is_object()) << c.name;
         EXPECT_TRUE(array.is_array()) << c.name;
         EXPECT_EQ(object.empty(), c.objectIsEmpty) << c.name;
         EXPECT_EQ(array.empty(), c.arrayIsEmpty) << c.name;
+        // Only a file that is there and of the other kind (or no JSON) is a problem, kept aside.
+        EXPECT_EQ(objectProblem.isEmpty(), !c.text || !c.objectIsEmpty) << c.name;
+        EXPECT_EQ(arrayProblem.isEmpty(), !c.text || !c.arrayIsEmpty) << c.name;
+        EXPECT_EQ(QFileInfo::exists(path + ".bad"), c.text && c.arrayIsEmpty) << c.name;
     }
+    ASSERT_TRUE(writeText(q(t.file("object")), "{\"a\": 1}"));
     EXPECT_EQ(m.readDictionaryFromJsonFile(q(t.file("object")))["a"], 1);
     EXPECT_EQ(m.readArrayFromJsonFile(q(t.file("array"))).size(), 2u);
 }

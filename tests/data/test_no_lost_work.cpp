@@ -208,6 +208,45 @@ TEST(StartupCleanup, TheProjectsOfEarlierRunsStayAndOnlyTheirLeftoversGo) {
     EXPECT_TRUE(QFileInfo::exists(first) && QFileInfo::exists(second) && QFileInfo::exists(successor));
 }
 
+// A save into a folder of its own (no recent-list entry) that was killed half-way: the next start
+// still finds its temporary there, and the project saved before stays.
+TEST(StartupCleanup, AKilledSaveInAFolderNeverListedIsCleanedAtTheNextStart) {
+    const QString folder = rootPath() + QStringLiteral("/saved-as-elsewhere");
+    QDir().mkpath(folder);
+    const QString project = folder + QStringLiteral("/Trip.zvp");
+    ZVProjectManager pm;
+    ASSERT_TRUE(pm.saveDocAsFile(project, rows({TrackTypeMain}), timeline(1)));
+    ASSERT_FALSE(ZVRecentlyManager::sharedManager().recentlyOpenedFile().contains(project));
+    const QString stale = folder + QStringLiteral("/.zvedit-tmp-%1-Ab12Cd-Trip.zvp.zvpart").arg(deadPid());
+    ASSERT_TRUE(writeText(stale, QByteArray(4096, 'x')));
+    setAge(stale, 3600);
+    ZVProjectManager::cleanStaleDrafts();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(clipCount(readAll(project)), 1u);
+    // Saved again and again, the folder is noted once.
+    ASSERT_TRUE(pm.saveDocToFile(project, rows({TrackTypeMain}), timeline(2)));
+    ASSERT_TRUE(pm.saveDocToFile(project, rows({TrackTypeMain}), timeline(3)));
+    EXPECT_EQ(readAll(ZVProjectManager::workFolderListPath()).count(folder.toUtf8() + '\n'), 1);
+}
+
+// Caption pictures are made again whenever a project opens: those of runs that ended are removed at
+// the next start, this run's own are kept.
+TEST(StartupCleanup, CaptionPicturesOfEndedRunsGo) {
+    const ZVFileManager& files = ZVFileManager::sharedManager();
+    const QString own = files.subtitlesImagePath() + QStringLiteral("/mine.png");
+    const QString all = QFileInfo(files.subtitlesImagePath()).absolutePath();
+    const QString ended = all + QStringLiteral("/%1/theirs.png").arg(deadPid());
+    const QString loose = all + QStringLiteral("/older-release.png");
+    for (const QString& p : {own, ended, loose}) {
+        ASSERT_TRUE(writeText(p, "png"));
+    }
+    ZVProjectManager::cleanStaleDrafts();
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(ended).absolutePath()));
+    EXPECT_FALSE(QFileInfo::exists(loose));
+}
+
 // ---- Saving ---------------------------------------------------------------------------------
 
 // A small project saved where it does not fit (the file size limit fails writes as a full disk
@@ -258,7 +297,53 @@ TEST(SaveFailures, AProjectTooLargeToOpenAgainIsNotWritten) {
     late["0"].front()->setMediaOriginTime(ZVClipLimits::kMaxTime * 2);
     EXPECT_FALSE(pm.saveDocToFile(path, rows({TrackTypeMain}), late));
     EXPECT_TRUE(pm.lastSaveError().contains(QStringLiteral("StartTimeLine"))) << pm.lastSaveError().toStdString();
+    // Said once, not once by the check and again by the save.
+    EXPECT_EQ(pm.lastSaveError().count(QStringLiteral("opened again")), 1) << pm.lastSaveError().toStdString();
     EXPECT_EQ(readAll(path), good);
+}
+
+// What opens can be saved: a project the writer would refuse is refused at open, with the reason.
+TEST(OpenRefusals, AProjectNoSaveCouldKeepDoesNotOpen) {
+    const QString dir = rootPath() + QStringLiteral("/unsavable");
+    QDir().mkpath(dir);
+    const auto project = [](const QByteArray& clips) {
+        return QByteArray(R"({"AspectRation": 0, "TimeLine": [{"LineType": 6, "MaterialList": [)") + clips + "]}]}";
+    };
+    const qint64 maxUs = ZVProjectModel::kMaxTimeUs;
+    // Each time in range, but the end the writer stores (start + length) past it.
+    const QByteArray late = project(QStringLiteral(R"({"MaterialType": 0, "FilePath": "/m/a.mp4", "StartTimeLine": %1,
+        "TotalTime": 2000000, "EndTimeLine": %2, "EndCutTime": 2000000})")
+                                        .arg(maxUs - 1000000)
+                                        .arg(maxUs)
+                                        .toUtf8());
+    // Terse clip records the writer writes out whole: past the size the reader takes once saved.
+    const QByteArray clip = R"({"MaterialType": 0, "FilePath": "/m/a.mp4", "TotalTime": 1000000, "EndCutTime": 1000000})";
+    const std::optional<ZVProjectModel> one = ZVProjectModel::fromJsonText(project(clip));
+    const std::optional<ZVProjectModel> two = ZVProjectModel::fromJsonText(project(clip + ",\n" + clip));
+    ASSERT_TRUE(one && two);
+    const qint64 perClip = qint64(two->toJsonText().size() - one->toJsonText().size());
+    ASSERT_GT(perClip, 0);
+    QByteArray clips = clip;
+    for (qint64 n = 1; n * perClip <= ZVProjectModel::kMaxFileBytes + 100 * perClip; ++n) {
+        clips += ",\n" + clip;
+    }
+    const QByteArray many = project(clips);
+    ASSERT_LT(many.size(), ZVProjectModel::kMaxFileBytes);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* said;
+    } cases[] = {{"late.zvp", late, "EndTimeLine"}, {"many.zvp", many, "64 MB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(writeText(path, c.bytes));
+        ZVProjectManager pm;
+        EXPECT_FALSE(pm.openFile(path, 0));
+        EXPECT_TRUE(pm.projectFile().isEmpty());
+        EXPECT_TRUE(pm.lastOpenError().contains(QLatin1String(c.said))) << pm.lastOpenError().toStdString();
+        EXPECT_EQ(readAll(path), c.bytes);
+    }
 }
 
 // ---- Files that are not project files ---------------------------------------------------------
@@ -286,7 +371,7 @@ TEST(OpenRefusals, DevicesAndFifosAreRefusedAtOnceWithTheirName) {
 
 // ---- The recent-projects list -----------------------------------------------------------------
 
-TEST(RecentListDamage, ADamagedListIsKeptAsideAndTheEditorGoesOnWithAnEmptyOne) {
+TEST(RecentListDamage, ADamagedListIsKeptAsideAndItsReadableEntriesGoOn) {
     const QString dir = rootPath() + QStringLiteral("/recent-projects");
     QDir().mkpath(dir);
     QStringList projects;
@@ -301,24 +386,37 @@ TEST(RecentListDamage, ADamagedListIsKeptAsideAndTheEditorGoesOnWithAnEmptyOne) 
     const QByteArray wholeXml = *zv::plist::toXml(whole);
     QByteArray withNul = wholeXml;
     withNul.replace(QByteArray("p7.zvp"), QByteArray("p\0007.zvp", 7));
-    const QByteArray damaged[] = {
-        wholeXml.left(wholeXml.indexOf("p3.zvp") + 20),       // cut short: 50 entries must not become 2
-        wholeXml.left(wholeXml.lastIndexOf("</plist>")),      // only its last tag lost
-        withNul,                                              // aborted the editor inside libplist
-        QByteArray("<plist version=\"1.0\"><dict/></plist>"), // not a list
-        QByteArray("<plist version=\"1.0\"><array><integer>3</integer></array></plist>"), // not strings
+    QStringList withoutP7 = projects;
+    withoutP7.removeAt(7);
+    const struct {
+        QByteArray bytes;
+        QStringList salvaged;
+    } damaged[] = {
+        {wholeXml.left(wholeXml.indexOf("p3.zvp") + 20), projects.mid(0, 4)}, // cut short
+        {wholeXml.left(wholeXml.lastIndexOf("</plist>")), projects},          // only its last tag lost
+        {withNul, withoutP7}, // aborted the editor inside libplist
+        {QByteArray("<plist version=\"1.0\"><dict/></plist>"), {}}, // not a list
+        {QByteArray("<plist version=\"1.0\"><array><integer>3</integer><string>") + projects[5].toUtf8() +
+             "</string></array></plist>",
+         {projects[5]}}, // not all strings
     };
     ZVRecentlyManager& recent = ZVRecentlyManager::sharedManager();
-    for (const QByteArray& bytes : damaged) {
+    for (const auto& [bytes, salvaged] : damaged) {
         SCOPED_TRACE(bytes.left(120).toStdString());
         QFile::remove(recentListPath() + QStringLiteral(".bad"));
         ASSERT_TRUE(writeText(recentListPath(), bytes));
-        EXPECT_TRUE(recent.recentlyOpenedFile().isEmpty());
+        EXPECT_EQ(recent.recentlyOpenedFile(), salvaged);
         EXPECT_EQ(readAll(recentListPath() + QStringLiteral(".bad")), bytes);
         EXPECT_TRUE(recent.lastListError().contains(recentListPath())) << recent.lastListError().toStdString();
-        // The next save starts a new list; the damaged one stays aside.
+        // The next save goes on from what was read; the damaged file stays aside.
         EXPECT_TRUE(recent.saveCurrentFileToRecently(projects[0]));
-        EXPECT_EQ(recent.recentlyOpenedFile(), QStringList{projects[0]});
+        QStringList expected{projects[0]};
+        for (const QString& p : salvaged) {
+            if (p != projects[0]) {
+                expected << p;
+            }
+        }
+        EXPECT_EQ(recent.recentlyOpenedFile(), expected);
         EXPECT_EQ(readAll(recentListPath() + QStringLiteral(".bad")), bytes);
     }
     // A whole list reads whole and is not moved.

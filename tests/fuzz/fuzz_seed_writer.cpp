@@ -31,7 +31,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fuzz_seed_writer: could not make the media (is ffmpeg installed?)\n");
         return 1;
     }
+    // Nesting far past the readers' limit (a small file that overflowed the stack once copied), and
+    // lists of many entries, for every JSON reader.
+    const auto deep = [](const QByteArray& head, const QByteArray& tail) {
+        return head + QByteArray(70000, '[') + QByteArray(70000, ']') + tail;
+    };
+    const auto many = [](const QByteArray& head, const QByteArray& entry, int count, const QByteArray& tail) {
+        QByteArray text = head;
+        for (int i = 0; i < count; ++i) {
+            text += (i ? "," : "") + entry;
+        }
+        return text + tail;
+    };
     std::vector<QByteArray> seeds = projfuzz::seedCorpus();
+    seeds.push_back(deep(R"({"AspectRation": 1, "TimeLine": )", "}"));
     for (QByteArray& seed : projfuzz::realMediaSeeds(media)) {
         seeds.push_back(std::move(seed));
     }
@@ -43,15 +56,27 @@ int main(int argc, char** argv) {
     }
     // Seeds of the other readers, one folder each beside the projects'.
     const std::pair<const char*, std::vector<QByteArray>> inputs[] = {
-        {"settings", {R"({"ZVUserLanguage": "en", "rulerStep": 3, "blob": "AAEC", "list": [1, "two"]})"}},
+        {"settings",
+         {R"({"ZVUserLanguage": "en", "rulerStep": 3, "blob": "AAEC", "list": [1, "two"]})",
+          deep(R"({"list": )", "}")}},
         {"recentList",
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
           "<string>/a/one.zvp</string>\n<string>/a/\xe4\xb8\xad.zvp</string>\n</array>\n</plist>\n"}},
         {"catalogueReply",
          {R"({"code": 0, "data": [{"id": "7", "name": "Fade", "file": "http://h/f.zip", "cover": "http://h/c.png",
-             "update_time": "1", "alias_list": {"en": "Fade"}}]})"}},
-        {"localIndex", {R"({"data": [{"filePath": "/m/a.mp4", "name": "a", "materialType": 0, "mediaTotalTime": 2.5,
-             "mediaRightTime": 1, "cover": "/m/a.jpg"}]})"}},
+             "update_time": "1", "alias_list": {"en": "Fade"}}]})",
+          deep(R"({"code": 0, "data": )", "}"),
+          many(R"({"code": 0, "data": [)", R"({"id": "7", "name": "Fade", "file": "http://h/f.zip"})", 20000, "]}")}},
+        {"localIndex",
+         {R"({"data": [{"filePath": "/m/a.mp4", "name": "a", "materialType": 0, "mediaTotalTime": 2.5,
+             "mediaRightTime": 1, "cover": "/m/a.jpg"}]})",
+          deep(R"({"data": )", "}"),
+          many(R"({"data": [)", R"({"filePath": "/m/a.mp4", "name": "a", "materialType": 0})", 20000, "]}")}},
+        {"recentCovers",
+         {R"({"historyList": [{"projectPath": "/a/one.zvp", "projectConverPath": "/a/one.jpeg"}]})",
+          deep(R"({"historyList": )", "}"),
+          many(R"({"historyList": [)", R"({"projectPath": "/a/one.zvp", "projectConverPath": "/c.jpeg"})", 20000,
+               "]}")}},
     };
     size_t count = seeds.size();
     for (const auto& [name, texts] : inputs) {

@@ -1,5 +1,5 @@
 // Feeds outside input other than project files to the readers that take it: the settings file,
-// the recent-projects list, catalogue replies and the local-media index. Each target writes the
+// the recent-projects list and its covers, catalogue replies and the local-media index. Each target writes the
 // bytes where the reader looks and reads them as the editor does. The reader must neither crash,
 // hang nor abort (libplist aborted on a string holding a NUL).
 #pragma once
@@ -45,6 +45,14 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// The copies earlier runs' damaged files were set aside as (".bad", ".bad2", …).
+inline void removeSetAside(const QString& path) {
+    const QFileInfo file(path);
+    for (const QString& name : QDir(file.absolutePath()).entryList({file.fileName() + QStringLiteral(".bad*")})) {
+        QFile::remove(file.absolutePath() + QLatin1Char('/') + name);
+    }
+}
+
 inline void settings(const QByteArray& bytes) {
     const QString path = fuzzRoot() + QStringLiteral("/defaults.json");
     QDir(fuzzRoot()).removeRecursively();
@@ -60,11 +68,23 @@ inline void settings(const QByteArray& bytes) {
 inline void recentList(const QByteArray& bytes) {
     ZVFileManager& files = ZVFileManager::sharedManager();
     const QString path = files.recentlyPath() + QStringLiteral("/recently.plist");
-    QFile::remove(path + QStringLiteral(".bad"));
+    removeSetAside(path);
     if (!writeBytes(path, bytes)) {
         return;
     }
     ZVRecentlyManager::sharedManager().catchWelcomeData();
+}
+
+// The projects' cover list beside the recent list, read (and written back) as the welcome window does.
+inline void recentCovers(const QByteArray& bytes) {
+    ZVFileManager& files = ZVFileManager::sharedManager();
+    const QString path = files.recentlyPath() + QStringLiteral("/recentlyConver.json");
+    removeSetAside(path);
+    if (!writeBytes(path, bytes)) {
+        return;
+    }
+    ZVRecentlyManager::sharedManager().catchWelcomeData();
+    ZVRecentlyManager::sharedManager().updateRecentlyDocFile(QStringLiteral("/a/one.zvp"), QStringLiteral("/c.jpeg"));
 }
 
 inline void catalogueReply(const QByteArray& bytes) {

@@ -86,6 +86,8 @@ Session::Session(int width, int height) : width_(width), height_(height) {
         QStringLiteral("^QStandardPaths: .*"),
         // The SDL sound output has no device here.
         QStringLiteral("^\\[sdl2_audio.*"),
+        // A damaged file of the user's that the editor set aside (chapters damage them on purpose).
+        QStringLiteral("^.* was damaged; it is kept as .*"),
     };
     startX();
 }

@@ -8,6 +8,7 @@
 #include "data/ZVLanguageManager.h"
 #include "library/NetManager.h"
 #include "library/SourceMaterialItem.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 #include <httplib.h>
@@ -78,6 +79,11 @@ protected:
         server = std::make_unique<httplib::Server>();
         server->Post("/garbage", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x01\xff{{{ not a catalogue", 22), "text/plain");
+        });
+        // Small, but nested far deeper than any catalogue: copying such a tree overflowed the stack.
+        server->Post("/deep", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"code": 0, "data": )" + std::string(70000, '[') + std::string(70000, ']') + "}",
+                            "application/json");
         });
         // Announced as 400 MB; sends as long as the client reads.
         server->Post("/huge", [](const httplib::Request&, httplib::Response& res) { huge(res, true); });
@@ -235,7 +241,8 @@ TEST_F(Hostile, CatalogueRepliesThatAreGarbageOrHugeFailWithAMessage) {
         const char* path;
         const char* key;
     };
-    for (const Case& c : {Case{"/garbage", "CatalogueUnreadable"}, Case{"/huge", "CatalogueTooLarge"},
+    for (const Case& c : {Case{"/garbage", "CatalogueUnreadable"}, Case{"/deep", "CatalogueUnreadable"},
+                          Case{"/huge", "CatalogueTooLarge"},
                           Case{"/endless", "CatalogueTooLarge"}, Case{"/endless-chunks", "CatalogueTooLarge"}}) {
         const Outcome o = request(address + c.path);
         EXPECT_EQ(o.calls, 1) << c.path;
@@ -286,6 +293,27 @@ TEST_F(Hostile, DownloadsThatAreHugeShortOrStalledLeaveNothing) {
     worker.join();
     EXPECT_EQ(int(stalled.error), int(ZVDownload::Error::Network));
     EXPECT_EQ(ZVDownload::errorMessage(stalled.error), localizedString("DownloadFailedRetry"));
+}
+
+// A disk that is full (writes past a size fail) fails a small download, which leaves nothing at its
+// name, not even an empty file.
+TEST_F(Hostile, ADownloadOntoAFullDiskFailsAndLeavesNoFile) {
+    zvtest::TempDir dir;
+    const QString cache = QString::fromStdString(dir.path()) + "/cache";
+    QDir().mkpath(cache);
+    ZVDownload::Result result;
+    {
+        const zvtest::FileSizeLimit full(1000);
+        std::thread worker([&] { result = ZVDownload::fetch(address + "/files/fine.mp3", cache, "fine", {}); });
+        worker.join();
+    }
+    EXPECT_EQ(int(result.error), int(ZVDownload::Error::WriteFailed));
+    EXPECT_TRUE(filesUnder(cache).isEmpty()) << filesUnder(cache).join(' ').toStdString();
+    // With room, the same download is whole.
+    std::thread worker([&] { result = ZVDownload::fetch(address + "/files/fine.mp3", cache, "fine", {}); });
+    worker.join();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(QFileInfo(result.path).size(), 3000);
 }
 
 TEST_F(Hostile, NamesNeverLeadOutOfTheFolder) {

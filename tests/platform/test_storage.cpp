@@ -251,6 +251,29 @@ TEST(Json, BadDocumentsAreErrorsNotExceptions) {
     EXPECT_EQ(json::dump(*back), R"({"z":1,"a":"x"})");
 }
 
+TEST(Json, NestingDeeperThanTheLimitIsRefusedAtEveryReader) {
+    const auto nested = [](int levels, const std::string& inner = {}) {
+        return std::string(size_t(levels), '[') + inner + std::string(size_t(levels), ']');
+    };
+    std::string err;
+    // 70 000 levels in 140 KB overflowed the stack once the tree was copied.
+    EXPECT_FALSE(json::parse(nested(70000), &err));
+    EXPECT_EQ(err, json::kTooDeepReason);
+    EXPECT_FALSE(json::parse(R"({"a":)" + nested(json::kMaxDepth) + "}"));
+    // At the limit, and brackets inside strings (escaped quotes too) do not count.
+    EXPECT_TRUE(json::parse(nested(json::kMaxDepth)));
+    EXPECT_TRUE(json::parse(nested(json::kMaxDepth - 1, R"("\"[[[[[[[[[[[[[[[[[[[[")") + "\n"));
+    zvtest::TempDir dir;
+    const QString path = q(dir.file("deep.json"));
+    const std::string deep = R"({"historyList":)" + nested(70000) + "}";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(deep.data(), qint64(deep.size()));
+    f.close();
+    EXPECT_FALSE(json::readFile(path, &err));
+    EXPECT_NE(err.find("nested"), std::string::npos) << err;
+}
+
 TEST(Plist, RoundTripsEveryValueKind) {
     zvtest::TempDir dir;
     const QString path = q(dir.file("recently.plist"));

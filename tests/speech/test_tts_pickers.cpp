@@ -24,14 +24,19 @@
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -410,6 +415,92 @@ TEST_F(TTSLocalMusic, TheListFileRoundTripsAndNothingReadIsInUse) {
     broken.openFile(file("c.wav"));
     broken.resetDataSourceToJson();
     EXPECT_EQ(ZVTTSMusicLocalView::readList(listPath).size(), 1u);
+}
+
+TEST_F(TTSLocalMusic, ADamagedListIsSetAsideAndTheUserToldNeverWipedByTheEmptyOne) {
+    const QByteArray good = R"([{"name": "a.mp3", "localUrl": "/m/a.mp3"}, {"name": "b.mp3", "localUrl": "/m/b.mp3"}])";
+    QByteArray utf16 = QByteArray("\xff\xfe", 2);
+    for (const char c : good) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const QByteArray damaged[] = {good.left(good.size() - 9), R"({"name": "a.mp3"})", utf16};
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.left(20).toStdString());
+        for (const QString& name : QDir(QString::fromStdString(dir.path())).entryList({QStringLiteral("LocalMusic.json*")})) {
+            QFile::remove(file(name.toUtf8().constData()));
+        }
+        QFile f(listPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        {
+            ZVTTSMusicLocalView view(nullptr, listPath);
+            view.resize(864, 511);
+            EXPECT_TRUE(view.dataSourceArray().empty());
+            EXPECT_TRUE(view.listProblem().contains(QStringLiteral("LocalMusic.json.bad"))) << view.listProblem().toStdString();
+            EXPECT_EQ(view.messageLabel()->stringValue(), view.listProblem());
+        } // the panel writes its (empty) list as it goes
+        QFile aside(listPath + QStringLiteral(".bad"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+    }
+
+}
+
+// A list closed to the editor is left in place and never written over.
+TEST_F(TTSLocalMusic, AListThatCannotBeReadIsLeftInPlaceAndNotWrittenOver) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    const QByteArray good = R"([{"name": "a.mp3", "localUrl": "/m/a.mp3"}, {"name": "b.mp3", "localUrl": "/m/b.mp3"}])";
+    QFile f(listPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(good);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::WriteOwner));
+    {
+        ZVTTSMusicLocalView view(nullptr, listPath);
+        EXPECT_FALSE(view.listProblem().isEmpty());
+        view.openFile(file("c.wav"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(listPath + QStringLiteral(".bad")));
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ZVTTSMusicLocalView::readList(listPath).size(), 2u);
+}
+
+// A long list makes rows only for what is in sight; scrolled to its end, the last entries show in them.
+TEST_F(TTSLocalMusic, ALongListMakesRowsOnlyForWhatIsInSight) {
+    std::vector<ZVTTSMusicPtr> many;
+    for (int i = 0; i < 5000; ++i) {
+        auto m = std::make_shared<ZVTTSMusicModel>();
+        m->name = QStringLiteral("song%1.mp3").arg(i);
+        m->localUrl = QStringLiteral("/m/song%1.mp3").arg(i);
+        many.push_back(m);
+    }
+    ASSERT_TRUE(ZVTTSMusicLocalView::writeList(many, listPath));
+    ZVTTSMusicLocalView view(nullptr, listPath);
+    view.resize(864, 511);
+    view.show();
+    ASSERT_EQ(view.dataSourceArray().size(), 5000u);
+    EXPECT_LT(view.findChildren<ZVTTSMusicLocalCell*>().size(), 40);
+    ASSERT_FALSE(view.visibleCells().empty());
+    EXPECT_EQ(view.visibleCells()[0]->nameLabel()->stringValue(), QStringLiteral("song0.mp3"));
+
+    QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_LT(view.findChildren<ZVTTSMusicLocalCell*>().size(), 40);
+    QStringList names;
+    for (ZVTTSMusicLocalCell* cell : view.visibleCells()) {
+        names << cell->nameLabel()->stringValue();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("song4999.mp3"))) << names.join(' ').toStdString();
+    // A row scrolled into sight acts on its own entry.
+    ZVTTSMusicLocalCell* last = view.visibleCells().back();
+    ASSERT_EQ(last->nameLabel()->stringValue(), QStringLiteral("song4999.mp3"));
+    click(last->deleteButton());
+    ASSERT_EQ(view.dataSourceArray().size(), 4999u);
+    EXPECT_EQ(view.dataSourceArray().back()->name, QStringLiteral("song4998.mp3"));
 }
 
 // ---- music picker ----

@@ -6,9 +6,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "support/file_readback.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QObject>
 #include <QTest>
@@ -110,6 +112,36 @@ TEST(TTSWrite, WritesSpeechOfTheTextsLengthAndRefusesWhatCannotBeSpoken) {
         EXPECT_EQ(manager.writeSpeakModelSync(bad, c.destination), QString()) << c.what;
         EXPECT_FALSE(QFileInfo::exists(c.destination + QStringLiteral(".wav"))) << c.what;
     }
+}
+
+// A NUL in the text is spoken past, not taken as its end; a disk that is full leaves no file at the
+// destination, not even an empty one.
+TEST(TTSWrite, ANulSpeaksOnAndAFullDiskLeavesNoFile) {
+    zvtest::TempDir dir;
+    ZVTTSManager manager;
+    ZVTTSSpeakModel m;
+    m.language = englishVoice();
+    m.volume = 1;
+    m.rate = 0.5;
+    m.speakText = QStringLiteral("Hello.");
+    const QString head = manager.writeSpeakModelSync(m, QString::fromStdString(dir.file("head")));
+    ASSERT_FALSE(head.isEmpty());
+    m.speakText = QStringLiteral("Hello.") + QChar(0) + QStringLiteral("And the rest of what was typed, all of it.");
+    const QString whole = manager.writeSpeakModelSync(m, QString::fromStdString(dir.file("whole")));
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_GT(zvtest::readFileInfo(whole.toStdString()).audioDuration,
+              3 * zvtest::readFileInfo(head.toStdString()).audioDuration);
+
+    const QString full = QString::fromStdString(dir.file("full"));
+    {
+        const zvtest::FileSizeLimit limit(4096);
+        EXPECT_EQ(manager.writeSpeakModelSync(m, full), QString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(full + QStringLiteral(".wav")));
+    QStringList left = QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("head.wav"));
+    left.removeAll(QStringLiteral("whole.wav"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(TTSWrite, AsyncWriteCompletesOnceEvenForEmptyText) {

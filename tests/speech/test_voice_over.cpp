@@ -11,10 +11,13 @@
 #include "kit/ZVLabel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/Paths.h"
 #include "support/file_readback.h"
 #include "support/test_paths.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -198,6 +201,80 @@ TEST(VoiceOverEncoder, AFailedStartWritesNothingAndAcceptsNothing) {
     EXPECT_EQ(enc.nTotalAudiosize(), 0);
     EXPECT_FALSE(enc.stopEncoderEncode());
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// ---- Takes ----
+
+QStringList editorTemporariesIn(const QString& folder) {
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (zv::isEditorTemporaryName(name)) {
+            out << name;
+        }
+    }
+    return out;
+}
+
+// While a take runs nothing stands at its name (a killed editor leaves no empty file there, only a
+// temporary the next start removes); the stop puts the whole file in place. A take too short to
+// hold one frame of sound is reported and not kept.
+TEST(VoiceOverTake, WrittenBesideItsNameAndPutInPlaceWholeOrNotAtAll) {
+    zvtest::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString path = folder + QStringLiteral("/Rec_take.mp3");
+    ZVAudioRecordManager rec;
+    rec.setOutputPath(path);
+    ASSERT_TRUE(rec.startRecording());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(editorTemporariesIn(folder).size(), 1);
+    for (int i = 0; i < 10; ++i) {
+        const auto buf = planarTone(440, 4410, i * 4410);
+        rec.encodeManager().encoderPushAudio(buf.data(), int(buf.size()));
+    }
+    EXPECT_TRUE(rec.stopRecording());
+    EXPECT_FALSE(rec.lastTakeTooShort());
+    EXPECT_NEAR(zvtest::readFileInfo(path.toStdString()).audioDuration, 1.0, 0.1);
+    EXPECT_TRUE(editorTemporariesIn(folder).isEmpty());
+
+    for (int frames : {0, 100}) {
+        SCOPED_TRACE(frames);
+        const QString shortPath = folder + QStringLiteral("/Rec_short%1.mp3").arg(frames);
+        rec.setOutputPath(shortPath);
+        ASSERT_TRUE(rec.startRecording());
+        if (frames > 0) {
+            const auto buf = planarTone(440, frames, 0);
+            rec.encodeManager().encoderPushAudio(buf.data(), int(buf.size()));
+        }
+        EXPECT_FALSE(rec.stopRecording());
+        EXPECT_TRUE(rec.lastTakeTooShort());
+        EXPECT_FALSE(QFileInfo::exists(shortPath));
+        EXPECT_TRUE(editorTemporariesIn(folder).isEmpty());
+    }
+}
+
+// The length of a take follows the time between its start and its stop, the first take after the
+// capture begins included, although the sink's monitor hands its sound over seconds at a time.
+TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
+    PrivatePulse pulse({"module-sine sink=zv_sink frequency=440"});
+    REQUIRE_PULSE(pulse);
+    zvtest::TempDir dir;
+    ZVAudioRecordManager rec;
+    rec.setDevices(ZVAudioRecordManager::queryDevices());
+    ASSERT_FALSE(rec.devices().computerSound.uid.isEmpty());
+    ASSERT_TRUE(rec.switchRecordType(ZVAudioRecordManager::RecordTypeComputer));
+    for (int take = 0; take < 3; ++take) {
+        SCOPED_TRACE(take);
+        const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
+        rec.setOutputPath(path);
+        QElapsedTimer pressed;
+        pressed.start();
+        ASSERT_TRUE(rec.startRecording());
+        QTest::qWait(take == 1 ? 2500 : 1200);
+        const qint64 startToStop = pressed.elapsed();
+        ASSERT_TRUE(rec.stopRecording());
+        EXPECT_NEAR(zvtest::readFileInfo(path.toStdString()).audioDuration, startToStop / 1000.0, 0.1);
+        QTest::qWait(take == 0 ? 1500 : 300); // the capture goes on between takes
+    }
 }
 
 // ---- Level and meter ----
