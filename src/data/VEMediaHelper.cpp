@@ -148,7 +148,7 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QSt
         record->setCover(cover);
         if (cover.isEmpty() && video.width > 0) { // embedded artwork
             const QImage thumb = firstFrameOfMedia(path, sizeOf(video), 300);
-            record->setThumImage(thumb);
+            record->setThumImage(recordThumb(thumb));
             cover = files.saveThumbImageToLocal(thumb, path);
             record->setCover(cover);
         }
@@ -164,7 +164,7 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QSt
         record->setIsVideo(true);
         if (cover.isEmpty()) {
             const QImage thumb = firstFrameOfMedia(path, sizeOf(video), 600);
-            record->setThumImage(thumb);
+            record->setThumImage(recordThumb(thumb));
             record->setCover(files.saveThumbImageToLocal(thumb, path));
         }
         record->setCover(files.readThumbFromLocal(path, ZVFileManager::LocalThumbVideo));
@@ -213,14 +213,14 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getNetworkMediaInfo(const Q
         record->setIsAudio(true);
         record->setCover(thumb);
         if (video.width > 0) {
-            record->setThumImage(firstFrameOfMedia(probed, sizeOf(video), 300));
+            record->setThumImage(recordThumb(firstFrameOfMedia(probed, sizeOf(video), 300)));
         }
         setTimes(*record, duration);
     }
     if (isVideoFile(path)) {
         record->setIsVideo(true);
         record->setCover(thumb);
-        record->setThumImage(firstFrameOfMedia(probed, sizeOf(video), 300));
+        record->setThumImage(recordThumb(firstFrameOfMedia(probed, sizeOf(video), 300)));
         setTimes(*record, duration);
     }
     record->setHasAudioTrack(audio.channels > 0);
@@ -228,6 +228,13 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getNetworkMediaInfo(const Q
     record->setWidth(video.width);
     record->setHeight(video.height);
     return record;
+}
+
+QImage VEMediaHelper::recordThumb(const QImage& picture) {
+    if (picture.height() <= kRecordThumbHeight) {
+        return picture;
+    }
+    return picture.scaledToHeight(kRecordThumbHeight, Qt::SmoothTransformation);
 }
 
 QImage VEMediaHelper::firstFrameOfMedia(const QString& path, QSizeF mediaSize, double thumbHeight) {

@@ -24,6 +24,11 @@ public:
 
     // The frame at 1 µs, scaled to the given height when the size is taller (never up).
     static QImage firstFrameOfMedia(const QString& path, QSizeF mediaSize, double thumbHeight);
+    // The picture a clip record and its timeline cell keep (at most kRecordThumbHeight high): the
+    // cover file keeps the large one. A record per clip held a 600-pixel picture, and its cell a copy
+    // of it: 5 MB a clip, gigabytes at a thousand clips of as many files.
+    static constexpr int kRecordThumbHeight = 96;
+    static QImage recordThumb(const QImage& picture);
     static QImage snapshotFrameOfMedia(const QString& path, int64_t mediaTimeUs, QSizeF mediaSize, double thumbHeight);
     // PNG bytes of a BGRA buffer of width × height pixels; swaps it to RGBA in place.
     static QByteArray BGRASaveImgFile(int width, int height, uint8_t* buffer);
