@@ -118,7 +118,7 @@ bool VEMediaHelper::probeMedia(const QString& path, int64_t* durationUs, RDVE_AU
     return ok;
 }
 
-std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QString& path) {
+std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QString& path, bool makeCover) {
     auto record = newRecord(path);
     record->setName(lastComponent(path));
     const QFileInfo info(path); // follows links
@@ -162,12 +162,13 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QSt
     record->setFrameRate(float(video.fps));
     if (isVideoFile(path)) {
         record->setIsVideo(true);
-        if (cover.isEmpty()) {
+        if (cover.isEmpty() && makeCover) {
             const QImage thumb = firstFrameOfMedia(path, sizeOf(video), 600);
             record->setThumImage(recordThumb(thumb));
             record->setCover(files.saveThumbImageToLocal(thumb, path));
         }
-        record->setCover(files.readThumbFromLocal(path, ZVFileManager::LocalThumbVideo));
+        record->setCover(makeCover ? files.readThumbFromLocal(path, ZVFileManager::LocalThumbVideo)
+                                   : files.readThumbFromLocal(path));
         setTimes(*record, duration);
     }
     record->setHasAudioTrack(audio.channels > 0);

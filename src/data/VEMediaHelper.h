@@ -18,7 +18,9 @@ class VEMediaHelper {
 public:
     // A new record for a user's local file; a file the engine cannot read gives a record with only
     // its path, name, size, zoom 0 and volume 100.
-    static std::shared_ptr<ZVTrackMaterialModel> getLocalMediaInfo(const QString& path);
+    // `makeCover` false: a video without a cover made earlier gets none now (decoding and saving
+    // its first picture is most of the time a probe takes).
+    static std::shared_ptr<ZVTrackMaterialModel> getLocalMediaInfo(const QString& path, bool makeCover = true);
     // A new record for a downloaded library material; the caller sets its kind and names.
     static std::shared_ptr<ZVTrackMaterialModel> getNetworkMediaInfo(const QString& path);
 
