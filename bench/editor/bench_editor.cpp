@@ -18,6 +18,7 @@
 #include "library/SourceMainView.h"
 #include "platform/Dispatch.h"
 #include "platform/MainTurnWatchdog.h"
+#include "engine/include/rdve_diag.h"
 #include "preview/ZVEnginePreviewView.h"
 #include "preview/ZVVideoMainView.h"
 #include "shell/AppDelegate.h"
@@ -143,12 +144,12 @@ ZVTrackMaterialModelPtr cut(const ZVTrackMaterialModelPtr& probed, quint64 kind,
     return m;
 }
 
-// N clips: a quarter each on the main track, picture-in-picture, captions and music.
-bool writeProject(const QString& media, int clips, const QString& path) {
-    const ZVTrackMaterialModelPtr video = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/a.mp4"));
+// The user's case: N main-track clips, each of a file of its own (d/c<i>.mp4, 2 s of 1080p), and
+// beside them N/5 picture-in-picture clips, N/5 captions and N/10 music clips.
+bool writeProject(const QString& media, int mainClips, const QString& path) {
     const ZVTrackMaterialModelPtr pip = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/pip.mp4"));
     const ZVTrackMaterialModelPtr music = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/music.m4a"));
-    if (!video || !pip || !music || !(video->mediaTotalTime() > 0)) {
+    if (!pip || !music) {
         return false;
     }
     std::vector<ZVTrackCategoryModel> rows;
@@ -156,10 +157,25 @@ bool writeProject(const QString& media, int clips, const QString& path) {
         rows.emplace_back(t);
     }
     ZVMaterialArrayDic dic;
-    const int each = clips / 4;
-    for (int i = 0; i < each; ++i) {
-        const double at = 2.0 * i;
-        dic[QStringLiteral("0")].push_back(cut(video, MaterialTypeVideo, (i % 8) * 2.0, 2, at));
+    // The files are copies of one clip under other titles: one is probed (probing a thousand here
+    // would count in the editor's memory, which this process is too).
+    const ZVTrackMaterialModelPtr video = VEMediaHelper::getLocalMediaInfo(media + QStringLiteral("/d/c0.mp4"));
+    if (!video || !(video->mediaTotalTime() > 0)) {
+        return false;
+    }
+    for (int i = 0; i < mainClips; ++i) {
+        const QString file = media + QStringLiteral("/d/c%1.mp4").arg(i);
+        if (!QFileInfo(file).isFile()) {
+            return false;
+        }
+        ZVTrackMaterialModelPtr clip =
+            cut(video, MaterialTypeVideo, 0, std::min(2.0, video->mediaTotalTime()), 2.0 * i);
+        clip->setFilePath(file);
+        clip->setName(QFileInfo(file).fileName());
+        dic[QStringLiteral("0")].push_back(clip);
+    }
+    for (int i = 0; i < mainClips / 5; ++i) {
+        const double at = 10.0 * i;
         dic[QStringLiteral("1")].push_back(cut(pip, MaterialTypePIPVideo, (i % 8) * 2.0, 1.5, at + 0.25));
         auto text = std::make_shared<ZVTrackMaterialModel>();
         text->setMaterialType(MaterialTypeText);
@@ -167,13 +183,20 @@ bool writeProject(const QString& media, int clips, const QString& path) {
         text->setMediaLeftTime(0);
         text->setMediaRightTime(1.5);
         text->setMediaTotalTime(1.5);
-        text->setMediaOriginTime(at);
+        text->setMediaOriginTime(at + 5);
         dic[QStringLiteral("2")].push_back(text);
-        dic[QStringLiteral("3")].push_back(cut(music, MaterialTypeMusic, (i % 10) * 2.0, 2, at));
+    }
+    for (int i = 0; i < mainClips / 10; ++i) {
+        dic[QStringLiteral("3")].push_back(cut(music, MaterialTypeMusic, (i % 10) * 2.0, 2, 20.0 * i));
     }
     ZVProjectManager writer;
     writer.setAspectRationType(AspectRationType16_9);
     return writer.saveDocAsFile(path, rows, dic);
+}
+
+// Descriptors the process holds open.
+int openFiles() {
+    return std::max<int>(0, QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 // Every picture the timeline's preview took while a project opened, with its time since the open.
@@ -226,7 +249,7 @@ int main(int argc, char** argv) {
     zv::MainTurnWatchdog::Watched<QApplication> app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: editor_bench <media folder> [clips]\n");
+        std::fprintf(stderr, "usage: editor_bench <media folder> [main-track clips]\n");
         return 2;
     }
     const QString media = QString::fromLocal8Bit(argv[1]);
@@ -261,7 +284,7 @@ int main(int argc, char** argv) {
             return false;
         }
         content = home->bottomMainView()->trackMainView()->contentView();
-        return content->materialViewDic()->value(QStringLiteral("0")).size() == clips / 4;
+        return content->materialViewDic()->value(QStringLiteral("0")).size() == clips;
     };
     QElapsedTimer sinceOpen;
     PictureLog pictures;
@@ -280,7 +303,7 @@ int main(int argc, char** argv) {
             watchPictures();
             return loaded();
         },
-        120000, "title ≤ 1.5 s", 1500);
+        120000, "every clip placed ≤ 5 s", 5000);
     if (!content) {
         std::fprintf(stderr, "the project did not open\n");
         return 1;
@@ -329,7 +352,13 @@ int main(int argc, char** argv) {
                                       changes ? "≤ 1.5 s after open  [changed after it: missed]" : "≤ 1.5 s after open",
                                       changes ? 0.0 : 1500.0, residentMB()});
     QCoreApplication::processEvents();
+    // Settled: a minute after the open, with nothing done meanwhile (decoders and readers that the
+    // opening and the thumbnails made have had their idle time).
+    zv::Dispatch::runMainLoopUntil([&] { return sinceOpen.elapsed() >= 60000; }, 70000);
     const double afterOpen = residentMB();
+    const int filesAfterOpen = openFiles();
+    const long long decodersAfterOpen = static_cast<long long>(rdVEDiagOpenDecoders());
+    printHeap("60 s after open");
 
     ZVTrackMainView* track = home->bottomMainView()->trackMainView();
     BottomToolView* tools = home->bottomMainView()->toolView();
@@ -477,11 +506,15 @@ int main(int argc, char** argv) {
     printHeap("after 100 edits");
     const double afterEdits = residentMB();
     const double editsMs = edits.nsecsElapsed() / 1e6;
-    const int editRounds = qEnvironmentVariableIntValue("ZV_BENCH_EDIT_ROUNDS");
+    const int editRounds =
+        qEnvironmentVariableIsSet("ZV_BENCH_EDIT_ROUNDS") ? qEnvironmentVariableIntValue("ZV_BENCH_EDIT_ROUNDS") : 5;
+    double afterAllEdits = afterEdits;
     for (int round = 2; round <= editRounds; ++round) {
         hundredEdits();
+        afterAllEdits = residentMB();
         printHeap(QStringLiteral("after %1 edits").arg(round * 100).toUtf8().constData());
     }
+    const int filesAfterEdits = openFiles();
 
     SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
     const size_t before = local->allLocalDataArray().size();
@@ -489,9 +522,9 @@ int main(int argc, char** argv) {
         "import of 500 files (drop of a folder)", [&] { local->dragDropView(nullptr, {media + "/import"}); },
         [&] { return local->allLocalDataArray().size() >= before + 500; }, 300000, "≤ 10 s", 10000);
 
-    std::printf("\nZV Editor at %d clips (%d on the main track), pinned as run.sh pins it; the machine may be "
-                "shared.\n\n",
-                clips, clips / 4);
+    std::printf("\nZV Editor at %d main-track clips of distinct files, %d picture-in-picture, %d captions, %d music; "
+                "pinned as run.sh pins it; the machine may be shared.\n\n",
+                clips, clips / 5, clips / 5, clips / 10);
     std::printf("%-40s %10s %14s %12s  %s\n", "step", "ms", "longest turn", "resident MB", "goal");
     int missed = 0;
     for (const Row& r : gRows) {
@@ -502,12 +535,21 @@ int main(int argc, char** argv) {
                     r.residentMB, r.goal, timeMet ? "" : "  [time: missed]", turnMet ? "" : "  [turn > 50 ms: missed]");
     }
     std::printf("%-40s %10.0f\n", "100 edits (split + undo × 50)", editsMs);
-    std::printf("\nresident memory after open: %.0f MB (goal ≤ 600)%s\n", afterOpen,
+    std::printf("\nresident memory 60 s after open: %.0f MB (goal ≤ 600)%s\n", afterOpen,
                 afterOpen <= 600 ? "" : " [missed]");
+    std::printf("open files 60 s after open: %d, after the edits: %d (goal: a few dozen)%s\n", filesAfterOpen,
+                filesAfterEdits, std::max(filesAfterOpen, filesAfterEdits) <= 64 ? "" : " [missed]");
+    std::printf("open decoders 60 s after open: %lld (goal: a few dozen)%s\n", decodersAfterOpen,
+                decodersAfterOpen <= 24 ? "" : " [missed]");
     // The edits' own growth: after open the steps in between (a delete, play start) hold memory
     // of their own.
     std::printf("resident memory over 100 edits: %.0f → %.0f MB (goal: flat; %+.0f MB; %+.0f MB since open)\n",
                 beforeEdits, afterEdits, afterEdits - beforeEdits, afterEdits - afterOpen);
+    if (editRounds > 1) {
+        std::printf("resident memory after %d edits: %.0f MB (goal ≤ +50 MB after the first 100: %+.0f MB)%s\n",
+                    editRounds * 100, afterAllEdits, afterAllEdits - afterEdits,
+                    afterAllEdits - afterEdits <= 50 ? "" : " [missed]");
+    }
     std::fflush(stdout);
     QFile::remove(project);
     // The windows and the engine are left to the process's end, as the editor's quit does.

@@ -1,8 +1,12 @@
 #!/bin/sh
-# The whole editor at 1000 clips on two cores, with the main-thread watchdog on.
-# Usage: bench/editor/run.sh <build folder> [clips]   (ZV_BENCH_CORES=6,7 pins to other cores than 0,1)
-# Makes 1080p sources, a picture-in-picture clip, music and 500 small files to import (ffmpeg), then
-# runs the benchmark in a private home. The machine may be shared: run it twice and keep the better.
+# The whole editor at 1000 main-track clips of distinct files on two cores, with the main-thread
+# watchdog on.
+# Usage: bench/editor/run.sh <build folder> [main-track clips]   (ZV_BENCH_CORES=6,7 pins to other
+# cores than 0,1)
+# The distinct 1080p files are made once and kept in ZV_BENCH_CACHE (default ~/.cache/zvedit-bench):
+# one clip encoded, then copied into a new file per clip with its own title (no encoding). The
+# picture-in-picture clip, music and 500 small files to import are made per run. The benchmark runs
+# in a private home. The machine may be shared: run it twice and keep the better.
 set -e
 build=${1:-build}
 clips=${2:-1000}
@@ -11,8 +15,17 @@ trap 'rm -rf "$work"' EXIT
 media="$work/media"
 mkdir -p "$media/import" "$work/home"
 mkdir -m 700 "$work/home/run"
-ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=20" -f lavfi -i "sine=frequency=440:duration=20" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -colorspace bt709 -c:a aac -shortest "$media/a.mp4"
+cache=${ZV_BENCH_CACHE:-$HOME/.cache/zvedit-bench}
+mkdir -p "$cache/d"
+[ -s "$cache/seed.mp4" ] || ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=2" \
+    -f lavfi -i "sine=frequency=440:duration=2" -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p \
+    -colorspace bt709 -c:a aac -shortest "$cache/seed.mp4"
+i=0
+while [ $i -lt "$clips" ]; do
+    [ -s "$cache/d/c$i.mp4" ] || ffmpeg -v error -y -i "$cache/seed.mp4" -c copy -metadata title="clip $i" "$cache/d/c$i.mp4"
+    i=$((i + 1))
+done
+ln -s "$cache/d" "$media/d"
 ffmpeg -v error -f lavfi -i "testsrc=size=1920x1080:rate=30:duration=20" -c:v libx264 -preset ultrafast \
     -pix_fmt yuv420p -colorspace bt709 "$media/pip.mp4"
 ffmpeg -v error -f lavfi -i "sine=frequency=220:duration=30" -c:a aac "$media/music.m4a"

@@ -118,7 +118,7 @@ bool VEMediaHelper::probeMedia(const QString& path, int64_t* durationUs, RDVE_AU
     return ok;
 }
 
-std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QString& path) {
+std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QString& path, bool makeCover) {
     auto record = newRecord(path);
     record->setName(lastComponent(path));
     const QFileInfo info(path); // follows links
@@ -148,7 +148,7 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QSt
         record->setCover(cover);
         if (cover.isEmpty() && video.width > 0) { // embedded artwork
             const QImage thumb = firstFrameOfMedia(path, sizeOf(video), 300);
-            record->setThumImage(thumb);
+            record->setThumImage(recordThumb(thumb));
             cover = files.saveThumbImageToLocal(thumb, path);
             record->setCover(cover);
         }
@@ -162,12 +162,13 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getLocalMediaInfo(const QSt
     record->setFrameRate(float(video.fps));
     if (isVideoFile(path)) {
         record->setIsVideo(true);
-        if (cover.isEmpty()) {
+        if (cover.isEmpty() && makeCover) {
             const QImage thumb = firstFrameOfMedia(path, sizeOf(video), 600);
-            record->setThumImage(thumb);
+            record->setThumImage(recordThumb(thumb));
             record->setCover(files.saveThumbImageToLocal(thumb, path));
         }
-        record->setCover(files.readThumbFromLocal(path, ZVFileManager::LocalThumbVideo));
+        record->setCover(makeCover ? files.readThumbFromLocal(path, ZVFileManager::LocalThumbVideo)
+                                   : files.readThumbFromLocal(path));
         setTimes(*record, duration);
     }
     record->setHasAudioTrack(audio.channels > 0);
@@ -213,14 +214,14 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getNetworkMediaInfo(const Q
         record->setIsAudio(true);
         record->setCover(thumb);
         if (video.width > 0) {
-            record->setThumImage(firstFrameOfMedia(probed, sizeOf(video), 300));
+            record->setThumImage(recordThumb(firstFrameOfMedia(probed, sizeOf(video), 300)));
         }
         setTimes(*record, duration);
     }
     if (isVideoFile(path)) {
         record->setIsVideo(true);
         record->setCover(thumb);
-        record->setThumImage(firstFrameOfMedia(probed, sizeOf(video), 300));
+        record->setThumImage(recordThumb(firstFrameOfMedia(probed, sizeOf(video), 300)));
         setTimes(*record, duration);
     }
     record->setHasAudioTrack(audio.channels > 0);
@@ -228,6 +229,13 @@ std::shared_ptr<ZVTrackMaterialModel> VEMediaHelper::getNetworkMediaInfo(const Q
     record->setWidth(video.width);
     record->setHeight(video.height);
     return record;
+}
+
+QImage VEMediaHelper::recordThumb(const QImage& picture) {
+    if (picture.height() <= kRecordThumbHeight) {
+        return picture;
+    }
+    return picture.scaledToHeight(kRecordThumbHeight, Qt::SmoothTransformation);
 }
 
 QImage VEMediaHelper::firstFrameOfMedia(const QString& path, QSizeF mediaSize, double thumbHeight) {

@@ -127,6 +127,8 @@ QString reverseTarget(const QString& stored, const QString& reverseFolder) {
     return root + QLatin1Char('/') + zv::stablePathDigest(stored) + QStringLiteral(".mp4");
 }
 
+constexpr qsizetype kCoversMade = 16; // files of a project opened that get a cover made if they have none
+
 struct OpenContext {
     ZVFileManager& files;
     QString netMaterialPath;
@@ -136,7 +138,10 @@ struct OpenContext {
     ZVTrackMaterialModelPtr localMediaInfo(const QString& path) {
         auto it = localProbes.find(path);
         if (it == localProbes.end()) {
-            it = localProbes.insert(path, VEMediaHelper::getLocalMediaInfo(path));
+            // Covers only for the first files: a project of a thousand files spent 25 ms a file
+            // decoding and saving first pictures before its first clip was placed; the timeline
+            // draws its own pictures of what it shows.
+            it = localProbes.insert(path, VEMediaHelper::getLocalMediaInfo(path, localProbes.size() < kCoversMade));
         }
         return (*it)->copy();
     }

@@ -242,6 +242,12 @@ void keepPinned(Mlt::Producer& p, int fd) {
 // it faster or slower, the pitch kept (zv_video's own speed; timewarp where it has no pictures).
 // Null when the file is offline (gone or unreadable).
 Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed, double phase) {
+    if (!src.isPicture && c.opt.withVideo && src.hasVideo) {
+        // zv_video holds the file itself, only while it is in use (a timeline of a thousand files
+        // would hold a thousand descriptors), and opens it again only while its name still leads
+        // to the same file
+        return openPinned(c, src, speed, phase, src.path);
+    }
     std::string path;
     const int fd = pinFile(src.path, path);
     if (fd < 0)
@@ -272,8 +278,7 @@ Mlt::Producer* openPinned(Ctx& c, const SourceInfo& src, double speed, double ph
         }
     } else if (c.opt.withVideo && src.hasVideo) {
         // our own decoder (video_producer.cpp): 4:2:0 as decoded, pictures by presentation time,
-        // at any speed; given the held file like the others, so its sound producer's reopens
-        // reach it too
+        // at any speed
         res = "zv_video:" + path;
         p = new Mlt::Producer(c.profile, nullptr, res.c_str());
         if (p->is_valid() && std::fabs(speed - 1.0) > 1e-9 && !setVideoProducerSpeed(p->get_producer(), speed, phase)) {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,11 @@ constexpr int kNearby = 4;        // frames before a seek's target decoded even 
 constexpr size_t kKeepIdle = 2;    // kept once a source rests: the picture shown and the one after
 constexpr int64_t kRestMs = 250;   // a source not asked for this long rests
 constexpr size_t kMaxOpen = 12;    // open decoders beyond this close, least recently used first
+// Files held by sources without an open decoder beyond this are let go of, least recently used
+// first: a timeline of a thousand clips of as many files held as many descriptors (and each source's
+// sound reader its file and buffers) for clips far from the playhead. A source lets go of its file
+// after the idle time as well, and opens it again by name when it is next asked for a picture.
+constexpr size_t kMaxHeld = 24;
 constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to another source of its file
 // Decoders asked for a paused picture this long before the latest one are the paused picture's
 // (one picture asks each of its sources in turn): they stay open however long it rests, so that
@@ -162,6 +168,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return open_;
     }
+    // A source took hold of its file (a descriptor, and maybe a sound reader): beyond the cap the
+    // least recently used resting ones let go of theirs.
+    void fileHeld(Decoder* self);
+    void fileTaken() { ++held_; }
+    void fileReleased() { --held_; }
+    int64_t heldCount() const { return held_.load(); }
     int64_t threadCount() {
         std::lock_guard<std::mutex> lock(mutex_);
         return threads_;
@@ -176,12 +188,15 @@ private:
     static constexpr int64_t kDefaultIdleMs = 3000;
 
     void sweepLocked(const Decoder* except, bool overCap);
+    void releaseFilesLocked(const Decoder* except, int64_t now);
+    void startLocked();
     void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<Decoder*> all_;
     int64_t open_ = 0;
+    std::atomic<int64_t> held_{0};
     int threads_ = 0;
     int64_t idleMs_ = kDefaultIdleMs;
     bool running_ = false;
@@ -199,8 +214,8 @@ public:
     ~Decoder() {
         DecoderPool::instance().remove(this);
         close();
-        if (fd_ >= 0)
-            ::close(fd_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        releaseFileLocked();
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -208,19 +223,32 @@ public:
     // Holds the file and reads what it holds: from an earlier producer of the same file when
     // there was one, else by opening it once.
     bool init(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
-        if (fd_ < 0)
+        std::unique_lock<std::mutex> lock(mutex_);
+        path_ = path;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
+        if (fd < 0)
             return false;
         struct stat st {};
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             return false;
-        name_ = "/proc/self/fd/" + std::to_string(fd_);
-        key_ = FileKey{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        }
+        key_ = keyOf(st);
+        takeFileLocked(fd);
+        lastUse_.store(nowMs(), std::memory_order_relaxed);
         const FileKey& key = key_;
-        if (lookUp(key, info_))
-            return true;
-        std::lock_guard<std::mutex> lock(mutex_);
+        if (!lookUp(key, info_)) {
+            if (!readInfoLocked())
+                return false;
+            remember(key, info_);
+        }
+        lock.unlock();
+        DecoderPool::instance().fileHeld(this);
+        return true;
+    }
+
+    // With the lock held: the file's stream info, read once.
+    bool readInfoLocked() {
         if (!openInput())
             return false;
         const AVStream* s = ic_->streams[stream_];
@@ -243,8 +271,79 @@ public:
         for (unsigned i = 0; i < ic_->nb_streams; ++i)
             info_.hasAudio = info_.hasAudio || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
         ic_.reset(); // the decoder opens when a picture is asked for
-        remember(key, info_);
         return true;
+    }
+
+    static FileKey keyOf(const struct stat& st) {
+        return FileKey{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+
+    // With the lock held: holds the file again when it let go of it, opened by its name and only
+    // while the name still leads to the same file (the same inode, size and time): a file removed
+    // or written anew since is offline. Every open goes through the held descriptor's name.
+    bool holdFileLocked() {
+        if (fd_ >= 0)
+            return true;
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        if (!sameFile(fd, key_)) {
+            ::close(fd);
+            return false;
+        }
+        takeFileLocked(fd);
+        return true;
+    }
+    void takeFileLocked(int fd) {
+        fd_ = fd;
+        name_ = "/proc/self/fd/" + std::to_string(fd_);
+        holdLocked();
+    }
+    // With the lock held: counts as holding something of its file (its descriptor, its open
+    // decoder's input or its sound reader) until releaseFileLocked.
+    void holdLocked() {
+        if (!holding_.exchange(true, std::memory_order_relaxed))
+            DecoderPool::instance().fileTaken();
+    }
+    // With the lock held: the open input holds the file from here on, so the descriptor goes.
+    void dropDescriptorLocked() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    // With the lock held and the decoder closed: lets go of the file and what the source keeps
+    // open of it beside the decoder (its sound reader).
+    void releaseFileLocked() {
+        if (!holding_.load(std::memory_order_relaxed))
+            return;
+        if (onRelease_ && !onRelease_())
+            return; // what it holds beside is in use: another time
+        dropDescriptorLocked();
+        holding_.store(false, std::memory_order_relaxed);
+        DecoderPool::instance().fileReleased();
+    }
+    // Called with the decoder's lock held when the file is let go of, to let go of what the source
+    // keeps open beside the decoder; false when that is in use now (the file is kept then).
+    void setOnRelease(std::function<bool()> f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onRelease_ = std::move(f);
+    }
+    // Holds the file for a reader beside the decoder, so that letting go of it when the source rests
+    // lets go of that reader too.
+    void holdFile() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastUse_.store(nowMs(), std::memory_order_relaxed);
+        holdLocked();
+    }
+    // Marks the source used without a picture (its sound was asked for).
+    void touch() { lastUse_.store(nowMs(), std::memory_order_relaxed); }
+    // The file it was made on, by identity (set once, before it is shared).
+    const FileKey& fileKey() const { return key_; }
+    const std::string& path() const { return path_; }
+    static bool sameFile(int fd, const FileKey& key) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && keyOf(st) == key;
     }
 
     const StreamInfo& info() const { return info_; }
@@ -361,8 +460,11 @@ public:
         const int64_t rest = now - last;
         const bool paused =
             ahead_ || (heldStill_ && last >= g_lastStillMs.load(std::memory_order_relaxed) - kStillSetMs);
-        if ((rest >= idleMs && !paused) || (forceMs >= 0 && rest >= forceMs))
-            return closeLocked();
+        if ((rest >= idleMs && !paused) || (forceMs >= 0 && rest >= forceMs)) {
+            const int n = closeLocked();
+            releaseFileLocked();
+            return n;
+        }
         if (rest >= kRestMs)
             while (recent_.size() > kKeepIdle)
                 recent_.pop_front();
@@ -379,6 +481,20 @@ public:
         return closeLocked();
     }
     bool isOpen() const { return open_.load(std::memory_order_relaxed); }
+    // Called by the pool with the pool's lock held: a source without an open decoder lets go of its
+    // file when it has rested `idleMs`, or at once with `force`. True when it did.
+    bool releaseResting(int64_t now, int64_t idleMs, bool force) {
+        if (ahead_ || !holding_.load(std::memory_order_relaxed))
+            return false;
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || dec_)
+            return false;
+        if (!force && now - lastUse_.load(std::memory_order_relaxed) < idleMs)
+            return false;
+        releaseFileLocked();
+        return true;
+    }
+    bool holding() const { return holding_.load(std::memory_order_relaxed); }
     // With the lock held: how far it decodes on to show `t` (0: it holds that picture); a seek's
     // worth when it would seek.
     double reach(double t) const {
@@ -483,11 +599,12 @@ private:
                 return true;
             }
         }
-        if (!ic_ && !reopenKnown() && !openInput()) {
+        if (!ic_ && (!holdFileLocked() || (!reopenKnown() && !openInput()))) {
             failed_ = true;
             ic_.reset();
             return false;
         }
+        dropDescriptorLocked();
         // threads for the run its first picture decodes from the key frame: a count can only be
         // chosen when a codec opens
         int threads = pool.takeThreads(DecoderPool::threadsWanted(runFromKeyFrame(t)));
@@ -702,6 +819,9 @@ private:
     std::deque<Shown> recent_;
     size_t keep_ = kKeep; // pictures recent_ keeps while decoding for the latest ask
     int fd_ = -1;
+    std::atomic<bool> holding_{false}; // holds its file (see holdLocked): read by the pool without the lock
+    std::string path_;                 // the name it was made with, to hold the file again by
+    std::function<bool()> onRelease_;
     FileKey key_;
     std::string name_; // the held descriptor's name, which every open goes through
     StreamInfo info_;
@@ -717,10 +837,31 @@ void DecoderPool::opened(Decoder* self) {
     ++open_;
     if (size_t(open_) > kMaxOpen)
         sweepLocked(self, true);
+    startLocked();
+}
+
+void DecoderPool::startLocked() {
     if (!running_) {
         running_ = true;
         std::thread([this] { run(); }).detach();
     }
+}
+
+void DecoderPool::fileHeld(Decoder* self) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (size_t(held_.load()) > kMaxHeld)
+        releaseFilesLocked(self, nowMs());
+    startLocked();
+}
+
+void DecoderPool::releaseFilesLocked(const Decoder* except, int64_t now) {
+    std::vector<std::pair<int64_t, Decoder*>> order; // least recently used first (see sweepLocked)
+    for (Decoder* d : all_)
+        if (d != except && d->holding() && !d->isOpen())
+            order.emplace_back(d->lastUse(), d);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [used, d] : order)
+        d->releaseResting(now, idleMs_, size_t(held_.load()) > kMaxHeld);
 }
 
 bool DecoderPool::shelveOneNotShown(const Decoder* taker, const AVCodecParameters* par, int64_t since) {
@@ -791,9 +932,10 @@ void DecoderPool::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     // a decoder shelves its codec before it counts as closed, so the last one's is seen here; the
     // thread stays until that codec goes too, so an idle editor holds no codec threads
-    while (open_ > 0 || ff::shelvedDecoders() > 0) {
+    while (open_ > 0 || ff::shelvedDecoders() > 0 || held_.load() > 0) {
         wake_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(idleMs_ / 4, 10, kRestMs)));
         sweepLocked(nullptr, size_t(open_) > kMaxOpen);
+        releaseFilesLocked(nullptr, nowMs());
         // a codec kept for another file goes after the idle time, as an open decoder would
         ff::dropShelvedDecoders(idleMs_);
     }
@@ -812,6 +954,7 @@ struct Producer {
     std::string path;
     mlt_producer producer = nullptr; // this one
     mlt_producer sound = nullptr;    // avformat with its pictures off; made when sound is first asked for
+    int soundFd = -1;                // the file the sound reader opens (and reopens) by the descriptor's name
     bool soundTried = false;
     std::mutex soundMutex;
     int outCs = SWS_CS_ITU709; // the profile's colour space for pictures made from RGB
@@ -1071,20 +1214,27 @@ int getAudio(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
     mlt_frame sound = nullptr;
     {
         std::lock_guard<std::mutex> lock(self->soundMutex);
+        self->decoder.touch();
         if (!self->soundTried) {
             self->soundTried = true;
-            // avformat is not safe on a file that has gone since we opened it: no sound then
-            struct stat st {};
-            if (stat(self->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            // avformat is not safe on a file that has gone since we opened it (it reopens by name):
+            // it reads the file the pictures come from through a descriptor of its own, or nothing
+            const int fd = ::open(self->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd >= 0 && !Decoder::sameFile(fd, self->decoder.fileKey()))
+                ::close(fd);
+            else if (fd >= 0) {
+                self->soundFd = fd;
+                const std::string name = "/proc/self/fd/" + std::to_string(fd);
                 mlt_profile profile = mlt_service_profile(MLT_PRODUCER_SERVICE(self->producer));
                 if (std::fabs(self->speed - 1.0) > 1e-9) {
                     char warped[64];
                     snprintf(warped, sizeof warped, "%.6f:", self->speed);
-                    self->sound = mlt_factory_producer(profile, "timewarp", (warped + self->path).c_str());
+                    self->sound = mlt_factory_producer(profile, "timewarp", (warped + name).c_str());
                     keepPitchOfWarpedSound(self->sound, self->speed);
                 } else {
-                    self->sound = mlt_factory_producer(profile, "avformat", self->path.c_str());
+                    self->sound = mlt_factory_producer(profile, "avformat", name.c_str());
                 }
+                self->decoder.holdFile();
             }
             if (self->sound) {
                 ++g_soundReaders;
@@ -1147,10 +1297,24 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     return 0;
 }
 
+// Lets go of the sound reader and its file (soundMutex held); the next sound asked for opens it again.
+void closeSound(Producer& p) {
+    if (p.sound)
+        mlt_producer_close(p.sound);
+    p.sound = nullptr;
+    if (p.soundFd >= 0)
+        ::close(p.soundFd);
+    p.soundFd = -1;
+    p.soundTried = false;
+}
+
 void closeProducer(mlt_producer producer) {
     auto* self = static_cast<Producer*>(producer->child);
-    if (self->sound)
-        mlt_producer_close(self->sound);
+    self->decoder.setOnRelease(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(self->soundMutex);
+        closeSound(*self);
+    }
     delete self;
     producer->close = nullptr;
     mlt_producer_close(producer);
@@ -1175,6 +1339,14 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
         return nullptr;
     }
     self->producer = producer;
+    // a source resting far from the playhead keeps neither its file nor its sound reader
+    self->decoder.setOnRelease([self] {
+        std::unique_lock<std::mutex> lock(self->soundMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        closeSound(*self);
+        return true;
+    });
     producer->get_frame = getFrame;
     producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
     producer->close_object = producer;

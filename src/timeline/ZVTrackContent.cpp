@@ -535,7 +535,28 @@ void ZVTrackContent::loadCategoryArrayInSlices(const QList<ZVTrackCategoryModel>
             load->openingCount = load->clips.size();
         }
     }
+    // The timeline gets the project's length, and the playhead and the view the file's place, before
+    // any clip is placed, so that neither moves while the clips come in.
+    double end = 0;
+    double mainTrackLength = 0;
+    for (const auto& [row, record] : load->clips) {
+        end = std::max(end, record->mediaOriginTime() + toSeconds(record->timelineLengthUs()));
+        if (ZVTrackMaterialModel::isMainTrackKind(record->materialType())) {
+            mainTrackLength += toSeconds(record->timelineLengthUs());
+        }
+    }
+    const double openingAt = load->openingTime;
     pendingLoad_ = std::move(load);
+    {
+        VEVirualVideo& video = VEMediaManager::shareVirualVideo();
+        const bool wasHeld = video.previewHeld();
+        video.setPreviewHeld(true); // the preview is moved once, to the opening picture
+        raiseMaxSeekTime(std::max(end, mainTrackLength));
+        refreshContentFrame(maxSeekTime_ * secondWidth_);
+        moveSeekTime(openingAt);
+        scrollContentView(seekTime_);
+        video.setPreviewHeld(wasHeld);
+    }
     postLoadSlice();
 }
 
@@ -581,7 +602,6 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
             if (row >= 0 && size_t(row) < load.rowItems.size() && load.rowItems[size_t(row)]) {
                 index = contentItemArray_.indexOf(load.rowItems[size_t(row)].data());
             }
-            setSeekTime(record->mediaOriginTime());
             addMaterialViewToTrackWithIndex(record, index);
         } while ((budgetMs < 0 || clock.elapsed() < budgetMs) && (load.openingShown || load.next < load.openingCount));
         video.setPreviewHeld(wasHeld);
@@ -599,6 +619,7 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
     std::function<void()> done = std::move(pendingLoad_->done);
     const double openingTime = pendingLoad_->openingTime;
     pendingLoad_.reset();
+    resetMaxSeekTime(); // the length the clips make, should the file's times have said otherwise
     refreshMainTrackMaterialArray();
     for (qint64 i = 0; i < mainTrackMaterialArray_.size(); ++i) {
         const ZVTrackMaterialModelPtr& clip = mainTrackMaterialArray_[i]->materialModel();
@@ -966,27 +987,37 @@ ZVTrackMaterialView* ZVTrackContent::addMaterialViewToTrackWithIndex(const ZVTra
     setCurrentDragView(cell);
     currentKey_ = key;
 
-    bool anyCell = false;
-    unmarkAllCells(&anyCell);
-    clearTransitionSelected();
-    currentZoomView_ = nullptr;
-    RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
-    if (!anyCell && vv && !VEMediaManager::shareVirualVideo().previewHeld()) {
-        rdVEPreview(vv);
-        rdVEPreviewPause(vv);
+    // A project being loaded selects nothing and leaves the playhead and the view where the file
+    // put them: the user sees the timeline fill in, not jump from clip to clip.
+    const bool selects = !placingStoredTimes_;
+    if (selects) {
+        bool anyCell = false;
+        unmarkAllCells(&anyCell);
+        clearTransitionSelected();
+        currentZoomView_ = nullptr;
+        RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
+        if (!anyCell && vv && !VEMediaManager::shareVirualVideo().previewHeld()) {
+            rdVEPreview(vv);
+            rdVEPreviewPause(vv);
+        }
+        cell->setSelected(1);
     }
-
-    cell->setSelected(1);
     d = std::clamp<qint64>(d, 0, group.size());
     group.insert(d, cell);
     materialViewDic_->insert(key, group);
 
     raiseMaxSeekTime(std::max(endOf(group.last()), endOf(cell)));
-    moveSeekTime(model->mediaOriginTime());
+    if (selects) {
+        moveSeekTime(model->mediaOriginTime());
+    }
     refreshContentFrame(maxSeekTime_ * secondWidth_);
-    clickedOnMaterialView(cell);
+    if (selects) {
+        clickedOnMaterialView(cell);
+    }
     autoAddTrackWithIndex(index);
-    scrollContentView(seekTime_);
+    if (selects) {
+        scrollContentView(seekTime_);
+    }
 
     if (registersUndo_) {
         auto record = std::make_shared<ZVUndoAddMaterialModel>();

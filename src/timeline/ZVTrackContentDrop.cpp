@@ -3,6 +3,7 @@
 // transition) and the drop itself through the ordinary adding operations.
 #include "timeline/ZVTrackContent.h"
 
+#include "data/VEMediaHelper.h"
 #include "data/ZVClipLimitValues.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVHintView.h"
@@ -369,7 +370,7 @@ bool ZVTrackContent::dropDestinationViewPerformDragOperation(QWidget* dropView, 
         return false;
     }
     if (model->thumImage().width() == 0 && !model->cover().isEmpty()) {
-        model->setThumImage(QImage(model->cover()));
+        model->setThumImage(VEMediaHelper::recordThumb(QImage(model->cover())));
     }
     if (model->materialType() == MaterialTypeTransition) {
         for (const auto& cells : std::as_const(*materialViewDic_)) {

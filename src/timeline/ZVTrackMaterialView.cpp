@@ -220,7 +220,7 @@ void ZVTrackMaterialView::setMaterialModel(const ZVTrackMaterialModelPtr& model)
     switch (model->materialType()) {
     case MaterialTypeVideo:
     case MaterialTypePIPVideo:
-        picture = QPixmap::fromImage(model->thumImage());
+        picture = QPixmap::fromImage(VEMediaHelper::recordThumb(model->thumImage()));
         icon = QStringLiteral("iconVideo");
         showName = true;
         break;
@@ -232,7 +232,7 @@ void ZVTrackMaterialView::setMaterialModel(const ZVTrackMaterialModelPtr& model)
         break;
     case MaterialTypeSticker:
     case MaterialTypePIPSticker:
-        picture = QPixmap::fromImage(model->thumImage());
+        picture = QPixmap::fromImage(VEMediaHelper::recordThumb(model->thumImage()));
         icon = QStringLiteral("iconSticker");
         showName = true;
         break;
@@ -258,7 +258,7 @@ void ZVTrackMaterialView::setMaterialModel(const ZVTrackMaterialModelPtr& model)
         break;
     case MaterialTypeMusic:
     case MaterialTypeVoice:
-        picture = QPixmap::fromImage(model->thumImage());
+        picture = QPixmap::fromImage(VEMediaHelper::recordThumb(model->thumImage()));
         icon = QStringLiteral("iconAudio");
         showName = true;
         break;

@@ -161,7 +161,7 @@ void ZVTrackMainView::addTrackLocalData(const QVariantMap& info) {
         return;
     // A sound has no cover: loading an empty path only warns.
     if ((record->thumImage().isNull() || record->thumImage().width() == 0) && !record->cover().isEmpty())
-        record->setThumImage(QImage(record->cover()));
+        record->setThumImage(VEMediaHelper::recordThumb(QImage(record->cover())));
     contentView()->addMaterialViewWithSeekTime(record->copy(), 0);
 }
 

@@ -116,11 +116,13 @@ TEST_F(Probe, LocalVideoCarriesItsStreamFactsAndCover) {
     EXPECT_GT(r->audioBitRate(), 0);
     EXPECT_NEAR(r->frameRate(), 25, 0.01);
     EXPECT_NEAR(r->videoAspect(), 320.0 / 240.0, 0.01);
-    // The cover is the cached thumbnail; the first frame is kept in memory too.
+    // The cover is the cached thumbnail at the file's size (up to 600 high); the record keeps a
+    // small copy of the first frame (a record per clip, a thousand clips).
     EXPECT_EQ(r->cover(), ZVFileManager::sharedManager().readThumbFromLocal(path));
-    EXPECT_EQ(r->thumImage().size(), QSize(320, 240));
+    EXPECT_EQ(r->thumImage().size(), QSize(128, 96));
     const QImage cover(r->cover());
     ASSERT_FALSE(cover.isNull());
+    EXPECT_EQ(cover.size(), QSize(320, 240));
     const QColor c = cover.pixelColor(cover.width() / 2, cover.height() / 2);
     EXPECT_GT(c.blue(), 150);
     EXPECT_LT(c.red(), 90);
@@ -131,7 +133,7 @@ TEST_F(Probe, SoundWithArtworkGetsTheArtworkAsCover) {
     EXPECT_TRUE(r->isAudio());
     EXPECT_FALSE(r->isVideo());
     EXPECT_NEAR(r->mediaTotalTime(), 1.5, 0.1);
-    EXPECT_EQ(r->thumImage().size(), QSize(200, 200));
+    EXPECT_EQ(r->thumImage().size(), QSize(96, 96));
     const QImage cover(r->cover());
     ASSERT_FALSE(cover.isNull()) << r->cover().toStdString();
     EXPECT_GT(qRed(cover.pixel(cover.width() / 2, cover.height() / 2)), 180);
@@ -193,7 +195,7 @@ TEST_F(Probe, DownloadedMaterialsUseTheirItemThumbnail) {
     EXPECT_TRUE(s->isVideo());
     EXPECT_EQ(s->cover(), net + "/sticker/s1/thumb.png");
     EXPECT_NEAR(s->mediaTotalTime(), 1.0, 0.1);
-    EXPECT_EQ(s->thumImage().size(), QSize(160, 120));
+    EXPECT_EQ(s->thumImage().size(), QSize(128, 96));
     EXPECT_EQ(s->width(), 160);
     EXPECT_TRUE(s->videoEncoder().isEmpty()); // codecs are not taken for downloads
 

@@ -684,3 +684,36 @@ TEST(ProjectPackages, UnpackingNeverWritesThroughLinksAndRefusesBombs) {
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/bomb.bin")));
     EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("unpacking")).isEmpty());
 }
+
+namespace {
+
+// Opening a project of many video files made a cover (a decoded, scaled and saved first picture) for
+// every file before the first clip was placed: 25 ms a 1080p file, half a minute at a thousand. Only
+// the first files get one; the others are read from their headers alone.
+TEST(ProjectOpen, AProjectOfManyVideoFilesMakesCoversForTheFirstOnly) {
+    const QString dir = folder("many");
+    const QString first = dir + QStringLiteral("/v0.mp4");
+    zvtest::VideoSpec spec;
+    spec.seconds = 0.4;
+    spec.width = 64;
+    spec.height = 48;
+    ASSERT_TRUE(zvtest::makeColorVideo(first.toStdString(), spec));
+    const int n = 24;
+    std::vector<std::string> clips;
+    for (int i = 0; i < n; ++i) {
+        const QString file = dir + QStringLiteral("/v%1.mp4").arg(i);
+        ASSERT_TRUE(i == 0 || QFile::copy(first, file));
+        clips.push_back(material(file, "clip"));
+    }
+    Opened o = open(project("many.zvp", {track(0, 0, clips)}));
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), size_t(n));
+    int covers = 0;
+    for (const auto& clip : main) {
+        EXPECT_TRUE(clip->isVideo());
+        covers += QFileInfo(ZVFileManager::sharedManager().readThumbFromLocal(clip->filePath())).isFile() ? 1 : 0;
+    }
+    EXPECT_EQ(covers, 16);
+}
+
+} // namespace

@@ -59,7 +59,8 @@ protected:
 
     // A vv with its view and `n` main-track clips, each from a file of its own (more files than
     // MLT keeps decoders open for, so it closes and reopens some while playing).
-    RDVE_HANDLE project(zvtest::TempDir& dir, int n, TestView** view, std::vector<std::string>& files) {
+    RDVE_HANDLE project(zvtest::TempDir& dir, int n, TestView** view, std::vector<std::string>& files,
+                        int64_t clipUs = kClipUs) {
         RDVE_HANDLE vv = rdVEVirtualVideoCreate();
         EXPECT_NE(vv, nullptr);
         EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
@@ -70,16 +71,16 @@ protected:
             std::string p = dir.file("clip" + std::to_string(i) + ".mp4");
             std::filesystem::copy_file(original(), p);
             files.push_back(p);
-            RDVE_SCENE sc = rdVECreateScene(i * kClipUs, (i + 1) * kClipUs);
+            RDVE_SCENE sc = rdVECreateScene(i * clipUs, (i + 1) * clipUs);
             RDVE_MEDIA m = rdVESceneAddMedia(sc, p.c_str());
             EXPECT_NE(m, nullptr);
-            rdVESetMediaTimeLine(m, 0, kClipUs);
+            rdVESetMediaTimeLine(m, 0, clipUs);
             if (i == 1)
                 firstMedia = m;
             EXPECT_GE(rdVEAddScene(vv, sc), 0);
         }
         // a picture-in-picture of the first file over the whole project
-        RDVE_SCENE pip = rdVECreatePIPScene(0, n * kClipUs);
+        RDVE_SCENE pip = rdVECreatePIPScene(0, n * clipUs);
         RDVE_MEDIA pm = rdVESceneAddMedia(pip, files[0].c_str());
         EXPECT_NE(pm, nullptr);
         rdVESetMediaShowRect(pm, SLIDE_RECT{0.6f, 0.6f, 0.3f, 0.3f});
@@ -121,6 +122,47 @@ TEST_F(OfflineMedia, FilesRemovedWhilePlayingAndSeeking) {
     EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
     rdVEViewDetach(view);
     delete view;
+}
+
+int openDescriptors() {
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// Sources away from the playhead let go of their files, decoders and sound readers: playing through
+// a project of many files holds a few dozen descriptors at most, not one or two per clip, and a
+// clip played again opens its file anew.
+TEST_F(OfflineMedia, PlayingThroughManyFilesHoldsFewOfThem) {
+    rdVEDiagSetDecoderIdleMs(300);
+    const int before = openDescriptors();
+    zvtest::TempDir dir;
+    TestView* view = nullptr;
+    std::vector<std::string> files;
+    const int n = 100;
+    const int64_t clipUs = 100'000;
+    RDVE_HANDLE vv = project(dir, n, &view, files, clipUs);
+    int most = 0;
+    const auto playTo = [&](int64_t endUs) {
+        rdVEPreview(vv);
+        for (int i = 0; i < 600 && view->shot().pts < endUs; ++i) {
+            most = std::max(most, openDescriptors() - before);
+            std::this_thread::sleep_for(25ms);
+        }
+        rdVEPreviewPause(vv);
+    };
+    playTo((n - 2) * clipUs);
+    EXPECT_GE(view->shot().pts, (n - 2) * clipUs) << "played through";
+    EXPECT_LE(most, 60) << "descriptors held beyond those before the project, for " << n << " files";
+    EXPECT_LE(rdVEDiagOpenDecoders(), 12);
+    // from the start again: the first clips' files were let go of and open again
+    rdVEPreviewSeek(vv, clipUs / 2);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts < clipUs; }));
+    const TestView::Shot shot = view->shot();
+    const uint8_t* px = shot.at(W / 2, H / 2);
+    EXPECT_GT(px[0], 150) << "the first clip's red, from its file opened again";
+    EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+    rdVEViewDetach(view);
+    delete view;
+    rdVEDiagSetDecoderIdleMs(0);
 }
 
 // A source whose file was removed before any worker opened it is black where it stands.

@@ -123,6 +123,8 @@ public:
     void screenshot(const QString& name, const QRect& area = {});
 
     QString home() const { return home_; }
+    // The running editor's process id (0 when none), to read what it holds (/proc/<pid>/fd).
+    qint64 editorPid() const { return editor_ ? editor_->processId() : 0; }
     // A folder first on the editor's PATH: empty, so the desktop has no handlers (no xdg-open), until
     // a chapter puts one there.
     QString handlerFolder() const;

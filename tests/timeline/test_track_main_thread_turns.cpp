@@ -18,6 +18,7 @@
 #include <functional>
 #include <cstdlib>
 #include <iterator>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,33 @@ TEST_F(TrackMainThreadTurns, AThousandClipLoadRunsInShortTurnsAndANewLoadReplace
     EXPECT_EQ(newDone, 1);
     EXPECT_EQ(cellCount(), 8);
     EXPECT_EQ(content->materialViewDic()->value(QStringLiteral("0")).size(), 2);
+}
+
+// While a project is placed slice by slice the playhead, the time it reports and the view stay where
+// the file put them: each placed clip used to move the seek time (and with it the time display and
+// the view) to itself.
+TEST_F(TrackMainThreadTurns, ASlicedLoadLeavesThePlayheadAndTheViewWhereTheFilePutThem) {
+    zvtest::TempDir dir;
+    const QString picture = greenPicture(dir);
+    ASSERT_FALSE(picture.isEmpty());
+    const double opening = 30.5;
+    bool done = false;
+    content->loadCategoryArrayInSlices(rows(), project(400, picture), [&] { done = true; }, opening);
+    std::vector<double> times;
+    std::set<double> views;
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil(
+        [&] {
+            times.push_back(content->seekTime());
+            views.insert(content->scrollOffsetX());
+            return done;
+        },
+        60000));
+    EXPECT_GT(content->loadSliceCount(), 2);
+    const auto moved = std::find_if(times.begin(), times.end(), [&](double t) { return t != opening; });
+    EXPECT_EQ(moved, times.end()) << "the playhead went to " << *moved << " s during the load";
+    EXPECT_EQ(views.size(), 1u) << "the view scrolled during the load";
+    EXPECT_GT(*views.begin(), 0) << "the view shows the opening time";
+    EXPECT_EQ(content->seekTime(), opening);
 }
 
 } // namespace
