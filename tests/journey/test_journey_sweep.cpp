@@ -771,7 +771,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(rowInSight(row));
         const std::optional<Found> cell = cellOn(row);
         ASSERT_TRUE(cell) << "no clip on " << row.toStdString();
-        s.click(cell->center());
+        // its name strip: the middle of a video may hold its zoom segment's bar, which selects that
+        s.click(QPoint(cell->center().x(), cell->seen().top() + 6));
         s.pause(150);
         ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_edit")));
         ASSERT_TRUE(s.waitWidget(QStringLiteral("ZVEditPanel"), {}, 5000)) << "Edit opened no panel for " << row.toStdString();
@@ -838,6 +839,7 @@ TEST_F(JourneySweep, ClipPanels) {
         const char* kind;
         const char* row;
     } kinds[] = {{"video", "row0"}, {"sticker", "row1"}, {"text", "row3"}, {"music", "row6"}};
+    QSet<QString> pagesSwept; // a page that several kinds share is swept on the first
     for (const auto& kind : kinds) {
         const QString row = QLatin1String(kind.row);
         ASSERT_NO_FATAL_FAILURE(openClipEditor(row));
@@ -852,6 +854,10 @@ TEST_F(JourneySweep, ClipPanels) {
             tabs << QString(); // a page without tabs (the text page)
         }
         for (const QString& tab : tabs) {
+            if (!tab.isEmpty() && pagesSwept.contains(tab)) {
+                continue;
+            }
+            pagesSwept.insert(tab);
             const auto open = [this, row, tab] {
                 ASSERT_NO_FATAL_FAILURE(openClipEditor(row));
                 if (!tab.isEmpty()) {
@@ -863,6 +869,19 @@ TEST_F(JourneySweep, ClipPanels) {
                                                     QStringLiteral(" page ") + tab,
                                                 open, [this] { return panelArea(); }, [this] { closePanel(); }}));
         }
+    }
+
+    // The toolbar's crop, zoom and mosaic panels on the selected video.
+    const char* const framePanels[] = {"tool_tailor", "tool_zoom", "tool_mosaic"};
+    for (const char* item : framePanels) {
+        const auto open = [this, item] {
+            ASSERT_NO_FATAL_FAILURE(openClipEditor(QStringLiteral("row0")));
+            closePanel();
+            ASSERT_TRUE(s.clickWidget(QLatin1String(item)));
+            ASSERT_TRUE(s.waitWidget(QStringLiteral("ZVEditPanel"), {}, 5000)) << item << " opened no panel";
+        };
+        ASSERT_NO_FATAL_FAILURE(sweep(Swept{QLatin1String(item) + QStringLiteral(" panel"), open,
+                                            [this] { return panelArea(); }, [this] { closePanel(); }}));
     }
 
     // The transition's length panel, from a double-click on its marker.
