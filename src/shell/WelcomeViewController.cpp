@@ -18,6 +18,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -354,6 +356,7 @@ void WelcomeViewController::closeMainMenuView() {
         menu->setMDelegate(nullptr);
         menu->hide();
         menu->deleteLater();
+        qApp->removeEventFilter(this);
     }
     setLeftColumnEnabled(true);
 }
@@ -394,6 +397,26 @@ void WelcomeViewController::initMainMenuView() {
     menu->show();
     menu->raise();
     mainMenuView_ = menu;
+    // It closes by itself only when the pointer leaves it: one that never crossed it must not leave
+    // it open over New Project with the left column off.
+    qApp->installEventFilter(this);
+}
+
+bool WelcomeViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (mainMenuView_ && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const bool here = w->window() == window();
+        if (here && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            closeMainMenuView();
+            return true;
+        }
+        // The press goes on to where it landed, which the column's being enabled again lets act.
+        if (here && event->type() == QEvent::MouseButtonPress && w != mainMenuView_ &&
+            !mainMenuView_->isAncestorOf(w) && w != aspeRatioButton_ && !aspeRatioButton_->isAncestorOf(w)) {
+            closeMainMenuView();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WelcomeViewController::selectAspectRatioAction(ZVGraphicButton* sender) {

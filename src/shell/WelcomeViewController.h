@@ -123,6 +123,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // While the aspect pop-up is open: Escape, or a press anywhere else in the window, closes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildContentView();

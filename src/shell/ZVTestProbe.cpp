@@ -5,6 +5,7 @@
 #include "platform/MainTurnWatchdog.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackUndoManager.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -303,6 +304,11 @@ QByteArray ZVTestProbe::answer(const QByteArray& request) {
         reply[QStringLiteral("rows")] = clips();
     } else if (verb == QLatin1String("drag")) {
         reply[QStringLiteral("drag")] = drags();
+    } else if (verb == QLatin1String("undo")) {
+        // How many steps the undo and redo keys can take: a tool undoes exactly what it did.
+        const ZVTrackUndoManager& undo = ZVTrackUndoManager::sharedManager();
+        reply[QStringLiteral("undo")] = int(undo.undoArray().size());
+        reply[QStringLiteral("redo")] = int(undo.redoArray().size());
     } else if (verb == QLatin1String("at")) {
         const QWidget* w = QApplication::widgetAt(arg.section(QLatin1Char(' '), 0, 0).toInt(),
                                                   arg.section(QLatin1Char(' '), 1, 1).toInt());

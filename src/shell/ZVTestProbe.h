@@ -14,7 +14,7 @@ public:
     // Starts listening when the environment asks for it; returns null otherwise.
     static ZVTestProbe* startIfRequested(QObject* parent);
 
-    // One request line ("widgets <selector>", "windows", "focus", "at <x> <y>", "clips", "drag") to one
+    // One request line ("widgets <selector>", "windows", "focus", "at <x> <y>", "clips", "drag", "undo") to one
     // JSON line.
     static QByteArray answer(const QByteArray& request);
 

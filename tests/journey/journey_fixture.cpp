@@ -193,25 +193,36 @@ bool isGreen(const QColor& c) {
     return c.green() > 120 && c.red() < 90 && c.blue() < 120;
 }
 
-double shownTime(Session& s) {
+namespace {
+// One of the preview's two time labels (the current time left, the project's length right), in seconds.
+double previewClock(Session& s, bool right) {
     const std::optional<Found> tools = s.widget(QStringLiteral("ZVVideoToolView"));
     if (!tools) {
         return -1;
     }
     static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d)$"));
-    std::optional<Found> left;
+    std::optional<Found> pick;
     for (const Found& l : s.widgets(QStringLiteral("QLabel"))) {
         if (tools->seen().contains(l.center()) && clock.match(l.text()).hasMatch() &&
-            (!left || l.center().x() < left->center().x())) {
-            left = l;
+            (!pick || (right ? l.center().x() > pick->center().x() : l.center().x() < pick->center().x()))) {
+            pick = l;
         }
     }
-    if (!left) {
+    if (!pick) {
         return -1;
     }
-    const QRegularExpressionMatch m = clock.match(left->text());
+    const QRegularExpressionMatch m = clock.match(pick->text());
     return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt() +
            m.captured(4).toInt() / 100.0;
+}
+} // namespace
+
+double shownTime(Session& s) {
+    return previewClock(s, false);
+}
+
+double shownLength(Session& s) {
+    return previewClock(s, true);
 }
 
 int whitePixels(const QImage& image) {
@@ -574,6 +585,22 @@ void Journey::firstLibraryTile(const QString& tab, Found* tile) {
         s.waitWidget(QStringLiteral("SourceMaterialItem"), {.in = library->seen()}, 20000);
     ASSERT_TRUE(first) << "no tiles on the tab " << tab.toStdString();
     *tile = *first;
+}
+
+void Journey::rowInSight(const QString& row) {
+    for (int i = 0; i < 30; ++i) {
+        const std::optional<Found> r = s.widget(row);
+        const std::optional<Found> content = s.widget(QStringLiteral("ZVTrackContent"));
+        ASSERT_TRUE(content);
+        if (r && r->seen().height() >= r->rect().height() - 1) {
+            return;
+        }
+        // A row wholly out of sight is not listed: look below first, then above.
+        const bool down = r ? r->rect().top() > content->seen().center().y() : i < 15;
+        s.wheel(content->seen().center(), down ? 5 : 4);
+        s.pause(50);
+    }
+    FAIL() << row.toStdString() << " never came into sight";
 }
 
 std::optional<journey::Found> Journey::timelineMenuItem(const QString& text) {

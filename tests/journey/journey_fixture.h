@@ -50,6 +50,8 @@ QString newestWritten(const QString& suffix, const QDateTime& since);
 QString probe(const QString& path);
 // The preview's current time (the left one of its two time labels), in seconds; negative when none shows.
 double shownTime(Session& s);
+// The project's length the preview shows (the right one of its time labels); negative when none shows.
+double shownLength(Session& s);
 // Pixels (every second one each way) that are near white, and that differ clearly between two grabs
 // of the same place.
 int whitePixels(const QImage& image);
@@ -135,6 +137,8 @@ protected:
     void expectToldNoFolderHandler(const QString& folder, const QString& shot);
     // The desktop's handler was asked to open `folder`, and nothing else.
     void expectFolderOpened(const journey::FolderHandler& handler, const QString& folder);
+    // Scrolls the timeline up or down until the row with this object name is wholly in sight.
+    void rowInSight(const QString& row);
     // The item with this text of the timeline's open right-click menu.
     std::optional<journey::Found> timelineMenuItem(const QString& text);
     // A right-click at `at` on the timeline, then the menu's enabled item `text`; the menu goes.

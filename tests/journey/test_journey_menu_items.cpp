@@ -90,23 +90,6 @@ protected:
         });
     }
 
-    // Scrolls the rows with the wheel until this one shows whole: a small timeline shows a few rows.
-    void rowInSight(const QString& row) {
-        for (int i = 0; i < 30; ++i) {
-            const std::optional<Found> r = s.widget(row);
-            const std::optional<Found> content = s.widget(QStringLiteral("ZVTrackContent"));
-            ASSERT_TRUE(content);
-            if (r && r->seen().height() >= r->rect().height() - 1) {
-                return;
-            }
-            // A row wholly out of sight is not listed: look below first, then above.
-            const bool down = r ? r->rect().top() > content->seen().center().y() : i < 15;
-            s.wheel(content->seen().center(), down ? 5 : 4);
-            s.pause(50);
-        }
-        FAIL() << row.toStdString() << " never came into sight";
-    }
-
     // The playhead into the middle of the cell, by a click on the ruler above it.
     void playheadInto(const Found& cell) {
         const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));

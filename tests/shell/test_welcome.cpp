@@ -211,6 +211,25 @@ TEST_F(Welcome, AspectPopUpOpensClosesAndChoosesTheRatioNewHandsBack) {
     EXPECT_EQ(rows[0]->buttonState(), 0u);
 }
 
+// The pop-up also goes with Escape or a press elsewhere in the window, the way a user sends a list away
+// when the pointer never crossed it: the press that closes it reaches the card it lands on.
+TEST_F(Welcome, AspectPopUpClosesOnEscapeAndOnAPressElsewhere) {
+    WelcomeViewController* c = show();
+    click(c->aspeRatioButton());
+    ASSERT_NE(c->mainMenuView(), nullptr);
+    QTest::keyClick(c->window(), Qt::Key_Escape);
+    EXPECT_EQ(c->mainMenuView(), nullptr);
+    EXPECT_TRUE(c->createButton()->viewEnable());
+
+    click(c->aspeRatioButton());
+    ASSERT_NE(c->mainMenuView(), nullptr);
+    click(c->createButton());
+    EXPECT_EQ(c->mainMenuView(), nullptr);
+    EXPECT_TRUE(c->searchField()->isEnabled());
+    EXPECT_EQ(handedBack, QStringList{QString()}) << "the press on New did not reach it";
+    EXPECT_EQ(c->mainMenuIndex(), 0);
+}
+
 TEST_F(Welcome, LoadProjectAsksInTheSaveFolderAndHandsThePathBack) {
     WelcomeViewController* c = show();
     QString askedIn;
