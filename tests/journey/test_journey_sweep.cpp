@@ -28,26 +28,14 @@ namespace {
 using journey::cellsOn;
 using journey::Found;
 
-// Steps the sweep leaves out while a fault found there is being mended elsewhere: one line per fault,
-// to be removed when its fix comes in. `window` and `control` match as parts of the names a failure
-// shows; "*" is any window, `control` a pattern. `input` is "hover", "click", "menu" or the name of a typed input.
+// A step the sweep leaves out, with why. `window` and `control` match as parts of the names a failure
+// shows; "*" is any window, `control` a pattern. `input` is "hover", "click", "menu" or the name of a
+// typed input.
 struct Skip {
     const char* window;
     const char* control;
     const char* input;
     const char* reason;
-};
-constexpr Skip kKnownFaults[] = {
-    {"*", "^SourceMaterialItem .*\\.(wav|mp3|m4a|aac|flac|ogg)'", "*",
-     "hovering a local sound's tile recurses until the stack overflows"},
-    {"ZVTimeSelected", "QLineEdit", "*", "typing into the Set time sheet runs the time to 59 hours"},
-    {"subtitle", "subtitleTextField", "space", "a space in a caption's editing is lost"},
-    {"*", "tool_fit", "*", "Fit keeps the scroll offset, so the project's start stays out of sight"},
-    {"*", "Menu_FreezeFrame", "*", "redo of a freeze frame puts the clip's rest after the next clip"},
-    {"*", "tool_freeze", "*", "redo of a freeze frame puts the clip's rest after the next clip"},
-    {"*", "tool_split", "*", "a split leaves a zoom segment on the first piece"},
-    {"clip editor", "(?i)speed", "*", "a speed above 4x asks the pitch keeper for a rate it cannot take"},
-    {"*", "Menu_Split", "*", "a split leaves a zoom segment on the first piece"},
 };
 
 // Controls the sweep does not click, with why: each quits, opens a file dialog, replaces the project
@@ -371,8 +359,7 @@ protected:
             const QJsonObject o = i.toObject();
             const QString name = o.value("id").toString() + QLatin1Char(' ') + o.value("text").toString();
             if (o.value("enabled").toBool() && !o.value("submenu").toBool() &&
-                !listed(kNotClicked, w.name, name, QStringLiteral("menu")) &&
-                !listed(kKnownFaults, w.name, name, QStringLiteral("menu"))) {
+                !listed(kNotClicked, w.name, name, QStringLiteral("menu"))) {
                 items << o;
             }
         }
@@ -405,9 +392,6 @@ protected:
     void typeInto(const Swept& w, const QString& baseWindow, const Control& c, int depth) {
         for (const Input& in : kInputs) {
             const QString input = QLatin1String(in.name);
-            if (listed(kKnownFaults, w.name, c.label, input)) {
-                continue;
-            }
             if (!stillThere(c)) {
                 if (!w.open || (w.area && w.area())) {
                     return;
@@ -444,10 +428,6 @@ protected:
         s.screenshot(QStringLiteral("sweep-") + digitless(w.name).replace(QRegularExpression("[^A-Za-z#]+"), "-"));
         for (const Control& c : controls) {
             SCOPED_TRACE((w.name + QStringLiteral(" / ") + c.label).toStdString());
-            if (listed(kKnownFaults, w.name, c.label, QStringLiteral("hover")) ||
-                listed(kKnownFaults, w.name, c.label, QStringLiteral("click"))) {
-                continue;
-            }
             if (!w.area()) {
                 if (!w.open) {
                     return; // a dialog a control closed
@@ -639,8 +619,7 @@ protected:
                 s.pause(100);
             }
             for (const QString& id : ids) {
-                if (listed(kNotClicked, name, id, QStringLiteral("menu")) ||
-                    listed(kKnownFaults, name, id, QStringLiteral("menu"))) {
+                if (listed(kNotClicked, name, id, QStringLiteral("menu"))) {
                     continue;
                 }
                 const QStringList before = windowIds();
