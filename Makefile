@@ -31,7 +31,10 @@ install: build
 test: build
 	bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The test suites built with AddressSanitizer and UndefinedBehaviorSanitizer (no app, no benchmarks).
+# The suites where memory errors can hide (the engine, data, platform and timeline-model suites and
+# the readers of outside input: ZV_SANITIZER_SUITES in tests/CMakeLists.txt) built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (no app, no benchmarks); the window suites run in
+# `make test`.
 # Line tables are all a sanitizer report needs; full debug information in a hundred statically
 # linked test programs takes tens of gigabytes.
 test-asan: deps

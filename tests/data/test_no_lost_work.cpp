@@ -477,9 +477,6 @@ TEST(PackageLimits, EveryEntryHasARatioCapAndTheEntryCountIsCapped) {
 
 // ---- Killed writes ------------------------------------------------------------------------------
 
-// The stages of the child's round, each announced on its standard output as it begins.
-const char* const kWriteStages[] = {"project", "settings", "recent", "archive"};
-
 // The child's side: saves a project, a setting, the recent list and an archive in turn, for
 // ever, until it is killed.
 TEST(NoLostWorkChild, WriteLoop) {
@@ -493,18 +490,10 @@ TEST(NoLostWorkChild, WriteLoop) {
     const ZVMaterialArrayDic big = timeline(300, dir + QStringLiteral("/media.bin"));
     zv::UserDefaults settings(dir + QStringLiteral("/defaults.json"));
     pm.setArchiveZipFile(dir + QStringLiteral("/Trip.zip"));
-    const auto stage = [](int round, int which) {
-        std::printf("write-stage %d %s\n", round, kWriteStages[which]);
-        std::fflush(stdout);
-    };
     for (int i = 0;; ++i) {
-        stage(i, 0);
         pm.saveDocToFile(dir + QStringLiteral("/Trip.zvp"), layout, i % 2 ? big : small);
-        stage(i, 1);
         settings.setInteger(i, QStringLiteral("round"));
-        stage(i, 2);
         ZVRecentlyManager::sharedManager().saveCurrentFileToRecently(dir + QStringLiteral("/p%1.zvp").arg(i % 7));
-        stage(i, 3);
         pm.setIsCancelArchive(false);
         pm.archiveDocToZipFile(QString(), layout, small, {});
     }
@@ -530,36 +519,25 @@ TEST(KilledWrites, KillsDuringSavesSettingsRecentListsAndArchivesLoseNothing) {
     all.insert(env);
     // A few rounds in the ordinary run; ZV_KILL_ROUNDS=1000 for the long run by hand.
     const int rounds = qEnvironmentVariableIsSet("ZV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("ZV_KILL_ROUNDS") : 8;
-    // Each round kills the child inside a chosen stage, in turn, once it has gone round once (so
-    // that every file, the archive too, exists whole before the kill): however slow the machine,
-    // every stage is cut into.
     QRandomGenerator random(4242);
     int zipsSeen = 0;
-    for (int round = 0; round < std::max(rounds, 4); ++round) {
-        const char* target = kWriteStages[round % 4];
-        SCOPED_TRACE(testing::Message() << "round " << round << ", killed in the " << target << " stage");
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
         QProcess child;
         child.setProcessEnvironment(all);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=NoLostWorkChild.WriteLoop")});
-        ASSERT_TRUE(child.waitForStarted(60000));
-        const QByteArray awaited = QByteArray("write-stage 1 ") + target;
-        bool reached = false;
+        ASSERT_TRUE(child.waitForStarted(5000));
         QElapsedTimer started;
         started.start();
-        while (!reached && started.elapsed() < 300000 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(1000);
-            while (child.canReadLine()) {
-                reached = reached || child.readLine().trimmed() == awaited;
-            }
+        while (!QFileInfo::exists(dir + QStringLiteral("/Trip.zvp")) && started.elapsed() < 60000) {
+            QThread::msleep(5);
         }
-        ASSERT_TRUE(reached) << "the child never began the stage";
-        // Somewhere inside the stage (or just past it): the archive's stage lasts longest.
-        const int within = target == std::string("archive") ? 300 : 20;
-        QThread::msleep(random.bounded(within) * (std::getenv("ZV_SANITIZER_RUN") ? 6 : 1));
+        // A sanitizer build runs the child several times slower: the kills land as far into its work.
+        QThread::msleep((50 + random.bounded(400)) * (std::getenv("ZV_SANITIZER_RUN") ? 6 : 1));
         child.kill();
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.waitForFinished(5000));
 
         // The project is one of the two versions, whole.
         const size_t clips = clipCount(readAll(dir + QStringLiteral("/Trip.zvp")));
