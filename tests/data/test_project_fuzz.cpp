@@ -184,7 +184,8 @@ TEST(ProjectFuzz, TruncatedEmptyAndPathologicalFiles) {
     EXPECT_FALSE(projfuzz::openProjectBytes(deep, input)); // a list where a record belongs
     QByteArray unknownDeep = "{\"AspectRation\": 0, \"TimeLine\": [], \"Other\": ";
     unknownDeep += QByteArray(n, '[') + QByteArray(n, ']') + "}";
-    EXPECT_TRUE(projfuzz::openProjectBytes(unknownDeep, input));
+    // Nesting past the JSON reader's depth limit is refused even under a key the format does not know.
+    EXPECT_FALSE(projfuzz::openProjectBytes(unknownDeep, input));
     QByteArray keys = "{\"AspectRation\": 0, ";
     for (int i = 0; i < n; ++i) {
         keys += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",";
