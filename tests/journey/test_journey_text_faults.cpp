@@ -281,13 +281,18 @@ TEST_F(Journey, AReopenedProjectKeepsCaptionPlacesAndTheTextsAnimation) {
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     std::optional<Found> cell;
     ASSERT_NO_FATAL_FAILURE(journey::dropText(s, cell));
-    const QString textName = cell->json.value(QStringLiteral("clipName")).toString();
-    ASSERT_FALSE(textName.isEmpty());
     s.doubleClick(cell->seen().center());
     ASSERT_TRUE(s.waitWidget(QStringLiteral("orbitalTextView")));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("effectButton2"))) << "no third animation in the grid";
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("orbitalTextView")); }, 3000));
+    // OK names the clip after its text: it is found after reopening by the name the user sees now.
+    QString textName;
+    ASSERT_TRUE(s.waitFor([&] {
+        const QList<Found> cells = journey::upperCells(s);
+        textName = cells.size() == 1 ? cells.first().json.value(QStringLiteral("clipLabel")).toString() : QString();
+        return !textName.isEmpty();
+    })) << "the text clip has no name after OK";
     ASSERT_NO_FATAL_FAILURE(insertSubtitle(s));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
@@ -335,12 +340,19 @@ TEST_F(Journey, AReopenedProjectKeepsCaptionPlacesAndTheTextsAnimation) {
     std::optional<Found> text;
     ASSERT_TRUE(s.waitFor([&] {
         for (const Found& c : journey::upperCells(s)) {
-            if (c.json.value(QStringLiteral("clipName")).toString() == textName) {
+            if (c.json.value(QStringLiteral("clipLabel")).toString() == textName) {
                 text = c;
             }
         }
         return text.has_value();
-    })) << "the text clip did not come back";
+    })) << "the text clip did not come back: no cell named " << textName.toStdString() << " among "
+        << [&] {
+               QStringList names;
+               for (const Found& c : journey::upperCells(s)) {
+                   names << c.json.value(QStringLiteral("clipLabel")).toString();
+               }
+               return names.join(QStringLiteral(", ")).toStdString();
+           }();
     s.doubleClick(text->seen().center());
     ASSERT_TRUE(s.waitWidget(QStringLiteral("orbitalTextView")));
     const auto framed = [&](int i) {
