@@ -141,11 +141,19 @@ TEST_F(OfflineMedia, PlayingThroughManyFilesHoldsFewOfThem) {
     const int64_t clipUs = 100'000;
     RDVE_HANDLE vv = project(dir, n, &view, files, clipUs);
     int most = 0;
+    // Plays until the end is reached or the picture stops moving for 10 s (only a hang does that; a
+    // busy machine, the sanitizers above all, plays slower than real time).
     const auto playTo = [&](int64_t endUs) {
         rdVEPreview(vv);
-        for (int i = 0; i < 600 && view->shot().pts < endUs; ++i) {
+        int64_t last = view->shot().pts;
+        auto moved = std::chrono::steady_clock::now();
+        while (view->shot().pts < endUs && std::chrono::steady_clock::now() - moved < 10s) {
             most = std::max(most, openDescriptors() - before);
             std::this_thread::sleep_for(25ms);
+            if (view->shot().pts != last) {
+                last = view->shot().pts;
+                moved = std::chrono::steady_clock::now();
+            }
         }
         rdVEPreviewPause(vv);
     };
