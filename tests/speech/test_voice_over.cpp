@@ -266,13 +266,20 @@ TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
         SCOPED_TRACE(take);
         const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
         rec.setOutputPath(path);
-        QElapsedTimer pressed;
-        pressed.start();
+        // The take starts somewhere inside startRecording: its length lies between the time from
+        // the call's return and the time from the call, each within 0.1 s.
+        QElapsedTimer called;
+        called.start();
         ASSERT_TRUE(rec.startRecording());
+        QElapsedTimer returned;
+        returned.start();
         QTest::qWait(take == 1 ? 2500 : 1200);
-        const qint64 startToStop = pressed.elapsed();
+        const double atMost = called.elapsed() / 1000.0;
+        const double atLeast = returned.elapsed() / 1000.0;
         ASSERT_TRUE(rec.stopRecording());
-        EXPECT_NEAR(zvtest::readFileInfo(path.toStdString()).audioDuration, startToStop / 1000.0, 0.1);
+        const double length = zvtest::readFileInfo(path.toStdString()).audioDuration;
+        EXPECT_GE(length, atLeast - 0.1);
+        EXPECT_LE(length, atMost + 0.1);
         QTest::qWait(take == 0 ? 1500 : 300); // the capture goes on between takes
     }
 }
