@@ -153,8 +153,6 @@ protected:
     // The editor lives and its main thread answers within two seconds.
     void expectAlive(const QString& where) {
         ASSERT_EQ(s.deathReason().toStdString(), "") << where.toStdString();
-        QElapsedTimer t;
-        t.start();
         const QJsonObject reply = s.ask(QStringLiteral("screen"), 2000);
         ASSERT_FALSE(reply.isEmpty()) << "no answer within 2 s after " << where.toStdString();
     }
