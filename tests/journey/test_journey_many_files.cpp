@@ -74,7 +74,7 @@ TEST_F(Journey, AProjectOfManyFilesOpensWithoutMovingThePlayheadAndHoldsFewOfThe
     for (int i = 0; i < n; ++i) {
         QJsonObject c = clip;
         c.remove(QStringLiteral("Seconds"));
-        for (const QString key : {QStringLiteral("FilePath"), QStringLiteral("MaterialPath")}) {
+        for (const QString& key : {QStringLiteral("FilePath"), QStringLiteral("MaterialPath")}) {
             if (c.contains(key)) {
                 c[key] = c.value(key).toString().replace(QStringLiteral("many-0.mp4"),
                                                          QStringLiteral("many-%1.mp4").arg(i));
