@@ -759,15 +759,27 @@ void keepPitchOfWarpedSound(mlt_producer producer, double speed) {
         mlt_properties_set_int(props, "warp_pitch", 1);
         return;
     }
+    // The pitch keeper reads past its buffers below an eighth of the pitch, and what it reads there
+    // can come out as NaN samples that fail the whole encode: a larger change is made in equal
+    // steps, none of them beyond what the speeds up to 4x already use.
+    constexpr double kSmallestStep = 1.0 / kWarpPitchFastest;
+    const double scale = 1.0 / std::fabs(speed);
+    const int steps = std::max(1, int(std::ceil(std::log(scale) / std::log(kSmallestStep) - 1e-9)));
+    const double stepScale = std::pow(scale, 1.0 / steps);
     mlt_profile profile = mlt_service_profile(MLT_PRODUCER_SERVICE(producer));
     mlt_filter resample = mlt_factory_filter(profile, "resample", nullptr);
-    mlt_filter pitch = mlt_factory_filter(profile, "rbpitch", nullptr);
-    if (resample && pitch) {
-        mlt_properties_set_double(MLT_FILTER_PROPERTIES(pitch), "pitchscale", 1.0 / std::fabs(speed));
-        // The last attached runs first on the sound: the pitch keeper asks the resampler, which
+    std::vector<mlt_filter> pitches;
+    for (int i = 0; i < steps; ++i)
+        if (mlt_filter pitch = mlt_factory_filter(profile, "rbpitch", nullptr)) {
+            mlt_properties_set_double(MLT_FILTER_PROPERTIES(pitch), "pitchscale", stepScale);
+            pitches.push_back(pitch);
+        }
+    if (resample && int(pitches.size()) == steps) {
+        // The last attached runs first on the sound: the pitch keepers ask the resampler, which
         // asks the warped source.
         mlt_producer_attach(producer, resample);
-        mlt_producer_attach(producer, pitch);
+        for (mlt_filter pitch : pitches)
+            mlt_producer_attach(producer, pitch);
         mlt_properties_set_int(props, "warp_pitch", 0);
     } else {
         mlt_properties_set_int(props, "warp_pitch", 1);
@@ -775,9 +787,8 @@ void keepPitchOfWarpedSound(mlt_producer producer, double speed) {
     if (resample) {
         mlt_filter_close(resample);
     }
-    if (pitch) {
+    for (mlt_filter pitch : pitches)
         mlt_filter_close(pitch);
-    }
 }
 
 void registerEngineServices(mlt_repository repo) {
