@@ -37,6 +37,12 @@ inline QRectF clipOf(const QRectF& frame) {
 }
 // A moved rectangle: its left edge kept within [-width, area width], its top within [-height, area height].
 QRectF moved(const QRectF& origin, QPointF delta, QSizeF area);
+// A text-track box resized from a handle with its width-to-height ratio kept (y downwards), from the
+// rectangle at the press, the press point and the pointer. The handle moves with the pointer: a corner
+// keeps the far side of whichever axis the pointer moved further along (a tie drives the height), a
+// side handle keeps the far side and centres the box on the pointer along that side. No side gets
+// shorter than `minHeight` (the width than its share of it).
+QRectF lockedResize(int zone, const QRectF& origin, QPointF press, QPointF pointer, double minHeight);
 // The outline (white, 2 wide, dashed) and the eight blue handles of a selected box of `size`.
 void drawHandles(QPainter& p, QSizeF size, const QVector<qreal>& dashes);
 

@@ -147,6 +147,17 @@ void ZVCropTextView::drag(QPointF parentPoint) {
         return;
     }
     const QPointF d = parentPoint - startPoint_;
+    if (fitsTextToBox_ && touchPositon_ != cb::ZoneMove) {
+        const QRectF pulled = cb::lockedResize(touchPositon_, originRect_, startPoint_, parentPoint, kMinHeight);
+        clipRect_ = pulled; // the text's new size is placed about this centre
+        QFont font = richTextView_->font();
+        font.setPointSizeF(fittedFontSize(pulled.size()));
+        richTextView_->setFont(font);
+        const QSizeF text(richTextView_->textSize());
+        clipRect_ = QRectF(pulled.center() - QPointF(text.width() / 2, text.height() / 2), text);
+        placeFrame();
+        return;
+    }
     const double h0 = originRect_.height();
     double h = h0;
     switch (touchPositon_) {
@@ -177,6 +188,30 @@ void ZVCropTextView::drag(QPointF parentPoint) {
     QFont font = richTextView_->font();
     font.setPointSizeF(std::max(1.0, h / (hp > 0 ? hp : 1)));
     richTextView_->setFont(font);
+}
+
+double ZVCropTextView::fittedFontSize(QSizeF room) const {
+    auto fits = [&](double size) {
+        const QSize t = richTextView_->textSizeAt(size);
+        return t.width() <= room.width() && t.height() <= room.height();
+    };
+    // The text's box grows about in step with the font, so the count from 17 starts near its end.
+    const QSize start = richTextView_->textSizeAt(kFitStartSize);
+    double s = kFitStartSize;
+    if (start.width() > 0 && start.height() > 0) {
+        const double scale = std::min(room.width() / start.width(), room.height() / start.height());
+        s = std::clamp(std::floor(kFitStartSize * scale), 1.0, kFitMaxSize);
+    }
+    if (fits(s)) {
+        while (s < kFitMaxSize && fits(s + 1)) {
+            ++s;
+        }
+    } else {
+        while (s > 1 && !fits(s)) {
+            --s;
+        }
+    }
+    return s;
 }
 
 void ZVCropTextView::release(QMouseEvent*) {

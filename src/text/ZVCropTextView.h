@@ -49,12 +49,22 @@ public:
     void setAngle(double degrees);
     int touchPositon() const { return touchPositon_; }
 
+    // How a handle resizes the box. Off (subtitles): the pulled side gives the text's height and the
+    // box follows the text about its centre. On (text-track texts): the box is pulled with its ratio
+    // kept and the text takes the largest whole font size whose box fits in the pulled rectangle.
+    bool fitsTextToBox() const { return fitsTextToBox_; }
+    void setFitsTextToBox(bool on) { fitsTextToBox_ = on; }
+    // The largest whole font size, counted from 17, whose text box fits in `room` (at least 1).
+    double fittedFontSize(QSizeF room) const;
+
     // 1 when there is no text.
     double heightPercentage() const;
     ZVRichTextView* richTextView() const { return richTextView_; }
 
     // The smallest height a handle drag leaves.
     static constexpr double kMinHeight = 16;
+    static constexpr double kFitStartSize = 17;
+    static constexpr double kFitMaxSize = 1000;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -84,6 +94,7 @@ private:
     std::shared_ptr<ZVSubtitleTextModel> textModel_;
     bool editabled_ = false;
     bool isNotSendDelegate_ = false;
+    bool fitsTextToBox_ = false;
     double angle_ = 0;
     int touchPositon_ = 0;
     QPointF startPoint_;

@@ -110,13 +110,13 @@ void ZVRichTextView::setTextAlpha(double alpha) {
 
 // ---- layout ----
 
-void ZVRichTextView::textChanged() {
+ZVCaptionLayout::Style ZVRichTextView::captionStyle(double fontSize) const {
     ZVCaptionLayout::Style style;
     style.family = ZVFontTool::resolveFamily(font_.family());
     if (style.family.isEmpty()) {
         style.family = ZVFontTool::resolveFamily(ZVFontTool::getDefaultFontName());
     }
-    style.fontSize = font_.pointSizeF() > 0 ? font_.pointSizeF() : 1;
+    style.fontSize = fontSize > 0 ? fontSize : 1;
     style.bold = isBold_;
     style.italic = italic_ != 0;
     style.underline = isUnderLine_;
@@ -127,7 +127,15 @@ void ZVRichTextView::textChanged() {
     style.strokeColor = borderColor_;
     style.shadow = hasShadow_;
     style.shadowColor = shadowColor_;
-    layout_ = std::make_unique<ZVCaptionLayout>(contentText_, style);
+    return style;
+}
+
+QSize ZVRichTextView::textSizeAt(double fontSize) const {
+    return ZVCaptionLayout(contentText_, captionStyle(fontSize)).pictureSize();
+}
+
+void ZVRichTextView::textChanged() {
+    layout_ = std::make_unique<ZVCaptionLayout>(contentText_, captionStyle(font_.pointSizeF()));
 
     numberOfLines_ = layout_->lines().size();
     if (!layout_->lines().isEmpty()) {

@@ -106,6 +106,8 @@ public:
     void drawText(QPainter& painter) const;
     // The size the text needs: the caption picture's size for the text.
     QSize textSize() const;
+    // The size the text would need at another font size, all else as it stands.
+    QSize textSizeAt(double fontSize) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -124,6 +126,7 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
+    ZVCaptionLayout::Style captionStyle(double fontSize) const;
     void textChanged();
     void autoRefreshFrame();
     void selectionChanged();

@@ -143,6 +143,7 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
                 auto* box = new ZVCropTextView(zv::cropbox::frameOf(r), this);
                 box->setViewTag(qint64(i));
                 box->setMDelegate(this);
+                box->setFitsTextToBox(isTextClip(*clip));
                 if (text->fontSize() == 0) {
                     const double hp = text->heightPercentage() > 0 ? text->heightPercentage() : 1;
                     text->setFontSize(r.height() / hp);

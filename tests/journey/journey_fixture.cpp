@@ -525,6 +525,13 @@ void Journey::answerFileDialog(const QString& path) {
     s.key(QStringLiteral("Return"));
 }
 
+void Journey::fileCommand(const QString& command, const QString& path) {
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), command}));
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
+    ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("fileNameEdit")); })) << "the dialog stays";
+}
+
 QStringList Journey::recentNames() {
     static const QRegularExpression date(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d"));
     QStringList names;

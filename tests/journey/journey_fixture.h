@@ -126,6 +126,9 @@ protected:
     void firstLibraryTile(const QString& tab, journey::Found* tile);
     // A file dialog of the editor's: the path typed into its name field, then Return.
     void answerFileDialog(const QString& path);
+    // A command of the File menu that asks for a file ("Menu_SaveProjectAs", "Menu_OpenProject"),
+    // answered with `path`, and the dialog gone after it.
+    void fileCommand(const QString& command, const QString& path);
     // The project names the welcome window's recent rows show, top to bottom.
     QStringList recentNames();
     // The welcome window's recent row that shows this project name.

@@ -16,6 +16,20 @@ QList<Found> upperCells(Session& s) {
     return out;
 }
 
+std::optional<Found> upperCellNamed(Session& s, const QString& name) {
+    for (const Found& c : upperCells(s)) {
+        if (c.json.value(QStringLiteral("clipLabel")).toString() == name) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+QString soleUpperCellName(Session& s) {
+    const QList<Found> cells = upperCells(s);
+    return cells.size() == 1 ? cells.first().json.value(QStringLiteral("clipLabel")).toString() : QString();
+}
+
 void playheadAt(Session& s, int x) {
     const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
     ASSERT_TRUE(ruler);

@@ -62,13 +62,6 @@ QByteArray contents(const QString& path) {
 // saved, and opened again after a new project: the very same start and length come back, not the
 // nearest microsecond, and saving the reopened project writes the records it was read from.
 TEST_F(Journey, AReopenedProjectHasTheExactTimesItWasSavedWith) {
-    // A command of the File menu that asks for a file, and the dialog gone after it.
-    const auto fileCommand = [&](const QString& command, const QString& path) {
-        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-        ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), command}));
-        ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
-        ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("fileNameEdit")); })) << "the dialog stays";
-    };
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
     const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 1);

@@ -118,13 +118,13 @@ TEST_F(Journey, TextBoxOverThePreviewTakesTypingMovesAndResizes) {
     })) << "the box did not follow the drag";
     s.screenshot(QStringLiteral("text-box-moved"));
 
-    // Pulling its right handle makes the text larger about the box's centre.
+    // Pulling its right handle makes the text larger, its ratio kept, centred where the pointer stays.
     box = s.widget(QStringLiteral("captionTextBox"));
     const QRect moved = box->seen();
     s.drag(QPoint(moved.right() - 4, moved.center().y()), QPoint(moved.right() + 36, moved.center().y()));
     ASSERT_TRUE(s.waitFor([&] {
         const std::optional<Found> now = s.widget(QStringLiteral("captionTextBox"));
-        return now && now->seen().height() > moved.height() + 20;
+        return now && now->seen().width() > moved.width() + 20 && now->seen().height() > moved.height();
     })) << "the handle did not enlarge the text";
     box = s.widget(QStringLiteral("captionTextBox"));
     EXPECT_NEAR(box->seen().center().y(), moved.center().y(), 3);

@@ -268,12 +268,6 @@ TEST_F(Journey, RecognitionFirstThingAfterALaunchMakesReadableSubtitles) {
 // the animation, and saving the reopened project writes the file it was read from (no box moved by
 // rounding, the animation and its second kept).
 TEST_F(Journey, AReopenedProjectKeepsCaptionPlacesAndTheTextsAnimation) {
-    const auto fileCommand = [&](const QString& command, const QString& path) {
-        ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-        ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), command}));
-        ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
-        ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("fileNameEdit")); })) << "the dialog stays";
-    };
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -288,11 +282,8 @@ TEST_F(Journey, AReopenedProjectKeepsCaptionPlacesAndTheTextsAnimation) {
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("orbitalTextView")); }, 3000));
     // OK names the clip after its text: it is found after reopening by the name the user sees now.
     QString textName;
-    ASSERT_TRUE(s.waitFor([&] {
-        const QList<Found> cells = journey::upperCells(s);
-        textName = cells.size() == 1 ? cells.first().json.value(QStringLiteral("clipLabel")).toString() : QString();
-        return !textName.isEmpty();
-    })) << "the text clip has no name after OK";
+    ASSERT_TRUE(s.waitFor([&] { return !(textName = journey::soleUpperCellName(s)).isEmpty(); }))
+        << "the text clip has no name after OK";
     ASSERT_NO_FATAL_FAILURE(insertSubtitle(s));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("subtitlePanel")); }, 3000));
@@ -338,14 +329,8 @@ TEST_F(Journey, AReopenedProjectKeepsCaptionPlacesAndTheTextsAnimation) {
         << "the reopened project saved other places";
     // The text's page frames the animation it was saved with.
     std::optional<Found> text;
-    ASSERT_TRUE(s.waitFor([&] {
-        for (const Found& c : journey::upperCells(s)) {
-            if (c.json.value(QStringLiteral("clipLabel")).toString() == textName) {
-                text = c;
-            }
-        }
-        return text.has_value();
-    })) << "the text clip did not come back: no cell named " << textName.toStdString() << " among "
+    ASSERT_TRUE(s.waitFor([&] { return (text = journey::upperCellNamed(s, textName)).has_value(); }))
+        << "the text clip did not come back: no cell named " << textName.toStdString() << " among "
         << [&] {
                QStringList names;
                for (const Found& c : journey::upperCells(s)) {

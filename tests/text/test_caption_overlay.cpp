@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -342,4 +345,83 @@ TEST_F(CaptionOverlay, OnATextClipEachMoveAndEachTypingIsOneUndoStep) {
     overlay->setMaterialModel(nullptr);
     QFile::remove(firstPicture);
     QFile::remove(typedPicture);
+}
+
+// On a text clip a handle pulls the box with its ratio kept, the pulled corner or side following the
+// pointer, and the text takes the largest whole font size whose box fits in what was pulled.
+TEST_F(CaptionOverlay, OnATextClipAHandleKeepsTheRatioAndFitsTheFont) {
+    struct Case {
+        const char* name;
+        QPointF handle; // in fractions of the box
+        QPoint by;
+        std::function<QRectF(const QRectF&)> pulled; // from the box at the press
+    };
+    const Case cases[] = {
+        {"bottom-right, sideways",
+         {1, 1},
+         {60, 10},
+         [](const QRectF& o) {
+             const double w = o.width() + 60, h = w * o.height() / o.width();
+             return QRectF(o.left(), o.bottom() + 10 - h, w, h); // the corner on the pointer, the left side kept
+         }},
+        {"top-left, upwards",
+         {0, 0},
+         {-5, -30},
+         [](const QRectF& o) {
+             const double h = o.height() + 30, w = h * o.width() / o.height();
+             return QRectF(o.left() - 5, o.top() - 30, w, h); // the bottom kept
+         }},
+        {"left side",
+         {0, 0.5},
+         {-40, 7},
+         [](const QRectF& o) {
+             const double w = o.width() + 40, h = w * o.height() / o.width();
+             return QRectF(o.right() - w, o.center().y() + 7 - h / 2, w, h); // centred on the pointer
+         }},
+        {"bottom side, inwards",
+         {0.5, 1},
+         {3, -15},
+         [](const QRectF& o) {
+             const double h = o.height() - 15, w = h * o.width() / o.height();
+             return QRectF(o.center().x() + 3 - w / 2, o.top(), w, h);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = textPiece(QStringLiteral("Title"), makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
+        text->setFontSize(30);
+        auto m = clip({text}, 0);
+        m->setMaterialType(MaterialTypeText);
+        overlay->setMaterialModel(m);
+        auto* box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+        ASSERT_NE(box, nullptr);
+        const QRectF o = box->clipRect();
+        const QPointF at = o.topLeft() + QPointF(c.handle.x() * o.width(), c.handle.y() * o.height());
+        const QPoint from = box->mapFromParent(at.toPoint());
+        const QPoint origin = box->mapToGlobal(QPoint(0, 0));
+        QTest::mousePress(box, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 3; ++step) { // the last step decides; each starts from the press
+            const QPoint to = from + c.by * step / 3;
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(origin + to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(box, &move);
+        }
+        QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFromGlobal(origin + from + c.by));
+
+        const QRectF want = c.pulled(o);
+        const QRectF got = box->clipRect();
+        const double s = text->fontSize();
+        EXPECT_EQ(s, std::floor(s)) << "a whole font size";
+        const QSize bigger = box->richTextView()->textSizeAt(s + 1);
+        EXPECT_TRUE(bigger.width() > want.width() || bigger.height() > want.height()) << "a larger size fits too";
+        EXPECT_LE(got.width(), want.width() + 1e-9);
+        EXPECT_LE(got.height(), want.height() + 1e-9);
+        EXPECT_NEAR(got.center().x(), want.center().x(), 1);
+        EXPECT_NEAR(got.center().y(), want.center().y(), 1);
+        // The text fills the pulled box along one side, within about a font size.
+        EXPECT_GT(std::max(got.width() / want.width(), got.height() / want.height()), 1 - 2 / s);
+        EXPECT_NEAR(text->rtShow().left, float(got.left() / 640), 1e-5) << "the piece takes the box";
+        EXPECT_NEAR(text->rtShow().bottom, float(got.bottom() / 360), 1e-5);
+        overlay->setMaterialModel(nullptr);
+    }
 }

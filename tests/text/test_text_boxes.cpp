@@ -4,6 +4,7 @@
 #include "data/ZVProjectManager.h"
 #include "support/test_paths.h"
 #include "text/ZVCaptionLayout.h"
+#include "text/ZVCropBoxGeometry.h"
 #include "text/ZVCropImageView.h"
 #include "text/ZVCropTextView.h"
 #include "text/ZVFontTool.h"
@@ -519,6 +520,35 @@ TEST_F(TextBoxes, PanelUpdatesReportNoTextUntilTheNextPress) {
     QTest::mouseRelease(box, Qt::LeftButton, {}, box->rect().center());
     box->richTextView()->setContentText(QStringLiteral("Three"));
     EXPECT_EQ(r.texts, QStringList{QStringLiteral("Three")});
+}
+
+// A text-track box pulled with its ratio kept: the cases the mouse tests do not reach.
+TEST_F(TextBoxes, LockedResizeTiesMinimumAndOffHandlePresses) {
+    namespace cb = zv::cropbox;
+    const QRectF o(100, 100, 200, 50); // ratio 4
+    struct Case {
+        const char* name;
+        int zone;
+        QPointF press, pointer;
+        QRectF result;
+    };
+    const Case cases[] = {
+        // As far down as across: the height drives, the top stays and the corner is on the pointer;
+        // further across, the width drives and the left side stays.
+        {"tie", cb::ZoneBottomRight, {300, 150}, {310, 160}, {70, 100, 240, 60}},
+        {"across", cb::ZoneBottomRight, {300, 150}, {340, 160}, {100, 100, 240, 60}},
+        // A press a few points off the handle: no jump before the pointer moves.
+        {"off the handle", cb::ZoneTopLeft, {107, 106}, {107, 106}, o},
+        {"past the far side", cb::ZoneBottom, {200, 150}, {200, -400}, {168, 100, 64, 16}},
+        {"left past the right side", cb::ZoneLeft, {100, 125}, {900, 125}, {236, 117, 64, 16}},
+    };
+    for (const Case& c : cases) {
+        const QRectF r = cb::lockedResize(c.zone, o, c.press, c.pointer, 16);
+        EXPECT_NEAR(r.x(), c.result.x(), 1e-9) << c.name;
+        EXPECT_NEAR(r.y(), c.result.y(), 1e-9) << c.name;
+        EXPECT_NEAR(r.width(), c.result.width(), 1e-9) << c.name;
+        EXPECT_NEAR(r.height(), c.result.height(), 1e-9) << c.name;
+    }
 }
 
 // ---- the picture box ----
