@@ -400,6 +400,44 @@ bool waitDecodedAhead(int64_t runs, std::chrono::milliseconds limit = 10000ms) {
     return rdVEDiagDecodeAheadRuns() > runs;
 }
 
+// A paused step of a clip's speed far from its file's key frame: the clip at the new speed is a new
+// source of its file, which takes over the decoder that held the paused picture (its source goes
+// with the old speed) and decodes on from there instead of from the key frame; the picture is the
+// source's at t x speed. Faster then slower: a step back decodes from the key frame.
+TEST_F(Preview, ASpeedStepDecodesOnFromThePausedPicture) {
+    const std::string clip = dir.file("speed-step.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, oneKeyFrame()));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    RDVE_MEDIA m = nullptr;
+    RDVE_SCENE sc = addCutClip(vv, clip, 0, 3'000'000, 0, &m);
+    constexpr int64_t kAt = 2'000'000; // picture 50, a run of 51 from the only key frame
+    rdVEPreviewSeek(vv, kAt);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == kAt; }));
+    struct Case {
+        double speed;
+        bool onward; // the picture lies after the one shown
+    } cases[] = {{1.04, true}, {1.08, true}, {1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        std::this_thread::sleep_for(100ms); // the picture shown a moment ago, as a slider's release comes
+        const int shown = view->shot().frames;
+        const int64_t decoded = rdVEDiagPicturesDecoded();
+        const int64_t span = int64_t(3'000'000 / c.speed);
+        ASSERT_GE(rdVEUpdateSceneTimeline(sc, 0, span), 0);
+        ASSERT_GE(rdVESetMediaTimeLine(m, 0, span), 0);
+        ASSERT_GE(rdVESetMediaPlaySpeed(m, c.speed), 0);
+        rdVEPreviewRefresh(vv);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
+        const int64_t run = rdVEDiagPicturesDecoded() - decoded;
+        if (c.onward)
+            EXPECT_LE(run, 4) << "pictures decoded for the step";
+        else
+            EXPECT_GE(run, 40) << "a step back is a run from the key frame";
+        expectFilesPicture(view->shot(), clip, kAt / 1e6 * c.speed);
+    }
+}
+
 // While paused, the picture a delete of the first clip brings under the playhead is decoded ahead,
 // with that clip selected or with nothing selected (it is the clip under the playhead): the delete
 // then shows its exact picture without decoding from a key frame, and the paused picture is neither
