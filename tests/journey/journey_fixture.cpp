@@ -255,6 +255,20 @@ QImage previewPixels(Session& s) {
     return p ? s.grab(p->seen()) : QImage();
 }
 
+int previewCentreGrey(Session& s) {
+    const QImage p = previewPixels(s);
+    if (p.isNull()) {
+        return -1;
+    }
+    const QColor c = p.pixelColor(p.width() / 2, p.height() / 2);
+    return (c.red() + c.green() + c.blue()) / 3;
+}
+
+int indexedGrey(double seconds, double fps, int step) {
+    const int luma = int(std::floor(seconds * fps + 1e-6)) * step;
+    return std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
+}
+
 QString newestWritten(const QString& suffix, const QDateTime& since) {
     QString best;
     QDateTime bestTime = since;
