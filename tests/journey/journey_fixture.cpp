@@ -64,6 +64,15 @@ QString greenClip() {
     });
 }
 
+QString redClip() {
+    return madeMedia(QStringLiteral("ripple-red.mp4"), [](const std::string& path) {
+        zvtest::VideoSpec spec;
+        spec.color = "0xD02020";
+        spec.seconds = 3;
+        return zvtest::makeColorVideo(path, spec);
+    });
+}
+
 // The menu bar of the window in front: identifier to shown text.
 QList<std::pair<QString, QString>> menuBar(journey::Session& s) {
     QList<std::pair<QString, QString>> out;

@@ -27,6 +27,8 @@ Session& session();
 QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make);
 // The media a user brings: a green clip with a tone, made once per run.
 QString greenClip();
+// Three seconds of red, silent: another length than the green clip, so rows' lengths tell them apart.
+QString redClip();
 // A dark clip whose sound is espeak-ng saying "go forward ten meters", slowly enough for the English
 // model; made once per run (empty when it could not be made).
 QString speechClip();

@@ -25,15 +25,6 @@ QString latencyRamp() {
     });
 }
 
-QString latencyRed() {
-    return journey::madeMedia(QStringLiteral("latency-red.mp4"), [](const std::string& path) {
-        zvtest::VideoSpec spec;
-        spec.color = "0xD02020";
-        spec.seconds = 3;
-        return zvtest::makeColorVideo(path, spec);
-    });
-}
-
 class Latency : public Journey {
 protected:
     // The preview shows the ramp's picture at `seconds` into its file (within a frame or so).
@@ -46,7 +37,7 @@ protected:
 };
 
 TEST_F(Latency, ARippleOntoAnotherFileAndASpeedStepShowTheirOwnPictures) {
-    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip(latencyRed()));
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip(journey::redClip()));
     ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(latencyRamp()));
     ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
