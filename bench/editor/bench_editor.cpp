@@ -552,9 +552,12 @@ int main(int argc, char** argv) {
             sendMouse(slider, QEvent::MouseButtonPress, {from, y}, Qt::LeftButton, Qt::LeftButton);
             sendMouse(slider, QEvent::MouseMove, {to, y}, Qt::NoButton, Qt::LeftButton);
             const QImage shownBefore = timelinePreview(home)->currentFrame();
+            const long long decoded = static_cast<long long>(rdVEDiagPicturesDecoded());
             times.push_back(untilPicture(
                 [&] { sendMouse(slider, QEvent::MouseButtonRelease, {to, y}, Qt::LeftButton, Qt::NoButton); }, turn,
                 [&](const QImage& now) { return now != shownBefore; }));
+            std::fprintf(stderr, "  speed step %d: %.0f ms, %lld pictures decoded\n", k, times.back(),
+                         static_cast<long long>(rdVEDiagPicturesDecoded()) - decoded);
         }
         if (editor) {
             click(e2e::shown(home->window(), QStringLiteral("EditDoneButton")));

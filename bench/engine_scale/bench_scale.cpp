@@ -476,8 +476,9 @@ void audioExports(const std::string& d, int rounds, int only) {
 // Each try puts the playhead on a clip not shown before and waits a moment, as a user stops there,
 // then either deletes that clip (the next one comes under the playhead 0.9 s in: 27 pictures from its
 // key frame) or shortens the clip before it by 0.93 s (the playhead, 1.9 s into its clip, lands 0.83 s
-// into the next clip's file), with every later clip moved back and one seek, as the timeline does;
-// the time until the preview takes its picture. Worst of 20 beside the goal.
+// into the next clip's file; the span it takes out hinted before, as the timeline hints it while the
+// edge is dragged), with every later clip moved back and one seek, as the timeline does; the time
+// until the preview takes its picture. Worst of 20 beside the goal.
 void files(const std::string& d, int n) {
     constexpr int64_t len = 2 * kSec;
     RDVE_HANDLE vv = rdVEVirtualVideoCreate();
@@ -520,6 +521,8 @@ void files(const std::string& d, int n) {
         int64_t b = framesShown();
         rdVEPreviewSeek(vv, at);
         waitFrameAfter(b, 120000);
+        if (trim) // the span the trim takes out, as the timeline hints it while the edge is dragged
+            rdVEPreviewHintSelection(vv, start - 930000, start);
         usleep(400000);
         const auto t0 = Clock::now();
         const double cpu0 = cpuMs();
@@ -538,6 +541,7 @@ void files(const std::string& d, int n) {
         waitFrameAfter(b, 120000);
         wall[trim].push_back(msSince(t0));
         cpu[trim].push_back(cpuMs() - cpu0);
+        rdVEPreviewHintSelection(vv, 0, 0);
     }
     // A step of a clip's speed with the playhead half a second into it, as the clip editor's speed
     // slider sets it when let go: its speed and length, every later clip moved, one seek.
