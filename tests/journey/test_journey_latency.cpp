@@ -3,7 +3,8 @@
 // and the next clip (another file, the picture under the playhead some thirty pictures past its only
 // key frame) shown at its own picture, which the preview decoded ahead while the playhead rested;
 // then a step of that clip's speed on the clip editor's speed row shows the picture at t x speed
-// (the new speed's source takes over the decoder of the picture shown).
+// (the new speed's source takes over the decoder of the picture shown); a trim before the playhead
+// shows the picture it brings there.
 #include "journey/journey_fixture.h"
 
 #include "fixtures/media_fixtures.h"
@@ -80,6 +81,45 @@ TEST_F(Latency, ARippleOntoAnotherFileAndASpeedStepShowTheirOwnPictures) {
                                         << ", not " << journey::indexedGrey(now * 1.2, kFps, kStep);
     s.screenshot(QStringLiteral("latency-after-speed"));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
+}
+
+// The red clip's end pulled in with the mouse (held a moment before the release) while the playhead
+// stands in the ramp clip after it: the ramp moves left by what the trim took out, and the preview
+// shows its picture that far further on.
+TEST_F(Latency, ATrimBeforeThePlayheadShowsThePictureItBringsThere) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip(journey::redClip()));
+    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(latencyRamp()));
+    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+    s.pause(300);
+    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+    ASSERT_TRUE(ruler);
+    const QList<double> whole = journey::clipLengths(s, QStringLiteral("row0"));
+    ASSERT_EQ(whole.size(), 2);
+    QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 2);
+    // The playhead 0.6 s or so into the ramp clip.
+    s.click(QPoint(cells[1].seen().left() + cells[1].seen().width() * 3 / 20, ruler->seen().center().y()));
+    ASSERT_TRUE(s.waitFor([&] { return journey::shownTime(s) > whole[0] + 0.2; })) << "the playhead did not move";
+    const double t = journey::shownTime(s);
+    ASSERT_TRUE(showsRampAt(t - whole[0])) << "before the trim the preview shows grey " << grey();
+
+    const QRect red = cells[0].seen();
+    const QPoint edge(red.right() - 4, red.center().y());
+    s.beginDrag(edge);
+    s.dragTo(edge - QPoint(red.width() / 3, 0));
+    s.pause(800); // the hand rests before letting go
+    s.endDrag();
+    ASSERT_TRUE(s.waitFor([&] {
+        const QList<double> now = journey::clipLengths(s, QStringLiteral("row0"));
+        return now.size() == 2 && now[0] < whole[0] - 0.5;
+    })) << "the trim did not shorten the red clip";
+    const double cut = whole[0] - journey::clipLengths(s, QStringLiteral("row0"))[0];
+    EXPECT_NEAR(journey::shownTime(s), t, 0.05) << "the playhead moved";
+    EXPECT_TRUE(showsRampAt(t - whole[0] + cut)) << "after a trim of " << cut << " s the preview shows grey " << grey()
+                                                 << ", not the ramp's "
+                                                 << journey::indexedGrey(t - whole[0] + cut, kFps, kStep);
+    s.screenshot(QStringLiteral("latency-after-trim"));
 }
 
 } // namespace
