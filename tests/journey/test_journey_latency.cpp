@@ -35,16 +35,21 @@ protected:
         });
     }
     std::string grey() { return std::to_string(journey::previewCentreGrey(s)); }
+    // A new project of the red clip and the ramp after it, fitted in the timeline; the ruler.
+    void redThenRamp(std::optional<Found>* ruler) {
+        ASSERT_NO_FATAL_FAILURE(freshProjectWithClip(journey::redClip()));
+        ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(latencyRamp()));
+        ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+        s.pause(300);
+        *ruler = s.widget(QStringLiteral("ZVTrackRuler"));
+        ASSERT_TRUE(*ruler);
+    }
 };
 
 TEST_F(Latency, ARippleOntoAnotherFileAndASpeedStepShowTheirOwnPictures) {
-    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip(journey::redClip()));
-    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(latencyRamp()));
-    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
-    s.pause(300);
-    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
-    ASSERT_TRUE(ruler);
+    std::optional<Found> ruler;
+    ASSERT_NO_FATAL_FAILURE(redThenRamp(&ruler));
     QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
     ASSERT_EQ(cells.size(), 2);
     // The playhead 40% into the red clip (about 1.2 s), nothing selected, left there a moment.
@@ -87,13 +92,8 @@ TEST_F(Latency, ARippleOntoAnotherFileAndASpeedStepShowTheirOwnPictures) {
 // stands in the ramp clip after it: the ramp moves left by what the trim took out, and the preview
 // shows its picture that far further on.
 TEST_F(Latency, ATrimBeforeThePlayheadShowsThePictureItBringsThere) {
-    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip(journey::redClip()));
-    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(latencyRamp()));
-    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
-    s.pause(300);
-    const std::optional<Found> ruler = s.widget(QStringLiteral("ZVTrackRuler"));
-    ASSERT_TRUE(ruler);
+    std::optional<Found> ruler;
+    ASSERT_NO_FATAL_FAILURE(redThenRamp(&ruler));
     const QList<double> whole = journey::clipLengths(s, QStringLiteral("row0"));
     ASSERT_EQ(whole.size(), 2);
     QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
