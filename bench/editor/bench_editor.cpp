@@ -10,6 +10,9 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVThumbnailCache.h"
 #include "data/ZVTrackMaterialModel.h"
+#include "editing/ZVEditEnum.h"
+#include "editing/ZVEditMainView.h"
+#include "editing/ZVEditSegmentView.h"
 #include "export/ZVExportParameterData.h"
 #include "export/ZVExportSuccessController.h"
 #include "kit/YZButton.h"
@@ -194,6 +197,23 @@ bool writeProject(const QString& media, int mainClips, const QString& path) {
     return writer.saveDocAsFile(path, rows, dic);
 }
 
+void sendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+double worst(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return -1;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // Descriptors the process holds open.
 int openFiles() {
     return std::max<int>(0, QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
@@ -353,8 +373,10 @@ int main(int argc, char** argv) {
                                       changes ? 0.0 : 1500.0, residentMB()});
     QCoreApplication::processEvents();
     // Settled: a minute after the open, with nothing done meanwhile (decoders and readers that the
-    // opening and the thumbnails made have had their idle time).
-    zv::Dispatch::runMainLoopUntil([&] { return sinceOpen.elapsed() >= 60000; }, 70000);
+    // opening and the thumbnails made have had their idle time). ZV_BENCH_QUICK: a few seconds, for
+    // the latency figures alone.
+    const bool quick = qEnvironmentVariableIsSet("ZV_BENCH_QUICK");
+    zv::Dispatch::runMainLoopUntil([&] { return sinceOpen.elapsed() >= (quick ? 5000 : 60000); }, 70000);
     const double afterOpen = residentMB();
     const int filesAfterOpen = openFiles();
     const long long decodersAfterOpen = static_cast<long long>(rdVEDiagOpenDecoders());
@@ -416,6 +438,137 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "  autosave snapshot: median %.1f ms (%.1f ms on the processor), longest %.1f ms\n",
                      wall[4], cpu[4], wall.back());
         gRows.push_back(Row{"autosave snapshot (median of 9)", wall[4], 0, "≤ 10 ms", 10, residentMB()});
+    }
+
+    // In time order (a click moves its cell to the end of the row's list of cells).
+    const auto orderedCell = [&](int i) { return content->mainTrackMaterialArray().value(i); };
+    const auto framesShown = [&] {
+        ZVEnginePreviewView* v = timelinePreview(home);
+        return v ? v->frameCount() : 0;
+    };
+    // Until the preview has taken no new picture for `quietMs`.
+    const auto previewQuiet = [&](int quietMs) {
+        int seen = -1;
+        for (int i = 0; i < 40 && framesShown() != seen; ++i) {
+            seen = framesShown();
+            zv::Dispatch::runMainLoopUntil([] { return false; }, quietMs);
+        }
+    };
+    // Runs `action` in a turn of its own and times it until the preview takes a picture `shows`
+    // accepts (or any new one); the longest turn of the wait goes into `turn`.
+    const auto untilPicture = [&](const std::function<void()>& action, qint64& turn,
+                                  const std::function<bool(const QImage&)>& shows = {}) {
+        const int before = framesShown();
+        W::clear();
+        bool ran = false;
+        QElapsedTimer clock;
+        clock.start();
+        zv::Dispatch::main([&] {
+            action();
+            ran = true;
+        });
+        const bool ok = zv::Dispatch::runMainLoopUntil(
+            [&] {
+                ZVEnginePreviewView* v = timelinePreview(home);
+                return ran && v && v->frameCount() > before && (!shows || shows(v->currentFrame()));
+            },
+            10000);
+        const double ms = ok ? clock.nsecsElapsed() / 1e6 : 1e9;
+        turn = std::max(turn, W::longestTurnMs());
+        for (const W::LongTurn& t : W::longTurns()) {
+            std::fprintf(stderr, "  latency: turn of %lld ms (%lld ms on the processor): %s\n",
+                         static_cast<long long>(t.ms), static_cast<long long>(t.cpuMs), qPrintable(t.what));
+        }
+        return ms;
+    };
+
+    // A ripple that brings a clip of another file under the playhead far from its key frame: the
+    // playhead 0.9 s into a clip not shown before (the files have a key frame each second: 27
+    // pictures from it), that clip deleted from the toolbar, and the time until the preview takes
+    // the next clip's picture there. Every other try deletes it at once with its selection (nothing
+    // readied); the others a moment after selecting it, as a hand moves to the key (the preview
+    // decodes ahead what deleting the selection shows). Each delete is undone.
+    {
+        std::vector<double> times[2];
+        qint64 turn = 0;
+        const int tries = 20;
+        for (int k = 0; k < tries; ++k) {
+            const int i = std::min(clips - 2, 60 + k * std::max(1, (clips - 80) / tries));
+            ZVTrackMaterialView* cell = orderedCell(i);
+            content->scrollContentView(cell->materialModel()->mediaOriginTime());
+            track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.9);
+            previewQuiet(300);
+            const bool readied = k % 2 == 1;
+            if (readied) {
+                click(cell);
+                zv::Dispatch::runMainLoopUntil([] { return false; }, 700);
+            }
+            times[readied].push_back(untilPicture(
+                [&] {
+                    if (!readied) {
+                        click(cell);
+                    }
+                    click(tools->deleteButton());
+                },
+                turn));
+            zv::Dispatch::runMainLoopUntil([] { return false; }, 200);
+            click(tools->undoButton());
+            previewQuiet(200);
+        }
+        std::fprintf(stderr,
+                     "  ripple onto another file: at once median %.0f ms, worst %.0f ms; selected a moment before "
+                     "median %.0f ms, worst %.0f ms\n",
+                     median(times[0]), worst(times[0]), median(times[1]), worst(times[1]));
+        gRows.push_back(Row{"ripple onto another file (worst of 20)", std::max(worst(times[0]), worst(times[1])),
+                            turn, "≤ 100 ms", 100, residentMB()});
+    }
+
+    // A step of the clip editor's speed slider, let go of (the clip takes its speed then), until the
+    // preview shows the picture at the new speed: the playhead half a second into the clip.
+    {
+        ZVTrackMaterialView* cell = orderedCell(40);
+        content->scrollContentView(cell->materialModel()->mediaOriginTime());
+        track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.5);
+        click(cell);
+        delegate->menuItem(QStringLiteral("Menu_EditClip"))->trigger();
+        zv::Dispatch::runMainLoopUntil([&] { return e2e::shown(home->window(), QStringLiteral("ZVEditMainView")); },
+                                       5000);
+        auto* editor = e2e::shown<ZVEditMainView>(home->window(), QStringLiteral("ZVEditMainView"));
+        QWidget* slider = nullptr;
+        if (editor) {
+            const qint64 tab = editor->editTypeArray().indexOf(EditTabItemTypeVideo);
+            editor->segmentView()->clickButton(editor->segmentView()->buttons().value(int(tab)));
+            slider = e2e::shown(editor, QStringLiteral("speedSlider"));
+        }
+        std::vector<double> times;
+        qint64 turn = 0;
+        for (int k = 0; slider && k < 5; ++k) {
+            const double y = slider->height() / 2.0;
+            const double from = slider->width() * (0.05 + 0.02 * k);
+            const double to = from + slider->width() * 0.02;
+            sendMouse(slider, QEvent::MouseButtonPress, {from, y}, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(slider, QEvent::MouseButtonRelease, {from, y}, Qt::LeftButton, Qt::NoButton);
+            previewQuiet(300);
+            sendMouse(slider, QEvent::MouseButtonPress, {from, y}, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(slider, QEvent::MouseMove, {to, y}, Qt::NoButton, Qt::LeftButton);
+            const QImage shownBefore = timelinePreview(home)->currentFrame();
+            const long long decoded = static_cast<long long>(rdVEDiagPicturesDecoded());
+            times.push_back(untilPicture(
+                [&] { sendMouse(slider, QEvent::MouseButtonRelease, {to, y}, Qt::LeftButton, Qt::NoButton); }, turn,
+                [&](const QImage& now) { return now != shownBefore; }));
+            std::fprintf(stderr, "  speed step %d: %.0f ms, %lld pictures decoded\n", k, times.back(),
+                         static_cast<long long>(rdVEDiagPicturesDecoded()) - decoded);
+        }
+        if (editor) {
+            click(e2e::shown(home->window(), QStringLiteral("EditDoneButton")));
+            zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
+            click(tools->undoButton());
+            previewQuiet(200);
+        }
+        std::fprintf(stderr, "  speed step: median %.0f ms, worst %.0f ms of %zu\n", median(times), worst(times),
+                     times.size());
+        gRows.push_back(Row{"speed slider step (worst of 5)", times.empty() ? -1 : worst(times), turn, "≤ 50 ms", 50,
+                            residentMB()});
     }
 
     step(
@@ -507,7 +660,9 @@ int main(int argc, char** argv) {
     const double afterEdits = residentMB();
     const double editsMs = edits.nsecsElapsed() / 1e6;
     const int editRounds =
-        qEnvironmentVariableIsSet("ZV_BENCH_EDIT_ROUNDS") ? qEnvironmentVariableIntValue("ZV_BENCH_EDIT_ROUNDS") : 5;
+        qEnvironmentVariableIsSet("ZV_BENCH_EDIT_ROUNDS") ? qEnvironmentVariableIntValue("ZV_BENCH_EDIT_ROUNDS")
+        : quick                                           ? 1
+                                                          : 5;
     double afterAllEdits = afterEdits;
     for (int round = 2; round <= editRounds; ++round) {
         hundredEdits();
@@ -516,11 +671,13 @@ int main(int argc, char** argv) {
     }
     const int filesAfterEdits = openFiles();
 
-    SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
-    const size_t before = local->allLocalDataArray().size();
-    step(
-        "import of 500 files (drop of a folder)", [&] { local->dragDropView(nullptr, {media + "/import"}); },
-        [&] { return local->allLocalDataArray().size() >= before + 500; }, 300000, "≤ 10 s", 10000);
+    if (!quick) {
+        SourceLocalView* local = home->sourceMainView()->tabView()->videoTabView()->localView();
+        const size_t before = local->allLocalDataArray().size();
+        step(
+            "import of 500 files (drop of a folder)", [&] { local->dragDropView(nullptr, {media + "/import"}); },
+            [&] { return local->allLocalDataArray().size() >= before + 500; }, 300000, "≤ 10 s", 10000);
+    }
 
     std::printf("\nZV Editor at %d main-track clips of distinct files, %d picture-in-picture, %d captions, %d music; "
                 "pinned as run.sh pins it; the machine may be shared.\n\n",

@@ -11,6 +11,8 @@
 //        the median of `ripples`, default 1)
 //        bench_engine_scale <media dir> export-audio [rounds [count]]   (the audio case alone, medians;
 //                                                            with a count: exports of that many alone)
+//        bench_engine_scale <folder> files [N]   (edits onto other files: c0.mp4 .. c<N-1>.mp4 in the folder,
+//                                               as bench/editor/run.sh keeps them; N defaults to 1000)
 // ZV_BENCH_PHASES=1 also prints where memory lies after each step of the scale run.
 // Media (made by run.sh): s0.mp4 .. s4.mp4 (1080p30, 20 s, with sound), copies of them under new
 // names (new0..4.mp4, probe0..4.mp4), caption.png, music.m4a and voice.wav (20 s each).
@@ -469,6 +471,124 @@ void audioExports(const std::string& d, int rounds, int only) {
 
 } // namespace
 
+// Edits that bring a clip of another file under the playhead, far from its key frame: N main-track
+// clips of as many files (2 s of 1080p at 30 fps with a key frame each second), previewed at 640x360.
+// Each try puts the playhead on a clip not shown before and waits a moment, as a user stops there,
+// then either deletes that clip (the next one comes under the playhead 0.9 s in: 27 pictures from its
+// key frame) or shortens the clip before it by 0.93 s (the playhead, 1.9 s into its clip, lands 0.83 s
+// into the next clip's file; the span it takes out hinted before, as the timeline hints it while the
+// edge is dragged), with every later clip moved back and one seek, as the timeline does; the time
+// until the preview takes its picture. Worst of 20 beside the goal.
+void files(const std::string& d, int n) {
+    constexpr int64_t len = 2 * kSec;
+    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    std::vector<RDVE_SCENE> scenes;
+    std::vector<RDVE_MEDIA> media;
+    std::vector<int64_t> lengths;
+    for (int i = 0; i < n; ++i) {
+        RDVE_SCENE sc = nullptr;
+        media.push_back(addClip(vv, d + "/c" + std::to_string(i) + ".mp4", i * len, len, 0, &sc));
+        scenes.push_back(sc);
+        lengths.push_back(len);
+    }
+    rdVESetFrameSize(vv, 640, 360);
+    rdVESetDisplayRatio(vv, 16.f / 9);
+    rdVEPreviewInit(vv);
+    rdVEGetPreview(vv);
+    int64_t c0 = framesShown();
+    rdVEPreviewSeek(vv, len / 2);
+    waitFrameAfter(c0, 120000);
+    // every later scene after a change at `from`, then one seek where the playhead stands
+    const auto retime = [&](size_t from, int64_t at) {
+        int64_t start = 0;
+        for (size_t i = 0; i < from; ++i)
+            start += lengths[i];
+        for (size_t i = from; i < scenes.size(); ++i) {
+            rdVEUpdateSceneTimeline(scenes[i], start, start + lengths[i]);
+            start += lengths[i];
+        }
+        rdVEPreviewSeek(vv, at);
+    };
+    std::vector<double> wall[2], cpu[2];
+    const int tries = 20;
+    for (int k = 0; k < tries; ++k) {
+        const bool trim = k % 2 == 1;
+        const size_t i = size_t(std::min(int(scenes.size()) - 3, 20 + k * std::max(1, (n - 40) / tries)));
+        int64_t start = 0;
+        for (size_t j = 0; j < i; ++j)
+            start += lengths[j];
+        const int64_t at = start + (trim ? 1900000 : 900000);
+        int64_t b = framesShown();
+        rdVEPreviewSeek(vv, at);
+        waitFrameAfter(b, 120000);
+        if (trim) // the span the trim takes out, as the timeline hints it while the edge is dragged
+            rdVEPreviewHintSelection(vv, start - 930000, start);
+        usleep(400000);
+        const auto t0 = Clock::now();
+        const double cpu0 = cpuMs();
+        b = framesShown();
+        if (trim) {
+            lengths[i - 1] = len - 930000;
+            rdVESetMediaCutTime(media[i - 1], 0, lengths[i - 1]);
+            retime(i - 1, at);
+        } else {
+            rdVEDeleteScene(scenes[i]);
+            scenes.erase(scenes.begin() + long(i));
+            media.erase(media.begin() + long(i));
+            lengths.erase(lengths.begin() + long(i));
+            retime(i, at);
+        }
+        waitFrameAfter(b, 120000);
+        wall[trim].push_back(msSince(t0));
+        cpu[trim].push_back(cpuMs() - cpu0);
+        rdVEPreviewHintSelection(vv, 0, 0);
+    }
+    // A step of a clip's speed with the playhead half a second into it, as the clip editor's speed
+    // slider sets it when let go: its speed and length, every later clip moved, one seek.
+    std::vector<double> speeds;
+    {
+        const size_t i = scenes.size() / 2;
+        int64_t start = 0;
+        for (size_t j = 0; j < i; ++j)
+            start += lengths[j];
+        const int64_t at = start + kSec / 2;
+        int64_t b = framesShown();
+        rdVEPreviewSeek(vv, at);
+        waitFrameAfter(b, 120000);
+        for (int k = 0; k < 5; ++k) {
+            usleep(400000);
+            const double speed = 0.6 + 0.2 * k;
+            const auto t0 = Clock::now();
+            b = framesShown();
+            lengths[i] = int64_t(len / speed);
+            rdVESetMediaPlaySpeed(media[i], speed);
+            rdVESetMediaTimeLine(media[i], 0, lengths[i]);
+            retime(i, at);
+            const int64_t decoded = rdVEDiagPicturesDecoded(), opened = rdVEDiagSourcesOpened(),
+                          codecs = rdVEDiagCodecsOpened();
+            waitFrameAfter(b, 120000);
+            speeds.push_back(msSince(t0));
+            if (getenv("ZV_BENCH_PHASES"))
+                printf("  speed %.1f: %.0f ms, %lld pictures decoded, %lld sources and %lld codecs opened\n", speed,
+                       speeds.back(), (long long)(rdVEDiagPicturesDecoded() - decoded),
+                       (long long)(rdVEDiagSourcesOpened() - opened), (long long)(rdVEDiagCodecsOpened() - codecs));
+        }
+    }
+    printf("N=%4d clips of distinct files: speed step median %.0f ms, worst %.0f ms (goal <= 50 ms)%s\n", n,
+           median(speeds), *std::max_element(speeds.begin(), speeds.end()),
+           *std::max_element(speeds.begin(), speeds.end()) <= 50 ? "" : " [missed]");
+    const double worstMs = std::max(*std::max_element(wall[0].begin(), wall[0].end()),
+                                    *std::max_element(wall[1].begin(), wall[1].end()));
+    printf("N=%4d clips of distinct files: ripple onto another file median %.0f ms (processor %.0f ms), worst %.0f ms; "
+           "trim onto another file median %.0f ms (processor %.0f ms), worst %.0f ms | worst of %d: %.0f ms (goal "
+           "<= 100 ms)%s\n",
+           n, median(wall[0]), median(cpu[0]), *std::max_element(wall[0].begin(), wall[0].end()), median(wall[1]),
+           median(cpu[1]), *std::max_element(wall[1].begin(), wall[1].end()), tries, worstMs,
+           worstMs <= 100 ? "" : " [missed]");
+    fflush(stdout);
+    rdVEVirtualVideoDestory(vv);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: %s <media dir> <N | export>\n", argv[0]);
@@ -478,6 +598,8 @@ int main(int argc, char** argv) {
     std::string d = argv[1], what = argv[2];
     if (what == "export")
         exports(d);
+    else if (what == "files")
+        files(d, argc > 3 ? std::max(50, atoi(argv[3])) : 1000);
     else if (what == "export-audio")
         audioExports(d, argc > 3 ? std::max(1, atoi(argv[3])) : 3, argc > 4 ? atoi(argv[4]) : 0);
     else

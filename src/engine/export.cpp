@@ -398,6 +398,9 @@ int32_t rdVEEditMedia(RDVE_HANDLE vvh) {
     }
     std::unique_lock<std::mutex> jl(job->mutex);
     if (job->abort.load()) {
+        // stopped before it began: its graph goes on this thread too, not with the caller's next stop
+        delete job->tractor;
+        job->tractor = nullptr;
         job->state = 3;
         return 0;
     }

@@ -879,6 +879,11 @@ private:
             tractor_ = nullptr;
         }
         builtVersion_ = vv.version;
+        mainSpans_.clear();
+        for (void* h : vv.scenes)
+            if (auto sc = vv.scene(h); sc && sc->added && sc->kind == Kind::Scene && sc->endUs > sc->startUs)
+                mainSpans_.emplace_back(sc->startUs, sc->endUs);
+        std::sort(mainSpans_.begin(), mainSpans_.end());
         lengthUs_.store(vv.lengthUs);
         fps_ = profile_->fps();
         frameUs_.store(int64_t(1e6 / fps_));
@@ -985,7 +990,9 @@ private:
 
     // Decodes ahead, on each source's second decoder, the picture a delete of the hinted selection
     // would show at the playhead: what stands the selection's length after it, when the selection
-    // starts at or before it. Any wish stops it (the real ask then decodes on from where it got).
+    // starts at or before it; with no such selection, what a delete of the main-track clip under the
+    // playhead would show (at a thousand files, a run from another file's key frame took longer than
+    // the 100 ms an edit may). Any wish stops it (the real ask then decodes on from where it got).
     void decodeAhead() {
         aheadDue_ = false;
         int64_t s, e;
@@ -1000,9 +1007,22 @@ private:
         if (!tractor_ || player_ || !sources_)
             return;
         const int at = frameOf(posUs_.load());
-        const int f0 = int(std::llround(double(s) * fps_ / 1e6)), f1 = int(std::llround(double(e) * fps_ / 1e6));
-        const int target = at + f1 - f0;
-        const bool wanted = e > s && f0 <= at && f1 > f0 && target <= lastFrame_;
+        const auto targetOf = [&](int64_t from, int64_t to, int& target) {
+            const int f0 = int(std::llround(double(from) * fps_ / 1e6)),
+                      f1 = int(std::llround(double(to) * fps_ / 1e6));
+            target = at + f1 - f0;
+            return to > from && f0 <= at && f1 > f0 && target <= lastFrame_;
+        };
+        int target = -1;
+        // Without a selection that moves the picture, the likeliest edit that brings another clip
+        // under the playhead: the delete (or a ripple by its length) of the clip under it.
+        bool wanted = targetOf(s, e, target);
+        if (!wanted) {
+            const int64_t pos = posUs_.load();
+            auto it = std::upper_bound(mainSpans_.begin(), mainSpans_.end(), std::make_pair(pos, INT64_MAX));
+            if (it != mainSpans_.begin() && pos < std::prev(it)->second)
+                wanted = targetOf(std::prev(it)->first, std::prev(it)->second, target);
+        }
         if (!wanted || target != aheadFrame_) {
             if (aheadFrame_ >= 0)
                 dropSourcesAhead(*sources_); // decoded for another picture
@@ -1293,6 +1313,8 @@ private:
     uint64_t aheadVersion_ = 0;
     int64_t hintStartUs_ = 0, hintEndUs_ = 0;
     bool hintNew_ = false;
+    // the main track's scenes of the graph built (start, end), by start: what stands under the playhead
+    std::vector<std::pair<int64_t, int64_t>> mainSpans_;
     std::atomic<bool> aheadCancel_{false};
     bool stillDecoded_ = false; // the sources were last asked for the paused picture itself
     // written by the player's showing thread while it runs, read by the worker after it stopped

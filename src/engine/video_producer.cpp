@@ -141,6 +141,9 @@ public:
     }
     static constexpr int kLongRun = 10; // pictures from the key frame
     void opened(Decoder* self);
+    // Keeps the open decoder of a source that goes (its clip given another speed makes a new
+    // source of the file) for the next source of that file to take over, a short while.
+    void park(Decoder& going);
     // An open decoder of the same file that rests and is not busy, locked, for `taker` to take
     // over instead of opening another: items cut from one file follow one another on a
     // timeline, and a clip given another speed is a new source of its file. Of several, the one
@@ -188,6 +191,9 @@ private:
     static constexpr int64_t kDefaultIdleMs = 3000;
 
     void sweepLocked(const Decoder* except, bool overCap);
+    // Deletes kept decoders of sources gone that were closed or taken over (lock held, let go of
+    // while deleting).
+    void dropParked(std::unique_lock<std::mutex>& lock);
     void releaseFilesLocked(const Decoder* except, int64_t now);
     void startLocked();
     void run();
@@ -449,6 +455,24 @@ public:
         lastUse_.store(nowMs(), std::memory_order_relaxed);
     }
 
+    // Takes over the open decoder of a source that goes, with what names its file, for a new
+    // source of the file to take over in turn (see DecoderPool::park). False when it was not open
+    // or did not serve a paused picture.
+    bool takeOverGoing(Decoder& from) {
+        std::scoped_lock lock(mutex_, from.mutex_);
+        if (!from.dec_ || from.ahead_ || !from.heldStill_) // only a paused picture's: an export's go
+            return false;
+        takeOver(from);
+        key_ = from.key_;
+        info_ = from.info_;
+        path_ = from.path_;
+        heldStill_ = from.heldStill_;
+        parked_ = true;
+        lastUse_.store(from.lastUse_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return true;
+    }
+    bool parked() const { return parked_; }
+
     // Called by the pool with the pool's lock held: closes when resting longer than `idleMs` (or
     // `forceMs` when too many are open), else lets go of pictures kept for out-of-order threads.
     // Never waits for a decoder that is busy. Returns the threads freed, -1 when it stays open.
@@ -458,6 +482,8 @@ public:
             return -1;
         const int64_t last = lastUse_.load(std::memory_order_relaxed);
         const int64_t rest = now - last;
+        if (parked_ && rest >= kRestMs)
+            return closeLocked(); // kept for a new source of its file, which did not come
         const bool paused =
             ahead_ || (heldStill_ && last >= g_lastStillMs.load(std::memory_order_relaxed) - kStillSetMs);
         if ((rest >= idleMs && !paused) || (forceMs >= 0 && rest >= forceMs)) {
@@ -828,6 +854,7 @@ private:
     int threads_ = 0; // decoding threads taken from the pool's budget
     std::atomic<int64_t> lastUse_{0};
     bool heldStill_ = false;        // last asked for a paused picture
+    bool parked_ = false;           // kept by the pool after its source went (DecoderPool::park)
     std::atomic<bool> open_{false}; // dec_ is set: read by the pool without the lock
     const bool ahead_;
 };
@@ -838,6 +865,27 @@ void DecoderPool::opened(Decoder* self) {
     if (size_t(open_) > kMaxOpen)
         sweepLocked(self, true);
     startLocked();
+}
+
+void DecoderPool::park(Decoder& going) {
+    if (going.isAhead() || !going.isOpen())
+        return;
+    auto kept = std::make_unique<Decoder>();
+    if (kept->takeOverGoing(going))
+        kept.release(); // the pool's now: closed after a rest, deleted by dropParked
+}
+
+void DecoderPool::dropParked(std::unique_lock<std::mutex>& lock) {
+    std::vector<Decoder*> gone;
+    for (Decoder* d : all_)
+        if (d->parked() && !d->isOpen())
+            gone.push_back(d);
+    if (gone.empty())
+        return;
+    lock.unlock();
+    for (Decoder* d : gone)
+        delete d; // a taker still holding its lock is waited for
+    lock.lock();
 }
 
 void DecoderPool::startLocked() {
@@ -935,6 +983,7 @@ void DecoderPool::run() {
     while (open_ > 0 || ff::shelvedDecoders() > 0 || held_.load() > 0) {
         wake_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(idleMs_ / 4, 10, kRestMs)));
         sweepLocked(nullptr, size_t(open_) > kMaxOpen);
+        dropParked(lock);
         releaseFilesLocked(nullptr, nowMs());
         // a codec kept for another file goes after the idle time, as an open decoder would
         ff::dropShelvedDecoders(idleMs_);
@@ -1311,6 +1360,7 @@ void closeSound(Producer& p) {
 void closeProducer(mlt_producer producer) {
     auto* self = static_cast<Producer*>(producer->child);
     self->decoder.setOnRelease(nullptr);
+    DecoderPool::instance().park(self->decoder);
     {
         std::lock_guard<std::mutex> lock(self->soundMutex);
         closeSound(*self);

@@ -266,6 +266,11 @@ void ZVExportSuccessController::launchEncode(const std::shared_ptr<Encoder>& enc
         if (result == RDVE_OK && !enc->discard.load()) {
             result = rdVEEditMedia(enc->vv);
         }
+        if (enc->discard.load()) {
+            // Stopped meanwhile: the graph built for the encode is let go of here. Left to the
+            // return on the main thread, freeing it there took a turn of 180 ms at a thousand clips.
+            rdVEEditStop(enc->vv);
+        }
         zv::Dispatch::main([enc, self, result] {
             enc->encoding = false;
             if (self) {

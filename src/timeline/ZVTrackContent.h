@@ -496,6 +496,9 @@ public:
     void commonTrackMouseUp(const QPointF& p);
     void mainTrackLeftDragged(const QPointF& p);
     void mainTrackRightDragged(const QPointF& p);
+    double leftShortenedLength(double dx) const;
+    double rightShortenedLength(double X) const;
+    void hintTrimmedSpan(double from, double to);
     void mainTrackLeftUp(const QPointF& p);
     void mainTrackRightUp(const QPointF& p);
     void commonTrackLeftDragged(const QPointF& p);

@@ -962,7 +962,11 @@ void ZVTrackContent::videoSpeedMouseUp(double, qint64 index) {
             // The record already holds the speed: the cell takes its width from it.
             cell->refreshFrame();
             cell->customUpdateTrackingAreas();
-            cell->updateSceneTimeline(cell->materialModel(), seekTime_);
+            if (!mainTrackMaterialArray_.contains(cell)) {
+                // a main-track clip is re-timed with the clips after it below, and the preview
+                // seeks once: a seek here had it build a graph of half-moved clips first
+                cell->updateSceneTimeline(cell->materialModel(), seekTime_);
+            }
             cell->removeAllPictures();
             cell->drawPicturesOfVideo(scrollView_->viewport()->width(), scrollOffsetX_);
             raiseMaxSeekTime(cell->materialModel()->timelineEnd());

@@ -4,12 +4,15 @@
 // grid (timeAtPosition) and the cell frames itself from it.
 #include "timeline/ZVTrackContent.h"
 
+#include "data/VEVirualVideo.h"
 #include "data/ZVEditViewManager.h"
 #include "timeline/ZVTrackContentItem.h"
 #include "timeline/ZVTrackGeometry.h"
 #include "timeline/ZVTrackScrollView.h"
 #include "timeline/ZVTrackTransitionView.h"
 #include "timeline/ZVTrackZoomView.h"
+
+#include "rdve_view.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -814,6 +817,32 @@ void ZVTrackContent::packMainTrackFrom(qint64 index, double start) {
     }
 }
 
+// The length a main-track clip keeps when its start is pulled in by dx points (dx > 0).
+double ZVTrackContent::leftShortenedLength(double dx) const {
+    const ZVTrackMaterialModel& m = *currentDragView_->materialModel();
+    const double w0 = originFrame_.width();
+    const double c = std::min(w0 - kMinimumWidth, dx);
+    const double n = std::min(w0 - kMinimumWidth, w0 - c);
+    return std::min(lengthAtWidth(n, secondWidth_, kMinimumWidth), (pressRightTime_ - pressLeftTime_) / rateOf(m));
+}
+
+// The length a main-track clip keeps when its end is pulled in to X (content points).
+double ZVTrackContent::rightShortenedLength(double X) const {
+    return lengthAtWidth(std::max(X - originFrame_.x(), kMinimumWidth), secondWidth_, kMinimumWidth);
+}
+
+// While a main-track clip is shortened, the span its release takes out goes to the preview as a
+// selection to delete would: it decodes ahead the picture the trim brings under the playhead (a run
+// from another file's key frame took longer than an edit may).
+void ZVTrackContent::hintTrimmedSpan(double from, double to) {
+    RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
+    if (!vv) {
+        return;
+    }
+    selectionHinted_ = {-1, -1}; // the selection's own hint goes again after the release
+    rdVEPreviewHintSelection(vv, toMicroseconds(from), toMicroseconds(to));
+}
+
 void ZVTrackContent::mainTrackLeftDragged(const QPointF& p) {
     unsetCursor();
     const ZVTrackMaterialModelPtr& m = currentDragView_->materialModel();
@@ -837,18 +866,16 @@ void ZVTrackContent::mainTrackLeftDragged(const QPointF& p) {
         draggedMaskView()->setFrame(QRectF(x0, originFrame_.y(), std::min(w0 - 2, X - x0), originFrame_.height()));
         draggedMaskView()->raise();
         draggedMaskView()->show();
+        hintTrimmedSpan(pressOriginTime_,
+                        pressOriginTime_ + (pressRightTime_ - pressLeftTime_) / rateOf(*m) - leftShortenedLength(dx));
     }
 }
 
 void ZVTrackContent::mainTrackLeftUp(const QPointF& p) {
     const ZVTrackMaterialModelPtr& m = currentDragView_->materialModel();
-    const double sw = secondWidth_;
     const double dx = p.x() + scrollOffsetX_ - originLocation_.x();
-    const double w0 = originFrame_.width();
     if (dx > 0) {
-        const double c = std::min(w0 - kMinimumWidth, dx);
-        const double n = std::min(w0 - kMinimumWidth, w0 - c);
-        const double len = std::min(lengthAtWidth(n, sw, kMinimumWidth), (pressRightTime_ - pressLeftTime_) / rateOf(*m));
+        const double len = leftShortenedLength(dx);
         m->setMediaOriginTime(pressOriginTime_);
         setCutEndingAt(*m, pressRightTime_, len);
         currentDragView_->refreshFrame();
@@ -877,6 +904,8 @@ void ZVTrackContent::mainTrackRightDragged(const QPointF& p) {
         draggedMaskView()->raise();
         draggedMaskView()->show();
         e = 0;
+        hintTrimmedSpan(m->mediaOriginTime() + rightShortenedLength(X),
+                        m->mediaOriginTime() + (pressRightTime_ - pressLeftTime_) / rateOf(*m));
     } else if (dx > 0) {
         draggedMaskView()->hide();
     }
@@ -895,10 +924,8 @@ void ZVTrackContent::mainTrackRightUp(const QPointF& p) {
     const ZVTrackMaterialModelPtr& m = currentDragView_->materialModel();
     const double X = p.x() + scrollOffsetX_;
     const double dx = X - originLocation_.x();
-    const double x0 = originFrame_.x();
     if (dx < 0) {
-        const double n = std::max(X - x0, kMinimumWidth);
-        const double len = lengthAtWidth(n, secondWidth_, kMinimumWidth);
+        const double len = rightShortenedLength(X);
         m->setMediaLeftTime(pressLeftTime_);
         m->setMediaRightTime(pressLeftTime_ + rateOf(*m) * len);
         currentDragView_->refreshFrame();

@@ -6,6 +6,7 @@
 #include "editor_session.h"
 #include "mixed_project.h"
 #include "fixtures/media_fixtures.h"
+#include "support/longest_turn.h"
 
 #include "data/VEMediaHelper.h"
 #include "data/VEVirualVideo.h"
@@ -111,17 +112,10 @@ protected:
         const bool ok = zv::Dispatch::runMainLoopUntil([&] { return ran && done(); }, sanitized() ? 60000 : 15000);
         zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
         EXPECT_TRUE(ok) << name << " did not come to its end";
-        qint64 longest = 0;
-        QString what;
-        for (const W::LongTurn& t : W::longTurns()) {
-            if (t.cpuMs > longest) {
-                longest = t.cpuMs;
-                what = t.what;
-            }
-        }
-        auto [it, fresh] = best.try_emplace(name, std::make_pair(longest, what));
-        if (!fresh && longest < it->second.first) {
-            it->second = {longest, what};
+        const W::LongTurn longest = zvtest::longestTurnOnProcessor();
+        auto [it, fresh] = best.try_emplace(name, std::make_pair(longest.cpuMs, longest.what));
+        if (!fresh && longest.cpuMs < it->second.first) {
+            it->second = {longest.cpuMs, longest.what};
         }
     }
     // A one-second dissolve after main-track clip `junction`; null when the timeline refused it.

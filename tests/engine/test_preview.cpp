@@ -358,14 +358,17 @@ TEST_F(Preview, ASpeedChangeShowsTheSourceTimeOfTheNewSpeed) {
     }
 }
 
-// A main-track clip of `path` (cut from `cutInUs`) on [startUs, endUs); its scene.
-RDVE_SCENE addCutClip(RDVE_HANDLE vv, const std::string& path, int64_t startUs, int64_t endUs, int64_t cutInUs) {
+// A main-track clip of `path` (cut from `cutInUs`) on [startUs, endUs); its scene (and medium).
+RDVE_SCENE addCutClip(RDVE_HANDLE vv, const std::string& path, int64_t startUs, int64_t endUs, int64_t cutInUs,
+                      RDVE_MEDIA* media = nullptr) {
     RDVE_SCENE sc = rdVECreateScene(startUs, endUs);
     RDVE_MEDIA m = rdVESceneAddMedia(sc, path.c_str());
     EXPECT_NE(m, nullptr) << path;
     rdVESetMediaShowRect(m, SLIDE_RECT{0, 0, 1, 1});
     rdVESetMediaCutTime(m, cutInUs, cutInUs + endUs - startUs);
     EXPECT_GE(rdVEAddScene(vv, sc), 0);
+    if (media)
+        *media = m;
     return sc;
 }
 
@@ -397,11 +400,49 @@ bool waitDecodedAhead(int64_t runs, std::chrono::milliseconds limit = 10000ms) {
     return rdVEDiagDecodeAheadRuns() > runs;
 }
 
-// With the first clip selected while paused, the picture its delete brings under the playhead is
-// decoded ahead: the delete then shows its exact picture without decoding from a key frame, the
-// paused picture is neither replaced nor moved off its decoder meanwhile (also where both clips cut
-// one file), and without the selection the same delete decodes its run.
-TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
+// A paused step of a clip's speed far from its file's key frame: the clip at the new speed is a new
+// source of its file, which takes over the decoder that held the paused picture (its source goes
+// with the old speed) and decodes on from there instead of from the key frame; the picture is the
+// source's at t x speed. Faster then slower: a step back decodes from the key frame.
+TEST_F(Preview, ASpeedStepDecodesOnFromThePausedPicture) {
+    const std::string clip = dir.file("speed-step.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(clip, oneKeyFrame()));
+    TestView* view;
+    RDVE_HANDLE vv = newVV(&view);
+    RDVE_MEDIA m = nullptr;
+    RDVE_SCENE sc = addCutClip(vv, clip, 0, 3'000'000, 0, &m);
+    constexpr int64_t kAt = 2'000'000; // picture 50, a run of 51 from the only key frame
+    rdVEPreviewSeek(vv, kAt);
+    ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == kAt; }));
+    struct Case {
+        double speed;
+        bool onward; // the picture lies after the one shown
+    } cases[] = {{1.04, true}, {1.08, true}, {1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        std::this_thread::sleep_for(100ms); // the picture shown a moment ago, as a slider's release comes
+        const int shown = view->shot().frames;
+        const int64_t decoded = rdVEDiagPicturesDecoded();
+        const int64_t span = int64_t(3'000'000 / c.speed);
+        ASSERT_GE(rdVEUpdateSceneTimeline(sc, 0, span), 0);
+        ASSERT_GE(rdVESetMediaTimeLine(m, 0, span), 0);
+        ASSERT_GE(rdVESetMediaPlaySpeed(m, c.speed), 0);
+        rdVEPreviewRefresh(vv);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
+        const int64_t run = rdVEDiagPicturesDecoded() - decoded;
+        if (c.onward)
+            EXPECT_LE(run, 4) << "pictures decoded for the step";
+        else
+            EXPECT_GE(run, 40) << "a step back is a run from the key frame";
+        expectFilesPicture(view->shot(), clip, kAt / 1e6 * c.speed);
+    }
+}
+
+// While paused, the picture a delete of the first clip brings under the playhead is decoded ahead,
+// with that clip selected or with nothing selected (it is the clip under the playhead): the delete
+// then shows its exact picture without decoding from a key frame, and the paused picture is neither
+// replaced nor moved off its decoder meanwhile (also where both clips cut one file).
+TEST_F(Preview, ThePictureADeleteBringsUnderThePlayheadIsDecodedAhead) {
     const std::string ahead = dir.file("ahead.mp4");
     ASSERT_TRUE(zvtest::makeIndexedVideo(ahead, oneKeyFrame()));
     const std::string red = colourClip("red.mp4", "red", 2);
@@ -409,7 +450,7 @@ TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
         const char* name;
         bool sameFile; // the two clips are cuts of the indexed file (a split clip)
         bool selected;
-    } cases[] = {{"another file", false, true}, {"a split clip", true, true}, {"not selected", false, false}};
+    } cases[] = {{"another file", false, true}, {"a split clip", true, true}, {"nothing selected", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // a file of its own: decoders of the cases before, resting, would hand over their pictures
@@ -419,73 +460,69 @@ TEST_F(Preview, ThePictureADeleteOfTheSelectionShowsIsDecodedAhead) {
         RDVE_HANDLE vv = newVV(&view);
         // first clip [0, 1.6 s), then the indexed file from `cutIn` for 1.6 s
         const int64_t len = 1'600'000, cutIn = c.sameFile ? len : 0, playhead = 800'000;
+        const int64_t runs = rdVEDiagDecodeAheadRuns();
         RDVE_SCENE first = addCutClip(vv, c.sameFile ? indexed : red, 0, len, 0);
         RDVE_SCENE second = addCutClip(vv, indexed, len, 2 * len, cutIn);
         rdVEPreviewSeek(vv, playhead);
         ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == playhead; }));
         const TestView::Shot paused = view->shot();
 
-        const int64_t runs = rdVEDiagDecodeAheadRuns();
         if (c.selected)
             rdVEPreviewHintSelection(vv, 0, len);
-        if (c.selected) {
-            ASSERT_TRUE(waitDecodedAhead(runs));
-            EXPECT_EQ(view->shot().frames, paused.frames) << "a picture decoded ahead was shown";
-            // the paused picture's decoder still holds it
-            const int64_t decoded = rdVEDiagPicturesDecoded();
-            rdVEPreviewRefresh(vv);
-            ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > paused.frames; }));
-            EXPECT_EQ(view->shot().rgba, paused.rgba);
-            EXPECT_EQ(rdVEDiagPicturesDecoded(), decoded);
-        } else {
-            std::this_thread::sleep_for(400ms); // idle as long as a selected one takes to be decoded ahead
-            EXPECT_EQ(rdVEDiagDecodeAheadRuns(), runs);
-        }
+        ASSERT_TRUE(waitDecodedAhead(runs));
+        EXPECT_EQ(view->shot().frames, paused.frames) << "a picture decoded ahead was shown";
+        // the paused picture's decoder still holds it
+        int64_t decoded = rdVEDiagPicturesDecoded();
+        rdVEPreviewRefresh(vv);
+        ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > paused.frames; }));
+        EXPECT_EQ(view->shot().rgba, paused.rgba);
+        EXPECT_EQ(rdVEDiagPicturesDecoded(), decoded);
 
         const int shown = view->shot().frames;
-        const int64_t decoded = rdVEDiagPicturesDecoded();
+        decoded = rdVEDiagPicturesDecoded();
         ASSERT_GE(rdVEDeleteScene(first), 0);
         ASSERT_GE(rdVEUpdateSceneTimeline(second, 0, len), 0);
         rdVEPreviewRefresh(vv);
         ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
-        const int64_t ripple = rdVEDiagPicturesDecoded() - decoded;
-        if (c.selected)
-            EXPECT_LE(ripple, 1) << "pictures decoded after the delete";
-        else
-            EXPECT_GE(ripple, 20) << "without the selection the picture is a run from its key frame";
+        EXPECT_LE(rdVEDiagPicturesDecoded() - decoded, 1) << "pictures decoded after the delete";
         EXPECT_EQ(view->shot().pts, playhead);
         expectFilesPicture(view->shot(), indexed, (cutIn + playhead) / 1e6);
         rdVEPreviewHintSelection(vv, 0, 0);
     }
 }
 
-// A ripple with nothing selected brings under the playhead a clip whose file has no decoder open:
-// its source takes the codec of the picture it replaces (another file coded the same way) instead
-// of opening one, whose first pictures fault in a thousand pages, and shows its own picture.
-TEST_F(Preview, ARippleWithoutASelectionTakesTheCodecOfThePictureItReplaces) {
+// A ripple the preview did not foresee (the first clip shortened, where a delete of it was decoded
+// ahead) brings under the playhead a clip whose file has no decoder open: its source takes the codec
+// of the picture it replaces (another file coded the same way) instead of opening one, whose first
+// pictures fault in a thousand pages, and shows its own picture.
+TEST_F(Preview, AnUnforeseenRippleTakesTheCodecOfThePictureItReplaces) {
     const std::string first = dir.file("first.mp4"), second = dir.file("second.mp4");
     // a coding of its own: no codec other tests let go of is taken
     ASSERT_TRUE(zvtest::makeIndexedVideo(first, oneKeyFrame(352, 192)));
     std::filesystem::copy_file(first, second); // another file (no hand-over between its sources)
     TestView* view;
     RDVE_HANDLE vv = newVV(&view);
-    const int64_t len = 1'600'000, cutIn = 400'000, playhead = 800'000;
-    RDVE_SCENE a = addCutClip(vv, first, 0, len, 0);
+    const int64_t len = 1'600'000, cutIn = 400'000, playhead = 800'000, trimmed = 400'000;
+    const int64_t runs = rdVEDiagDecodeAheadRuns();
+    RDVE_MEDIA am = nullptr;
+    RDVE_SCENE a = addCutClip(vv, first, 0, len, 0, &am);
     RDVE_SCENE b = addCutClip(vv, second, len, 2 * len, cutIn);
     rdVEPreviewSeek(vv, playhead);
     ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == playhead; }));
-    std::this_thread::sleep_for(400ms); // paused and idle: playback readied
+    ASSERT_TRUE(waitDecodedAhead(runs)); // paused and idle: playback readied, a delete's picture decoded
 
     const int shown = view->shot().frames;
     const int64_t opened = rdVEDiagCodecsOpened(), decoded = rdVEDiagPicturesDecoded();
-    ASSERT_GE(rdVEDeleteScene(a), 0);
-    ASSERT_GE(rdVEUpdateSceneTimeline(b, 0, len), 0);
+    ASSERT_GE(rdVEUpdateSceneTimeline(a, 0, trimmed), 0);
+    ASSERT_GE(rdVESetMediaTimeLine(am, 0, trimmed), 0);
+    ASSERT_GE(rdVESetMediaCutTime(am, 0, trimmed), 0);
+    ASSERT_GE(rdVEUpdateSceneTimeline(b, trimmed, trimmed + len), 0);
     rdVEPreviewRefresh(vv);
     ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > shown; }));
     EXPECT_EQ(rdVEDiagCodecsOpened(), opened);
-    EXPECT_GE(rdVEDiagPicturesDecoded() - decoded, 20) << "the picture is a run from its key frame";
+    EXPECT_GE(rdVEDiagPicturesDecoded() - decoded, 15) << "the picture is a run from its key frame";
     EXPECT_EQ(view->shot().pts, playhead);
-    expectFilesPicture(view->shot(), second, (cutIn + playhead) / 1e6);
+    expectFilesPicture(view->shot(), second, (cutIn + playhead - trimmed) / 1e6);
 }
 
 // Decoding ahead gives way to any wish at once: a seek while it decodes a long run shows its own

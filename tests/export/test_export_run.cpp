@@ -10,14 +10,18 @@
 #include "platform/Dispatch.h"
 #include "rdve_diag.h"
 #include "support/file_readback.h"
+#include "support/longest_turn.h"
 #include "support/test_paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -424,6 +428,33 @@ TEST_F(ExportRun, AStopAsTheRunStartsEncodesNothing) {
     run.stopExport();
     EXPECT_EQ(run.state(), State::Stopped);
     EXPECT_TRUE(waitForRelease(3000)) << "the encode ran on after the stop";
+    EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
+}
+
+// A stop while the encode's graph is still being built: that graph, made on the encoding thread,
+// is let go of there too. No main-thread turn from the stop until the project is released takes
+// long on the processor (freeing a graph of many files there was a long turn).
+TEST_F(ExportRun, AGraphStoppedWhileItIsBuiltIsFreedOffTheMainThread) {
+    namespace W = zv::MainTurnWatchdog;
+    parameters(ZVExportFormatMP4);
+    QList<ZVTrackMaterialModelPtr> clips;
+    for (int i = 0; i < 400; ++i) { // files of their own: a source each
+        const std::string copy = dir.file("part" + std::to_string(i) + ".mp4");
+        std::filesystem::copy_file(source, copy);
+        clips << clip(MaterialTypeVideo, copy, 0.5 * i, 0, 0.5);
+    }
+    ZVExportSuccessController run;
+    run.setMaterialDic({{0, clips}});
+    configure(run, q(dir.file("out.mp4")));
+    run.saveVideo();
+    ASSERT_EQ(run.state(), State::Running);
+    run.stopExport();
+    W::install(5);
+    const auto off = qScopeGuard([] { W::install(0); });
+    ASSERT_TRUE(waitForRelease(60000));
+    const W::LongTurn longest = zvtest::longestTurnOnProcessor();
+    EXPECT_LT(longest.cpuMs, 10) << "a main-thread turn of " << longest.cpuMs
+                                 << " ms on the processor: " << longest.what.toStdString();
     EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
 }
 

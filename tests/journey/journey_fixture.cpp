@@ -64,6 +64,15 @@ QString greenClip() {
     });
 }
 
+QString redClip() {
+    return madeMedia(QStringLiteral("ripple-red.mp4"), [](const std::string& path) {
+        zvtest::VideoSpec spec;
+        spec.color = "0xD02020";
+        spec.seconds = 3;
+        return zvtest::makeColorVideo(path, spec);
+    });
+}
+
 // The menu bar of the window in front: identifier to shown text.
 QList<std::pair<QString, QString>> menuBar(journey::Session& s) {
     QList<std::pair<QString, QString>> out;
@@ -253,6 +262,20 @@ int changedPixels(const QImage& a, const QImage& b) {
 QImage previewPixels(Session& s) {
     const std::optional<Found> p = s.widget(QStringLiteral("ZVEnginePreviewView"));
     return p ? s.grab(p->seen()) : QImage();
+}
+
+int previewCentreGrey(Session& s) {
+    const QImage p = previewPixels(s);
+    if (p.isNull()) {
+        return -1;
+    }
+    const QColor c = p.pixelColor(p.width() / 2, p.height() / 2);
+    return (c.red() + c.green() + c.blue()) / 3;
+}
+
+int indexedGrey(double seconds, double fps, int step) {
+    const int luma = int(std::floor(seconds * fps + 1e-6)) * step;
+    return std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
 }
 
 QString newestWritten(const QString& suffix, const QDateTime& since) {

@@ -27,6 +27,8 @@ Session& session();
 QString madeMedia(const QString& name, const std::function<bool(const std::string& path)>& make);
 // The media a user brings: a green clip with a tone, made once per run.
 QString greenClip();
+// Three seconds of red, silent: another length than the green clip, so rows' lengths tell them apart.
+QString redClip();
 // A dark clip whose sound is espeak-ng saying "go forward ten meters", slowly enough for the English
 // model; made once per run (empty when it could not be made).
 QString speechClip();
@@ -44,6 +46,11 @@ double spread(const QImage& img, const QRect& area);
 QPoint inPreview(const QImage& preview, double fx, double fy);
 // The preview's picture, as the screen shows it.
 QImage previewPixels(Session& s);
+// The grey at the middle of the preview's picture (-1 when there is none).
+int previewCentreGrey(Session& s);
+// The grey the preview shows for an indexed clip (frame n a grey of luma n x `step`) at `seconds`
+// into its file: limited-range luma widened.
+int indexedGrey(double seconds, double fps, int step);
 // The newest file with this suffix that the editor wrote under the private home tree.
 QString newestWritten(const QString& suffix, const QDateTime& since);
 // What ffprobe reads of a file: "codec_type=video" lines and the duration.

@@ -4,22 +4,10 @@
 // so the preview had decoded that picture ahead).
 #include "journey/journey_fixture.h"
 
-#include "fixtures/media_fixtures.h"
-
 namespace {
 
 using journey::cellsOn;
 using journey::Found;
-
-// A red clip of another length than the green one, so that the rows' lengths tell them apart.
-QString rippleRedClip() {
-    return journey::madeMedia(QStringLiteral("ripple-red.mp4"), [](const std::string& path) {
-        zvtest::VideoSpec spec;
-        spec.color = "0xD02020";
-        spec.seconds = 3;
-        return zvtest::makeColorVideo(path, spec);
-    });
-}
 
 bool isRed(const QColor& c) {
     return c.isValid() && c.red() > 150 && c.green() < 90 && c.blue() < 90;
@@ -34,7 +22,7 @@ QColor previewCentre(journey::Session& s) {
 
 TEST_F(Journey, DeletingTheFirstClipShowsTheNextOneAtTheStart) {
     ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
-    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(rippleRedClip()));
+    ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(journey::redClip()));
     ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }));
     const QList<double> before = journey::clipLengths(s, QStringLiteral("row0"));
     ASSERT_EQ(before.size(), 2);

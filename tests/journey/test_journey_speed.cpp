@@ -23,19 +23,13 @@ QString greyRamp() {
     });
 }
 
-// The grey the preview shows for the source's picture at `seconds` (limited-range luma widened).
+// The grey the preview shows for the source's picture at `seconds`.
 int greyAt(double seconds) {
-    const int luma = int(std::floor(seconds * kFps + 1e-6)) * kStep;
-    return std::clamp(int(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
+    return journey::indexedGrey(seconds, kFps, kStep);
 }
 
 int centreGrey(journey::Session& s) {
-    const QImage p = journey::previewPixels(s);
-    if (p.isNull()) {
-        return -1;
-    }
-    const QColor c = p.pixelColor(p.width() / 2, p.height() / 2);
-    return (c.red() + c.green() + c.blue()) / 3;
+    return journey::previewCentreGrey(s);
 }
 
 class Speed : public Journey {

@@ -610,7 +610,16 @@ TEST_F(TrackCutEdits, LiveSpeedResizesFramesAndTheReleaseRetimes) {
     EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 10) << "records wait for the release";
     EXPECT_DOUBLE_EQ(c.maxSeekTime(), 20);
 
+    // One seek of the preview at the release, once every later clip has its start: a seek before
+    // that had the preview build a graph of the half-moved clips first.
+    rdVEDiagSetTrace(1);
+    free(rdVEDiagTakeTrace());
     c.videoSpeedMouseUp(2, id);
+    char* trace = rdVEDiagTakeTrace();
+    const QString calls = QString::fromUtf8(trace ? trace : "");
+    free(trace);
+    rdVEDiagSetTrace(0);
+    EXPECT_EQ(calls.count(QStringLiteral("rdVEPreviewSeek")), 1) << calls.toStdString();
     EXPECT_DOUBLE_EQ(b->materialModel()->mediaOriginTime(), 5);
     EXPECT_DOUBLE_EQ(d->materialModel()->mediaOriginTime(), 10);
     EXPECT_DOUBLE_EQ(c.maxSeekTime(), 15);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -381,6 +382,44 @@ TEST_F(TrackMouseEdits, MainTrackTrimLimits) {
         EXPECT_DOUBLE_EQ(r->changedRightTime() - r->changedLeftTime(), m->mediaRightTime() - m->mediaLeftTime());
         EXPECT_TRUE(onFrameGrid(m->timelineLength()));
         EXPECT_EQ(joined(consistencyProblems(*content, f.foreign)), "");
+        std::swap(content, f.content);
+    }
+}
+
+// While a main-track clip is shortened, the preview is told the span the release takes out, as a
+// selection to delete: it decodes ahead the picture the trim brings under the playhead. From the
+// end: the span after the new end; from the start: the span from the clip's start.
+TEST_F(TrackMouseEdits, AShorteningTrimTellsThePreviewTheSpanItTakesOut) {
+    for (const bool leftEdge : {false, true}) {
+        SCOPED_TRACE(leftEdge ? "start" : "end");
+        TimelineFixture f;
+        std::swap(content, f.content);
+        const auto m = still(MaterialTypePhoto, 100);
+        add(m, 0, 0);
+        add(still(MaterialTypePhoto, 60), 0, 0);
+        const double before = m->timelineLength();
+        rdVEDiagSetTrace(1);
+        free(rdVEDiagTakeTrace());
+        const QPointF from(leftEdge ? 2 : 98, rowY(0));
+        const QPointF to = from + QPointF(leftEdge ? 40 : -40, 0);
+        press(from);
+        move(to);
+        char* trace = rdVEDiagTakeTrace();
+        const QString calls = QString::fromUtf8(trace ? trace : "");
+        free(trace);
+        release(to);
+        rdVEDiagSetTrace(0);
+        const double cut = before - m->timelineLength();
+        ASSERT_GT(cut, 0);
+        const qint64 s = leftEdge ? 0 : qRound64(m->timelineLength() * 1e6);
+        const QRegularExpression hint(QStringLiteral("rdVEPreviewHintSelection \\S+ (\\d+) (\\d+)"));
+        QRegularExpressionMatch found; // the last one the drag sent
+        for (auto it = hint.globalMatch(calls); it.hasNext();) {
+            found = it.next();
+        }
+        ASSERT_TRUE(found.hasMatch()) << calls.toStdString();
+        EXPECT_NEAR(found.captured(1).toLongLong(), s, 1);
+        EXPECT_NEAR(found.captured(2).toLongLong(), s + qRound64(cut * 1e6), 1);
         std::swap(content, f.content);
     }
 }
