@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "timeline/ZVTrackContentMenu.h"
+#include "timeline/ZVTrackGeometry.h"
 
 #include <QSet>
 
@@ -62,7 +63,9 @@ void ZVTrackContent::pasteMaterials() {
         return;
     }
     for (const QString& key : keysInRowOrder(copedMaterialDic_.keys())) {
-        setSeekTime(key == QLatin1String("0") ? 0 : (scrollOffsetX_ + clickedPointValue_.x()) / secondWidth_);
+        // Off the main track the copies go to the frame nearest the right click, whose point already
+        // holds the scroll (cells are hit in content coordinates).
+        setSeekTime(key == QLatin1String("0") ? 0 : ZVTrackGeometry::timeAtPosition(clickedPointValue_.x(), secondWidth_));
         const QList<ZVTrackMaterialModelPtr> clips = copedMaterialDic_.value(key);
         if (clips.isEmpty()) {
             continue;

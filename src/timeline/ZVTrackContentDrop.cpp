@@ -8,6 +8,7 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVHintView.h"
 #include "platform/Json.h"
+#include "timeline/ZVTrackGeometry.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -331,8 +332,9 @@ void ZVTrackContent::dragViewInCommonTrack(const QPointF& p, qint64 index) {
             return;
         }
     }
+    // The shadow stands where the drop will land: on the frame of the grid nearest the pointer.
     const QRectF band = contentItemArray_[index]->frame();
-    shadow->setFrame(QRectF(x, band.y(), w, band.height()));
+    shadow->setFrame(QRectF(ZVTrackGeometry::timeAtPosition(x, secondWidth_) * secondWidth_, band.y(), w, band.height()));
 }
 
 void ZVTrackContent::putViewInTheBack(qint64 index) {
@@ -361,7 +363,13 @@ void ZVTrackContent::dropDestinationViewDraggingExited(QWidget* dropView, const 
 bool ZVTrackContent::dropDestinationViewPerformDragOperation(QWidget* dropView, const QPointF& location) {
     const QRectF shadow = dragDropShadowView()->frame();
     refreshMaxSeekTime(shadow.x() + shadow.width());
-    refreshSeekTime(shadow.x());
+    if (dragDropModel_ && dragDropModel_->materialType() == MaterialTypeTransition) {
+        refreshSeekTime(shadow.x()); // names the junction; it lands on no time of its own
+    } else {
+        // The playhead is where a clip off the main track lands: a whole frame, not the shadow's
+        // point divided by a scale whose points fall between frames.
+        moveSeekTime(ZVTrackGeometry::timeAtPosition(shadow.x(), secondWidth_));
+    }
     refreshContentFrame(maxSeekTime_ * secondWidth_);
     takeDropShadowAway();
     const ZVTrackMaterialModelPtr model = std::move(dragDropModel_);

@@ -1,4 +1,5 @@
-// Steps the text chapters share: finding the cells above the main track and dropping a text there.
+// Steps the text chapters share: finding the cells above the main track, dropping a text there, and a
+// subtitle with its time sheet.
 #pragma once
 
 #include "journey/journey_fixture.h"
@@ -17,5 +18,13 @@ std::optional<Found> upperCellNamed(Session& s, const QString& name);
 QString soleUpperCellName(Session& s);
 // A text from the Text tab's first tile, dropped over the first clip: it lands on the text row. Its cell.
 void dropText(Session& s, std::optional<Found>& cell);
+// A subtitle made the user's way: the playhead into the first clip, then the Text tab's Insert subtitle,
+// which opens the subtitle panel on it.
+void insertSubtitle(Session& s);
+// The time sheet from the subtitle row's clock button.
+std::optional<Found> openTimeSheet(Session& s);
+// The eight number fields of the open time sheet, start then duration, hours to hundredths; read where
+// the window manager has put the sheet by now.
+QList<Found> timeFields(Session& s);
 
 } // namespace journey

@@ -1,7 +1,7 @@
 // Subtitles and titles as a user meets them: a title template in the preview and the export, a new
 // subtitle styled in its panel with OK, Cancel, undo and redo, the subtitle list retiming a subtitle,
 // and the panel in Chinese.
-#include "journey/journey_fixture.h"
+#include "journey/journey_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -210,23 +210,10 @@ TEST_F(Journey, SubtitleListRetimesASubtitle) {
     // The time fields, start then duration, each hours, minutes, seconds, hundredths: 2 s instead of 5.
     // Read once the dialog shows them where the window manager placed it.
     QList<Found> fields;
-    const auto timeFields = [&] {
-        fields.clear();
-        dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"));
-        for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
-            const bool twoDigits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
-            const bool known =
-                std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
-            if (dialog && dialog->rect().contains(f.center()) && twoDigits && !known) {
-                fields << f;
-            }
-        }
-        return fields.size() == 8;
-    };
-    ASSERT_TRUE(s.waitFor(timeFields, 5000)) << "the dialog's time fields: " << fields.size();
-    std::sort(fields.begin(), fields.end(), [](const Found& a, const Found& b) {
-        return std::pair(a.center().y(), a.center().x()) < std::pair(b.center().y(), b.center().x());
-    });
+    ASSERT_TRUE(s.waitFor([&] { return (fields = journey::timeFields(s)).size() == 8; }, 5000))
+        << "the dialog's time fields: " << fields.size();
+    dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"));
+    ASSERT_TRUE(dialog);
     s.doubleClick(fields[6].center());
     s.key(QStringLiteral("ctrl+a"));
     s.type(QStringLiteral("02"));

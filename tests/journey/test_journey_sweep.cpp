@@ -53,6 +53,7 @@ constexpr Skip kNotClicked[] = {
     {"*", "WelcomeCollectionItem", "click", "opens a recent project"},
     {"*", "exportStart", "click", "runs a whole export; the export chapters judge it"},
     {"*", "asrStartButton", "click", "runs a recognition; the speech chapters judge it"},
+    {"*", "asrOkButton", "click", "runs a recognition (its progress window outlives the panel); the speech chapters judge it"},
     {"*", "ttsTransformButton", "click", "makes speech; the speech chapters judge it"},
     {"*", "recordStartButton", "click", "records the computer's sound; the voice-over chapter judges it"},
     {"*", "tool_record", "click", "opens the voice-over panel, swept on its own"},
@@ -237,6 +238,7 @@ protected:
         QList<Control> out;
         QSet<QString> places;
         const QList<Found> labels = s.widgets(QStringLiteral("ZVLabel"));
+        const QList<Found> rows = s.widgets(QStringLiteral("ZVTrackContentItem"));
         for (const char* cls : kControlClasses) {
             for (const Found& f : s.widgets(QLatin1String(cls))) {
                 const QRect r = f.seen();
@@ -265,9 +267,15 @@ protected:
                 c.label = c.cls + QLatin1Char(' ') + f.name() + QStringLiteral(" '") + shown + QLatin1Char('\'');
                 c.field = QLatin1String(cls) == QLatin1String("QLineEdit") ||
                           QLatin1String(cls) == QLatin1String("QPlainTextEdit");
-                // Numbered rows and tiles are one kind; clips one kind per row.
+                // Numbered rows and tiles are one kind; clips one kind per row of the timeline, by
+                // the row's name (its kind), wherever scrolling has put it.
                 if (c.cls == QLatin1String("ZVTrackMaterialView")) {
                     c.key = c.cls + QString::number(r.center().y() / 20);
+                    for (const Found& row : rows) {
+                        if (row.seen().contains(r.center())) {
+                            c.key = c.cls + row.name();
+                        }
+                    }
                 } else if (c.cls == QLatin1String("SourceMaterialItem")) {
                     c.key = c.cls + QFileInfo(shown).suffix();
                 } else {
@@ -654,12 +662,39 @@ protected:
 
     std::optional<QRect> panelArea() { return widgetArea(QStringLiteral("ZVEditPanel")); }
 
+    // The timeline's clips row by row: the main window's sweep reaches few of them (its controls
+    // run out first, and rows below the visible part never show), so each row with clips whose
+    // cells no sweep took yet is brought into sight and the timeline swept as a window of its own.
+    void sweepTimelineRows(const QString& state) {
+        QStringList rows;
+        for (const QJsonValue r : s.ask(QStringLiteral("clips")).value(QStringLiteral("rows")).toArray()) {
+            const QString name = r.toObject().value(QStringLiteral("name")).toString();
+            if (!r.toObject().value(QStringLiteral("clips")).toArray().isEmpty() && !rows.contains(name)) {
+                rows << name;
+            }
+        }
+        for (const QString& row : rows) {
+            if (kindsTaken_.contains(QStringLiteral("ZVTrackMaterialView") + row)) {
+                continue;
+            }
+            const auto open = [this, row] { ASSERT_NO_FATAL_FAILURE(rowInSight(row)); };
+            ASSERT_NO_FATAL_FAILURE(sweep(Swept{QStringLiteral("timeline at ") + row + QStringLiteral(" (") + state +
+                                                    QLatin1Char(')'),
+                                                open, [this] { return widgetArea(QStringLiteral("ZVTrackContent")); },
+                                                {}, true}));
+        }
+    }
+
     // ---- Building the project ----
 
     static QString picture() {
         return journey::madeMedia(QStringLiteral("sweep-blue.png"), [](const std::string& path) {
             return zvtest::makeColorImage(path, "0x3050C0", 640, 360);
         });
+    }
+    static QString sound() {
+        return journey::madeMedia(QStringLiteral("sweep-tone.wav"),
+                                  [](const std::string& path) { return zvtest::makeTone(path, 523, 3); });
     }
 
     // The first clip cell on a row, in sight.
@@ -669,8 +704,8 @@ protected:
     }
 
     // A project with a clip of every kind: a video and a picture on the main track with a transition
-    // between them and a zoom segment on the video, a sticker, a text, a subtitle, and the video's
-    // sound split off onto the music row.
+    // between them and a zoom segment on the video, a sticker, a text, a subtitle, the video's sound
+    // split off onto the music row, and a sound file from the library after it.
     void buildFullProject() {
         ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
         ASSERT_NO_FATAL_FAILURE(importAndDrop(picture(), QStringLiteral("row0")));
@@ -684,6 +719,10 @@ protected:
         ASSERT_TRUE(first);
         ASSERT_NO_FATAL_FAILURE(chooseFromTimelineMenu(first->center(), QStringLiteral("Split Audio")));
         ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row6")).size() == 1; })) << "no music clip";
+        // A sound the user brings: a WAV imported into Media > Local and dropped after the music.
+        ASSERT_NO_FATAL_FAILURE(rowInSight(QStringLiteral("row6")));
+        ASSERT_NO_FATAL_FAILURE(importAndDrop(sound(), QStringLiteral("row6")));
+        ASSERT_NO_FATAL_FAILURE(rowInSight(QStringLiteral("row0")));
         // A text over the video: it finds its own row.
         ASSERT_NO_FATAL_FAILURE(firstLibraryTile(QStringLiteral("Text"), &tile));
         ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
@@ -726,7 +765,7 @@ protected:
                 return false;
             }
         }
-        return gProjectFile.contains(QLatin1String("/full-"));
+        return s.clips(QStringLiteral("row6")).size() >= 2 && gProjectFile.contains(QLatin1String("/full-"));
     }
 
     void ensureFullProject() {
@@ -806,6 +845,7 @@ TEST_F(JourneySweep, WelcomeAndEmptyProject) {
 TEST_F(JourneySweep, FullProjectMainWindow) {
     ASSERT_NO_FATAL_FAILURE(ensureFullProject());
     ASSERT_NO_FATAL_FAILURE(sweep(mainWindow(QStringLiteral("a clip of every kind"))));
+    ASSERT_NO_FATAL_FAILURE(sweepTimelineRows(QStringLiteral("a clip of every kind")));
     ASSERT_NO_FATAL_FAILURE(sweepMenuBar(QStringLiteral("a clip of every kind")));
 }
 
@@ -906,29 +946,23 @@ TEST_F(JourneySweep, ToolWindows) {
         const char* name;
         const char* button;
         const char* window; // empty: a panel of the main window
+        const char* select; // a row whose first clip is selected first (the tool takes it), or empty
     } tools[] = {
-        {"text to speech", "tool_tts", "ZVTTSMainWindowController"},
-        {"speech to subtitles", "tool_asr", ""},
-        {"export", "tool_export", ""},
-        {"voice-over", "tool_record", ""},
+        {"text to speech", "tool_tts", "ZVTTSMainWindowController", ""},
+        // enabled for a clip with sound, whatever the chapters before left selected
+        {"speech to subtitles", "tool_asr", "", "row6"},
+        {"export", "tool_export", "", ""},
+        {"voice-over", "tool_record", "", ""},
     };
     for (const auto& tool : tools) {
-        const QString button = QLatin1String(tool.button), window = QLatin1String(tool.window);
+        const QString button = QLatin1String(tool.button), window = QLatin1String(tool.window),
+                      select = QLatin1String(tool.select);
         QStringList before;
-        const auto open = [this, button, &before] {
-            ASSERT_NO_FATAL_FAILURE(closeExtraWindows());
-            if (s.widget(QStringLiteral("ZVEditPanel"))) {
-                closePanel();
-            }
-            focusMainWindow();
-            before = windowIds();
-            ASSERT_TRUE(s.clickWidget(button));
-            s.pause(500);
-        };
         // Its area: the window it opened, or the panel.
         const auto area = [this, &before]() -> std::optional<QRect> {
             for (const QString& id : windowIds()) {
-                if (!before.contains(id) && !id.startsWith(QLatin1String("QMenu"))) {
+                if (!before.contains(id) && !id.startsWith(QLatin1String("QMenu")) &&
+                    !id.startsWith(QLatin1String("QTipLabel#"))) {
                     const std::optional<QJsonObject> o = windowById(id);
                     if (o) {
                         return QRect(o->value("x").toInt(), o->value("y").toInt(), o->value("w").toInt(),
@@ -937,6 +971,23 @@ TEST_F(JourneySweep, ToolWindows) {
                 }
             }
             return panelArea();
+        };
+        const auto open = [this, button, select, &before, area] {
+            ASSERT_NO_FATAL_FAILURE(closeExtraWindows());
+            if (s.widget(QStringLiteral("ZVEditPanel"))) {
+                closePanel();
+            }
+            focusMainWindow();
+            if (!select.isEmpty()) {
+                ASSERT_NO_FATAL_FAILURE(rowInSight(select));
+                const std::optional<Found> cell = cellOn(select);
+                ASSERT_TRUE(cell) << "no clip on " << select.toStdString();
+                s.click(QPoint(cell->center().x(), cell->seen().top() + 6));
+                s.pause(150);
+            }
+            before = windowIds();
+            ASSERT_TRUE(s.clickWidget(button));
+            ASSERT_TRUE(s.waitFor([&] { return area().has_value(); })) << button.toStdString() << " opened nothing";
         };
         Q_UNUSED(window);
         ASSERT_NO_FATAL_FAILURE(sweep(Swept{QLatin1String(tool.name), open, area, [this] {
@@ -947,15 +998,18 @@ TEST_F(JourneySweep, ToolWindows) {
                                              }}));
     }
 
-    // The properties of the imported picture, from its tile's menu.
-    const auto properties = [this] {
-        ASSERT_NO_FATAL_FAILURE(closeExtraWindows());
-        Found tile;
-        ASSERT_NO_FATAL_FAILURE(localTile(picture(), &tile));
-        ASSERT_NO_FATAL_FAILURE(chooseFromTileMenu(tile, QStringLiteral("Properties")));
-        ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("ZVAttributeController")).has_value(); }, 5000));
-    };
-    ASSERT_NO_FATAL_FAILURE(sweep(Swept{QStringLiteral("media properties"), properties,
-                                        [this] { return windowArea(QStringLiteral("ZVAttributeController")); },
-                                        [this] { closeExtraWindows(); }}));
+    // The properties of the imported picture and sound, from their tiles' menus.
+    for (const QString& file : {picture(), sound()}) {
+        const auto properties = [this, file] {
+            ASSERT_NO_FATAL_FAILURE(closeExtraWindows());
+            Found tile;
+            ASSERT_NO_FATAL_FAILURE(localTile(file, &tile));
+            ASSERT_NO_FATAL_FAILURE(chooseFromTileMenu(tile, QStringLiteral("Properties")));
+            ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("ZVAttributeController")).has_value(); }, 5000));
+        };
+        ASSERT_NO_FATAL_FAILURE(sweep(Swept{QStringLiteral("media properties of ") + QFileInfo(file).suffix(),
+                                            properties,
+                                            [this] { return windowArea(QStringLiteral("ZVAttributeController")); },
+                                            [this] { closeExtraWindows(); }}));
+    }
 }

@@ -14,50 +14,11 @@
 
 namespace {
 
-using journey::cellsOn;
 using journey::Found;
+using journey::insertSubtitle;
+using journey::openTimeSheet;
 using journey::playheadAt;
-
-// A subtitle made the user's way: the playhead into the first clip, then the Text tab's Insert subtitle,
-// which opens the subtitle panel on it.
-void insertSubtitle(journey::Session& s) {
-    const QList<Found> main = cellsOn(s, QStringLiteral("row0"));
-    ASSERT_FALSE(main.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(playheadAt(s, main.first().seen().left() + 20));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "the new subtitle opened no panel";
-}
-
-// The time sheet from the subtitle row's clock button.
-std::optional<Found> openTimeSheet(journey::Session& s) {
-    if (!s.waitWidget(QStringLiteral("subtitleTimeButton")) || !s.clickWidget(QStringLiteral("subtitleTimeButton"))) {
-        return std::nullopt;
-    }
-    std::optional<Found> dialog;
-    s.waitFor([&] { return (dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"))).has_value(); });
-    return dialog;
-}
-
-// The eight number fields of the open time sheet, start then duration, hours to hundredths; read where
-// the window manager has put the sheet by now.
-QList<Found> timeFields(journey::Session& s) {
-    QList<Found> fields;
-    const std::optional<Found> dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"));
-    for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
-        const bool digits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
-        const bool known =
-            std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
-        if (dialog && dialog->rect().contains(f.center()) && digits && !known) {
-            fields << f;
-        }
-    }
-    std::sort(fields.begin(), fields.end(), [](const Found& a, const Found& b) {
-        return std::pair(a.center().y(), a.center().x()) < std::pair(b.center().y(), b.center().x());
-    });
-    return fields;
-}
+using journey::timeFields;
 
 double number(const QJsonValue& v) {
     return v.toDouble(-1);

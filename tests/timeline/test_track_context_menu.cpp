@@ -322,6 +322,18 @@ TEST_F(TrackContextMenu, PasteIntoTheSameRowOrByKindWithCopiesOfTheClips) {
     EXPECT_DOUBLE_EQ(sounds[1]->mediaOriginTime(), 7);
     EXPECT_TRUE(clipsOfRow(musicRow).empty());
     EXPECT_CONSISTENT();
+
+    // On the scrolled timeline, at a scale whose points are not whole frames, the paste goes to the
+    // frame nearest the click: the scroll counted once.
+    content->setSecondWidth(37);
+    ASSERT_GT(content->scrollOffsetX(), 0) << "the paste at 7 s scrolled the timeline";
+    rightClick(11.3, 0);
+    choose(TrackMenuItemTypePaste);
+    const auto third = clipsOfRow(audioRow);
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_TRUE(onFrameGrid(third[2]->mediaOriginTime(), 1e-6)) << third[2]->mediaOriginTime() << " s";
+    EXPECT_NEAR(third[2]->mediaOriginTime(), 11.3, 1.0 / 37 + 0.5 / ZVTrackGeometry::kFrameGridRate);
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(TrackContextMenu, SplitAudioThenUndoGivesTheClipItsSoundBack) {

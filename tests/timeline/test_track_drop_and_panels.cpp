@@ -281,6 +281,40 @@ TEST_F(TrackDropAndPanels, DropsOnTheMainTrackAndOnAJunction) {
     EXPECT_CONSISTENT();
 }
 
+// In an hour-long project, at scales whose points are not whole frames and scrolled deep into it, a
+// material dropped on another row lands, shows its shadow and puts the playhead on a whole frame
+// of the grid, the one nearest the pointer.
+TEST_F(TrackDropAndPanels, DropsOnOtherRowsLandOnTheFrameGrid) {
+    const struct {
+        double scale;     // points a second
+        double scrolledTo; // seconds at the visible area's left edge
+        double pointerX;  // in the visible area
+    } cases[] = {{12.7, 1800, 401}, {7.9, 3000, 333}, {3.1, 0, 517}, {31.9, 3500, 250}, {120, 60, 613}, {1, 0, 499}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.scale << " points a second at " << k.scrolledTo << " s");
+        TimelineFixture f;
+        ZVTrackContent& c = *f.content;
+        c.addMaterialViewWithSeekTime(photo(3600), 0);
+        const qint64 pip = 1;
+        ASSERT_EQ(c.dataSourceArray()[pip].trackType(), TrackTypePIP);
+        c.setSecondWidth(k.scale);
+        c.setScrollOffsetX(k.scrolledTo * k.scale);
+        const QPointF at(k.pointerX, c.contentItemArray()[pip]->frame().center().y());
+        ASSERT_TRUE(c.dropDestinationViewDraggingEntered(nullptr, libraryDrag(photo(2)).get(), at));
+        c.dropDestinationViewDraggingUpdated(nullptr, at);
+        const double pointer = (k.pointerX + c.scrollOffsetX()) / k.scale;
+        EXPECT_TRUE(onFrameGrid(c.dragDropShadowView()->frame().x() / k.scale, 1e-9)) << "the shadow between frames";
+        ASSERT_TRUE(c.dropDestinationViewPerformDragOperation(nullptr, at));
+        const auto cells = c.materialViewsOfTrack(pip);
+        ASSERT_EQ(cells.size(), 1);
+        const double start = cells.first()->materialModel()->mediaOriginTime();
+        EXPECT_TRUE(onFrameGrid(start, 1e-6)) << start << " s is between frames";
+        EXPECT_NEAR(start, pointer, 0.5 / ZVTrackGeometry::kFrameGridRate + 1e-6);
+        EXPECT_DOUBLE_EQ(c.seekTime(), start);
+        EXPECT_EQ(joined(f.problems()), "");
+    }
+}
+
 // ---- Panels and zoom segments ---------------------------------------------------------------------
 
 TEST_F(TrackDropAndPanels, PanelsOpenForTheCurrentClipExceptWhileZooming) {

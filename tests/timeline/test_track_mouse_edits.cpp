@@ -33,11 +33,6 @@ struct ClickDelegate : RecordingDelegate {
     void trackContentClickedOnZoomView(ZVTrackContent*, ZVTrackMaterialView* v) override { zoomClicked.push_back(v); }
 };
 
-bool onFrameGrid(double seconds) {
-    const double frames = seconds * ZVTrackGeometry::kFrameGridRate;
-    return std::fabs(frames - std::round(frames)) < 1e-6;
-}
-
 class TrackMouseEdits : public ::testing::Test, public TimelineFixture {
 protected:
     static void SetUpTestSuite() {

@@ -66,6 +66,13 @@ inline QList<ZVTrackCategoryModel> defaultRows() {
     return rows;
 }
 
+// A time within `tolerance` seconds of a whole frame of the timeline's grid (the engine counts whole
+// microseconds, so a time it was handed back from is on the grid within one).
+inline bool onFrameGrid(double seconds, double tolerance = 1e-6 / ZVTrackGeometry::kFrameGridRate) {
+    const double frames = std::round(seconds * ZVTrackGeometry::kFrameGridRate);
+    return std::fabs(seconds - frames / ZVTrackGeometry::kFrameGridRate) <= tolerance;
+}
+
 // A clip record of a kind lasting `seconds` from cut-in 0 (no file unless given).
 inline ZVTrackMaterialModelPtr clip(quint64 kind, double seconds, const QString& path = {}) {
     auto m = std::make_shared<ZVTrackMaterialModel>();
