@@ -2,7 +2,7 @@
 # The whole editor at 1000 main-track clips of distinct files on two cores, with the main-thread
 # watchdog on.
 # Usage: bench/editor/run.sh <build folder> [main-track clips]   (ZV_BENCH_CORES=6,7 pins to other
-# cores than 0,1)
+# cores than 0,1; ZV_BENCH_WRAP runs it under a profiler, e.g. ZV_BENCH_WRAP="heaptrack -o /tmp/editor")
 # The distinct 1080p files are made once and kept in ZV_BENCH_CACHE (default ~/.cache/zvedit-bench):
 # one clip encoded, then copied into a new file per clip with its own title (no encoding). The
 # picture-in-picture clip, music and 500 small files to import are made per run. The benchmark runs
@@ -40,4 +40,4 @@ rm "$media/import/seed.mp4"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
 XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/home/run" \
 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ZV_MAIN_TURN_LIMIT_MS=50 \
-    taskset -c "${ZV_BENCH_CORES:-0,1}" "$build/bench/editor/editor_bench" "$media" "$clips"
+    taskset -c "${ZV_BENCH_CORES:-0,1}" ${ZV_BENCH_WRAP:-} "$build/bench/editor/editor_bench" "$media" "$clips"

@@ -1,5 +1,6 @@
 #include "data/ZVThumbnailCache.h"
 
+#include "platform/Dispatch.h"
 #include "rdve.h"
 
 #include <QThread>
@@ -143,6 +144,44 @@ void ZVThumbnailCache::clear() {
         }
     }
     // Readers close here, outside the lock.
+}
+
+int ZVThumbnailCache::openReaders() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(readers_.size());
+}
+
+void ZVThumbnailCache::setReaderRestMs(int ms) {
+    std::lock_guard lock(mutex_);
+    readerRestMs_ = std::max(0, ms);
+}
+
+void ZVThumbnailCache::closeReadersAtRestLocked() {
+    if (readers_.empty() || closing_) {
+        return;
+    }
+    const quint64 generation = ++restGeneration_;
+    const int restMs = readerRestMs_;
+    const std::weak_ptr<int> life = life_;
+    zv::Dispatch::after(restMs, [this, generation, life] {
+        if (life.expired()) {
+            return;
+        }
+        std::vector<std::shared_ptr<Reader>> closing;
+        std::lock_guard lock(mutex_);
+        if (generation != restGeneration_ || workers_ > 0) {
+            return; // asks came since: their last worker checks again when it ends
+        }
+        for (auto it = readers_.begin(); it != readers_.end();) {
+            if (!(*it)->busy && (*it)->waiting.empty()) {
+                closing.push_back(*it);
+                it = readers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // `closing` is declared before the lock: the readers close once it is let go.
+    });
 }
 
 std::shared_ptr<ZVThumbnailCache::Reader> ZVThumbnailCache::readerForLocked(const QString& path) {
@@ -314,6 +353,9 @@ void ZVThumbnailCache::work() {
             if (!ask && dropped.empty()) {
                 // Under the lock: an ask made from now on starts a worker of its own.
                 --workers_;
+                if (workers_ == 0) {
+                    closeReadersAtRestLocked();
+                }
                 workersDone_.notify_all();
                 return;
             }

@@ -72,6 +72,11 @@ public:
     void setHeld(bool held);
     // Forgets every picture and closes the readers no ask is using.
     void clear();
+    // Readers kept now (each holds a decoder and its pictures). Once no ask has come for
+    // `readerRestMs` (5 s; tests set less), the readers close: an editor at rest keeps no decoder
+    // for the thumbnails it has made. Needs the main loop.
+    int openReaders() const;
+    void setReaderRestMs(int ms);
 
 private:
     struct Reader;
@@ -85,6 +90,8 @@ private:
     QImage decode(Reader& reader, int mode, const Ask& ask);
     std::shared_ptr<Reader> readerForLocked(const QString& path);
     void closeIdleReadersLocked(std::vector<std::shared_ptr<Reader>>& closing);
+    // Called by the last worker to end: closes the readers once no ask came for the rest time.
+    void closeReadersAtRestLocked();
     QImage cached(const QString& key); // null when not kept
     void keep(const QString& key, const QImage& picture);
     void trimLocked();
@@ -97,6 +104,9 @@ private:
     QHash<QString, Pictures::iterator> byKey_;
     std::list<std::shared_ptr<Reader>> readers_; // most recently used first
     int workers_ = 0;
+    int readerRestMs_ = 5000;
+    quint64 restGeneration_ = 0; // moved by every worker that ends: a rest check of an older one is void
+    std::shared_ptr<int> life_ = std::make_shared<int>(0); // rest checks outliving a private cache see it gone
     bool closing_ = false;
     bool held_ = false;
     std::condition_variable workersDone_;

@@ -1259,6 +1259,12 @@ void plantPacked(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& items, int& nextT
 // A scene that is one opaque medium filling the frame at the canvas size needs no compositing:
 // its own playlist is the scene (saves a fill and a full-frame copy per frame). A key or a mask
 // makes it transparent, and only the compositor lays transparency over the background.
+// Whether a box (fractions of the frame) covers a W×H frame to within half a pixel at each edge.
+bool fillsFrame(const FRect& box, int W, int H) {
+    return std::fabs(box.left) * W <= 0.5 && std::fabs(box.top) * H <= 0.5 && std::fabs(1 - box.right) * W <= 0.5 &&
+           std::fabs(1 - box.bottom) * H <= 0.5;
+}
+
 bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
     if (s.media.size() != 1 || s.status == 0 || !c.opt.withVideo || m.src.isPicture || !m.src.hasVideo ||
         m.src.hasAlpha)
@@ -1268,7 +1274,10 @@ bool isPlainFullFrame(const Ctx& c, const Scene& s, const Media& m) {
         f.displayMode == 1 || !f.zooms.empty() || !f.animation.configPath.empty() || f.chromaKey.enable ||
         !f.maskPath.empty())
         return false;
-    if (m.showRectSet && !m.showRect.isFull())
+    // A box fitted to a frame whose shape is a rounding away from the source's (a 616×346 preview
+    // of a 16:9 clip) misses the frame's edges by a fraction of a pixel: it fills the frame as
+    // shown, and composing it would cost each such clip a tractor, a colour base and a playlist.
+    if (m.showRectSet && !fillsFrame(m.showRect, c.W, c.H))
         return false;
     // At another size our decoder scales the picture to the frame as it decodes, as the
     // compositor would scale it into a box that fills the frame: a scaled scene needs no

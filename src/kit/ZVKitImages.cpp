@@ -28,11 +28,20 @@ QPixmap namedOrDrawn(const QString& name, QSize size, const std::function<void(Q
     if (!pm.isNull()) {
         return pm;
     }
+    // Drawn once per name and size and shared: a timeline draws the same kind icon for each of
+    // a thousand clips.
+    const QString key = QStringLiteral("zvkit-drawn:%1x%2:").arg(size.width()).arg(size.height()) + name;
+    if (QPixmapCache::find(key, &pm)) {
+        return pm;
+    }
     pm = QPixmap(size);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+    }
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 

@@ -17,6 +17,7 @@
 #include "kit/ZVDesktopLink.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
+#include "platform/HeapTrim.h"
 #include "platform/NotificationCenter.h"
 #include "rdve_start.h"
 #include "platform/Notifications.h"
@@ -65,6 +66,7 @@ AppDelegate* AppDelegate::sharedAppDelegate() {
 }
 
 void AppDelegate::registerServices() {
+    zv::HeapTrim::start();
     ZVTextServices::install();
     ZVSubtitlePanel::registerPanel();
     zv::preview::registerEngineViewFactory();

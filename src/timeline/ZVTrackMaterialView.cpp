@@ -27,10 +27,6 @@ namespace {
 
 // The kind pictures are application resources; a plain glyph stands in when one is missing.
 QPixmap kindImage(const QString& name) {
-    QPixmap image = ZVKitImages::named(name);
-    if (!image.isNull()) {
-        return image;
-    }
     QString glyph = QStringLiteral("T");
     if (name == "iconVideo") {
         glyph = QStringLiteral("▶");
@@ -41,19 +37,16 @@ QPixmap kindImage(const QString& name) {
     } else if (name == "iconAudio") {
         glyph = QStringLiteral("♪");
     }
-    QPixmap drawn(32, 32);
-    drawn.fill(Qt::transparent);
-    QPainter p(&drawn);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(255, 255, 255, 60));
-    p.setPen(QPen(Qt::white, 2));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    QFont font;
-    font.setPixelSize(20);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
-    return drawn;
+    return ZVKitImages::namedOrDrawn(name, QSize(32, 32), [&](QPainter& p) {
+        p.setBrush(QColor(255, 255, 255, 60));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+        QFont font;
+        font.setPixelSize(20);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
+    });
 }
 
 QPixmap pixmapFromFile(const QString& path) {

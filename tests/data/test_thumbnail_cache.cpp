@@ -1,9 +1,12 @@
 #include "data/ZVThumbnailCache.h"
 #include "fixtures/media_fixtures.h"
+#include "platform/Dispatch.h"
 #include "rdve_diag.h"
 #include "support/test_paths.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 
@@ -219,4 +222,38 @@ TEST(ThumbnailCache, UnwantedAsksAreDroppedAndUnreadableFilesFail) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::pair<int, ZVThumbnailCache::Stage>>{{0, ZVThumbnailCache::Stage::Dropped},
                                                                          {1, ZVThumbnailCache::Stage::Failed}}));
+}
+
+// A reader holds its file, a decoder and its pictures: an editor at rest after a screen of
+// thumbnails held them for good (eight files' decoders, 30 MB of 1080p). Once no ask has come for
+// the rest time they close, and the next ask opens the file again.
+TEST(ThumbnailCache, ReadersCloseOnceNoAskCameForTheRestTime) {
+    zvtest::TempDir dir;
+    zvtest::IndexedSpec spec;
+    spec.frames = 50;
+    spec.step = kStep;
+    const std::string path = dir.file("rest.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(path, spec));
+    const QString file = QString::fromStdString(path);
+    // Descriptors of this process open on the file.
+    const auto opened = [&] {
+        int n = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+            n += fd.symLinkTarget() == file ? 1 : 0;
+        }
+        return n;
+    };
+
+    ZVThumbnailCache cache;
+    cache.setReaderRestMs(300);
+    for (int round = 0; round < 2; ++round) {
+        const double at = 0.5 + round; // not a picture kept from the round before
+        const QImage picture = cache.frame(file, micros(at), QSize(32, 24));
+        ASSERT_FALSE(picture.isNull()) << "round " << round;
+        EXPECT_NEAR(qGray(picture.pixel(16, 12)), expectedGrey(at), 4) << "round " << round;
+        EXPECT_EQ(cache.openReaders(), 1) << "round " << round;
+        EXPECT_GE(opened(), 1) << "round " << round;
+        EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return cache.openReaders() == 0 && opened() == 0; }, 20000))
+            << "round " << round;
+    }
 }

@@ -64,6 +64,7 @@ struct Clip {
     double speed = 1;
     int bright = 0;
     bool transition = false;
+    SLIDE_RECT rect{0, 0, 1, 1};
 };
 struct Pip {
     RDVE_SCENE scene = nullptr;
@@ -157,7 +158,7 @@ protected:
     static void addClip(RDVE_HANDLE vv, Clip& c) {
         c.scene = rdVECreateScene(c.start, c.end);
         c.media = rdVESceneAddMedia(c.scene, sources[size_t(c.src)].c_str());
-        rdVESetMediaShowRect(c.media, SLIDE_RECT{0, 0, 1, 1});
+        rdVESetMediaShowRect(c.media, c.rect);
         applyClip(c);
         rdVEAddScene(vv, c.scene);
         applyTransition(vv, c);
@@ -856,6 +857,45 @@ TEST_F(Scale, PlainClipsAreCutsOfTheirSourcesAndShowTheirFrames) {
     clips[10].transition = true;
     applyTransition(vv, clips[10]);
     checkAll("transition");
+}
+
+// A clip fitted to a frame whose shape is a rounding away from its own (the editor fits a 16:9 clip
+// into a 616×346 preview: a box a tenth of a pixel in from each side) fills the frame as shown: it
+// is a plain cut too, not a composed scene with a colour base and a playlist of its own, and shows
+// its frames. A box three pixels in is composed, its bars drawn.
+TEST_F(Scale, ClipsFittedToWithinAPixelOfTheFrameArePlainCuts) {
+    View* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    const int64_t len = 4 * kFrameUs;
+    const float in = 0.1f / W; // a tenth of a pixel
+    std::vector<Clip> clips(12);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        clips[i].src = 1 + int(i % 2);
+        clips[i].start = int64_t(i) * len;
+        clips[i].end = clips[i].start + len;
+        clips[i].cutIn = int64_t(10 + i) * kFrameUs; // frames whose greys tell them apart
+        clips[i].rect = i % 2 ? SLIDE_RECT{in, 0, 1 - in, 1} : SLIDE_RECT{0, in, 1, 1 - in};
+        addClip(vv, clips[i]);
+    }
+    const int64_t playlists = rdVEDiagPlaylistsMade();
+    for (size_t i = 0; i < clips.size(); i += 3)
+        EXPECT_EQ(showsSourceFrame(pictureAt(vv, view, clips[i].start + kFrameUs), clips[i].start + kFrameUs,
+                                   clips[i].src, int(11 + i)),
+                  "")
+            << "clip " << i;
+    EXPECT_EQ(checkGraph(vv), "");
+    EXPECT_LE(rdVEDiagPlaylistsMade() - playlists, 4) << "the track and its chunk, not one per clip";
+
+    // three pixels in at each side: black bars either side of the picture
+    clips[0].rect = SLIDE_RECT{3.0f / W, 0, 1 - 3.0f / W, 1};
+    rdVESetMediaShowRect(clips[0].media, clips[0].rect);
+    const std::vector<uint8_t> barred = pictureAt(vv, view, kFrameUs);
+    ASSERT_FALSE(barred.empty());
+    for (int x : {0, W - 1}) {
+        const uint8_t* px = &barred[(size_t(H / 2) * W + size_t(x)) * 4];
+        EXPECT_LT(px[0] + px[1] + px[2], 30) << "column " << x;
+    }
+    EXPECT_EQ(checkGraph(vv), "");
 }
 
 // Silent picture-in-picture clips are cuts of their sources too, placed by their zv_place filters:

@@ -116,6 +116,10 @@ TEST(TrackMaterialView, ShowsPictureIconAndLabelsByKind) {
     EXPECT_TRUE(audioCell->contentImageView()->isHidden()) << "no thumbnail, no picture";
     EXPECT_FALSE(audioCell->iconImageView()->isHidden());
     EXPECT_FALSE(audioCell->nameLabel()->isHidden());
+    // Cells of one kind share one icon, not a picture drawn for each of a thousand clips.
+    auto otherVideoCell = cellFor(material(MaterialTypeVideo, 4, 0, 4), 50);
+    EXPECT_EQ(otherVideoCell->iconImageView()->image().cacheKey(), cell->iconImageView()->image().cacheKey());
+    EXPECT_NE(audioCell->iconImageView()->image().cacheKey(), cell->iconImageView()->image().cacheKey());
 
     auto subtitle = material(MaterialTypeSubtitle, 0, 0, 4);
     auto subtitleCell = cellFor(subtitle, 50, 33);
