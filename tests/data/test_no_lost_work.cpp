@@ -477,25 +477,42 @@ TEST(PackageLimits, EveryEntryHasARatioCapAndTheEntryCountIsCapped) {
 
 // ---- Killed writes ------------------------------------------------------------------------------
 
-// The child's side: saves a project, a setting, the recent list and an archive in turn, for
-// ever, until it is killed.
+// The stages of a round of writes, each announced on the child's standard output as it begins.
+const char* const kWriteStages[] = {"project", "settings", "recent", "archive"};
+
+// One round of the writes the kills cut into: the project (the large version in odd rounds), a
+// setting, the recent list and an archive, with `stage` called as each begins.
+template <typename Stage>
+void writeRound(int round, const QString& dir, ZVProjectManager& pm, zv::UserDefaults& settings, Stage stage) {
+    const auto layout = rows({TrackTypeMain});
+    const ZVMaterialArrayDic small = timeline(3, dir + QStringLiteral("/media.bin"));
+    const ZVMaterialArrayDic project = round % 2 ? timeline(300, dir + QStringLiteral("/media.bin")) : small;
+    stage(round, 0);
+    pm.saveDocToFile(dir + QStringLiteral("/Trip.zvp"), layout, project);
+    stage(round, 1);
+    settings.setInteger(round, QStringLiteral("round"));
+    stage(round, 2);
+    ZVRecentlyManager::sharedManager().saveCurrentFileToRecently(dir + QStringLiteral("/p%1.zvp").arg(round % 7));
+    stage(round, 3);
+    pm.setArchiveZipFile(dir + QStringLiteral("/Trip.zip"));
+    pm.setIsCancelArchive(false);
+    pm.archiveDocToZipFile(QString(), layout, small, {});
+}
+
+// The child's side: writes round after round from ZV_NOLOST_ROUND on, until it is killed.
 TEST(NoLostWorkChild, WriteLoop) {
     if (!childMode("write-loop")) {
         GTEST_SKIP() << "runs only as a child of the kill test";
     }
     const QString dir = qEnvironmentVariable("ZV_NOLOST_DIR");
     ZVProjectManager pm;
-    const auto layout = rows({TrackTypeMain});
-    const ZVMaterialArrayDic small = timeline(3, dir + QStringLiteral("/media.bin"));
-    const ZVMaterialArrayDic big = timeline(300, dir + QStringLiteral("/media.bin"));
     zv::UserDefaults settings(dir + QStringLiteral("/defaults.json"));
-    pm.setArchiveZipFile(dir + QStringLiteral("/Trip.zip"));
-    for (int i = 0;; ++i) {
-        pm.saveDocToFile(dir + QStringLiteral("/Trip.zvp"), layout, i % 2 ? big : small);
-        settings.setInteger(i, QStringLiteral("round"));
-        ZVRecentlyManager::sharedManager().saveCurrentFileToRecently(dir + QStringLiteral("/p%1.zvp").arg(i % 7));
-        pm.setIsCancelArchive(false);
-        pm.archiveDocToZipFile(QString(), layout, small, {});
+    const auto announce = [](int round, int which) {
+        std::printf("write-stage %d %s\n", round, kWriteStages[which]);
+        std::fflush(stdout);
+    };
+    for (int i = qEnvironmentVariableIntValue("ZV_NOLOST_ROUND");; ++i) {
+        writeRound(i, dir, pm, settings, announce);
     }
 }
 
@@ -513,31 +530,62 @@ TEST(KilledWrites, KillsDuringSavesSettingsRecentListsAndArchivesLoseNothing) {
             media.write(block); // incompressible: the zip takes a while
         }
     }
+    // Every file exists whole before the first kill, so each kill cuts into a write over an
+    // earlier version, and each child is killed in its first round.
+    {
+        ZVProjectManager pm;
+        zv::UserDefaults settings(dir + QStringLiteral("/defaults.json"));
+        writeRound(0, dir, pm, settings, [](int, int) {});
+        ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("/Trip.zip")));
+    }
     QProcessEnvironment env = forChild("write-loop");
     env.insert(QStringLiteral("ZV_NOLOST_DIR"), dir);
     QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     all.insert(env);
     // A few rounds in the ordinary run; ZV_KILL_ROUNDS=1000 for the long run by hand.
     const int rounds = qEnvironmentVariableIsSet("ZV_KILL_ROUNDS") ? qEnvironmentVariableIntValue("ZV_KILL_ROUNDS") : 8;
+    // Each round kills a child inside a chosen stage, in turn, after waiting for the child to
+    // announce it: however slow the machine, every stage is cut into. The waits have bounds only a
+    // hang reaches, and together stay inside the suite's time limit.
+    QElapsedTimer whole;
+    whole.start();
+    const qint64 budgetMs = 420000;
     QRandomGenerator random(4242);
     int zipsSeen = 0;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
+    for (int round = 0; round < std::max(rounds, 4); ++round) {
+        const int target = round % 4;
+        // Odd rounds write the large project, so the project's kills cut into the longer write.
+        const int childRound = 2 * round + 1;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", killed in the " << kWriteStages[target] << " stage");
         QProcess child;
+        all.insert(QStringLiteral("ZV_NOLOST_ROUND"), QString::number(childRound));
         child.setProcessEnvironment(all);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=NoLostWorkChild.WriteLoop")});
-        ASSERT_TRUE(child.waitForStarted(5000));
-        QElapsedTimer started;
-        started.start();
-        while (!QFileInfo::exists(dir + QStringLiteral("/Trip.zvp")) && started.elapsed() < 60000) {
-            QThread::msleep(5);
+        ASSERT_TRUE(child.waitForStarted(60000));
+        const QByteArray awaited = QByteArray("write-stage ") + QByteArray::number(childRound) + ' ' + kWriteStages[target];
+        bool reached = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!reached && child.state() == QProcess::Running && waited.elapsed() < 120000 &&
+               whole.elapsed() < budgetMs) {
+            child.waitForReadyRead(500);
+            while (!reached && child.canReadLine()) {
+                reached = child.readLine().contains(awaited);
+            }
         }
-        // A sanitizer build runs the child several times slower: the kills land as far into its work.
-        QThread::msleep((50 + random.bounded(400)) * (std::getenv("ZV_SANITIZER_RUN") ? 6 : 1));
+        if (!reached) {
+            child.kill();
+            child.waitForFinished(60000);
+            FAIL() << "the child did not begin the stage (it " << (child.exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
+                   << " with " << child.exitCode() << " after " << waited.elapsed() << " ms)";
+        }
+        // Somewhere inside the stage (or just past it): the archive's stage lasts longest.
+        const int within = target == 3 ? 300 : 20;
+        QThread::msleep(random.bounded(within) * (std::getenv("ZV_SANITIZER_RUN") ? 6 : 1));
         child.kill();
-        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_TRUE(child.waitForFinished(60000));
 
         // The project is one of the two versions, whole.
         const size_t clips = clipCount(readAll(dir + QStringLiteral("/Trip.zvp")));
@@ -546,17 +594,15 @@ TEST(KilledWrites, KillsDuringSavesSettingsRecentListsAndArchivesLoseNothing) {
         zv::UserDefaults settings(dir + QStringLiteral("/defaults.json"));
         EXPECT_TRUE(settings.writeRefusal().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/defaults.json.bad")));
-        // The recent list reads whole.
-        if (QFileInfo::exists(recentListPath())) {
-            EXPECT_TRUE(zv::plist::readFile(recentListPath()).has_value());
-            EXPECT_FALSE(QFileInfo::exists(recentListPath() + QStringLiteral(".bad")));
-        }
-        // An archive at its name is whole.
-        if (QFileInfo::exists(dir + QStringLiteral("/Trip.zip"))) {
+        // The recent list is there and reads whole.
+        EXPECT_TRUE(zv::plist::readFile(recentListPath()).has_value());
+        EXPECT_FALSE(QFileInfo::exists(recentListPath() + QStringLiteral(".bad")));
+        // The archive at its name is there and whole: the old one or the new.
+        {
             int error = 0;
             zip_t* z = zip_open(QFile::encodeName(dir + QStringLiteral("/Trip.zip")).constData(),
                                 ZIP_RDONLY | ZIP_CHECKCONS, &error);
-            EXPECT_NE(z, nullptr) << "a broken archive at the chosen name";
+            EXPECT_NE(z, nullptr) << "no whole archive at the chosen name";
             if (z) {
                 ++zipsSeen;
                 zip_discard(z);
@@ -566,8 +612,8 @@ TEST(KilledWrites, KillsDuringSavesSettingsRecentListsAndArchivesLoseNothing) {
     // The next start removes every leftover of the killed runs.
     ZVProjectManager::cleanStaleDrafts(0);
     EXPECT_EQ(editorTemporariesIn(dir), QStringList());
-    EXPECT_GT(zipsSeen, 0) << "no run got as far as an archive";
-    std::printf("kill rounds: %d, archives found whole: %d\n", rounds, zipsSeen);
+    std::printf("kill rounds: %d, archives found whole: %d, in %lld ms\n", std::max(rounds, 4), zipsSeen,
+                static_cast<long long>(whole.elapsed()));
 }
 
 // ---- Numbers out of range -----------------------------------------------------------------------
