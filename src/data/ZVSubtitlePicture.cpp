@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
@@ -156,6 +157,21 @@ QImage textImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
                                : ZVSubtitlePicture::plainTextImage(piece, videoSize);
 }
 
+// Where painted captions are drawn: a thread of Qt's own. Qt keeps its font engines per thread and
+// never frees those of threads it did not start (the engine's rendering threads, made anew as the
+// preview starts again). Never destroyed, as the engine may paint until its own end.
+QObject* paintingContext() {
+    static QObject* const context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("zv-caption-painter"));
+        thread->start();
+        auto* o = new QObject;
+        o->moveToThread(thread);
+        return o;
+    }();
+    return context;
+}
+
 // The engine's painter: on its rendering threads, several at once.
 int32_t paintCaption(void*, const char* key, uint8_t* rgba, int32_t width, int32_t height, int32_t stride) {
     PaintedPiece found;
@@ -173,7 +189,9 @@ int32_t paintCaption(void*, const char* key, uint8_t* rgba, int32_t width, int32
     }
     // Drawing records proportions in the piece: a copy of its own keeps the shared one unchanged.
     auto piece = std::static_pointer_cast<ZVSubtitleTextModel>(found.piece->copy());
-    QImage image = textImage(*piece, found.videoSize);
+    QImage image;
+    QMetaObject::invokeMethod(
+        paintingContext(), [&] { image = textImage(*piece, found.videoSize); }, Qt::BlockingQueuedConnection);
     if (image.isNull()) {
         return 0;
     }
