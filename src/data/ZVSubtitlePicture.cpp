@@ -2,6 +2,7 @@
 
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
+#include "rdve_caption.h"
 
 #include <QDir>
 #include <QFont>
@@ -10,10 +11,16 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -72,6 +79,10 @@ std::vector<ZVSubtitleBaseModelPtr> ZVSubtitlePicture::convertSubtitleJsonToArra
 }
 
 QString ZVSubtitlePicture::plainTextPicture(ZVSubtitleTextModel& piece, QSizeF videoSize, const QString& directory) {
+    return savePng(plainTextImage(piece, videoSize), directory);
+}
+
+QImage ZVSubtitlePicture::plainTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
     // Font sizes are authored for a 1080-line frame.
     const double frameHeight = videoSize.height() > 0 ? videoSize.height() : 1080.0;
     QFont font(piece.fontName().isEmpty() ? QStringLiteral("Sans Serif") : piece.fontName());
@@ -118,7 +129,102 @@ QString ZVSubtitlePicture::plainTextPicture(ZVSubtitleTextModel& piece, QSizeF v
     p.end();
 
     piece.setAspectRatio(static_cast<double>(w) / h);
-    return savePng(image, directory);
+    return image;
+}
+
+namespace {
+
+// What painted captions show, by key: a copy of the piece as it was when its caption was made.
+struct PaintedPiece {
+    std::shared_ptr<const ZVSubtitleTextModel> piece;
+    QSizeF videoSize;
+};
+
+// Never destroyed: the engine lets go of its captions' keys as it goes, after static destruction.
+QMutex& paintedMutex() {
+    static auto* mutex = new QMutex;
+    return *mutex;
+}
+
+std::unordered_map<std::string, PaintedPiece>& painted() {
+    static auto* pieces = new std::unordered_map<std::string, PaintedPiece>;
+    return *pieces;
+}
+
+QImage textImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+    const auto r = current();
+    return r.subtitleTextImage ? r.subtitleTextImage(piece, videoSize)
+                               : ZVSubtitlePicture::plainTextImage(piece, videoSize);
+}
+
+// Where painted captions are drawn: a thread of Qt's own. Qt keeps its font engines per thread and
+// never frees those of threads it did not start (the engine's rendering threads, made anew as the
+// preview starts again). Never destroyed, as the engine may paint until its own end.
+QObject* paintingContext() {
+    static QObject* const context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("zv-caption-painter"));
+        thread->start();
+        auto* o = new QObject;
+        o->moveToThread(thread);
+        return o;
+    }();
+    return context;
+}
+
+// The engine's painter: on its rendering threads, several at once.
+int32_t paintCaption(void*, const char* key, uint8_t* rgba, int32_t width, int32_t height, int32_t stride) {
+    PaintedPiece found;
+    {
+        QMutexLocker lock(&paintedMutex());
+        if (!rgba) {
+            painted().erase(key); // its caption is gone
+            return 1;
+        }
+        const auto it = painted().find(key);
+        if (it == painted().end()) {
+            return 0;
+        }
+        found = it->second;
+    }
+    // Drawing records proportions in the piece: a copy of its own keeps the shared one unchanged.
+    auto piece = std::static_pointer_cast<ZVSubtitleTextModel>(found.piece->copy());
+    QImage image;
+    QMetaObject::invokeMethod(
+        paintingContext(), [&] { image = textImage(*piece, found.videoSize); }, Qt::BlockingQueuedConnection);
+    if (image.isNull()) {
+        return 0;
+    }
+    if (image.width() != width || image.height() != height) {
+        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    image.convertTo(QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(rgba + size_t(y) * size_t(stride), image.constScanLine(y), size_t(width) * 4);
+    }
+    return 1;
+}
+
+} // namespace
+
+RDVE_CAPTION ZVSubtitlePicture::createPaintedCaption(RDVE_HANDLE vv, ZVSubtitleTextModel& piece, QSizeF videoSize,
+                                                     int64_t startUs, int64_t endUs) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { rdVESetCaptionPainter(&paintCaption, nullptr); });
+    const auto r = current();
+    const QSize size = r.subtitleTextSize ? r.subtitleTextSize(piece, videoSize)
+                                          : plainTextImage(piece, videoSize).size();
+    if (size.isEmpty()) {
+        return nullptr;
+    }
+    // One key per caption made: an edited piece gets a caption (and a picture) of its own.
+    static std::atomic<quint64> made{0};
+    const std::string key = std::to_string(++made);
+    {
+        QMutexLocker lock(&paintedMutex());
+        painted()[key] = {std::static_pointer_cast<const ZVSubtitleTextModel>(piece.copy()), videoSize};
+    }
+    return rdVECreatePaintedCaption(vv, key.c_str(), size.width(), size.height(), startUs, endUs, piece.rtShow());
 }
 
 QString ZVSubtitlePicture::plainColorPicture(ZVSubtitleColorModel& piece, QSizeF videoSize, const QString& directory) {

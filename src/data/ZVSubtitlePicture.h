@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/ZVSubtitleBaseModel.h"
+#include "rdve.h"
 
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 
@@ -20,6 +22,10 @@ struct ZVSubtitlePictureRenderer {
     // The pieces of a text template's description file, placed and rendered; empty when unreadable.
     std::function<std::vector<ZVSubtitleBaseModelPtr>(const QString& path, QSizeF videoSize)>
         convertSubtitleJsonToArray;
+    // The picture convertSubtitleText writes, not written (recording the same in the piece); null
+    // on failure. And its size alone, without drawing it; empty on failure.
+    std::function<QImage(ZVSubtitleTextModel& piece, QSizeF videoSize)> subtitleTextImage;
+    std::function<QSize(ZVSubtitleTextModel& piece, QSizeF videoSize)> subtitleTextSize;
 };
 
 class ZVSubtitlePicture {
@@ -31,7 +37,14 @@ public:
     static QString convertSubtitleColor(ZVSubtitleColorModel& piece, QSizeF videoSize);
     static std::vector<ZVSubtitleBaseModelPtr> convertSubtitleJsonToArray(const QString& path, QSizeF videoSize);
 
+    // The engine caption of a text piece whose picture is drawn only when a frame shows it
+    // (rdve_caption.h), in preview and export alike: no file, and only the latest few pictures kept.
+    // Records in the piece what convertSubtitleText does. Null on failure.
+    static RDVE_CAPTION createPaintedCaption(RDVE_HANDLE vv, ZVSubtitleTextModel& piece, QSizeF videoSize,
+                                             int64_t startUs, int64_t endUs);
+
     // The plain renderer, into `directory` (the cache's subtitle-picture folder when empty).
     static QString plainTextPicture(ZVSubtitleTextModel& piece, QSizeF videoSize, const QString& directory = {});
+    static QImage plainTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize);
     static QString plainColorPicture(ZVSubtitleColorModel& piece, QSizeF videoSize, const QString& directory = {});
 };

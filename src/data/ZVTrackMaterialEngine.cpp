@@ -451,9 +451,10 @@ void ZVTrackMaterialEngine::addSubtitleClip(const ZVTrackMaterialModelPtr& model
         }
         if (n > 0) {
             // The box stays as saved: fitting it to the new picture again moved it by rounding at
-            // every reopening.
+            // every reopening. The picture is drawn when shown (addSubtitle): a project of ten
+            // thousand subtitles opens without making ten thousand pictures.
             if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
-                text->setFilePath(ZVSubtitlePicture::convertSubtitleText(*text, F));
+                text->setFilePath(QString());
             }
         }
         addSubtitle(piece, model, 0);
@@ -562,7 +563,10 @@ void ZVTrackMaterialEngine::addSubtitle(const ZVSubtitleBaseModelPtr& piece, con
     const ZVClipTimes t(*model);
     piece->setNTimelineStart(t.S);
     piece->setNTimelineEnd(t.E0);
-    RDVE_CAPTION h = rdVECreateCaption(vv, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
+    auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get());
+    RDVE_CAPTION h = text && piece->filePath().isEmpty()
+                         ? ZVSubtitlePicture::createPaintedCaption(vv, *text, virualVideo().videoFrameSize(), t.S, t.E0)
+                         : rdVECreateCaption(vv, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
     if (!h) {
         return; // nothing to set up on a caption the engine could not make
     }

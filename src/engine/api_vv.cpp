@@ -3,6 +3,8 @@
 // model (vv_model.h); the MLT graph is built from it when an export (or the preview) starts.
 #include "preview.h"
 #include "rdve.h"
+#include "rdve_caption.h"
+#include "services.h"
 #include "vv_model.h"
 
 #include <algorithm>
@@ -86,6 +88,8 @@ void freeCaption(void* h) {
     auto c = lookupCaption(h);
     if (!c)
         return;
+    if (!c->paintedKey.empty())
+        releasePaintedCaption(c->paintedKey);
     if (auto vv = lookupVV(c->vv)) {
         auto& v = vv->captions;
         v.erase(std::remove(v.begin(), v.end(), h), v.end());
@@ -262,6 +266,19 @@ template <class F> int32_t withTransition(RDVE_HANDLE vvh, RDVE_SCENE sh, F fn) 
 
 int32_t colourValue(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
+// Gives a made caption its times and place and a handle in its vv; null when no handle is left.
+RDVE_CAPTION addCaption(VirtualVideo& vv, RDVE_HANDLE vvh, const std::shared_ptr<Caption>& c, int64_t s, int64_t e,
+                        SLIDE_RECT rect) {
+    c->vv = vvh;
+    c->startUs = s;
+    c->endUs = e;
+    c->rect = toF(rect);
+    c->self = reg().add(Kind::Caption, c);
+    if (!c->self)
+        return nullptr;
+    vv.captions.push_back(c->self);
+    return c->self;
+}
 } // namespace
 
 extern "C" {
@@ -892,15 +909,28 @@ RDVE_CAPTION rdVECreateCaption(RDVE_HANDLE vvh, const char* picture, int64_t s, 
     c->src = probed.info;
     if (!probed.ok || (!c->src.isPicture && !c->src.hasVideo))
         return nullptr;
-    c->vv = vvh;
-    c->startUs = s;
-    c->endUs = e;
-    c->rect = toF(rect);
-    c->self = reg().add(Kind::Caption, c);
-    if (!c->self)
+    return addCaption(*vv, vvh, c, s, e, rect);
+}
+
+RDVE_CAPTION rdVECreatePaintedCaption(RDVE_HANDLE vvh, const char* key, int32_t width, int32_t height, int64_t s,
+                                      int64_t e, SLIDE_RECT rect) {
+    ZV_INIT_OR(nullptr);
+    traceCall("rdVECreatePaintedCaption", "%p %s %d %d %lld %lld", vvh, key ? key : "(null)", width, height,
+              (long long)s, (long long)e);
+    auto vv = lookupVV(vvh);
+    if (!vv || !key || !*key || width < 1 || height < 1 || width > 16384 || height > 16384 || !validSpan(s, e) ||
+        !finiteRect(rect))
         return nullptr;
-    vv->captions.push_back(c->self);
-    return c->self;
+    auto c = std::make_shared<Caption>();
+    // The graph opens "zv_caption:<width>:<height>:<key>", which asks the painter when shown.
+    c->src.path = "zv_caption:" + std::to_string(width) + ":" + std::to_string(height) + ":" + key;
+    c->src.service = "zv_caption";
+    c->src.isPicture = true;
+    c->src.hasAlpha = true;
+    c->src.width = width;
+    c->src.height = height;
+    c->paintedKey = key;
+    return addCaption(*vv, vvh, c, s, e, rect);
 }
 
 int32_t rdVEAddCaption(RDVE_HANDLE vvh, int32_t level, RDVE_CAPTION ch) {

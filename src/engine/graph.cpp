@@ -242,6 +242,16 @@ void keepPinned(Mlt::Producer& p, int fd) {
 // it faster or slower, the pitch kept (zv_video's own speed; timewarp where it has no pictures).
 // Null when the file is offline (gone or unreadable).
 Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed, double phase) {
+    if (src.service == "zv_caption") {
+        // a painted caption: no file, its picture is asked for when a frame shows it
+        auto* p = new Mlt::Producer(c.profile, nullptr, src.path.c_str());
+        if (!p->is_valid()) {
+            delete p;
+            return nullptr;
+        }
+        p->set("length", 0x7fffffff);
+        return p;
+    }
     if (!src.isPicture && c.opt.withVideo && src.hasVideo) {
         // zv_video holds the file itself, only while it is in use (a timeline of a thousand files
         // would hold a thousand descriptors), and opens it again only while its name still leads

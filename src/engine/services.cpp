@@ -797,6 +797,7 @@ void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_mix", (mlt_register_callback)zvmInit);
     mlt_repository_register(repo, mlt_service_transition_type, "zv_xfade", (mlt_register_callback)zvxInit);
     registerVideoProducer(repo);
+    registerCaptionProducer(repo);
 }
 
 } // namespace zv::engine

@@ -7,6 +7,7 @@
 // services set it (a plain function pointer, set once at registration time in zvRegisterEffectServices).
 
 #include <cstdint>
+#include <string>
 
 #include <framework/mlt_types.h>
 
@@ -48,6 +49,10 @@ void registerEngineServices(mlt_repository repo);
 
 // "zv_video" (producer, video_producer.cpp): decodes a file's pictures itself.
 void registerVideoProducer(mlt_repository repo);
+// "zv_caption" (producer, caption_painter.cpp): a painted caption's picture (rdve_caption.h).
+void registerCaptionProducer(mlt_repository repo);
+// Tells the painter a painted caption's key is no longer used (its caption is deleted).
+void releasePaintedCaption(const std::string& key);
 // Its decoders open now, the decoding threads they hold, and how long one rests before it
 // closes (0: the default).
 int64_t openDecoders();

@@ -140,6 +140,7 @@ struct AudioMedia {
 
 struct Caption {
     SourceInfo src;
+    std::string paintedKey; // a painted caption's (rdve_caption.h); empty for a picture file
     void* self = nullptr;
     uint64_t rev = 0;
     void* vv = nullptr;

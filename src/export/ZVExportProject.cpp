@@ -168,19 +168,19 @@ void ZVExportProject::addTransition(const ZVTrackMaterialModelPtr& m, RDVE_SCENE
 
 void ZVExportProject::addSubtitleToVirualEncoder(const ZVTrackMaterialModelPtr& m) {
     for (const ZVSubtitleBaseModelPtr& piece : m->subtitleArray()) {
-        if (!piece) {
-            continue;
+        if (piece) {
+            addSubtitle(piece, m);
         }
-        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
-            text->setFilePath(ZVSubtitlePicture::convertSubtitleText(*text, QSizeF(frameSize_)));
-        }
-        addSubtitle(piece, m);
     }
 }
 
 void ZVExportProject::addSubtitle(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& m) {
     const ZVClipTimes t(*m);
-    RDVE_CAPTION c = rdVECreateCaption(project_, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
+    // Text is drawn at the export's size as each caption comes on screen: an export of thousands of
+    // subtitles makes no picture files.
+    auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get());
+    RDVE_CAPTION c = text ? ZVSubtitlePicture::createPaintedCaption(project_, *text, QSizeF(frameSize_), t.S, t.E0)
+                          : rdVECreateCaption(project_, utf8(piece->filePath()).constData(), t.S, t.E0, piece->rtShow());
     if (!c) {
         return;
     }

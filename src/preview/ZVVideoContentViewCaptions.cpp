@@ -2,6 +2,7 @@
 // video. The preview's caption handles and times live here, not in the caption pieces: the pieces
 // keep naming their timeline captions and their timeline times.
 #include "data/VEVirualVideo.h"
+#include "data/ZVSubtitlePicture.h"
 #include "platform/Dispatch.h"
 #include "preview/BaseVideoView.h"
 #include "preview/ZVEnginePreviewControl.h"
@@ -38,7 +39,11 @@ void ZVVideoContentView::addSubtitle(const ZVSubtitleBaseModelPtr& piece, const 
     if (piece->motion() != 0 && d <= 0)
         d = 1; // an animation needs time to be seen
     const int64_t length = int64_t(std::trunc(d * 1'000'000.0));
-    const RDVE_CAPTION h = rdVECreateCaption(v, piece->filePath().toUtf8().constData(), 0, length, piece->rtShow());
+    auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get());
+    const RDVE_CAPTION h =
+        text && piece->filePath().isEmpty()
+            ? ZVSubtitlePicture::createPaintedCaption(v, *text, previewVirualVideo_->videoFrameSize(), 0, length)
+            : rdVECreateCaption(v, piece->filePath().toUtf8().constData(), 0, length, piece->rtShow());
     rdVEAddCaption(v, 0, h);
     rdVESetCaptionAnimation(v, h, piece->motion());
     rdVESetCaptionAnimationTime(v, h, length);

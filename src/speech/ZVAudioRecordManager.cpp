@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,11 @@ struct ZVAudioRecordManager::Capture {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> reading{true}; // false once the thread has left its loop
+    // A take being finished still needs this capture's sound; told to go meanwhile, it is stopped
+    // by the take's finisher.
+    std::mutex handover;
+    bool heldForTake = false;
+    bool retired = false;
 };
 
 ZVAudioRecordManager::ZVAudioRecordManager(QObject* parent)
@@ -159,6 +165,8 @@ ZVAudioRecordManager::ZVAudioRecordManager(QObject* parent)
 
 ZVAudioRecordManager::~ZVAudioRecordManager() {
     *alive_ = false;
+    hurry_ = true;
+    joinFinisher();
     audioSessionStopRunning();
     stopRecording();
 }
@@ -221,7 +229,7 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
         return false;
     }
 
-    capture_ = std::make_unique<Capture>();
+    capture_ = std::make_shared<Capture>();
     Capture* capture = capture_.get();
     QPointer<ZVAudioRecordManager> self(this);
     std::shared_ptr<std::atomic<bool>> alive = alive_;
@@ -281,7 +289,7 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
                     dst[i] = mixed[size_t(2 * i)];
                     dst[kFramesPerBuffer + i] = mixed[size_t(2 * i + 1)];
                 }
-                captured(planar.data(), kBufferBytes, level);
+                captured(capture, planar.data(), kBufferBytes, level);
             }
         }
         capture->reading = false;
@@ -292,11 +300,11 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
     return true;
 }
 
-void ZVAudioRecordManager::captured(const uint8_t* planar, int size, double level) {
+void ZVAudioRecordManager::captured(const Capture* from, const uint8_t* planar, int size, double level) {
     const int frames = size / (kChannels * 4);
     if (!takeRunning_) {
         encodeManager_->encoderPushAudio(planar, size); // taken by no take
-    } else {
+    } else if (from == takeCapture_.load()) {
         // A stopped take takes the sound up to its length, the rest of the buffer is left out.
         const qint64 wanted = takeFramesWanted_.load();
         const int take = wanted < 0 ? frames : int(std::clamp<qint64>(wanted - takeFrames_.load(), 0, frames));
@@ -319,15 +327,32 @@ void ZVAudioRecordManager::captured(const uint8_t* planar, int size, double leve
     });
 }
 
-void ZVAudioRecordManager::audioSessionStopRunning() {
-    if (!capture_) {
+void ZVAudioRecordManager::retireCapture(const std::shared_ptr<Capture>& capture) {
+    if (!capture) {
         return;
     }
-    capture_->stop = true;
-    if (capture_->thread.joinable()) {
-        capture_->thread.join();
+    {
+        std::lock_guard lock(capture->handover);
+        if (capture->heldForTake) {
+            capture->retired = true;
+            return;
+        }
     }
-    capture_.reset();
+    capture->stop = true;
+    if (capture->thread.joinable()) {
+        capture->thread.join();
+    }
+}
+
+void ZVAudioRecordManager::audioSessionStopRunning() {
+    retireCapture(std::exchange(capture_, nullptr));
+}
+
+void ZVAudioRecordManager::joinFinisher() {
+    if (finisher_.joinable()) {
+        finisher_.join();
+    }
+    finishing_ = false;
 }
 
 // ---- Recording ----
@@ -348,6 +373,7 @@ bool ZVAudioRecordManager::startRecording() {
     takeStarted_ = std::chrono::steady_clock::now();
     takeFrames_ = 0;
     takeFramesWanted_ = -1;
+    takeCapture_ = capture_.get();
     if (!enc.startEncoderEncode()) {
         QFile::remove(partialPath_);
         partialPath_.clear();
@@ -357,30 +383,82 @@ bool ZVAudioRecordManager::startRecording() {
     return true;
 }
 
-bool ZVAudioRecordManager::stopRecording() {
-    if (takeRunning_ && capture_) {
-        // The take lasts from its start to now: the sound of that time, part of which the server
-        // may still hold (a sink's monitor hands it over seconds at a time), is waited for a while.
-        const auto now = std::chrono::steady_clock::now();
-        takeFramesWanted_ = std::chrono::duration_cast<std::chrono::microseconds>(now - takeStarted_).count() *
-                            kRate / 1000000;
-        const auto deadline = now + std::chrono::milliseconds(kStopWaitMs);
-        while (takeFrames_.load() < takeFramesWanted_.load() && capture_->reading &&
-               std::chrono::steady_clock::now() < deadline) {
+void ZVAudioRecordManager::markTakeEnd() {
+    // The take lasts from its start to now: the sound of that time, part of which the server may
+    // still hold (a sink's monitor hands it over seconds at a time), is waited for a while.
+    const auto now = std::chrono::steady_clock::now();
+    takeFramesWanted_ =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - takeStarted_).count() * kRate / 1000000;
+    takeEndDeadline_ = now + std::chrono::milliseconds(kStopWaitMs);
+}
+
+bool ZVAudioRecordManager::finishTake(const std::shared_ptr<Capture>& capture) {
+    if (takeRunning_ && capture) {
+        while (takeFrames_.load() < takeFramesWanted_.load() && capture->reading && !hurry_ &&
+               std::chrono::steady_clock::now() < takeEndDeadline_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     takeRunning_ = false;
+    takeCapture_ = nullptr;
     bool complete = encodeManager_->stopEncoderEncode();
-    if (partialPath_.isEmpty()) {
-        return complete;
+    if (!partialPath_.isEmpty()) {
+        const QString partial = std::exchange(partialPath_, QString());
+        lastTakeTooShort_ = complete && encodeManager_->nTotalAudiosize() < qint64(kMinTakeFrames) * kChannels * 4;
+        // Never over a file already there: the output path is chosen free, and stays the user's if taken since.
+        complete =
+            complete && !lastTakeTooShort_ && !QFileInfo::exists(outputPath_) && QFile::rename(partial, outputPath_);
+        if (!complete) {
+            QFile::remove(partial);
+        }
     }
-    const QString partial = std::exchange(partialPath_, QString());
-    lastTakeTooShort_ = complete && encodeManager_->nTotalAudiosize() < qint64(kMinTakeFrames) * kChannels * 4;
-    // Never over a file already there: the output path is chosen free, and stays the user's if taken since.
-    complete = complete && !lastTakeTooShort_ && !QFileInfo::exists(outputPath_) && QFile::rename(partial, outputPath_);
-    if (!complete) {
-        QFile::remove(partial);
+    if (capture) {
+        bool retired = false;
+        {
+            std::lock_guard lock(capture->handover);
+            capture->heldForTake = false;
+            retired = capture->retired;
+        }
+        if (retired) {
+            retireCapture(capture);
+        }
     }
     return complete;
+}
+
+bool ZVAudioRecordManager::stopRecording() {
+    joinFinisher();
+    if (takeRunning_) {
+        markTakeEnd();
+    }
+    return finishTake(capture_);
+}
+
+void ZVAudioRecordManager::stopRecording(std::function<void(bool complete)> done) {
+    joinFinisher();
+    std::shared_ptr<Capture> capture;
+    if (takeRunning_) {
+        markTakeEnd();
+        capture = capture_;
+        if (capture) {
+            std::lock_guard lock(capture->handover);
+            capture->heldForTake = true;
+        }
+    }
+    // The paths and the encoder are the finisher's until `done`: nothing on the main thread
+    // touches them meanwhile (a new take or a stop waits for it first).
+    finishing_ = true;
+    const quint64 generation = ++finishGeneration_;
+    finisher_ = std::thread([this, capture, generation, done = std::move(done)] {
+        const bool complete = finishTake(capture);
+        zv::Dispatch::main(guard_, [this, generation, complete, done] {
+            // A later stop or start has waited for this finisher already, and may have begun another.
+            if (generation == finishGeneration_) {
+                joinFinisher();
+            }
+            if (done) {
+                done(complete);
+            }
+        });
+    });
 }

@@ -82,8 +82,14 @@ public:
     bool startRecording();
     // True when a recording ran and its file is complete, now at the output path. The take holds
     // the sound of the time from its start to this call. A take too short to hold one frame of
-    // sound is not kept (lastTakeTooShort).
+    // sound is not kept (lastTakeTooShort). Waits for the take's last sound, which the server may
+    // hand over seconds later: the panel stops with the other form.
     bool stopRecording();
+    // As stopRecording(), but the take ends here and is finished off the main thread: `done` runs
+    // on the main thread (with the manager alive) once the file is in place or given up. Until then
+    // the capture goes on for the take (even after audioSessionStopRunning) and isFinishingTake().
+    void stopRecording(std::function<void(bool complete)> done);
+    bool isFinishingTake() const { return finishing_; }
     bool lastTakeTooShort() const { return lastTakeTooShort_; }
     // The shortest take kept, in frames: one MP3 frame.
     static constexpr int kMinTakeFrames = 1152;
@@ -94,7 +100,16 @@ public:
 
 private:
     struct Capture;
-    void captured(const uint8_t* planar, int size, double level);
+    void captured(const Capture* from, const uint8_t* planar, int size, double level);
+    // Ends the running take now: its length from its start to this moment.
+    void markTakeEnd();
+    // Waits for the ended take's sound from `capture` (at most a while), then closes the file and
+    // puts it in place. Any thread; true when the file is at the output path.
+    bool finishTake(const std::shared_ptr<Capture>& capture);
+    // Stops a capture and waits for its thread; one still feeding a take being finished is left
+    // to the finisher, which stops it when the take has its sound.
+    static void retireCapture(const std::shared_ptr<Capture>& capture);
+    void joinFinisher();
 
     ZVAudioRecordManagerDelegate* mDelegate_ = nullptr;
     ZVAudioDeviceList devices_;
@@ -102,14 +117,22 @@ private:
     std::unique_ptr<EncodeManager> encodeManager_;
     QString outputPath_;
     QString partialPath_;
-    bool lastTakeTooShort_ = false;
+    std::atomic<bool> lastTakeTooShort_{false};
     // The running take: when it started, the frames it took, and (once stopped; -1 before) the
     // frames its length holds.
     std::atomic<bool> takeRunning_{false};
     std::chrono::steady_clock::time_point takeStarted_;
     std::atomic<qint64> takeFrames_{0};
     std::atomic<qint64> takeFramesWanted_{-1};
-    std::unique_ptr<Capture> capture_;
+    std::chrono::steady_clock::time_point takeEndDeadline_;
+    // The capture whose sound the take holds: another (a switch of sources while a stopped take
+    // waits for its last sound) neither feeds nor counts for it.
+    std::atomic<const Capture*> takeCapture_{nullptr};
+    std::shared_ptr<Capture> capture_;
+    std::thread finisher_;
+    bool finishing_ = false;      // main thread: a stopped take is being finished
+    quint64 finishGeneration_ = 0; // main thread: which finisher is the latest
+    std::atomic<bool> hurry_{false}; // the manager goes: a take being finished waits no longer
     std::shared_ptr<std::atomic<bool>> alive_;
     zv::DispatchGuard guard_; // made on the main thread; the capture thread carries it back
 };

@@ -418,7 +418,7 @@ QString ZVRecordView::recordFilePath(const QString& folder, const QDateTime& now
 }
 
 void ZVRecordView::startRecordAction() {
-    if (recording_ || !startButton_->viewEnable()) {
+    if (recording_ || !startButton_->viewEnable() || recordManager_->isFinishingTake()) {
         return;
     }
     const QString folder = ZVFileManager::sharedManager().recordOutputDirectory();
@@ -460,18 +460,28 @@ void ZVRecordView::stopRecordAction() {
     startButton_->show();
     stopButton_->hide();
     statusLabel_->setLocalizedKey(QStringLiteral("RecordView_Ready"));
-    const bool complete = recordManager_->stopRecording();
     stopClock();
-    // Only a complete, non-empty file is announced; the others still end the recording state.
+    // The take's last sound may reach the editor seconds after the click: the file is finished off
+    // the main thread and announced when it is in place. No new take starts meanwhile.
+    const bool startEnabled = startButton_->viewEnable();
+    startButton_->setViewEnable(false);
     const QString path = recordManager_->outputPath();
-    const QFileInfo file(path);
-    const bool usable = complete && file.exists() && file.size() > 0;
-    if (!usable) {
-        showHint(localizedString(recordManager_->lastTakeTooShort() ? QStringLiteral("RecordView_TooShort")
-                                                                    : QStringLiteral("RecordView_Failed")));
-    }
-    center.postNotification(N::RecordViewStopNotification, nullptr,
-                            {{zv::NotificationKey::recordFilePath, usable ? path : QString()}});
+    const quint64 generation = showGeneration_;
+    recordManager_->stopRecording([this, path, startEnabled, generation](bool complete) {
+        // A close or a new show meanwhile decides the button itself.
+        if (generation == showGeneration_) {
+            startButton_->setViewEnable(startEnabled);
+        }
+        // Only a complete, non-empty file is announced; the others still end the recording state.
+        const QFileInfo file(path);
+        const bool usable = complete && file.exists() && file.size() > 0;
+        if (!usable) {
+            showHint(localizedString(recordManager_->lastTakeTooShort() ? QStringLiteral("RecordView_TooShort")
+                                                                        : QStringLiteral("RecordView_Failed")));
+        }
+        zv::NotificationCenter::defaultCenter().postNotification(
+            N::RecordViewStopNotification, nullptr, {{zv::NotificationKey::recordFilePath, usable ? path : QString()}});
+    });
 }
 
 void ZVRecordView::startClock() {

@@ -5,6 +5,8 @@
 #include "kit/ZVLabel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/Dispatch.h"
+#include "platform/DispatchGuard.h"
 #include "platform/Paths.h"
 #include "speech/ZVSpeechViews.h"
 
@@ -51,7 +53,53 @@ QString defaultOpenPanel(QWidget* parent) {
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                    : QString();
 }
+
+// Every read and write of a list file, in the order asked: a panel opened while the last one's
+// list is still being written reads what that write leaves, never the list before it.
+zv::SerialQueue& listFileQueue() {
+    static zv::SerialQueue queue(QStringLiteral("tts-local-music-list"));
+    return queue;
+}
+
+std::vector<ZVTTSMusicPtr> parseList(const QString& path, QString* problem) {
+    std::vector<ZVTTSMusicPtr> out;
+    const zv::json::Json root = ZVFileManager::sharedManager().readArrayFromJsonFile(path, problem);
+    if (!root.is_array()) {
+        return out;
+    }
+    out.reserve(root.size());
+    for (const zv::json::Json& e : root) {
+        if (e.is_object()) {
+            out.push_back(std::make_shared<ZVTTSMusicModel>(ZVTTSMusicModel::jsonMapper().fromJson(e)));
+        }
+    }
+    return out;
+}
+
+bool saveList(const std::vector<ZVTTSMusicModel>& list, const QString& path) {
+    zv::json::Json root = zv::json::Json::array();
+    for (const ZVTTSMusicModel& m : list) {
+        root.push_back(ZVTTSMusicModel::jsonMapper().toJson(m));
+    }
+    return ZVFileManager::sharedManager().saveJsonData(root, path);
+}
+
+std::vector<ZVTTSMusicModel> copyOf(const std::vector<ZVTTSMusicPtr>& list) {
+    std::vector<ZVTTSMusicModel> copy;
+    copy.reserve(list.size());
+    for (const ZVTTSMusicPtr& m : list) {
+        copy.push_back(*m);
+    }
+    return copy;
+}
 } // namespace
+
+struct ZVTTSMusicLocalView::LoadedList {
+    std::vector<ZVTTSMusicPtr> list;
+    QSet<QString> paths;
+    QString problem;
+    bool fileKept = false;
+};
 
 // ---- row ----
 
@@ -148,23 +196,7 @@ ZVTTSMusicLocalView::ZVTTSMusicLocalView(QWidget* parent, const QString& listPat
     zv::NotificationCenter::defaultCenter().addObserver(this, N::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
 
-    dataSourceArray_ = readList(listPath_, &listProblem_);
-    listFileKept_ = !listProblem_.isEmpty() && QFileInfo::exists(listPath_);
-    if (!listProblem_.isEmpty()) {
-        // In place of the hint, where the user looks when the list comes up empty.
-        messageLabel_->setLocalizedKey(QString());
-        messageLabel_->setMaximumNumberOfLines(4);
-        messageLabel_->setStringValue(listProblem_);
-        messageLabel_->setToolTip(listProblem_);
-    }
-    for (const ZVTTSMusicPtr& m : dataSourceArray_) {
-        // Nothing read from the file is in use.
-        m->isSelected = false;
-        if (!m->localUrl.isEmpty()) {
-            musicPathSet_.insert(m->localUrl);
-        }
-    }
-    reloadData();
+    loadList();
 }
 
 ZVTTSMusicLocalView::~ZVTTSMusicLocalView() {
@@ -172,33 +204,82 @@ ZVTTSMusicLocalView::~ZVTTSMusicLocalView() {
     resetDataSourceToJson();
 }
 
+void ZVTTSMusicLocalView::loadList() {
+    // A list of a hundred thousand files takes seconds to parse: the window answers meanwhile.
+    isLoading_ = true;
+    showMessage();
+    reloadData();
+    const zv::DispatchGuard guard(this);
+    const QString path = listPath_;
+    listFileQueue().async([this, guard, path] {
+        auto loaded = std::make_shared<LoadedList>();
+        loaded->list = parseList(path, &loaded->problem);
+        loaded->fileKept = !loaded->problem.isEmpty() && QFileInfo::exists(path);
+        loaded->paths.reserve(qsizetype(loaded->list.size()));
+        for (const ZVTTSMusicPtr& m : loaded->list) {
+            // Nothing read from the file is in use.
+            m->isSelected = false;
+            if (!m->localUrl.isEmpty()) {
+                loaded->paths.insert(m->localUrl);
+            }
+        }
+        zv::Dispatch::main(guard, [this, loaded] { listLoaded(std::move(*loaded)); });
+    });
+}
+
+void ZVTTSMusicLocalView::listLoaded(LoadedList&& loaded) {
+    isLoading_ = false;
+    dataSourceArray_ = std::move(loaded.list);
+    musicPathSet_ = std::move(loaded.paths);
+    listProblem_ = std::move(loaded.problem);
+    listFileKept_ = loaded.fileKept;
+    showMessage();
+    const QStringList added = std::exchange(pendingFiles_, {});
+    for (const QString& path : added) {
+        openFile(path);
+    }
+    reloadData();
+}
+
+void ZVTTSMusicLocalView::showMessage() {
+    // A problem goes in place of the hint, where the user looks when the list comes up empty.
+    if (isLoading_ || listProblem_.isEmpty()) {
+        messageLabel_->setMaximumNumberOfLines(1);
+        messageLabel_->setToolTip(QString());
+        messageLabel_->setLocalizedKey(isLoading_ ? QStringLiteral("ZVTTSMusicLocalView_loading")
+                                                  : QStringLiteral("ZVTTSMusicLocalView_messageString"));
+        return;
+    }
+    messageLabel_->setLocalizedKey(QString());
+    messageLabel_->setMaximumNumberOfLines(4);
+    messageLabel_->setStringValue(listProblem_);
+    messageLabel_->setToolTip(listProblem_);
+}
+
 std::vector<ZVTTSMusicPtr> ZVTTSMusicLocalView::readList(const QString& path, QString* problem) {
     std::vector<ZVTTSMusicPtr> out;
-    const zv::json::Json root = ZVFileManager::sharedManager().readArrayFromJsonFile(path, problem);
-    if (!root.is_array()) {
-        return out;
-    }
-    for (const zv::json::Json& e : root) {
-        if (e.is_object()) {
-            out.push_back(std::make_shared<ZVTTSMusicModel>(ZVTTSMusicModel::jsonMapper().fromJson(e)));
-        }
-    }
+    listFileQueue().sync([&] { out = parseList(path, problem); });
     return out;
 }
 
 bool ZVTTSMusicLocalView::writeList(const std::vector<ZVTTSMusicPtr>& list, const QString& path) {
-    zv::json::Json root = zv::json::Json::array();
-    for (const ZVTTSMusicPtr& m : list) {
-        root.push_back(ZVTTSMusicModel::jsonMapper().toJson(*m));
-    }
-    return ZVFileManager::sharedManager().saveJsonData(root, path);
+    bool written = false;
+    listFileQueue().sync([&, copy = copyOf(list)] { written = saveList(copy, path); });
+    return written;
+}
+
+void ZVTTSMusicLocalView::waitForWrites() {
+    listFileQueue().sync([] {});
 }
 
 void ZVTTSMusicLocalView::resetDataSourceToJson() {
-    // A failed write leaves the last good file; the list stays in memory.
-    if (!listFileKept_) {
-        writeList(dataSourceArray_, listPath_);
+    // Before the file has been read the list is not the user's whole list. A failed write leaves the
+    // last good file; the list stays in memory.
+    if (isLoading_ || listFileKept_) {
+        return;
     }
+    // The copy is what the list is now; making and writing the file's text is the queue's work.
+    listFileQueue().async([copy = copyOf(dataSourceArray_), path = listPath_] { saveList(copy, path); });
 }
 
 void ZVTTSMusicLocalView::resizeEvent(QResizeEvent*) {
@@ -264,7 +345,7 @@ void ZVTTSMusicLocalView::showTableView() {
 }
 
 int ZVTTSMusicLocalView::messageHeight() const {
-    return listProblem_.isEmpty() ? 16 : 64;
+    return isLoading_ || listProblem_.isEmpty() ? 16 : 64;
 }
 
 void ZVTTSMusicLocalView::hiddenTableView() {
@@ -294,6 +375,12 @@ void ZVTTSMusicLocalView::uploadButtonAction() {
 }
 
 void ZVTTSMusicLocalView::openFile(const QString& path) {
+    if (isLoading_) {
+        if (!path.isEmpty() && !pendingFiles_.contains(path)) {
+            pendingFiles_.append(path);
+        }
+        return;
+    }
     if (path.isEmpty() || musicPathSet_.contains(path)) {
         return;
     }

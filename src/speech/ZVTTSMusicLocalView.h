@@ -3,6 +3,7 @@
 #include "speech/ZVTTSModels.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -82,11 +83,19 @@ public:
 
     // Reads entries from a list file: a missing file or anything but an array gives none. A file that
     // does not read is set aside (ZVFileManager::readArrayFromJsonFile) and `problem` says so.
+    // Both wait for the list writes already queued by panels, and are run in turn with them.
     static std::vector<ZVTTSMusicPtr> readList(const QString& path, QString* problem = nullptr);
     static bool writeList(const std::vector<ZVTTSMusicPtr>& list, const QString& path);
+    // Returns once the list writes queued so far have landed.
+    static void waitForWrites();
+
+    // The list file is read off the main thread as the panel is made; until it has been read the
+    // panel says so, shows no rows and writes nothing.
+    bool isLoading() const { return isLoading_; }
 
     void clearSelectedState();
-    // Writes the list file; never over a list file that could not be read and is still in place.
+    // Writes the list file (queued; the panel's list as it is now); never over a list file that could
+    // not be read and is still in place, nor before it has been read.
     void resetDataSourceToJson();
     // What went wrong reading the list file ("" when it read or was missing); shown under the list.
     const QString& listProblem() const { return listProblem_; }
@@ -112,6 +121,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct LoadedList;
+    void loadList();
+    void listLoaded(LoadedList&& loaded);
+    void showMessage();
     void reloadData();
     void showTableView();
     void hiddenTableView();
@@ -123,6 +136,9 @@ private:
     QString listProblem_;
     // The list file did not read and still stands at its name: the list shown is not the user's.
     bool listFileKept_ = false;
+    bool isLoading_ = false;
+    // Files added while the list is still being read, added after its entries.
+    QStringList pendingFiles_;
     std::function<QString(QWidget*)> openPanel_;
     QWidget* contentView_ = nullptr;
     ZVLabel* titleLabel_ = nullptr;

@@ -99,7 +99,10 @@ QString ZVSubtitleToPicture::newPicturePath() {
     return path;
 }
 
-QString ZVSubtitleToPicture::convertSubtitleText(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+namespace {
+
+// The style of the piece's text in a frame of `videoSize`; names a font that exists in the piece.
+ZVCaptionLayout::Style styleOf(ZVSubtitleTextModel& piece, QSizeF videoSize) {
     const double R = (videoSize.width() > 0 && videoSize.height() > 0) ? 2 * videoSize.height() : 720;
     const SLIDE_RECT box = piece.rtShow();
     const double divisor = std::max(double(1.2f), piece.heightPercentage());
@@ -134,23 +137,48 @@ QString ZVSubtitleToPicture::convertSubtitleText(ZVSubtitleTextModel& piece, QSi
     style.strokeColor = piece.borderColor();
     style.shadow = piece.shadow();
     style.shadowColor = piece.shadowColor();
+    return style;
+}
 
-    const ZVCaptionLayout layout(piece.textContent(), style);
-    QSize size = layout.pictureSize();
+// Records the picture's proportions and lines in the piece; false for a picture too large to make.
+bool recordLayout(ZVSubtitleTextModel& piece, const ZVCaptionLayout& layout) {
+    const QSize size = layout.pictureSize();
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
-        return {};
+        return false;
     }
     piece.setAspectRatio(double(size.width()) / double(size.height()));
     if (!layout.lines().isEmpty()) {
         piece.setNumberOfLines(layout.lines().size());
         piece.setHeightPercentage(layout.heightPercentage());
     }
+    return true;
+}
 
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+} // namespace
+
+QSize ZVSubtitleToPicture::subtitleTextSize(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, videoSize));
+    return recordLayout(piece, layout) ? layout.pictureSize() : QSize();
+}
+
+QImage ZVSubtitleToPicture::subtitleTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, videoSize));
+    if (!recordLayout(piece, layout)) {
+        return {};
+    }
+    QImage image(layout.pictureSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         layout.draw(painter);
+    }
+    return image;
+}
+
+QString ZVSubtitleToPicture::convertSubtitleText(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+    const QImage image = subtitleTextImage(piece, videoSize);
+    if (image.isNull()) {
+        return {};
     }
     const QString path = newPicturePath();
     return writePng(image, path) ? path : QString();

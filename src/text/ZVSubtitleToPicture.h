@@ -2,6 +2,7 @@
 
 #include "data/ZVSubtitleBaseModel.h"
 
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 
@@ -35,6 +36,10 @@ public:
     // A transparent PNG of the styled text; writes aspectRatio, numberOfLines, heightPercentage and
     // a fontName that names no font. Empty when the file cannot be written.
     static QString convertSubtitleText(ZVSubtitleTextModel& piece, QSizeF videoSize);
+    // The picture convertSubtitleText writes, recording the same in the piece; null when too large.
+    static QImage subtitleTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize);
+    // Its size alone, recording the same in the piece, without drawing it; empty when too large.
+    static QSize subtitleTextSize(ZVSubtitleTextModel& piece, QSizeF videoSize);
     // A PNG filled with the piece's colour at its size in the frame. Empty on failure.
     static QString convertSubtitleColor(ZVSubtitleColorModel& piece, QSizeF videoSize);
 

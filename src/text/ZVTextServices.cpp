@@ -36,6 +36,12 @@ void ZVTextServices::install() {
     r.convertSubtitleJsonToArray = [](const QString& path, QSizeF size) {
         return ZVSubtitleToPicture::convertSubtitleJsonToArray(path, size);
     };
+    r.subtitleTextImage = [](ZVSubtitleTextModel& piece, QSizeF size) {
+        return ZVSubtitleToPicture::subtitleTextImage(piece, size);
+    };
+    r.subtitleTextSize = [](ZVSubtitleTextModel& piece, QSizeF size) {
+        return ZVSubtitleToPicture::subtitleTextSize(piece, size);
+    };
     ZVSubtitlePicture::installRenderer(r);
     ZVVideoSubtitleView::install();
     ZVTrackContent::setNewSubtitlePieceMaker(&ZVTextServices::defaultSubtitlePiece);

@@ -1,12 +1,15 @@
+#include "data/ZVFileManager.h"
 #include "data/ZVSubtitlePicture.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/Json.h"
+#include "rdve_caption.h"
 #include "rdve_diag.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 
 #include <cstdio>
@@ -456,7 +459,8 @@ TEST_F(ClipTranslation, TransitionsAreSetOnTheHeldClipsScene) {
 }
 
 TEST_F(ClipTranslation, CaptionClipSurvivesRemoveAndAddAgain) {
-    // A subtitle clip read from a project: its stored pieces are rendered again and taken over.
+    // A subtitle clip read from a project: its stored pieces are taken over, their text drawn
+    // again when a frame shows it (no picture file).
     auto m = clip(MaterialTypeSpeechSubtitle, "", 1, 0, 2.5);
     auto piece = std::make_shared<ZVSubtitleTextModel>();
     piece->setTextContent("Hello");
@@ -468,10 +472,8 @@ TEST_F(ClipTranslation, CaptionClipSurvivesRemoveAndAddAgain) {
     engine.addMaterialToVirualVideo(m);
     ASSERT_EQ(m->subtitleArray().size(), 1u);
     ASSERT_NE(piece->hCaption(), nullptr);
-    ASSERT_FALSE(piece->filePath().isEmpty());
-    const QImage rendered(piece->filePath());
-    ASSERT_FALSE(rendered.isNull());
-    EXPECT_NEAR(piece->aspectRatio(), double(rendered.width()) / rendered.height(), 1e-9);
+    EXPECT_TRUE(piece->filePath().isEmpty());
+    EXPECT_GT(piece->aspectRatio(), 1.0) << "the picture's proportions are known before it is drawn";
 
     const auto captionOf = [&] { return findByHandle(describe(video.hVirualVideo())["captions"], piece->hCaption()); };
     Json c = captionOf();
@@ -489,18 +491,8 @@ TEST_F(ClipTranslation, CaptionClipSurvivesRemoveAndAddAgain) {
     engine.addMaterialToVirualVideo(m);
     ASSERT_NE(piece->hCaption(), nullptr);
     c = captionOf();
-    EXPECT_EQ(c["path"], piece->filePath().toStdString());
+    EXPECT_EQ(c["path"].get<std::string>().rfind("zv_caption:", 0), 0u) << c["path"];
     EXPECT_EQ(describe(video.hVirualVideo())["captions"].size(), 1u);
-    // The picture it shows still carries the text: yellow strokes on transparency.
-    const QImage again(QString::fromStdString(c["path"].get<std::string>()));
-    int yellow = 0;
-    for (int y = 0; y < again.height(); ++y) {
-        for (int x = 0; x < again.width(); ++x) {
-            const QColor px = again.pixelColor(x, y);
-            yellow += (px.alpha() > 200 && px.red() > 200 && px.green() > 200 && px.blue() < 60) ? 1 : 0;
-        }
-    }
-    EXPECT_GT(yellow, 20);
 
     // And a real frame inside its time shows it over the picture beneath.
     ZVTrackMaterialEngine backdrop(&video);
@@ -511,7 +503,6 @@ TEST_F(ClipTranslation, CaptionClipSurvivesRemoveAndAddAgain) {
     rdVESetFPS(video.hVirualVideo(), 10);
     rdVESetVideoBitrate(video.hVirualVideo(), 2000);
     rdVEEditMediaInit(video.hVirualVideo());
-    ASSERT_EQ(rdVEEditMedia(video.hVirualVideo()), 1);
     const auto yellowInBox = [&](double seconds) {
         RDVE_SNAPSHOT snap = rdVEMediaSnapshotOpen(out.c_str());
         std::vector<uint8_t> bgra(320 * 180 * 4);
@@ -527,6 +518,9 @@ TEST_F(ClipTranslation, CaptionClipSurvivesRemoveAndAddAgain) {
         }
         return count;
     };
+    const int64_t paintedBefore = rdVECaptionPaintings();
+    ASSERT_EQ(rdVEEditMedia(video.hVirualVideo()), 1);
+    EXPECT_GT(rdVECaptionPaintings(), paintedBefore) << "drawn as the export reached it";
     EXPECT_GT(yellowInBox(2.0), 20) << "the caption's text in a frame inside its time";
     EXPECT_EQ(yellowInBox(0.5), 0) << "nothing before the caption starts";
 
@@ -536,6 +530,36 @@ TEST_F(ClipTranslation, CaptionClipSurvivesRemoveAndAddAgain) {
     c = captionOf();
     EXPECT_EQ(c["startUs"], 4000000);
     EXPECT_EQ(c["endUs"], 6500000);
+}
+
+// Ten thousand subtitles read from a project get their captions without a picture each: none is
+// written to the caption folder, and only those a frame shows are drawn.
+TEST_F(ClipTranslation, TenThousandSubtitlesOpenWithoutAPictureOfEach) {
+    const QString folder = ZVFileManager::sharedManager().subtitlesImagePath();
+    const auto pictures = [&] { return QDir(folder).entryList(QDir::Files).size(); };
+    const qsizetype picturesBefore = pictures();
+    const int64_t paintedBefore = rdVECaptionPaintings();
+    constexpr int kCount = 10000;
+    std::vector<ZVTrackMaterialModelPtr> clips;
+    for (int i = 0; i < kCount; ++i) {
+        auto m = clip(MaterialTypeSpeechSubtitle, "", 0.5 * i, 0, 0.5);
+        auto piece = std::make_shared<ZVSubtitleTextModel>();
+        piece->setTextContent(QStringLiteral("Line %1 of the talk").arg(i));
+        piece->setFontSize(60);
+        piece->setRtShow(makeSlideRect(0.1f, 0.8f, 0.9f, 0.9f));
+        m->setSubtitleDocArray(std::vector<ZVSubtitleBaseModelPtr>{piece});
+        engine.addMaterialToVirualVideo(m);
+        clips.push_back(m);
+    }
+    for (int i : {0, kCount / 2, kCount - 1}) {
+        ASSERT_EQ(clips[size_t(i)]->subtitleArray().size(), 1u);
+        EXPECT_NE(clips[size_t(i)]->subtitleArray()[0]->hCaption(), nullptr) << i;
+    }
+    EXPECT_EQ(describe(video.hVirualVideo())["captions"].size(), size_t(kCount));
+    EXPECT_EQ(pictures(), picturesBefore) << "caption pictures written at open";
+    // Only what a frame of the preview showed (the first caption, at the playhead) is drawn.
+    EXPECT_LE(rdVECaptionPaintings() - paintedBefore, 4) << "caption pictures drawn at open";
+    rdVEClearCaptions(video.hVirualVideo());
 }
 
 TEST_F(ClipTranslation, TextClipOfThisRunKeepsItsEditedPiecesWhenAddedAgain) {

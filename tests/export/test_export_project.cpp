@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using zv::json::Json;
@@ -137,6 +139,7 @@ TEST_F(ExportProject, CaptionsAnimateForOneSecondUnlessTold) {
     }
 }
 
+// Text is drawn at the export's frame size when the export shows it, from no picture file.
 TEST_F(ExportProject, TextIsRenderedAtTheExportFrameSize) {
     auto m = clip(MaterialTypeText, "", 0, 0, 2);
     auto text = std::make_shared<ZVSubtitleTextModel>();
@@ -144,19 +147,26 @@ TEST_F(ExportProject, TextIsRenderedAtTheExportFrameSize) {
     text->setFontSize(40);
     text->setRtShow(makeSlideRect(0.2f, 0.4f, 0.8f, 0.6f));
     m->setSubtitleArray({text});
+    // The painted caption's picture size, from its "zv_caption:<width>:<height>:<key>".
+    const auto pictureWidth = [&] {
+        const Json caps = describe()["captions"];
+        int w = 0, h = 0;
+        return caps.size() == 1 && std::sscanf(caps[0].value("path", std::string()).c_str(), "zv_caption:%d:%d:", &w,
+                                               &h) == 2
+                   ? w
+                   : -1;
+    };
     ZVExportProject(vv, true, QSize(1280, 720)).addMaterialToVirualVideo(m);
-    ASSERT_FALSE(text->filePath().isEmpty());
-    const QString big = text->filePath();
-    const QImage atExport(big);
-    ASSERT_FALSE(atExport.isNull());
-    const Json caps = describe()["captions"];
-    ASSERT_EQ(caps.size(), 1u);
-    EXPECT_EQ(caps[0]["path"], big.toStdString());
+    const int big = pictureWidth();
+    EXPECT_GT(big, 0) << describe()["captions"].dump();
+    EXPECT_TRUE(text->filePath().isEmpty()) << "the export wrote a picture";
     // the same piece for a smaller frame draws a smaller picture
     rdVEVirtualVideoDestory(vv);
     vv = rdVEVirtualVideoCreate();
     ZVExportProject(vv, true, QSize(320, 180)).addMaterialToVirualVideo(m);
-    EXPECT_LT(QImage(text->filePath()).width(), atExport.width());
+    const int small = pictureWidth();
+    EXPECT_GT(small, 0);
+    EXPECT_LT(small, big);
 }
 
 TEST_F(ExportProject, AnAudioOnlyExportKeepsOnlySound) {

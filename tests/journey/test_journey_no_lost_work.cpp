@@ -50,11 +50,14 @@ TEST_F(Journey, ADamagedOwnMusicListIsKeptAsideAndTheUserTold) {
         return (picker = s.window(QStringLiteral("ZVTTSMusicWindowController"))).has_value();
     })) << "the music button opened no music picker";
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsLocalMusicButton")));
-    const std::optional<Found> message = s.waitWidget(QStringLiteral("ttsLocalMusicMessage"));
+    // The list is read off the main thread: the sentence follows the reading.
+    std::optional<Found> message;
+    EXPECT_TRUE(s.waitFor([&] {
+        message = s.widget(QStringLiteral("ttsLocalMusicMessage"));
+        return message && message->text().contains(QStringLiteral("damaged")) &&
+               message->text().contains(QStringLiteral("LocalMusic.json.bad"));
+    }, 10000)) << (message ? message->text().toStdString() : std::string("no message"));
     ASSERT_TRUE(message);
-    EXPECT_TRUE(message->text().contains(QStringLiteral("damaged")) &&
-                message->text().contains(QStringLiteral("LocalMusic.json.bad")))
-        << message->text().toStdString();
     EXPECT_FALSE(s.widget(QStringLiteral("ttsLocalMusicUse_0"))) << "entries shown from a damaged list";
     s.screenshot(QStringLiteral("tts-local-music-damaged"), picker->rect());
 

@@ -116,6 +116,11 @@ TEST_F(Journey, TextToSpeechPickersChooseVoiceAndBackgroundMusic) {
     ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("ZVTTSMusicWindowController")).has_value(); }));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsLocalMusicButton")));
     ASSERT_TRUE(s.waitWidget(QStringLiteral("ttsLocalMusicAdd")));
+    // The list is read off the main thread: its rows come once the sentence under it is the hint.
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::optional<Found> message = s.widget(QStringLiteral("ttsLocalMusicMessage"));
+        return message && !message->text().contains(QStringLiteral("Reading"));
+    }, 10000));
     if (!s.widget(QStringLiteral("ttsLocalMusicUse_0"))) {
         ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsLocalMusicAdd")));
         const std::optional<Found> field = s.waitWidget(QStringLiteral("fileNameEdit"), {}, 10000);

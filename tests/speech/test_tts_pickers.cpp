@@ -18,6 +18,8 @@
 #include "kit/ZVTextMeasure.h"
 #include "library/MaterialServerLauncher.h"
 #include "library/NetManager.h"
+#include "platform/Dispatch.h"
+#include "platform/MainTurnWatchdog.h"
 #include "platform/UserDefaults.h"
 #include "speech/ZVTTSManager.h"
 #include "speech/modal_wait.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -54,6 +57,12 @@ QStringList titles(const std::vector<ZVGraphicButton*>& buttons) {
 }
 
 using speechtest::whenModal;
+
+// The local list is read off the main thread: a panel's entries are there once it has been read.
+void waitUntilRead(ZVTTSMusicLocalView* view) {
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !view->isLoading(); }, 60000)) << "the list never read";
+}
 
 // What reaches the sound output, for the length of one test.
 struct OutputTap {
@@ -351,6 +360,7 @@ TEST_F(TTSLocalMusic, ImportsOncePerPathAndClearsAfterConfirmation) {
     ZVTTSMusicLocalView view(nullptr, listPath);
     view.resize(864, 511);
     view.show();
+    waitUntilRead(&view);
     EXPECT_FALSE(view.contentView()->isVisible());
     EXPECT_EQ(view.uploadButton()->geometry(), QRect((864 - 120) / 2, 188, 120, 30));
 
@@ -389,6 +399,7 @@ TEST_F(TTSLocalMusic, ImportsOncePerPathAndClearsAfterConfirmation) {
 TEST_F(TTSLocalMusic, TheListFileRoundTripsAndNothingReadIsInUse) {
     {
         ZVTTSMusicLocalView view(nullptr, listPath);
+        waitUntilRead(&view);
         view.openFile(file("a.mp3"));
         view.openFile(file("b.flac"));
         view.dataSourceArray()[1]->isSelected = true;
@@ -400,6 +411,7 @@ TEST_F(TTSLocalMusic, TheListFileRoundTripsAndNothingReadIsInUse) {
     EXPECT_DOUBLE_EQ(read[1]->volume, 0.3);
     EXPECT_TRUE(read[1]->isSelected);
     ZVTTSMusicLocalView again(nullptr, listPath);
+    waitUntilRead(&again);
     ASSERT_EQ(again.dataSourceArray().size(), 2u);
     EXPECT_FALSE(again.dataSourceArray()[1]->isSelected);
     again.openFile(file("a.mp3")); // still known
@@ -411,6 +423,7 @@ TEST_F(TTSLocalMusic, TheListFileRoundTripsAndNothingReadIsInUse) {
     f.write(R"({"name": "x"})");
     f.close();
     ZVTTSMusicLocalView broken(nullptr, listPath);
+    waitUntilRead(&broken);
     EXPECT_TRUE(broken.dataSourceArray().empty());
     broken.openFile(file("c.wav"));
     broken.resetDataSourceToJson();
@@ -437,10 +450,12 @@ TEST_F(TTSLocalMusic, ADamagedListIsSetAsideAndTheUserToldNeverWipedByTheEmptyOn
         {
             ZVTTSMusicLocalView view(nullptr, listPath);
             view.resize(864, 511);
+            waitUntilRead(&view);
             EXPECT_TRUE(view.dataSourceArray().empty());
             EXPECT_TRUE(view.listProblem().contains(QStringLiteral("LocalMusic.json.bad"))) << view.listProblem().toStdString();
             EXPECT_EQ(view.messageLabel()->stringValue(), view.listProblem());
         } // the panel writes its (empty) list as it goes
+        ZVTTSMusicLocalView::waitForWrites();
         QFile aside(listPath + QStringLiteral(".bad"));
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
         EXPECT_EQ(aside.readAll(), bytes);
@@ -461,6 +476,7 @@ TEST_F(TTSLocalMusic, AListThatCannotBeReadIsLeftInPlaceAndNotWrittenOver) {
     ASSERT_TRUE(f.setPermissions(QFileDevice::WriteOwner));
     {
         ZVTTSMusicLocalView view(nullptr, listPath);
+        waitUntilRead(&view);
         EXPECT_FALSE(view.listProblem().isEmpty());
         view.openFile(file("c.wav"));
     }
@@ -482,6 +498,7 @@ TEST_F(TTSLocalMusic, ALongListMakesRowsOnlyForWhatIsInSight) {
     ZVTTSMusicLocalView view(nullptr, listPath);
     view.resize(864, 511);
     view.show();
+    waitUntilRead(&view);
     ASSERT_EQ(view.dataSourceArray().size(), 5000u);
     EXPECT_LT(view.findChildren<ZVTTSMusicLocalCell*>().size(), 40);
     ASSERT_FALSE(view.visibleCells().empty());
@@ -501,6 +518,93 @@ TEST_F(TTSLocalMusic, ALongListMakesRowsOnlyForWhatIsInSight) {
     click(last->deleteButton());
     ASSERT_EQ(view.dataSourceArray().size(), 4999u);
     EXPECT_EQ(view.dataSourceArray().back()->name, QStringLiteral("song4998.mp3"));
+}
+
+// A list of a hundred thousand files (about 25 MB) is read off the main thread: while it loads and
+// shows, no turn of the main thread spends 50 ms of its processor time (waiting for a core on a busy
+// machine is not held against it). The panel says it is reading; a file added meanwhile joins the
+// list read, and the whole list is written back.
+TEST_F(TTSLocalMusic, AHundredThousandEntriesLoadWithoutHoldingTheMainThread) {
+    constexpr int kCount = 100000;
+    {
+        QByteArray text = "[";
+        for (int i = 0; i < kCount; ++i) {
+            text += QStringLiteral(R"(%1{"name": "song %2.mp3", "musicId": "local-%2", "duration": "00:03:21", )"
+                                   R"("volume": 0.5, "isLocal": 1, "localUrl": "/home/someone/Music/Collected )"
+                                   R"(over the years/from the old laptop/sorted by year and album/song %2.mp3", )"
+                                   R"("iconString": "tts_local_icon_nomal"})")
+                        .arg(i ? QStringLiteral(",\n") : QString())
+                        .arg(i)
+                        .toUtf8();
+        }
+        text += "]";
+        QFile f(listPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+        ASSERT_GT(text.size(), 20 * 1024 * 1024);
+    }
+    namespace W = zv::MainTurnWatchdog;
+    W::install(50);
+    W::clear();
+    auto stopWatching = qScopeGuard([] { W::install(0); });
+    std::unique_ptr<ZVTTSMusicLocalView> view;
+    zv::Dispatch::main([&] {
+        view = std::make_unique<ZVTTSMusicLocalView>(nullptr, listPath);
+        view->resize(864, 511);
+        view->show();
+    });
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view != nullptr; }, 60000));
+    if (view->isLoading()) {
+        EXPECT_EQ(view->messageLabel()->stringValue(), localizedString(QStringLiteral("ZVTTSMusicLocalView_loading")));
+        EXPECT_TRUE(view->visibleCells().empty());
+    }
+    view->openFile(file("added while reading.mp3"));
+    waitUntilRead(view.get());
+    QScrollBar* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+    zv::Dispatch::main([&] { bar->setValue(bar->maximum()); });
+    const auto lastShown = [&] {
+        const auto cells = view->visibleCells();
+        return cells.empty() ? QString() : cells.back()->nameLabel()->stringValue();
+    };
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return lastShown() == QStringLiteral("added while reading.mp3"); }, 20000))
+        << lastShown().toStdString();
+    const std::vector<W::LongTurn> turns = W::longTurns();
+    stopWatching.dismiss();
+    W::install(0);
+    for (const W::LongTurn& turn : turns) {
+        EXPECT_LT(turn.cpuMs, 50) << "a main-thread turn of " << turn.ms << " ms (" << turn.cpuMs
+                                  << " ms on the processor): " << turn.what.toStdString();
+    }
+    ASSERT_EQ(view->dataSourceArray().size(), size_t(kCount) + 1);
+    EXPECT_EQ(view->dataSourceArray()[kCount - 1]->name, QStringLiteral("song %1.mp3").arg(kCount - 1));
+    EXPECT_EQ(view->messageLabel()->stringValue(), localizedString(QStringLiteral("ZVTTSMusicLocalView_messageString")));
+    view.reset();
+    EXPECT_EQ(ZVTTSMusicLocalView::readList(listPath).size(), size_t(kCount) + 1);
+}
+
+// The list file is never written from a list not yet read, and a panel opened as another closes
+// reads what that one writes.
+TEST_F(TTSLocalMusic, WritesNeverOvertakeReads) {
+    const QByteArray two = R"([{"name": "a.mp3", "localUrl": "/m/a.mp3"}, {"name": "b.mp3", "localUrl": "/m/b.mp3"}])";
+    QFile f(listPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(two);
+    f.close();
+    {
+        ZVTTSMusicLocalView closedAtOnce(nullptr, listPath);
+        closedAtOnce.openFile(file("c.mp3"));
+        ASSERT_TRUE(closedAtOnce.isLoading());
+    }
+    EXPECT_EQ(ZVTTSMusicLocalView::readList(listPath).size(), 2u);
+    {
+        ZVTTSMusicLocalView first(nullptr, listPath);
+        waitUntilRead(&first);
+        first.openFile(file("d.mp3"));
+    }
+    ZVTTSMusicLocalView next(nullptr, listPath);
+    waitUntilRead(&next);
+    ASSERT_EQ(next.dataSourceArray().size(), 3u);
+    EXPECT_EQ(next.dataSourceArray()[2]->localUrl, file("d.mp3"));
 }
 
 // ---- music picker ----
@@ -582,6 +686,7 @@ TEST_F(TTSMusicPicker, LocalFilesTakeTheChoiceAndDeletingItGivesNoMusicBack) {
     EXPECT_TRUE(picker.localMuiscView()->isVisible());
     EXPECT_FALSE(picker.defaultMusicView()->isVisible());
     EXPECT_FALSE(picker.toolView()->markView()->isVisible());
+    waitUntilRead(picker.localMuiscView());
     picker.localMuiscView()->openFile(QString::fromStdString(dir.file("mine.wav")));
     click(picker.localMuiscView()->visibleCells()[0]->useButton());
     ASSERT_EQ(log.handed.size(), 2u);
@@ -743,6 +848,7 @@ TEST(TTSPickerLooks, ShowTheirTextsInEnglishAndChinese) {
                   english ? QStringLiteral("All") : QStringLiteral("全部"));
         EXPECT_TRUE(music.grab().save(zvtest::screenshotPath(QStringLiteral("tts-music-picker-%1.png").arg(suffix))));
         click(music.viewController()->localUploadButton());
+        waitUntilRead(music.viewController()->localMuiscView());
         QTest::qWait(30);
         EXPECT_TRUE(
             music.grab().save(zvtest::screenshotPath(QStringLiteral("tts-local-music-empty-%1.png").arg(suffix))));

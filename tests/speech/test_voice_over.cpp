@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,9 @@ TEST(VoiceOverTake, WrittenBesideItsNameAndPutInPlaceWholeOrNotAtAll) {
 }
 
 // The length of a take follows the time between its start and its stop, the first take after the
-// capture begins included, although the sink's monitor hands its sound over seconds at a time.
+// capture begins included, although the sink's monitor hands its sound over seconds at a time: as
+// well when the stop returns at once and the take is finished off the main thread, even if the
+// capture is told to stop meanwhile.
 TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
     PrivatePulse pulse({"module-sine sink=zv_sink frequency=440"});
     REQUIRE_PULSE(pulse);
@@ -262,8 +265,9 @@ TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
     rec.setDevices(ZVAudioRecordManager::queryDevices());
     ASSERT_FALSE(rec.devices().computerSound.uid.isEmpty());
     ASSERT_TRUE(rec.switchRecordType(ZVAudioRecordManager::RecordTypeComputer));
-    for (int take = 0; take < 3; ++take) {
+    for (int take = 0; take < 4; ++take) {
         SCOPED_TRACE(take);
+        const bool finishedAfterwards = take >= 2;
         const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
         rec.setOutputPath(path);
         // The take starts somewhere inside startRecording: its length lies between the time from
@@ -276,7 +280,21 @@ TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
         QTest::qWait(take == 1 ? 2500 : 1200);
         const double atMost = called.elapsed() / 1000.0;
         const double atLeast = returned.elapsed() / 1000.0;
-        ASSERT_TRUE(rec.stopRecording());
+        if (finishedAfterwards) {
+            std::optional<bool> complete;
+            rec.stopRecording([&](bool ok) { complete = ok; });
+            EXPECT_FALSE(complete.has_value()) << "the stop waited for the take";
+            EXPECT_TRUE(rec.isFinishingTake());
+            if (take == 3) {
+                rec.audioSessionStopRunning(); // the panel closed as it stopped
+                EXPECT_FALSE(rec.isCapturing());
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return complete.has_value(); }, 10000));
+            ASSERT_TRUE(*complete);
+            EXPECT_FALSE(rec.isFinishingTake());
+        } else {
+            ASSERT_TRUE(rec.stopRecording());
+        }
         const double length = zvtest::readFileInfo(path.toStdString()).audioDuration;
         EXPECT_GE(length, atLeast - 0.1);
         EXPECT_LE(length, atMost + 0.1);
@@ -358,7 +376,8 @@ TEST_F(VoiceOverPanel, ClockMuteAndLockedSwitchesWhileRecording) {
     EXPECT_DOUBLE_EQ(vv.globalVolume(), 0.8);
     EXPECT_EQ(posted.of(N::VideoVolumeChangedNotification).size(), 2);
     EXPECT_EQ(panel->timeLabel()->stringValue(), "00:00:00.0");
-    ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1) << "the recording state always ends";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, 10000))
+        << "the recording state always ends";
     panel->stopRecordAction();
     EXPECT_EQ(posted.of(N::RecordViewStopNotification).size(), 1) << "a second stop does nothing";
     vv.setGlobalVolume(1.0);
@@ -426,9 +445,15 @@ TEST_F(VoiceOverPanel, RecordsTheComputersSoundFromTheSinksMonitor) {
     QTest::mouseClick(panel->startButton(), Qt::LeftButton);
     ASSERT_TRUE(panel->isRecording());
     QTest::qWait(2000);
+    // The click returns at once: the take's last sound is waited for off the main thread, and no
+    // new take starts until it is in place.
     QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
     ASSERT_FALSE(panel->isRecording());
+    EXPECT_TRUE(posted.of(N::RecordViewStopNotification).isEmpty()) << "the stop click waited for the take";
+    EXPECT_FALSE(panel->startButton()->viewEnable());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, 10000));
     ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1);
+    EXPECT_TRUE(panel->startButton()->viewEnable());
     const QString path = posted.of(N::RecordViewStopNotification).first().value("recordFilePath").toString();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Rec_"));
@@ -462,6 +487,8 @@ TEST_F(VoiceOverPanel, ClosingWhileRecordingStopsAndAnnouncesTheMicrophonesRecor
     panel->removePanel();
     EXPECT_FALSE(panel->isRecording());
     EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(panel->recordManager()->isCapturing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, 10000));
     ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1);
     const std::string path =
         posted.of(N::RecordViewStopNotification).first().value("recordFilePath").toString().toStdString();

@@ -88,8 +88,7 @@ TEST_F(SubtitleEdits, ANewSubtitleCarriesTheDefaultStyleAndIsShownByTheEngine) {
                                         : style->textContent());
     EXPECT_EQ(piece->textColor(), style->textColor());
     EXPECT_EQ(clip->name(), piece->textContent());
-    EXPECT_FALSE(piece->filePath().isEmpty()) << "the piece is drawn when added";
-    EXPECT_NE(piece->hCaption(), nullptr);
+    EXPECT_NE(piece->hCaption(), nullptr) << "the engine shows the piece";
     EXPECT_EQ(undoCount(), 1);
     EXPECT_CONSISTENT();
     undo();
