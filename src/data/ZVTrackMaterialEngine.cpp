@@ -436,7 +436,6 @@ void ZVTrackMaterialEngine::addAudioClip(const ZVTrackMaterialModelPtr& model, c
 }
 
 void ZVTrackMaterialEngine::addSubtitleClip(const ZVTrackMaterialModelPtr& model) {
-    const QSizeF F = virualVideo().videoFrameSize();
     const size_t n = model->subtitleDocArray() ? model->subtitleDocArray()->size() : 0;
     if (n > 0) {
         // Pieces read from a project file become the clip's pieces; once taken over they are the
