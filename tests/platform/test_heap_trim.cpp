@@ -37,9 +37,17 @@ void release(const std::vector<void*>& kept) {
     }
 }
 
+// The address sanitizer's allocator stands in for glibc's heap, which these tests are about.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITHOUT_GLIBC_HEAP() GTEST_SKIP() << "glibc's heap is replaced by the sanitizer's allocator"
+#else
+#define SKIP_WITHOUT_GLIBC_HEAP() (void)0
+#endif
+
 } // namespace
 
 TEST(HeapTrim, FreeHeapPastTheKeptAmountGoesBackToTheSystem) {
+    SKIP_WITHOUT_GLIBC_HEAP();
     const std::vector<void*> kept = fragmentedHeap();
     const double before = zvtest::residentMb();
     EXPECT_GT(zv::HeapTrim::freeBytes(), size_t(150) << 20);
@@ -52,6 +60,7 @@ TEST(HeapTrim, FreeHeapPastTheKeptAmountGoesBackToTheSystem) {
 
 // Started once by the application, the trim runs by itself on its interval.
 TEST(HeapTrim, StartedItTrimsOnItsInterval) {
+    SKIP_WITHOUT_GLIBC_HEAP();
     zv::HeapTrim::start(100);
     const std::vector<void*> kept = fragmentedHeap();
     const double before = zvtest::residentMb();
