@@ -435,6 +435,11 @@ TEST_F(ExportRun, AStopAsTheRunStartsEncodesNothing) {
 // is let go of there too. No main-thread turn from the stop until the project is released takes
 // long on the processor (freeing a graph of many files there was a long turn).
 TEST_F(ExportRun, AGraphStoppedWhileItIsBuiltIsFreedOffTheMainThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    // What is left on the main thread (the project's own objects) alone takes several times the
+    // bound there; the stop's memory safety is covered by the neighbouring stop tests.
+    GTEST_SKIP() << "a processor-time bound, judged in the normal build";
+#endif
     namespace W = zv::MainTurnWatchdog;
     parameters(ZVExportFormatMP4);
     QList<ZVTrackMaterialModelPtr> clips;
