@@ -134,16 +134,22 @@ void ZVThumbnailCache::clear() {
         pictures_.clear();
         byKey_.clear();
         bytes_ = 0;
-        for (auto it = readers_.begin(); it != readers_.end();) {
-            if (!(*it)->busy && (*it)->waiting.empty()) {
-                closing.push_back(*it);
-                it = readers_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        closing = takeIdleReadersLocked();
     }
     // Readers close here, outside the lock.
+}
+
+std::vector<std::shared_ptr<ZVThumbnailCache::Reader>> ZVThumbnailCache::takeIdleReadersLocked() {
+    std::vector<std::shared_ptr<Reader>> idle;
+    for (auto it = readers_.begin(); it != readers_.end();) {
+        if (!(*it)->busy && (*it)->waiting.empty()) {
+            idle.push_back(*it);
+            it = readers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return idle;
 }
 
 int ZVThumbnailCache::openReaders() const {
@@ -172,14 +178,7 @@ void ZVThumbnailCache::closeReadersAtRestLocked() {
         if (generation != restGeneration_ || workers_ > 0) {
             return; // asks came since: their last worker checks again when it ends
         }
-        for (auto it = readers_.begin(); it != readers_.end();) {
-            if (!(*it)->busy && (*it)->waiting.empty()) {
-                closing.push_back(*it);
-                it = readers_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        closing = takeIdleReadersLocked();
         // `closing` is declared before the lock: the readers close once it is let go.
     });
 }

@@ -92,6 +92,9 @@ private:
     void closeIdleReadersLocked(std::vector<std::shared_ptr<Reader>>& closing);
     // Called by the last worker to end: closes the readers once no ask came for the rest time.
     void closeReadersAtRestLocked();
+    // Moves the readers nobody uses or waits for out of the cache; they close when the caller
+    // lets go of the list, outside the lock.
+    std::vector<std::shared_ptr<Reader>> takeIdleReadersLocked();
     QImage cached(const QString& key); // null when not kept
     void keep(const QString& key, const QImage& picture);
     void trimLocked();
