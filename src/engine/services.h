@@ -70,6 +70,9 @@ void keepPitchOfWarpedSound(mlt_producer producer, double speed);
 int64_t soundReadersOpened();
 // Pictures its decoders have decoded since the start.
 int64_t picturesDecoded();
+// Files whose stream info its sources read (which decodes pictures): a source reads it before its
+// first frame, and at once only where the container's header does not tell the size, rate and length.
+int64_t streamInfosRead();
 // While one lives, the pictures this thread asks zv_video sources for are decoded ahead: on each
 // source's second decoder, left where a later ask of the same picture takes it over (and the
 // picture handed back is black where the source's own decoder is about as near). The thread's

@@ -62,6 +62,7 @@ constexpr int64_t kHandOverMs = 40; // a decoder resting this long may pass to a
 constexpr int64_t kStillSetMs = 2000;
 std::atomic<int64_t> g_lastStillMs{0};
 std::atomic<int64_t> g_picturesDecoded{0};
+std::atomic<int64_t> g_streamInfosRead{0};
 // A source's own decoder this few pictures short of a picture decodes it soon enough: nothing is
 // decoded ahead for it.
 constexpr int kAheadNear = 4;
@@ -89,6 +90,10 @@ struct StreamInfo {
     int stream = -1;
     double start = 0;
     std::shared_ptr<const AVCodecParameters> par;
+    // False while only the container's header was read: what decoding tells (sample aspect, field
+    // order, the codec's details, the start) comes before the source's first frame. A graph of a
+    // thousand files opens each; reading every one's stream info decodes pictures of each.
+    bool complete = true;
 };
 
 class Decoder;
@@ -244,18 +249,21 @@ public:
         lastUse_.store(nowMs(), std::memory_order_relaxed);
         const FileKey& key = key_;
         if (!lookUp(key, info_)) {
-            if (!readInfoLocked())
+            if (!readInfoLocked(true))
                 return false;
-            remember(key, info_);
+            if (info_.complete)
+                remember(key, info_);
         }
+        complete_.store(info_.complete, std::memory_order_release);
         lock.unlock();
         DecoderPool::instance().fileHeld(this);
         return true;
     }
 
-    // With the lock held: the file's stream info, read once.
-    bool readInfoLocked() {
-        if (!openInput())
+    // With the lock held: the file's stream info, read once; with `headerOnly`, from the container's
+    // header alone where it tells the size, rate and length.
+    bool readInfoLocked(bool headerOnly) {
+        if (!openInput(headerOnly ? &headerOnly : nullptr))
             return false;
         const AVStream* s = ic_->streams[stream_];
         const AVCodecParameters* par = s->codecpar;
@@ -276,7 +284,33 @@ public:
         info_.rotation = ff::streamRotation(s);
         for (unsigned i = 0; i < ic_->nb_streams; ++i)
             info_.hasAudio = info_.hasAudio || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        info_.complete = !headerOnly;
+        if (headerOnly)
+            info_.par.reset(); // incomplete: the decoder's first open reads the stream info
         ic_.reset(); // the decoder opens when a picture is asked for
+        return true;
+    }
+
+    bool infoComplete() const { return complete_.load(std::memory_order_acquire); }
+
+    // Reads what the header did not tell, before the source's first frame; the length stays the
+    // header's, which the producer was made with (and later producers of the file take). False when
+    // it was complete already or the file cannot be read now.
+    bool completeInfo() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (info_.complete)
+            return false;
+        const double duration = info_.duration;
+        StreamInfo known;
+        if (lookUp(key_, known) && known.complete) {
+            info_ = known;
+        } else {
+            if (ic_ || !holdFileLocked() || !readInfoLocked(false))
+                return false;
+            info_.duration = duration;
+            remember(key_, info_);
+        }
+        complete_.store(true, std::memory_order_release);
         return true;
     }
 
@@ -465,6 +499,7 @@ public:
         takeOver(from);
         key_ = from.key_;
         info_ = from.info_;
+        complete_.store(info_.complete, std::memory_order_release);
         path_ = from.path_;
         heldStill_ = from.heldStill_;
         parked_ = true;
@@ -577,11 +612,18 @@ private:
                 ic_->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    bool openInput() {
+    // With `headerOnly` (set to whether it stayed so): the stream info is read only where the
+    // container's header does not tell enough.
+    bool openInput(bool* headerOnly = nullptr) {
         if (ff::openInput(name_.c_str(), ic_) < 0)
             return false;
-        if (avformat_find_stream_info(ic_.get(), nullptr) < 0)
-            return false;
+        if (headerOnly)
+            *headerOnly = *headerOnly && ff::headerIsEnough(ic_.get(), false);
+        if (!headerOnly || !*headerOnly) {
+            if (avformat_find_stream_info(ic_.get(), nullptr) < 0)
+                return false;
+            ++g_streamInfosRead;
+        }
         stream_ = ff::pickVideoStream(ic_.get(), false);
         if (stream_ < 0)
             return false;
@@ -851,6 +893,7 @@ private:
     FileKey key_;
     std::string name_; // the held descriptor's name, which every open goes through
     StreamInfo info_;
+    std::atomic<bool> complete_{true};
     int threads_ = 0; // decoding threads taken from the pool's budget
     std::atomic<int64_t> lastUse_{0};
     bool heldStill_ = false;        // last asked for a paused picture
@@ -1311,10 +1354,36 @@ int getAudio(mlt_frame frame, void** buffer, mlt_audio_format* format, int* freq
     return 0;
 }
 
+// What the frames take of the file: its size as shown, sample aspect, rate and scan.
+void setStreamProperties(mlt_properties pp, const StreamInfo& info) {
+    const bool quarter = info.rotation == 90 || info.rotation == 270;
+    AVRational sar = info.sar;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    if (quarter)
+        std::swap(sar.num, sar.den);
+    const AVRational rate = info.rate;
+    const bool interlaced = info.fieldOrder != AV_FIELD_PROGRESSIVE && info.fieldOrder != AV_FIELD_UNKNOWN;
+    mlt_properties_set_int(pp, "meta.media.width", quarter ? info.height : info.width);
+    mlt_properties_set_int(pp, "meta.media.height", quarter ? info.width : info.height);
+    mlt_properties_set_int(pp, "meta.media.sample_aspect_num", sar.num);
+    mlt_properties_set_int(pp, "meta.media.sample_aspect_den", sar.den);
+    mlt_properties_set_double(pp, "aspect_ratio", av_q2d(sar));
+    mlt_properties_set_int(pp, "meta.media.frame_rate_num", rate.num > 0 ? rate.num : 25);
+    mlt_properties_set_int(pp, "meta.media.frame_rate_den", rate.num > 0 ? rate.den : 1);
+    mlt_properties_set_int(pp, "meta.media.progressive", interlaced ? 0 : 1);
+    mlt_properties_set_int(pp, "meta.media.top_field_first",
+                           info.fieldOrder == AV_FIELD_TT || info.fieldOrder == AV_FIELD_TB ? 1 : 0);
+}
+
 int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     auto* self = static_cast<Producer*>(producer->child);
     mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
     const mlt_position pos = mlt_producer_position(producer);
+    // a source made from the header alone learns the rest before its first frame (only sources
+    // that are shown pay for it)
+    if (!self->decoder.infoComplete() && self->decoder.completeInfo())
+        setStreamProperties(pp, self->decoder.info());
     mlt_frame frame = mlt_frame_init(MLT_PRODUCER_SERVICE(producer));
     if (!frame)
         return 1;
@@ -1405,32 +1474,14 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
         self->outCs = swsFromMlt(self->mltCs);
     }
     mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
-    const StreamInfo& info = self->decoder.info();
-    const bool quarter = info.rotation == 90 || info.rotation == 270;
     const double fps = profile ? mlt_profile_fps(profile) : 25.0;
-    const int length = std::max(1, int(std::lround(info.duration * fps)));
-    AVRational sar = info.sar;
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
-    if (quarter)
-        std::swap(sar.num, sar.den);
-    const AVRational rate = info.rate;
-    const bool interlaced = info.fieldOrder != AV_FIELD_PROGRESSIVE && info.fieldOrder != AV_FIELD_UNKNOWN;
+    const int length = std::max(1, int(std::lround(self->decoder.info().duration * fps)));
     mlt_properties_set(pp, "resource", path);
     mlt_properties_set(pp, "mlt_service", "zv_video");
     mlt_properties_set_int(pp, "length", length);
     mlt_properties_set_int(pp, "out", length - 1);
     mlt_properties_set_int(pp, "seekable", 1);
-    mlt_properties_set_int(pp, "meta.media.width", quarter ? info.height : info.width);
-    mlt_properties_set_int(pp, "meta.media.height", quarter ? info.width : info.height);
-    mlt_properties_set_int(pp, "meta.media.sample_aspect_num", sar.num);
-    mlt_properties_set_int(pp, "meta.media.sample_aspect_den", sar.den);
-    mlt_properties_set_double(pp, "aspect_ratio", av_q2d(sar));
-    mlt_properties_set_int(pp, "meta.media.frame_rate_num", rate.num > 0 ? rate.num : 25);
-    mlt_properties_set_int(pp, "meta.media.frame_rate_den", rate.num > 0 ? rate.den : 1);
-    mlt_properties_set_int(pp, "meta.media.progressive", interlaced ? 0 : 1);
-    mlt_properties_set_int(pp, "meta.media.top_field_first",
-                           info.fieldOrder == AV_FIELD_TT || info.fieldOrder == AV_FIELD_TB ? 1 : 0);
+    setStreamProperties(pp, self->decoder.info());
     return producer;
 }
 
@@ -1457,6 +1508,9 @@ int64_t openDecoders() {
 }
 int64_t picturesDecoded() {
     return g_picturesDecoded.load();
+}
+int64_t streamInfosRead() {
+    return g_streamInfosRead.load();
 }
 
 StillPictureScope::StillPictureScope() {

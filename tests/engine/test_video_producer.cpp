@@ -3,6 +3,7 @@
 // files that cannot be opened or vanish.
 #include "engine_init.h"
 #include "media_ff.h"
+#include "services.h"
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_diag.h"
@@ -429,6 +430,53 @@ TEST_F(Producer, TurnsASourceByItsDisplayRotation) {
         EXPECT_LT(at(4, 4), 40) << "format " << asked;
         EXPECT_LT(at(w - 4, h - 4), 40) << "format " << asked;
     }
+}
+
+// A graph of a thousand files makes a source of each: where the container's header tells the size,
+// rate and length, a source reads the stream info (which decodes pictures) only before its first
+// frame, and what only that reading tells (here the field order) is on that frame and on later
+// sources of the file.
+TEST_F(Producer, SourcesReadTheStreamInfoOnlyWhenAFrameIsAsked) {
+    const std::string seed = dir.file("seed.mp4"), laced = dir.file("laced.mp4");
+    ASSERT_TRUE(zvtest::makeIndexedVideo(seed, 30, 25, 64, 48, 8));
+    ASSERT_TRUE(zvtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x64:r=50:d=0.8", "-vf",
+                                   "tinterlace=mode=interleave_top,setfield=tff", "-c:v", "libx264", "-flags",
+                                   "+ildct+ilme", "-x264-params", "interlaced=1:tff=1", "-pix_fmt", "yuv420p", laced}));
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(dir.file("c" + std::to_string(i) + ".mp4"));
+        std::filesystem::copy_file(seed, files.back());
+    }
+    const int64_t before = zv::engine::streamInfosRead();
+    std::vector<std::unique_ptr<Mlt::Producer>> sources;
+    for (const std::string& f : files) {
+        sources.push_back(open(f));
+        ASSERT_NE(sources.back(), nullptr) << f;
+        EXPECT_EQ(sources.back()->get_length(), 30) << f;
+        EXPECT_EQ(sources.back()->get_int("meta.media.width"), 64) << f;
+    }
+    auto interlaced = open(laced);
+    ASSERT_NE(interlaced, nullptr);
+    EXPECT_EQ(interlaced->get_length(), 20);
+    EXPECT_EQ(zv::engine::streamInfosRead(), before) << "made from the header alone";
+
+    expectGrey(*sources[3], 12, 8);
+    EXPECT_EQ(zv::engine::streamInfosRead(), before + 1) << "only the source shown";
+
+    std::unique_ptr<Mlt::Frame> f;
+    mlt_image_format fmt = mlt_image_yuv420p;
+    int w = 0, h = 0;
+    ASSERT_NE(image(*interlaced, 5, fmt, w, h, f), nullptr);
+    EXPECT_EQ(f->get_int("progressive"), 0);
+    EXPECT_EQ(f->get_int("top_field_first"), 1);
+    EXPECT_EQ(interlaced->get_length(), 20) << "the length the graph was built with stays";
+    const int64_t afterShown = zv::engine::streamInfosRead();
+    EXPECT_EQ(afterShown, before + 2);
+    auto again = open(laced);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->get_int("meta.media.progressive"), 0) << "a later source takes what was read";
+    ASSERT_NE(image(*again, 5, fmt, w, h, f), nullptr);
+    EXPECT_EQ(zv::engine::streamInfosRead(), afterShown);
 }
 
 } // namespace
