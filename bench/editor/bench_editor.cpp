@@ -485,9 +485,10 @@ int main(int argc, char** argv) {
     // A ripple that brings a clip of another file under the playhead far from its key frame: the
     // playhead 0.9 s into a clip not shown before (the files have a key frame each second: 27
     // pictures from it), that clip deleted from the toolbar, and the time until the preview takes
-    // the next clip's picture there. Every other try deletes it at once with its selection (nothing
-    // readied); the others a moment after selecting it, as a hand moves to the key (the preview
-    // decodes ahead what deleting the selection shows). Each delete is undone.
+    // the next clip's picture there. Every other try selects and deletes it at once, 0.3 s after the
+    // playhead's picture came (the paused preview decodes ahead what a delete of the clip under the
+    // playhead shows, if it had the time); the others a moment after selecting it, as a hand moves
+    // to the key (the preview decodes ahead what deleting the selection shows). Each delete is undone.
     {
         std::vector<double> times[2];
         qint64 turn = 0;
@@ -495,14 +496,19 @@ int main(int argc, char** argv) {
         for (int k = 0; k < tries; ++k) {
             const int i = std::min(clips - 2, 60 + k * std::max(1, (clips - 80) / tries));
             ZVTrackMaterialView* cell = orderedCell(i);
+            const long long aheadAtSeek = static_cast<long long>(rdVEDiagDecodeAheadRuns());
             content->scrollContentView(cell->materialModel()->mediaOriginTime());
-            track->setSeekTime(cell->materialModel()->mediaOriginTime() + 0.9);
+            // As a click on the ruler puts it: the preview shows the picture there (the timeline's own
+            // playhead setter moves only the marker).
+            track->trackRulerSeekTimeChanged(track->rulerView(), cell->materialModel()->mediaOriginTime() + 0.9);
             previewQuiet(300);
             const bool readied = k % 2 == 1;
             if (readied) {
                 click(cell);
                 zv::Dispatch::runMainLoopUntil([] { return false; }, 700);
             }
+            const long long decodedBefore = static_cast<long long>(rdVEDiagPicturesDecoded());
+            const long long aheadDone = static_cast<long long>(rdVEDiagDecodeAheadRuns()) - aheadAtSeek;
             times[readied].push_back(untilPicture(
                 [&] {
                     if (!readied) {
@@ -511,6 +517,9 @@ int main(int argc, char** argv) {
                     click(tools->deleteButton());
                 },
                 turn));
+            std::fprintf(stderr, "  ripple %d (%s): %.0f ms, %lld pictures decoded meanwhile, %lld decode-ahead runs finished before\n", k,
+                         readied ? "selected before" : "at once", times[readied].back(),
+                         static_cast<long long>(rdVEDiagPicturesDecoded()) - decodedBefore, aheadDone);
             zv::Dispatch::runMainLoopUntil([] { return false; }, 200);
             click(tools->undoButton());
             previewQuiet(200);
@@ -522,6 +531,7 @@ int main(int argc, char** argv) {
         gRows.push_back(Row{"ripple onto another file (worst of 20)", std::max(worst(times[0]), worst(times[1])),
                             turn, "≤ 100 ms", 100, residentMB()});
     }
+    printHeap("after the ripples");
 
     // A step of the clip editor's speed slider, let go of (the clip takes its speed then), until the
     // preview shows the picture at the new speed: the playhead half a second into the clip.
@@ -679,6 +689,12 @@ int main(int argc, char** argv) {
             [&] { return local->allLocalDataArray().size() >= before + 500; }, 300000, "≤ 10 s", 10000);
     }
 
+    // What the use leaves once the editor rests: the heap the edits and pictures freed goes back to
+    // the system only while nothing runs.
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 15000);
+    printHeap("after 15 s of rest");
+    const double afterRest = residentMB();
+
     std::printf("\nZV Editor at %d main-track clips of distinct files, %d picture-in-picture, %d captions, %d music; "
                 "pinned as run.sh pins it; the machine may be shared.\n\n",
                 clips, clips / 5, clips / 5, clips / 10);
@@ -707,6 +723,8 @@ int main(int argc, char** argv) {
                     editRounds * 100, afterAllEdits, afterAllEdits - afterEdits,
                     afterAllEdits - afterEdits <= 50 ? "" : " [missed]");
     }
+    std::printf("resident memory after all of the above and 15 s of rest: %.0f MB (goal ≤ 600)%s\n", afterRest,
+                afterRest <= 600 ? "" : " [missed]");
     std::fflush(stdout);
     QFile::remove(project);
     // The windows and the engine are left to the process's end, as the editor's quit does.
