@@ -265,6 +265,13 @@ public:
     bool readInfoLocked(bool headerOnly) {
         if (!openInput(headerOnly ? &headerOnly : nullptr))
             return false;
+        takeInfoLocked(!headerOnly);
+        ic_.reset(); // the decoder opens when a picture is asked for
+        return true;
+    }
+
+    // With the lock held and the file open: what its open input tells.
+    void takeInfoLocked(bool complete) {
         const AVStream* s = ic_->streams[stream_];
         const AVCodecParameters* par = s->codecpar;
         info_.width = par->width;
@@ -284,11 +291,9 @@ public:
         info_.rotation = ff::streamRotation(s);
         for (unsigned i = 0; i < ic_->nb_streams; ++i)
             info_.hasAudio = info_.hasAudio || ic_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-        info_.complete = !headerOnly;
-        if (headerOnly)
+        info_.complete = complete;
+        if (!complete)
             info_.par.reset(); // incomplete: the decoder's first open reads the stream info
-        ic_.reset(); // the decoder opens when a picture is asked for
-        return true;
     }
 
     bool infoComplete() const { return complete_.load(std::memory_order_acquire); }
@@ -305,7 +310,10 @@ public:
         if (lookUp(key_, known) && known.complete) {
             info_ = known;
         } else {
-            if (ic_ || !holdFileLocked() || !readInfoLocked(false))
+            // an open input had its stream info read (or copied from a complete one) when it opened
+            if (ic_)
+                takeInfoLocked(true);
+            else if (!holdFileLocked() || !readInfoLocked(false))
                 return false;
             info_.duration = duration;
             remember(key_, info_);
