@@ -5,9 +5,11 @@
 
 #include "support/test_paths.h"
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -141,6 +143,40 @@ TEST_F(FxBeauty, EachSettingChangesOnlyTheFaceInItsDirection) {
             EXPECT_GT(warm1, warm0 * 1.05);
         }
     }
+}
+
+// The model (65 MB) is let go of once no beauty filter that drew is alive and it rested, and read
+// again by the next beauty frame.
+TEST_F(FxBeauty, TheFaceModelIsLetGoOfWhenUnusedAndReadAgainWhenAFilterDraws) {
+    struct IdleBack {
+        ~IdleBack() { zvfx::setFaceModelIdleMs(30000); }
+    } idleBack;
+    char rect[64];
+    std::snprintf(rect, sizeof rect, "%f,%f,%f,%f", FX, FY, FW, FH);
+    const auto thin = [&](Mlt::Filter& f) {
+        f.set("face_rect", rect);
+        f.set("thin", 100);
+    };
+    const Rgba before = render(face, nullptr);
+    ASSERT_TRUE(zvfx::faceModelWait(60000));
+    zvfx::setFaceModelIdleMs(200);
+    {
+        Mlt::Producer prod(*prof, face.c_str());
+        Mlt::Filter f(*prof, "zv_beauty");
+        thin(f);
+        prod.attach(f);
+        ASSERT_GT(fxtest::maxDiff(fxtest::frameRgba(prod, 0, W, H), before), 10);
+        // a filter that drew and still exists keeps it, however long it rests
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(zvfx::faceModelLoaded());
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (zvfx::faceModelLoaded() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(zvfx::faceModelLoaded());
+    zvfx::setFaceModelIdleMs(30000);
+    EXPECT_GT(fxtest::maxDiff(render(face, thin), before), 10);
+    EXPECT_TRUE(zvfx::faceModelLoaded());
 }
 
 TEST(FxBeautyDetection, ADrawnFaceIsFoundAndOnlyItsAreaChanges) {

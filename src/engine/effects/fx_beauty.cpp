@@ -26,6 +26,15 @@ namespace {
 
 constexpr const char* kDefaultModel = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
 constexpr int kModelWaitMs = 20000; // the 68-point model reads in about a second
+// The model holds about 65 MB of heap. Opening the beauty page loads it ahead of use; when no beauty
+// filter has drawn with it for this long and none is alive, it is let go of (it reads again in about
+// a second when a beauty filter next asks, which waits for it).
+std::atomic<int64_t> g_modelIdleMs{30000};
+
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct ModelHolder {
     std::mutex lock;
@@ -34,6 +43,9 @@ struct ModelHolder {
     std::shared_ptr<dlib::shape_predictor> model; // null until loaded
     bool loading = false;
     bool requested = false;
+    int64_t lastUseMs = 0;
+    int liveFilters = 0; // beauty filters that have drawn and still exist
+    bool keeper = false; // the thread that lets go of an unused model runs
 };
 
 // Never destroyed: a loader thread may still be reading the model when the process exits.
@@ -75,6 +87,8 @@ std::string resolveModel(const std::string& path) {
     return {};
 }
 
+void keepWhileUsed(ModelHolder& h);
+
 void startLoad(ModelHolder& h, const std::string& resolved) {
     h.path = resolved;
     h.loading = true;
@@ -93,10 +107,39 @@ void startLoad(ModelHolder& h, const std::string& resolved) {
         if (hh.path == resolved) {
             hh.model = ok ? sp : nullptr;
             hh.loading = false;
+            hh.lastUseMs = steadyMs();
             if (!ok)
                 std::fprintf(stderr, "zvengine: face model '%s' cannot be read\n", resolved.c_str());
+            else
+                keepWhileUsed(hh);
         }
         hh.ready.notify_all();
+    }).detach();
+}
+
+// With the lock held, once a model is in: a thread that lets go of it when it goes unused.
+void keepWhileUsed(ModelHolder& h) {
+    if (h.keeper)
+        return;
+    h.keeper = true;
+    std::thread([] {
+        ModelHolder& hh = holder();
+        for (;;) {
+            const int64_t idle = g_modelIdleMs.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(idle / 4, 1, 1000)));
+            std::shared_ptr<dlib::shape_predictor> dropped;
+            std::lock_guard<std::mutex> g(hh.lock);
+            if (!hh.model) {
+                hh.keeper = false;
+                return;
+            }
+            if (hh.loading || hh.liveFilters > 0 || steadyMs() - hh.lastUseMs < idle)
+                continue;
+            dropped = std::move(hh.model); // freed here, not on a thread that draws
+            hh.requested = false;          // the next beauty frame reads it again
+            hh.keeper = false;
+            return;
+        }
     }).detach();
 }
 
@@ -104,9 +147,13 @@ std::shared_ptr<dlib::shape_predictor> currentModel() {
     ModelHolder& h = holder();
     std::lock_guard<std::mutex> g(h.lock);
     // Exported projects must look the same without the beauty page having been opened in this
-    // run: fall back to the system's model once.
-    if (!h.requested && !resolveModel(kDefaultModel).empty())
-        startLoad(h, kDefaultModel);
+    // run: fall back to the system's model once (or read again the one let go of).
+    if (!h.requested) {
+        const std::string path = h.path.empty() ? std::string(kDefaultModel) : h.path;
+        if (!resolveModel(path).empty())
+            startLoad(h, path);
+    }
+    h.lastUseMs = steadyMs();
     return h.model;
 }
 
@@ -158,6 +205,16 @@ void faceModelUninit() {
     h.path.clear();
     h.model.reset();
     h.loading = false;
+}
+
+bool faceModelLoaded() {
+    ModelHolder& h = holder();
+    std::lock_guard<std::mutex> g(h.lock);
+    return h.model != nullptr;
+}
+
+void setFaceModelIdleMs(int ms) {
+    g_modelIdleMs.store(ms);
 }
 
 bool faceModelWait(int ms) {
@@ -377,6 +434,18 @@ void applyBeautyRgba(uint8_t* img, int w, int h, const std::vector<Face>& faces,
 namespace {
 
 struct BeautyState {
+    // A filter that has drawn keeps the face model: it will draw again.
+    BeautyState() {
+        ModelHolder& h = holder();
+        std::lock_guard<std::mutex> g(h.lock);
+        ++h.liveFilters;
+    }
+    ~BeautyState() {
+        ModelHolder& h = holder();
+        std::lock_guard<std::mutex> g(h.lock);
+        --h.liveFilters;
+        h.lastUseMs = steadyMs();
+    }
     std::mutex lock;
     mlt_position pos = -1000;
     int w = 0, h = 0;

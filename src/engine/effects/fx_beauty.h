@@ -15,8 +15,13 @@ namespace zvfx {
 // file (or the one it names) is missing. The same path again is a no-op.
 int faceModelInit(const char* path);
 void faceModelUninit();
-// Waits (at most `ms`) for a pending model load; true when a model is ready.
+// Waits (at most `ms`) for a pending model load (starting one when the model was let go of); true
+// when a model is ready.
 bool faceModelWait(int ms);
+// The model is let go of when no beauty filter that has drawn is alive and none has used it for
+// `ms` (30 s unless set).
+bool faceModelLoaded();
+void setFaceModelIdleMs(int ms);
 
 struct BeautyParams {
     int blur = 0, bright = 0, tone = 0, thin = 0, eye = 0; // panel ranges: 0…100, thin/eye -100…100
