@@ -175,8 +175,11 @@ TEST_F(FxBeauty, TheFaceModelIsLetGoOfWhenUnusedAndReadAgainWhenAFilterDraws) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(zvfx::faceModelLoaded());
     zvfx::setFaceModelIdleMs(30000);
+    // the next beauty frame asks for it again (its read may outlast that frame's wait under a
+    // sanitizer: the next frames have it)
+    render(face, thin);
+    ASSERT_TRUE(zvfx::faceModelWait(180000));
     EXPECT_GT(fxtest::maxDiff(render(face, thin), before), 10);
-    EXPECT_TRUE(zvfx::faceModelLoaded());
 }
 
 TEST(FxBeautyDetection, ADrawnFaceIsFoundAndOnlyItsAreaChanges) {

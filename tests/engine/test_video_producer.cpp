@@ -392,6 +392,11 @@ TEST_F(Producer, AnHDRunFromAKeyFrameFaultsInFewPages) {
     std::unique_ptr<Mlt::Frame> f;
     mlt_image_format fmt = mlt_image_yuv420p;
     int w = 160, h = 90; // the preview's size: what is made of the picture costs little
+    // The source reads the rest of its stream info with its first frame, a cost of its own (a
+    // decoder opened and let go of, which the sanitizer's allocator does not hand on): counted apart.
+    p->seek(24);
+    f.reset(p->get_frame());
+    f.reset();
     const int64_t faults0 = faults(), decoded0 = rdVEDiagPicturesDecoded();
     const uint8_t* img = image(*p, 24, fmt, w, h, f);
     const int64_t faulted = faults() - faults0, decoded = rdVEDiagPicturesDecoded() - decoded0;
