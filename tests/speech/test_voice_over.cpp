@@ -270,19 +270,22 @@ TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
         const bool finishedAfterwards = take >= 2;
         const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
         rec.setOutputPath(path);
-        // The take starts somewhere inside startRecording: its length lies between the time from
-        // the call's return and the time from the call, each within 0.1 s.
+        // The take starts somewhere inside startRecording and ends somewhere inside stopRecording:
+        // its length lies between the time from the start's return to the stop's call and the
+        // time from the start's call to the stop's return, each within 0.1 s (a busy machine may
+        // hold the thread between a reading of the clock and the call).
         QElapsedTimer called;
         called.start();
         ASSERT_TRUE(rec.startRecording());
         QElapsedTimer returned;
         returned.start();
         QTest::qWait(take == 1 ? 2500 : 1200);
-        const double atMost = called.elapsed() / 1000.0;
         const double atLeast = returned.elapsed() / 1000.0;
+        double atMost = 0;
         if (finishedAfterwards) {
             std::optional<bool> complete;
             rec.stopRecording([&](bool ok) { complete = ok; });
+            atMost = called.elapsed() / 1000.0;
             EXPECT_FALSE(complete.has_value()) << "the stop waited for the take";
             EXPECT_TRUE(rec.isFinishingTake());
             if (take == 3) {
@@ -294,6 +297,7 @@ TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
             EXPECT_FALSE(rec.isFinishingTake());
         } else {
             ASSERT_TRUE(rec.stopRecording());
+            atMost = called.elapsed() / 1000.0;
         }
         const double length = zvtest::readFileInfo(path.toStdString()).audioDuration;
         EXPECT_GE(length, atLeast - 0.1);
