@@ -227,7 +227,8 @@ TEST_F(TrackMainThreadTurns, AThousandClipLoadRunsInShortTurnsAndANewLoadReplace
     EXPECT_FALSE(content->isLoading());
     EXPECT_EQ(cellCount(), 1000);
     EXPECT_EQ(content->materialViewDic()->value(QStringLiteral("0")).size(), 250);
-    EXPECT_GT(content->loadSliceCount(), 4);
+    // slices end on a time budget: a fast machine needs few, but never one
+    EXPECT_GT(content->loadSliceCount(), 1);
     if (!sanitized) {
         for (const W::LongTurn& turn : turns) {
             // Processor time, with room for one slow clip after the slice's budget ran out.
