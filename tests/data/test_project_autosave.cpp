@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace projtest;
@@ -383,7 +384,11 @@ TEST(ProjectAutosave, TheMainThreadsPartOfABackgroundSaveIsTheCopyOnly) {
         mainPart = std::min(mainPart, threadCpuMs() - start);
         pm.waitForSaves();
     }
-    EXPECT_LT(mainPart, whole * 0.5) << "the main thread spent " << mainPart << " ms of the " << whole
+    // The copy is all allocations, which the sanitizer's allocator makes several times dearer and
+    // far less even (a quarter of the whole here, 0.35 to 0.62 under it); doing the whole model on
+    // the main thread would still be 1 or more.
+    const double share = std::getenv("ZV_SANITIZER_RUN") ? 0.85 : 0.5;
+    EXPECT_LT(mainPart, whole * share) << "the main thread spent " << mainPart << " ms of the " << whole
                                      << " ms that making the whole model takes";
     EXPECT_EQ(clipCount(readAll(pm.projectFile())), 1000u);
 }
