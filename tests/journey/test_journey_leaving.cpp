@@ -81,7 +81,14 @@ TEST_F(JourneyLeaving, RecentRowMenuCopiesTheProject) {
         }
         return false;
     };
-    EXPECT_TRUE(s.waitFor(listed, 3000)) << "the copy is not in the recent list";
+    if (!s.waitFor(listed, 3000)) {
+        QStringList rows;
+        for (const Found& r : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
+            rows << rowName(r);
+        }
+        ADD_FAILURE() << "the copy " << written.toStdString() << " is not in the recent list: "
+                      << rows.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // File > Quit from the menu: when the project cannot be written it asks, and Cancel keeps the editor
