@@ -73,22 +73,17 @@ TEST_F(JourneyLeaving, RecentRowMenuCopiesTheProject) {
     EXPECT_TRUE(QFileInfo(written).completeBaseName().startsWith(name))
         << written.toStdString() << " is not a copy of " << name.toStdString();
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("ZVGraphicMenu")); }, 3000)) << "the menu stays";
-    const auto listed = [&] {
-        for (const Found& r : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
-            if (rowName(r) == QFileInfo(written).completeBaseName()) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (!s.waitFor(listed, 3000)) {
+    const auto rowNames = [&] {
         QStringList rows;
         for (const Found& r : s.widgets(QStringLiteral("WelcomeCollectionItem"))) {
             rows << rowName(r);
         }
-        ADD_FAILURE() << "the copy " << written.toStdString() << " is not in the recent list: "
-                      << rows.join(QStringLiteral(" | ")).toStdString();
-    }
+        return rows;
+    };
+    QStringList rows;
+    EXPECT_TRUE(s.waitFor([&] { return (rows = rowNames()).contains(QFileInfo(written).completeBaseName()); }, 3000))
+        << "the copy " << written.toStdString() << " is not in the recent list: "
+        << rows.join(QStringLiteral(" | ")).toStdString();
 }
 
 // File > Quit from the menu: when the project cannot be written it asks, and Cancel keeps the editor
