@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,6 +30,12 @@ constexpr int kPollMs = 100;
 constexpr int kWorkers = 4;
 
 std::atomic<bool> shuttingDown{false};
+
+QMutex resolverMutex;
+ServerPathResolver& serverPathResolver() {
+    static ServerPathResolver resolver;
+    return resolver;
+}
 
 // Downloads block their thread for as long as the transfer lasts: they get threads of their
 // own, so a slow server never starves the global pool.
@@ -180,9 +187,35 @@ QString destination(const QString& address, const QString& folder, const QString
     return QStringLiteral("%1/%2.%3").arg(folder, fileName, extension);
 }
 
-Result fetch(const QString& address, const QString& folder, const QString& fileName, const Options& options) {
+void setServerPathResolver(ServerPathResolver resolver) {
+    QMutexLocker lock(&resolverMutex);
+    serverPathResolver() = std::move(resolver);
+}
+
+QString addressOnServer(const QString& address) {
+    if (!address.startsWith(QLatin1Char('/')) || address.startsWith(QLatin1String("//"))) {
+        return address;
+    }
+    ServerPathResolver resolver;
+    {
+        QMutexLocker lock(&resolverMutex);
+        resolver = serverPathResolver();
+    }
+    if (resolver) {
+        return resolver(address);
+    }
+    QString origin =
+        zv::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("MaterialServerAddress")).trimmed();
+    while (origin.endsWith(QLatin1Char('/'))) {
+        origin.chop(1);
+    }
+    return origin.isEmpty() ? address : origin + address;
+}
+
+Result fetch(const QString& stored, const QString& folder, const QString& fileName, const Options& options) {
     Result result;
-    result.path = destination(address, folder, fileName);
+    result.path = destination(stored, folder, fileName);
+    const QString address = addressOnServer(stored);
     const QUrl url(address);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         result.error = Error::BadAddress;

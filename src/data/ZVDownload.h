@@ -46,6 +46,15 @@ struct Result {
     bool ok() const { return error == Error::None; }
 };
 
+// Catalogues keep their files' addresses as paths on the material server ("/files/..."), since the
+// server's address changes from run to run. A download of such a path goes to the server in use at
+// that moment: the resolver's answer, or without one the server the setting "MaterialServerAddress"
+// names. The resolver may start the server, so it is called on the downloading thread, never the main one.
+using ServerPathResolver = std::function<QString(const QString& path)>;
+void setServerPathResolver(ServerPathResolver resolver);
+// The full address of a download: a server path made absolute as above, anything else unchanged.
+QString addressOnServer(const QString& address);
+
 // "F/42.mp3" for ".../b.mp3?x=1" into F as "42"; "F/42." when the address's path has no extension.
 QString destination(const QString& address, const QString& folder, const QString& fileName);
 

@@ -188,6 +188,17 @@ void NetManager::downWithUrl(const QString& url, const QString& folder, const QS
 
 // ---- MainAPI --------------------------------------------------------------------------------
 
+namespace {
+// Downloads of a catalogue's server paths go to the server in use, started first when none runs.
+[[maybe_unused]] const bool kServerPathsResolved = [] {
+    ZVDownload::setServerPathResolver([](const QString& path) {
+        const QString origin = MainAPI::materialServerAddress();
+        return origin.isEmpty() ? path : origin + path;
+    });
+    return true;
+}();
+} // namespace
+
 const QString MainAPI::MaterialServerAddressKey = QStringLiteral("MaterialServerAddress");
 const QString MainAPI::MusicServerAddressKey = QStringLiteral("MusicServerAddress");
 

@@ -8,8 +8,12 @@
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -578,6 +582,8 @@ namespace {
 class TinyServer : public QThread {
 public:
     TinyServer(QByteArray body, bool stall) : body_(std::move(body)), stall_(stall) {}
+    // Serves each path its own body, and 404 for any other.
+    explicit TinyServer(QMap<QByteArray, QByteArray> bodies) : stall_(false), bodies_(std::move(bodies)) {}
     quint16 port() const { return port_.load(); }
 
 protected:
@@ -592,8 +598,15 @@ protected:
             QTcpSocket* s = server.nextPendingConnection();
             s->waitForReadyRead(1000);
             if (!stall_) {
-                s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body_.size()) +
-                         "\r\nConnection: close\r\n\r\n" + body_);
+                QByteArray body = body_;
+                QByteArray status = "200 OK";
+                if (!bodies_.isEmpty()) {
+                    const QByteArray path = s->readLine().split(' ').value(1);
+                    body = bodies_.value(path);
+                    status = bodies_.contains(path) ? "200 OK" : "404 Not Found";
+                }
+                s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + body);
                 s->waitForBytesWritten(1000);
                 s->disconnectFromHost();
             }
@@ -607,6 +620,7 @@ protected:
 private:
     QByteArray body_;
     bool stall_;
+    QMap<QByteArray, QByteArray> bodies_;
     std::atomic<quint16> port_{0};
 };
 
@@ -658,6 +672,63 @@ TEST(ProjectPackages, DownloadUnpacksIntoTheItemFolderAndCanBeCancelled) {
     // A destination that climbs out of the cache is refused before any request.
     EXPECT_FALSE(pm.downPackage(address, net() + QStringLiteral("/../../outside/y/y.png")));
     EXPECT_FALSE(QFileInfo::exists(rootPath() + QStringLiteral("/cache/outside")));
+}
+
+// A project names a sticker and a transition of the material cache that are not on this computer.
+// The cached catalogues give their packages as paths on the material server (its address changes
+// from run to run): opening fetches both from the server in use, unpacks them where their kinds
+// go, and the clip and its transition come back whole.
+TEST(ProjectPackages, MissingPackagesAreRestoredFromTheServerAtOpen) {
+    QImage badge(32, 32, QImage::Format_RGB32);
+    badge.fill(QColor(230, 30, 200));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(badge.save(&buffer, "png"));
+    }
+    const QString scratch = folder("zipsrc");
+    ASSERT_TRUE(makeZip(scratch + QStringLiteral("/badge.zip"), {{"badge/badge.png", png.toStdString()}}));
+    ASSERT_TRUE(makeZip(scratch + QStringLiteral("/curtain.zip"), {{"curtain.jpeg", png.toStdString()}}));
+    TinyServer server({{"/files/packages/sticker/badge.zip", readAll(scratch + QStringLiteral("/badge.zip"))},
+                       {"/files/packages/transition/curtain.zip", readAll(scratch + QStringLiteral("/curtain.zip"))}});
+    server.start();
+    while (server.port() == 0) {
+        QThread::msleep(5);
+    }
+    zv::UserDefaults& defaults = zv::UserDefaults::standardUserDefaults();
+    defaults.setString(QStringLiteral("http://127.0.0.1:%1").arg(server.port()), QStringLiteral("MaterialServerAddress"));
+    for (const auto& [category, name] : {std::pair{"sticker", "badge"}, std::pair{"transition", "curtain"}}) {
+        const QString dir = net() + QLatin1Char('/') + QLatin1String(category);
+        QDir(dir + QLatin1Char('/') + QLatin1String(name)).removeRecursively();
+        QDir().mkpath(dir);
+        writeText(dir + QStringLiteral("/SaveList_2.json"),
+                  QStringLiteral(R"({"data": [{"name": "other", "file_package": "/files/none.zip"},
+                                              {"name": "%1", "file_package": "/files/packages/%2/%1.zip"}]})")
+                      .arg(QLatin1String(name), QLatin1String(category))
+                      .toUtf8());
+    }
+    const std::string withTransition =
+        R"({"FilePath": "*sticker\\badge\\badge.png", "strDisplayText": "badge", "EndCutTime": 2000000,
+            "Trans": {"TransFile": "*transition\\curtain\\curtain.jpeg", "StartTimeLine": 1500000,
+                      "EndTimeLine": 2000000}})";
+    const QString path =
+        project("packages.zvp", {track(0, 0, {withTransition, material(picture(), "after")})});
+    Opened o = open(path);
+    defaults.removeObjectForKey(QStringLiteral("MaterialServerAddress"));
+    server.requestInterruption();
+    server.wait();
+
+    const QString sticker = net() + QStringLiteral("/sticker/badge/badge.png");
+    const QString transition = net() + QStringLiteral("/transition/curtain/curtain.jpeg");
+    EXPECT_EQ(readAll(sticker), png) << "the sticker's package was not restored";
+    EXPECT_EQ(readAll(transition), png) << "the transition's package was not restored";
+    const auto& main = o.pm->materialArrayDic().value(QStringLiteral("0"));
+    ASSERT_EQ(main.size(), 2u);
+    EXPECT_FALSE(main[0]->isOffline());
+    EXPECT_EQ(main[0]->filePath(), sticker);
+    ASSERT_TRUE(main[0]->transitionModel());
+    EXPECT_EQ(main[0]->transitionModel()->filePath(), transition);
 }
 
 TEST(ProjectPackages, UnpackingNeverWritesThroughLinksAndRefusesBombs) {

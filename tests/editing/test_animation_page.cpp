@@ -161,7 +161,9 @@ TEST_F(AnimationPage, CatalogueOrdersCategoriesAndAClipWithoutAnimationShowsNone
                                                         page->materialCategoryArray()[size_t(i)].name),
                                  entries.size()));
         for (const auto& e : entries) {
-            EXPECT_TRUE(QFile::exists(e->materialItemPath)) << e->name.toStdString();
+            // An animation the material server serves as a package is offered and fetched on a press.
+            EXPECT_TRUE(QFile::exists(e->materialItemPath) || e->file_package.startsWith(QStringLiteral("/files/")))
+                << e->name.toStdString();
         }
     }
     EXPECT_EQ(ZVEditVideoDynamicView::kindOfCategoryName("In"), ZVEditVideoDynamicView::Kind::Entrance);

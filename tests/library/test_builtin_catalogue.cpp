@@ -148,9 +148,12 @@ TEST(BuiltInCatalogue, GeneratedBundleHoldsUsableMaterials) {
         for (MaterialItemModel& item : items) {
             item.categoryName = folder;
             const QString key = item.itemKey();
-            EXPECT_TRUE(LocalMaterialsManager::isExistMaterialItem(key, folder)) << key.toStdString();
+            // An item the material server serves as a package has only its thumbnail here.
+            const bool served = !item.file_package.isEmpty();
+            EXPECT_TRUE(!served || item.file_package.startsWith(QStringLiteral("/files/packages/"))) << key.toStdString();
+            EXPECT_EQ(LocalMaterialsManager::isExistMaterialItem(key, folder), !served) << key.toStdString();
             const QString file = LocalMaterialsManager::getMaterialItemFilePath(key, folder, need.type);
-            EXPECT_TRUE(QFileInfo(file).isFile() && QFileInfo(file).size() > 0) << key.toStdString();
+            EXPECT_TRUE(served || (QFileInfo(file).isFile() && QFileInfo(file).size() > 0)) << key.toStdString();
             EXPECT_TRUE(QFileInfo::exists(LocalMaterialsManager::readMaterialItemImage(key, folder)))
                 << "thumbnail of " << key.toStdString();
             ASSERT_TRUE(item.alias_list) << key.toStdString();

@@ -13,6 +13,7 @@
 #include "library/SourceMaterialItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -311,6 +312,95 @@ TEST_F(LibraryTile, AFailedDownloadSaysWhyAndTheNextClickTriesAgain) {
     EXPECT_TRUE(finished.last().at(0).toBool());
     EXPECT_TRUE(tile.isDowned());
     EXPECT_TRUE(late->materialItemPath.endsWith("late_star/late_star.mp4")) << late->materialItemPath.toStdString();
+}
+
+// The material server ships some catalogue items as zip packages, one of each kind whose package
+// is laid out its own way: a transition, an effect and a clip animation hold their files directly,
+// a sticker and a text template hold one top folder named like the item. Their catalogues name each
+// package as a path on the server. A tile of each downloads it from the server in use, unpacks it
+// into the item's cache folder and finds a file that really is what its kind uses.
+TEST_F(LibraryTile, EveryKindOfServedPackageDownloadsUnpacksAndHoldsWorkingContent) {
+    std::unique_ptr<QProcess> shipped;
+    const QString origin = MaterialServerLauncher::startServer(ZV_TEST_SERVER_BINARY, ZV_TEST_SERVER_ROOT, shipped);
+    ASSERT_FALSE(origin.isEmpty());
+    zv::UserDefaults::standardUserDefaults().setString(origin, QStringLiteral("MaterialServerAddress"));
+    struct Kind {
+        const char* folder;
+        int type;
+        std::function<void(const QString&)> check; // of the usable file found
+    };
+    const auto config = [](const char* member) {
+        return [member](const QString& path) {
+            EXPECT_TRUE(path.endsWith(QStringLiteral("/config.json"))) << path.toStdString();
+            const auto parsed = zv::json::readFile(path);
+            ASSERT_TRUE(parsed && parsed->is_object()) << path.toStdString();
+            EXPECT_TRUE(parsed->contains(member)) << path.toStdString() << " has no " << member;
+        };
+    };
+    const Kind kinds[] = {
+        {"transition", LibraryMaterialTransition,
+         [](const QString& path) {
+             // A grey picture that opens from the middle: dark in the centre, light at the sides.
+             const QImage grey(path);
+             ASSERT_FALSE(grey.isNull()) << path.toStdString();
+             const int y = grey.height() / 2;
+             EXPECT_LT(qGray(grey.pixel(grey.width() / 2, y)), 40);
+             EXPECT_GT(qGray(grey.pixel(2, y)), 215);
+         }},
+        {"effect", LibraryMaterialEffect, config("saturation")},
+        {"mediaAnimate", LibraryMaterialClipAnimation, config("keyframes")},
+        {"sticker", LibraryMaterialSticker,
+         [](const QString& path) {
+             const QImage picture(path);
+             ASSERT_FALSE(picture.isNull()) << path.toStdString();
+             EXPECT_TRUE(picture.hasAlphaChannel());
+             EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0) << "a sticker's corners let the picture through";
+             const QColor rim = picture.pixelColor(picture.width() / 2, picture.height() / 8);
+             EXPECT_GT(rim.red(), 200);
+             EXPECT_LT(rim.green(), 80);
+             EXPECT_GT(rim.blue(), 160);
+         }},
+        {"text", LibraryMaterialText, config("text")},
+    };
+    SourceMaterialItem tile;
+    QSignalSpy finished(&tile, &SourceMaterialItem::downloadFinished);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.folder);
+        const QDir catalogue(QStringLiteral(ZV_TEST_MATERIALS_BUNDLE) + QLatin1Char('/') + QLatin1String(kind.folder));
+        std::vector<MaterialItemModelPtr> packaged;
+        for (const QString& list : catalogue.entryList({QStringLiteral("SaveList_*.json")}, QDir::Files, QDir::Name)) {
+            for (MaterialItemModel& record : MaterialItemModel::itemsOfCatalogue(*zv::json::readFile(catalogue.filePath(list)))) {
+                record.categoryName = QLatin1String(kind.folder);
+                record.setMaterialType(kind.type);
+                if (!record.file_package.isEmpty() &&
+                    std::none_of(packaged.begin(), packaged.end(),
+                                 [&record](const auto& p) { return p->itemKey() == record.itemKey(); })) {
+                    packaged.push_back(std::make_shared<MaterialItemModel>(record));
+                }
+            }
+        }
+        ASSERT_FALSE(packaged.empty()) << "the catalogue offers no package";
+        for (const MaterialItemModelPtr& remote : packaged) {
+            SCOPED_TRACE(remote->itemKey().toStdString());
+            EXPECT_TRUE(remote->file_package.startsWith(QStringLiteral("/files/"))) << "a path on the server";
+            tile.setItemModel(remote);
+            ASSERT_FALSE(tile.isDowned()) << "the bundle holds only the thumbnail of a package";
+            EXPECT_FALSE(tile.materialImage().isNull()) << "the tile shows the bundle's thumbnail";
+            finished.clear();
+            press(&tile, QPoint(20, 20));
+            ASSERT_TRUE(finished.wait(20000));
+            ASSERT_TRUE(finished.at(0).at(0).toBool()) << "the package did not download and unpack";
+            EXPECT_TRUE(tile.isDowned());
+            const QString folder = ZVFileManager::sharedManager().netMaterialPath() + QLatin1Char('/') +
+                                   QLatin1String(kind.folder) + QLatin1Char('/') + remote->itemKey();
+            EXPECT_TRUE(remote->materialItemPath.startsWith(folder + QLatin1Char('/')))
+                << remote->materialItemPath.toStdString();
+            EXPECT_EQ(ZVFileManager::sharedManager().getMaterialItemFilePath(remote->itemKey(), kind.folder, kind.type),
+                      remote->materialItemPath);
+            kind.check(remote->materialItemPath);
+        }
+    }
+    zv::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("MaterialServerAddress"));
 }
 
 TEST_F(LibraryTile, AFileWhoseNameMerelyContainsZipIsKeptAsItIs) {

@@ -5,12 +5,14 @@
 #include "data/ZVFileManager.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackTransitionView.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -92,6 +94,35 @@ TEST(TransitionRules, RandomIndexesAreDistinctAndUniform) {
         EXPECT_NEAR(seen[k] / double(draws), 1.0 / 3, 0.02) << k;
     }
 }
+
+// The shipped material server over the generated content, named by the setting that downloads of
+// a catalogue's server paths read.
+class ShippedServer {
+public:
+    ShippedServer() {
+        process_.start(QStringLiteral(ZV_TEST_SERVER_BINARY),
+                       {QStringLiteral("--root"), QStringLiteral(ZV_TEST_SERVER_ROOT), QStringLiteral("--port"),
+                        QStringLiteral("0")});
+        QByteArray said;
+        while (!said.contains('\n') && process_.waitForReadyRead(20000)) {
+            said += process_.readAllStandardOutput();
+        }
+        if (said.startsWith("listening ")) {
+            address_ = QString::fromUtf8(said.mid(10).trimmed());
+            zv::UserDefaults::standardUserDefaults().setString(address_, QStringLiteral("MaterialServerAddress"));
+        }
+    }
+    ~ShippedServer() {
+        zv::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("MaterialServerAddress"));
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess process_;
+    QString address_;
+};
 
 class Transitions : public ::testing::Test, public TimelineFixture {
 protected:
@@ -306,16 +337,27 @@ TEST_F(Transitions, RandomFillGivesEveryJunctionADifferentTransition) {
 
 TEST_F(Transitions, RandomFillFromTheBuiltInCatalogueIsOneUndoStep) {
     // No folder given: the catalogue the library's tiles show, which lists its items twice ("all"
-    // and their own category) and keeps each package beside its list.
+    // and their own category) and keeps each package beside its list, but for those the material
+    // server serves: their packages are fetched from the server in use and unpacked into the cache.
+    const ShippedServer server;
+    ASSERT_FALSE(server.address().isEmpty());
     ZVTrackContent& c = *content;
     const QString bundle = ZVTrackContent::defaultTransitionCatalogue();
+    const QString cache = ZVFileManager::sharedManager().netMaterialPath() + QStringLiteral("/transition/");
     const auto items = ZVTrackContent::readAllTransitionItems(bundle);
     ASSERT_GE(items.size(), 5);
     QSet<QString> keys;
+    int served = 0;
     for (const MaterialItemModel& item : items) {
-        EXPECT_TRUE(QFileInfo::exists(item.materialItemPath)) << item.name.toStdString();
+        if (item.materialItemPath.isEmpty()) {
+            EXPECT_FALSE(item.file_package.isEmpty()) << item.name.toStdString();
+            ++served;
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(item.materialItemPath)) << item.name.toStdString();
+        }
         keys.insert(item.itemKey());
     }
+    EXPECT_GE(served, 1) << "the catalogue has a transition the server serves";
     EXPECT_EQ(keys.size(), items.size()) << "each item once";
     // More junctions than the catalogue has transitions: every junction still gets one.
     for (int i = 0; i < items.size(); ++i) {
@@ -344,7 +386,8 @@ TEST_F(Transitions, RandomFillFromTheBuiltInCatalogueIsOneUndoStep) {
     for (qsizetype i = 0; i < items.size(); ++i) {
         const auto t = c.mainTrackMaterialArray()[i]->materialModel()->transitionModel();
         ASSERT_TRUE(t);
-        EXPECT_TRUE(t->filePath().startsWith(bundle)) << t->filePath().toStdString();
+        EXPECT_TRUE(t->filePath().startsWith(bundle) || t->filePath().startsWith(cache)) << t->filePath().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(t->filePath())) << t->filePath().toStdString();
         first.insert(t->filePath());
     }
     EXPECT_EQ(first.size(), items.size()) << "all different while the catalogue lasts";

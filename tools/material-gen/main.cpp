@@ -1,5 +1,5 @@
 // zv-material-gen: writes the editor's built-in material catalogue ("Materials.bundle") and the
-// content of the material server (music and sound effects) from code, so that the repository
+// content of the material server (music, sound effects and material packages) from code, so that the repository
 // holds no generated media. Pictures are drawn with Qt; clips and sounds are encoded with the
 // engine's encoder (H.264/AAC in MP4, MP3); stickers and overlays, which are laid over the
 // picture beneath, as VP9 with alpha in WebM. What it makes depends only on this program.
@@ -8,6 +8,7 @@
 //   -> <output>/Materials.bundle, <output>/MaterialServer
 #include "rdve.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLinearGradient>
+#include <QMap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -30,6 +32,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <zip.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -263,15 +267,19 @@ struct Catalogue {
                                       {"alias_list", alias(en, zh)}});
     }
     // The item's folder, made now; the item key is its name, or "category_name" for effects and
-    // clip animations.
-    QString item(int categoryId, const QString& name, const QString& en, const QString& zh) {
-        const QString key =
-            folder == "effect" || folder == "mediaAnimate" ? QString::number(categoryId) + "_" + name : name;
-        const QJsonObject record{{"id", QString::number(lists[1].size() + 1)},
-                                 {"category_id", QString::number(categoryId)},
-                                 {"name", name},
-                                 {"update_time", "1"},
-                                 {"alias_list", alias(en, zh)}};
+    // clip animations. A packaged item's folder holds only its thumbnail: the library fetches its
+    // files from the material server at `package`, a path on the server.
+    QString item(int categoryId, const QString& name, const QString& en, const QString& zh,
+                 const QString& package = {}) {
+        const QString key = keyOf(categoryId, name);
+        QJsonObject record{{"id", QString::number(lists[1].size() + 1)},
+                           {"category_id", QString::number(categoryId)},
+                           {"name", name},
+                           {"update_time", "1"},
+                           {"alias_list", alias(en, zh)}};
+        if (!package.isEmpty()) {
+            record["file_package"] = package;
+        }
         lists[1].append(record);
         if (categoryId != 1) {
             lists[categoryId].append(record);
@@ -279,6 +287,15 @@ struct Catalogue {
         dir.mkpath(key);
         return dir.filePath(key);
     }
+    QString keyOf(int categoryId, const QString& name) const {
+        return folder == "effect" || folder == "mediaAnimate" ? QString::number(categoryId) + "_" + name : name;
+    }
+    // An item served as a zip package: `files` (relative path -> bytes) go into
+    // <server>/files/packages/<catalogue>/<key>.zip, under one top folder named like the key except
+    // for the kinds whose packages hold the item's files directly (transitions, effects, clip
+    // animations). Returns the item's folder in the bundle, for its thumbnail.
+    QString packagedItem(int categoryId, const QString& name, const QString& en, const QString& zh,
+                         const QMap<QString, QByteArray>& files, bool* ok);
     bool write() const {
         bool ok = writeJson(dir.filePath("category.json"), QJsonObject{{"data", categories}});
         for (auto it = lists.begin(); it != lists.end(); ++it) {
@@ -287,6 +304,60 @@ struct Catalogue {
         return ok;
     }
 };
+
+// The material server's content folder, where packages are written.
+QString& serverRoot() {
+    static QString root;
+    return root;
+}
+
+// A zip of the entries (name -> bytes), with a fixed time so that the same entries give the same file.
+bool writeZip(const QString& path, const QMap<QString, QByteArray>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        return fail("cannot write " + path);
+    }
+    bool ok = true;
+    for (auto it = entries.begin(); ok && it != entries.end(); ++it) {
+        zip_source_t* source = zip_source_buffer(archive, it.value().constData(), zip_uint64_t(it.value().size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            zip_source_free(source);
+            ok = false;
+        } else {
+            zip_file_set_mtime(archive, zip_uint64_t(index), 1700000000, 0);
+        }
+    }
+    if (!ok) {
+        zip_discard(archive);
+        return fail("cannot add to " + path);
+    }
+    return zip_close(archive) == 0 || fail("cannot close " + path);
+}
+
+QString Catalogue::packagedItem(int categoryId, const QString& name, const QString& en, const QString& zh,
+                                const QMap<QString, QByteArray>& files, bool* ok) {
+    const QString key = keyOf(categoryId, name);
+    const QString served = QString("/files/packages/%1/%2.zip").arg(folder, key);
+    const bool flat = folder == "transition" || folder == "effect" || folder == "mediaAnimate";
+    QMap<QString, QByteArray> entries;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        entries.insert(flat ? it.key() : key + "/" + it.key(), it.value());
+    }
+    QDir(serverRoot()).mkpath("files/packages/" + folder);
+    *ok = *ok && writeZip(serverRoot() + served, entries);
+    return item(categoryId, name, en, zh, served);
+}
+
+QByteArray encodedImage(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
 
 QColor hsv(double h, double s, double v) {
     return QColor::fromHsvF(std::fmod(std::fmod(h, 1.0) + 1.0, 1.0), s, v);
@@ -534,6 +605,23 @@ bool makeTexts(const QString& bundle) {
         });
         ok = ok && saveImage(thumb, folder + "/thumb.png");
     }
+    // Served as a package with its top folder: a green banner across the lower part.
+    const QJsonObject bannerText{{"textContent", "Banner"}, {"fontName", "DejaVu Sans"}, {"fontSize", 64},
+                                 {"fontColor", colour(Qt::white)}, {"bold", 1}, {"alignment", "center"},
+                                 {"showRect", QJsonArray{0.3, 0.15, 0.3, 0.15}}};
+    const QJsonObject banner{{"name", "banner"}, {"width", 0.8}, {"height", 0.2}, {"centerX", 0.5}, {"centerY", 0.7},
+                             {"text", QJsonArray{bannerText}},
+                             {"colorRect", QJsonArray{QJsonObject{{"color", colour(QColor(40, 170, 80))},
+                                                                  {"showRect", QJsonArray{0, 0, 0, 0}}}}}};
+    const QString bannerFolder = c.packagedItem(
+        2, "banner", "Banner", "横幅", {{"config.json", QJsonDocument(banner).toJson()}}, &ok);
+    ok = ok && saveImage(render(320, 180, 0, [](QPainter& p, int w, int h, double) {
+                             p.fillRect(0, 0, w, h, QColor(60, 70, 90));
+                             const QRectF box(w * 0.1, h * 0.6, w * 0.8, h * 0.2);
+                             p.fillRect(box, QColor(40, 170, 80));
+                             centredText(p, box, "Banner", h * 0.12, Qt::white);
+                         }),
+                         bannerFolder + "/thumb.png");
     return ok && c.write();
 }
 
@@ -573,6 +661,12 @@ bool makeEffects(const QString& bundle) {
         const QString folder = c.item(2, e.name, e.en, e.zh);
         ok = ok && writeJson(folder + "/config.json", e.look) && saveImage(mapPixels(scene, e.preview), folder + "/thumb.jpg");
     }
+    // Served as a package of its files alone.
+    const QJsonObject sepia{{"saturation", -100}, {"whitebalance", 60}, {"contrast", 10}};
+    const QString sepiaFolder = c.packagedItem(
+        2, "sepia", "Sepia", "怀旧", {{"config.json", QJsonDocument(sepia).toJson()}}, &ok);
+    ok = ok && saveImage(mapPixels(scene, [&](double& r, double& g, double& b) { satur(r, g, b, 0); r += 0.12; b -= 0.12; }),
+                         sepiaFolder + "/thumb.jpg");
     return ok && c.write();
 }
 
@@ -622,6 +716,23 @@ bool makeTransitions(const QString& bundle) {
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 160; ++x)
                 thumb.setPixel(x, y, qGray(small.pixel(x, y)) < 128 ? qRgb(240, 150, 60) : qRgb(60, 120, 220));
+        ok = ok && saveImage(thumb, folder + "/thumb.jpg");
+    }
+    // Served as a package of its grey picture alone: a curtain that opens from the middle.
+    {
+        QImage grey(640, 360, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                line[x] = uchar(std::lround(std::abs((x + 0.5) / 640 - 0.5) * 2 * 255));
+            }
+        }
+        const QString folder = c.packagedItem(2, "curtain", "Curtain", "幕布",
+                                              {{"curtain.jpeg", encodedImage(grey, "jpeg", 95)}}, &ok);
+        QImage thumb(160, 90, QImage::Format_RGB32);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x)
+                thumb.setPixel(x, y, std::abs(x - 80) < 40 ? qRgb(240, 150, 60) : qRgb(60, 120, 220));
         ok = ok && saveImage(thumb, folder + "/thumb.jpg");
     }
     // Kinds the engine draws itself.
@@ -961,6 +1072,16 @@ bool makeStickers(const QString& bundle) {
         ok = ok && encodeWithAlpha(folder + "/" + s.name + ".webm", 240, 240, 25, 2.0, s.draw) &&
              saveImage(renderTransparent(160, 160, 0.3, s.draw), folder + "/thumb.png");
     }
+    // Served as a package with its top folder: a still picture, a magenta disc with a white star.
+    const Draw badge = shape([](QPainter& p, double cx, double cy, double r, double) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 30, 200));
+        p.drawEllipse(QPointF(cx, cy), r * 1.3, r * 1.3);
+        p.fillPath(starPath(cx, cy, r * 0.8, 5, 0.45), Qt::white);
+    });
+    const QString badgeFolder = c.packagedItem(
+        3, "badge", "Badge", "徽章", {{"badge.png", encodedImage(renderTransparent(240, 240, 0, badge), "png")}}, &ok);
+    ok = ok && saveImage(renderTransparent(160, 160, 0, badge), badgeFolder + "/thumb.png");
     return ok && c.write();
 }
 
@@ -991,6 +1112,18 @@ bool makeClipAnimations(const QString& bundle, const QString& animations) {
                        }),
                        folder + "/thumb.jpg");
     }
+    // Served as a package of its settings alone: the clip drops in from above and settles.
+    const QJsonObject drop{{"name", "drop_in"}, {"kind", "in"},
+                           {"keyframes", QJsonArray{QJsonObject{{"t", 0}, {"y", -1}, {"scale", 0.6}, {"ease", "out"}},
+                                                    QJsonObject{{"t", 1}, {"y", 0}, {"scale", 1}}}}};
+    const QString dropFolder = c.packagedItem(2, "drop_in", "Drop in", "落入",
+                                              {{"config.json", QJsonDocument(drop).toJson()}}, &ok);
+    ok = ok && saveImage(render(160, 90, 0, [](QPainter& p, int w, int h, double) {
+                             p.fillRect(0, 0, w, h, QColor(40, 44, 52));
+                             p.fillRect(QRectF(w * 0.35, h * 0.1, w * 0.3, h * 0.35), QColor(90, 150, 230));
+                             centredText(p, QRectF(0, h * 0.68, w, h * 0.3), "Drop in", h * 0.14, Qt::white, false);
+                         }),
+                         dropFolder + "/thumb.jpg");
     return ok && c.write();
 }
 
@@ -1128,6 +1261,7 @@ int main(int argc, char** argv) {
     const QString server = staging + "/MaterialServer";
     QDir().mkpath(bundle);
     QDir().mkpath(server);
+    serverRoot() = server;
     const bool ok = makeOpenings(bundle) && makeBackdrops(bundle) && makeTexts(bundle) && makeEffects(bundle) &&
                     makeTransitions(bundle) && makeFilters(bundle) && makeOverlays(bundle) && makeStickers(bundle) &&
                     makeClipAnimations(bundle, animations) && makeServer(server);
