@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -82,8 +83,15 @@ ZVExportSuccessView::ZVExportSuccessView(ZVExportSuccessController* run, QWidget
     cancelButton_->hide();
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
-    openFileAction_ = [](const QString& path) { return ZVDesktopLink::open(QUrl::fromLocalFile(path)); };
-    revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
+    openFileAction_ = [this](const QString& path) {
+        // The window closes at once: a launcher that fails later tells the user over the window beneath.
+        QPointer<QWidget> beneath(window()->parentWidget());
+        const QString told = text("PlayNoHandler").arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath());
+        return ZVDesktopLink::open(QUrl::fromLocalFile(path), [beneath, told] { ZVDesktopLink::tell(told, beneath); });
+    };
+    revealAction_ = [this](const QString& path) {
+        ZVArchiveProgressViewController::revealInFileViewer(path, window()->parentWidget());
+    };
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
     ChangeLoanguage();

@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QProcess>
 #include <QProgressBar>
 #include <QUrlQuery>
 
@@ -72,7 +71,7 @@ ZVArchiveProgressViewController::ZVArchiveProgressViewController(QWidget* parent
     cancelButton_->setObjectName(QStringLiteral("archiveClose"));
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
 
-    revealAction_ = &ZVArchiveProgressViewController::revealInFileViewer;
+    revealAction_ = [this](const QString& path) { revealInFileViewer(path, this); };
     openUrlAction_ = [this](const QUrl& url) { ZVDesktopLink::openAddress(url.toString(), this); };
 
     ChangeLoanguage();
@@ -87,6 +86,7 @@ ZVProjectManager& ZVArchiveProgressViewController::manager() const {
 void ZVArchiveProgressViewController::ChangeLoanguage() {
     cancelButton_->setTitle(localizedString(isArchived_ ? QStringLiteral("OkBtn") : QStringLiteral("CancelBtn")));
     titleLabel_->setStringValue(localizedString(QStringLiteral("Project_Save.title")));
+    setWindowTitle(titleLabel_->stringValue());
     openFolderButton_->setTitle(localizedString(QStringLiteral("OpenDir")));
     serviceButton_->setTitle(localizedString(QStringLiteral("ServiceButton.title")));
     if (result_.status == ZVArchiveResult::Failed && isArchived_) {
@@ -216,22 +216,8 @@ QUrl ZVArchiveProgressViewController::serviceAddress() {
     return url;
 }
 
-void ZVArchiveProgressViewController::revealInFileViewer(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return; // nothing to show
-    }
-    // The desktop's file manager selects the file when it speaks the FileManager1 interface.
-    const QString item = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
-    const bool asked =
-        QProcess::startDetached(QStringLiteral("dbus-send"),
-                                {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                                 QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-                                 QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                                 QStringLiteral("array:string:") + item, QStringLiteral("string:")});
-    if (!asked) {
-        ZVDesktopLink::showFolderOf(info.absoluteFilePath(), nullptr);
-    }
+void ZVArchiveProgressViewController::revealInFileViewer(const QString& path, QWidget* parent) {
+    ZVDesktopLink::revealFile(path, parent);
 }
 
 // ---- Window ----

@@ -66,8 +66,9 @@ public:
     // What revealing a file and opening a page do (the desktop's file manager and browser by default).
     void setRevealAction(std::function<void(const QString&)> action) { revealAction_ = std::move(action); }
     void setOpenUrlAction(std::function<void(const QUrl&)> action) { openUrlAction_ = std::move(action); }
-    // Shows `path` selected in the desktop's file manager (its folder when no file manager answers).
-    static void revealInFileViewer(const QString& path);
+    // Shows `path` selected in the desktop's file manager (its folder when no file manager answers,
+    // and when nothing opens that either, the user is told the folder's path over `parent`).
+    static void revealInFileViewer(const QString& path, QWidget* parent = nullptr);
 
 private:
     ZVProjectManager& manager() const;

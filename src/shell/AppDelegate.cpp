@@ -489,9 +489,9 @@ void AppDelegate::openUrlForKey(const QString& key) {
     const QString url = localizedString(key);
     if (urlAction_) {
         urlAction_(url);
-    } else if (!ZVDesktopLink::open(QUrl(url))) {
+    } else {
         // Without a browser the user still gets the address, to open it elsewhere.
-        warn(localizedString(QStringLiteral("LinkNoHandler")).arg(url));
+        ZVDesktopLink::openAddress(url, nullptr);
     }
 }
 
