@@ -223,7 +223,9 @@ void ZVArchiveProgressViewController::revealInFileViewer(const QString& path, QW
 // ---- Window ----
 
 ZVArchiveProgressWindowController::ZVArchiveProgressWindowController(QWidget* parent)
-    : ZVProgressSheet(QSize(kWidth, kHeight), parent) {}
+    : ZVProgressSheet(QSize(kWidth, kHeight), parent) {
+    setObjectName(QStringLiteral("archiveSheet"));
+}
 
 void ZVArchiveProgressWindowController::closeEvent(QCloseEvent* event) {
     // The sheet is what keeps the timeline still while the run reads it: closing it cancels the run.

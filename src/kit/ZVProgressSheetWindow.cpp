@@ -19,6 +19,14 @@ void ZVProgressSheetWindow::setContentView(QWidget* content) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // The window bears the panel's title (a blank one left the window manager showing a bare
+    // " — ZV Editor"), also after a change of language.
+    if (!content->windowTitle().isEmpty()) {
+        setWindowTitle(content->windowTitle());
+    }
+    connect(content, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+        setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
+    });
 }
 
 void ZVProgressSheetWindow::mousePressEvent(QMouseEvent* event) {

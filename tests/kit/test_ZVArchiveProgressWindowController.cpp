@@ -114,6 +114,11 @@ TEST(ZVArchiveProgress, FinishesWithThePathAndItsLinksThenOKCloses) {
         EXPECT_EQ(panel->archiveFileButton()->toolTip(), zipPath);
         EXPECT_EQ(panel->messageLabel()->stringValue(), localizedString(QStringLiteral("Project_Save_message")));
         EXPECT_EQ(panel->cancelButton()->title(), localizedString(QStringLiteral("OkBtn")));
+        // The window is named like its title band, in the language of the moment.
+        EXPECT_EQ(s.window.windowTitle(), QStringLiteral("Project archive"));
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
+        EXPECT_EQ(s.window.windowTitle(), QStringLiteral("项目打包"));
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
         QTest::mouseClick(panel->openFolderButton(), Qt::LeftButton);
         QTest::mouseClick(panel->archiveFileButton(), Qt::LeftButton);
         QTest::mouseClick(panel->serviceButton(), Qt::LeftButton);
