@@ -198,6 +198,20 @@ QPoint inPreview(const QImage& preview, double fx, double fy) {
     return QPoint(int(x0 + fx * w), int(fy * h));
 }
 
+int shareNear(const QImage& image, const QColor& want, int step, int per) {
+    int near = 0, all = 0;
+    for (int y = 0; y < image.height(); y += step) {
+        for (int x = 0; x < image.width(); x += step) {
+            const QColor c = image.pixelColor(x, y);
+            ++all;
+            near += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                        std::abs(c.blue() - want.blue()) <
+                    90;
+        }
+    }
+    return all ? near * per / all : 0;
+}
+
 bool isGreen(const QColor& c) {
     return c.green() > 120 && c.red() < 90 && c.blue() < 120;
 }

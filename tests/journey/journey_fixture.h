@@ -38,6 +38,8 @@ bool sameLengths(const QList<double>& a, const QList<double>& b, double toleranc
 // Clip cells on the row with this object name ("row0" the main track).
 QList<Found> cellsOn(Session& s, const QString& row);
 bool isGreen(const QColor& c);
+// Of the picture's pixels (every `step`-th one each way), how many in `per` (100: percent) are near the colour.
+int shareNear(const QImage& image, const QColor& want, int step, int per);
 // 4 s of 320 x 240, a black and white checkerboard of 8-pixel squares all over.
 QString checkerClip();
 // The spread (standard deviation) of the grey levels of an area.

@@ -57,20 +57,7 @@ protected:
     }
 
     // Percent of the preview's pixels (every eighth each way) near the colour.
-    int shareOf(const QColor& want) {
-        const QImage shown = journey::previewPixels(s);
-        int near = 0, all = 0;
-        for (int y = 0; y < shown.height(); y += 8) {
-            for (int x = 0; x < shown.width(); x += 8) {
-                const QColor c = shown.pixelColor(x, y);
-                ++all;
-                near += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
-                            std::abs(c.blue() - want.blue()) <
-                        90;
-            }
-        }
-        return all ? near * 100 / all : 0;
-    }
+    int shareOf(const QColor& want) { return journey::shareNear(journey::previewPixels(s), want, 8, 100); }
 
     // A catalogue tile has a menu once its file is here: a click fetches it (a tile already here
     // shows in the preview). The menu that answers at last is closed again.
