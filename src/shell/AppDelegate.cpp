@@ -490,8 +490,11 @@ void AppDelegate::openUrlForKey(const QString& key) {
     if (urlAction_) {
         urlAction_(url);
     } else {
-        // Without a browser the user still gets the address, to open it elsewhere.
-        ZVDesktopLink::openAddress(url, nullptr);
+        // Without a browser (none, or one that fails) the user still gets the address, to open it elsewhere.
+        const QString told = localizedString(QStringLiteral("LinkNoHandler")).arg(url);
+        if (!ZVDesktopLink::open(QUrl(url), [this, told] { warn(told); })) {
+            warn(told);
+        }
     }
 }
 

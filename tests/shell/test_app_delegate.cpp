@@ -262,9 +262,19 @@ TEST_F(Delegate, HelpLinkWithoutALauncherTellsTheAddress) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(dir.path()));
     app->showHelp(200);
-    qputenv("PATH", path);
     ASSERT_EQ(warned.size(), 1);
     EXPECT_TRUE(warned[0].contains(localizedString(QStringLiteral("HomeUrl")))) << warned[0].toStdString();
+    // A launcher that starts and finds no browser is no better: the user is told when it ends.
+    QFile launcher(QString::fromStdString(dir.file("xdg-open")));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\nexit 3\n");
+    launcher.close();
+    launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
+    app->showHelp(200);
+    EXPECT_TRUE(shelltest::waitFor([&warned] { return warned.size() == 2; }));
+    qputenv("PATH", path);
+    ASSERT_EQ(warned.size(), 2);
+    EXPECT_TRUE(warned[1].contains(localizedString(QStringLiteral("HomeUrl")))) << warned[1].toStdString();
 }
 
 TEST_F(Delegate, AFileThatIsNotAProjectIsRefusedAndChangesNothing) {
