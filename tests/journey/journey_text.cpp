@@ -68,6 +68,16 @@ std::optional<Found> openTimeSheet(Session& s) {
     }
     std::optional<Found> dialog;
     s.waitFor([&] { return (dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"))).has_value(); });
+    // Keys go where the window manager has put the focus: typing starts once the sheet has it.
+    if (dialog && !s.waitFor([&] {
+            return s.ask(QStringLiteral("focus"))
+                       .value(QStringLiteral("activeWindow"))
+                       .toObject()
+                       .value(QStringLiteral("class")) == QLatin1String("ZVTimeSelectedWindowController");
+        })) {
+        ADD_FAILURE() << "the time sheet never had the keyboard";
+        return std::nullopt;
+    }
     return dialog;
 }
 
@@ -86,6 +96,32 @@ QList<Found> timeFields(Session& s) {
         return std::pair(a.center().y(), a.center().x()) < std::pair(b.center().y(), b.center().x());
     });
     return fields;
+}
+
+bool typeTime(Session& s, int group, const QString& digits) {
+    const QString want = QStringList{digits.mid(0, 2), digits.mid(2, 2), digits.mid(4, 2), digits.mid(6, 2)}.join(' ');
+    const auto shown = [&] {
+        const QList<Found> fields = timeFields(s);
+        QStringList now;
+        for (int i = group * 4; i < group * 4 + 4 && i < fields.size(); ++i) {
+            now << fields[i].text();
+        }
+        return now.join(' ');
+    };
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QList<Found> fields;
+        if (!s.waitFor([&] { return (fields = timeFields(s)).size() == 8; })) {
+            return false;
+        }
+        s.click(fields[group * 4].center());
+        s.type(digits);
+        if (s.tryFor([&] { return shown() == want; }, 15000)) {
+            return true;
+        }
+    }
+    ADD_FAILURE() << "the time sheet shows " << shown().toStdString() << " after " << digits.toStdString()
+                  << " was typed";
+    return false;
 }
 
 } // namespace journey
