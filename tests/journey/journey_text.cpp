@@ -85,7 +85,10 @@ QList<Found> timeFields(Session& s) {
     QList<Found> fields;
     const std::optional<Found> dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"));
     for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
-        const bool digits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
+        // A field being typed into shows its number as typed so far ("0"), the others two digits.
+        const QString t = f.text();
+        const bool digits =
+            (t.size() == 1 || t.size() == 2) && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
         const bool known =
             std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
         if (dialog && dialog->rect().contains(f.center()) && digits && !known) {
@@ -99,12 +102,17 @@ QList<Found> timeFields(Session& s) {
 }
 
 bool typeTime(Session& s, int group, const QString& digits) {
-    const QString want = QStringList{digits.mid(0, 2), digits.mid(2, 2), digits.mid(4, 2), digits.mid(6, 2)}.join(' ');
+    // Compared as numbers: the field still taking keys shows "0" for 00.
+    QStringList pairs;
+    for (int i = 0; i < 8; i += 2) {
+        pairs << QString::number(digits.mid(i, 2).toInt());
+    }
+    const QString want = pairs.join(' ');
     const auto shown = [&] {
         const QList<Found> fields = timeFields(s);
         QStringList now;
         for (int i = group * 4; i < group * 4 + 4 && i < fields.size(); ++i) {
-            now << fields[i].text();
+            now << QString::number(fields[i].text().toInt());
         }
         return now.join(' ');
     };
