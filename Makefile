@@ -34,13 +34,15 @@ test: build
 # The suites where memory errors can hide (the engine, data, platform and timeline-model suites and
 # the readers of outside input: ZV_SANITIZER_SUITES in tests/CMakeLists.txt) built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (no app, no benchmarks); the window suites run in
-# `make test`.
+# `make test`. SANITIZER_SCOPE=below-windows keeps to the suites whose libraries lie below the window
+# layer (ZV_SANITIZER_SUITES_BELOW_WINDOWS), for machines with few cores.
 # Line tables are all a sanitizer report needs; full debug information in a hundred statically
 # linked test programs takes tens of gigabytes.
+SANITIZER_SCOPE ?= all
 test-asan: deps
 	@start=$$(date +%s); \
 	 cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-	   -DZV_SANITIZE=ON -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF && \
+	   -DZV_SANITIZE=ON -DZV_SANITIZER_SCOPE=$(SANITIZER_SCOPE) -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF && \
 	 cmake --build $(BUILD_ASAN) -j $(JOBS); rc=$$?; echo "sanitizer build time: $$(( $$(date +%s) - start )) s"; \
 	 [ $$rc -eq 0 ] || exit $$rc; \
 	 ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)

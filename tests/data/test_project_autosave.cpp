@@ -1,6 +1,7 @@
 // Saving and the autosave: naming of new projects, failures that must not lose the last good file,
 // and a save loop killed with SIGKILL that must always leave a complete project behind.
 #include "project_test_support.h"
+#include "support/hang_bound.h"
 
 #include "data/ZVRecentlyManager.h"
 #include "data/ZVStringExtension.h"
@@ -300,7 +301,7 @@ TEST(ProjectAutosave, BackgroundSavesWriteTheirSnapshotsInOrderAndReportOnTheMai
     });
     pm.waitForSaves();
     EXPECT_EQ(clipCount(readAll(path)), 3u) << "the second save landed after the first";
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return results.size() == 2; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return results.size() == 2; }, zvtest::kHangMs));
     EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}}));
     EXPECT_TRUE(reportedOnMain);
 
@@ -324,7 +325,7 @@ TEST(ProjectAutosave, BackgroundSavesWriteTheirSnapshotsInOrderAndReportOnTheMai
     bool failed = false;
     pm.saveDocToFileInBackground(dir, rows({TrackTypeMain}), timeline(2), [&](bool written) { failed = !written; });
     pm.waitForSaves();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return failed; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return failed; }, zvtest::kHangMs));
     EXPECT_TRUE(pm.isProjectChanged());
     EXPECT_TRUE(pm.lastSaveError().contains(QDir::toNativeSeparators(dir)));
 }

@@ -1,7 +1,8 @@
 // A large project as a user opens and plays it, in the whole editor on the offscreen platform: the
-// picture at the playhead comes while the timeline is still being filled, is the right one (every
-// clip under the playhead in it) and no later part of the load replaces it; Play shows moving
-// pictures soon after the command. Bounds leave room for a loaded two-core machine.
+// picture at the playhead is the right one (every clip under the playhead in it), no later part of
+// the load replaces it and the preview is not moved clip by clip; Play shows moving pictures
+// without rebuilding the preview. How soon either comes is the editor benchmark's figure: these
+// wait for the events with hang bounds only.
 #include "data/project_test_support.h"
 #include "editor_session.h"
 #include "mixed_project.h"
@@ -44,8 +45,7 @@ using e2e::samePicture;
 using e2e::timelinePreview;
 
 struct Picture {
-    double ms;    // since the open
-    bool loading; // clips were still being placed when it was taken
+    double ms; // since the open
     QImage image;
 };
 
@@ -81,8 +81,7 @@ protected:
                 ZVEnginePreviewView* view = h ? timelinePreview(h) : nullptr;
                 if (view && view->frameCount() != seen) {
                     seen = view->frameCount();
-                    const bool loading = h->bottomMainView()->trackMainView()->contentView()->isLoading();
-                    pictures.push_back({sinceOpen.nsecsElapsed() / 1e6, loading, view->currentFrame()});
+                    pictures.push_back({sinceOpen.nsecsElapsed() / 1e6, view->currentFrame()});
                 }
             });
         if (char* trace = rdVEDiagTakeTrace()) {
@@ -97,7 +96,7 @@ protected:
 
     // Where the project was saved with its playhead.
     virtual double savedPlayhead() const { return 0.0; }
-    void expectOpeningPictureComesBeforeTheLastClipAndStays();
+    void expectOpeningPictureIsCompleteAndStays();
 
     zvtest::TempDir dir;
     std::unique_ptr<AppDelegate> app;
@@ -115,15 +114,26 @@ protected:
     double savedPlayhead() const override { return 4.5; }
 };
 
-TEST_F(OpenAndPlay, TheOpeningPictureComesBeforeTheLastClipAndStays) {
-    expectOpeningPictureComesBeforeTheLastClipAndStays();
+TEST_F(OpenAndPlay, TheOpeningPictureIsCompleteAndStays) {
+    expectOpeningPictureIsCompleteAndStays();
 }
 
 TEST_F(OpenAtSavedPlayhead, TheOpeningPictureIsTheSavedPlayheadsFromTheFirstOn) {
-    expectOpeningPictureComesBeforeTheLastClipAndStays();
+    expectOpeningPictureIsCompleteAndStays();
 }
 
-void OpenAndPlay::expectOpeningPictureComesBeforeTheLastClipAndStays() {
+// Every clip under the playhead is in the picture: the blue picture in picture in its box, the
+// video's first grey elsewhere.
+static bool boxIsBlue(const QImage& picture) {
+    const QRgb box = picture.pixel(int(picture.width() * 0.75), int(picture.height() * 0.75));
+    return qBlue(box) > qRed(box) + 60;
+}
+static bool mainIsGrey(const QImage& picture) {
+    const QRgb main = picture.pixel(picture.width() / 4, picture.height() / 4);
+    return std::abs(qRed(main) - qBlue(main)) < 30;
+}
+
+void OpenAndPlay::expectOpeningPictureIsCompleteAndStays() {
     ZVTrackContent* content = home->bottomMainView()->trackMainView()->contentView();
     EXPECT_EQ(content->seekTime(), savedPlayhead()) << "an opened project starts where it was saved";
     // Placing a clip moves the preview to it when a user adds one; placing a project's clips does
@@ -137,29 +147,38 @@ void OpenAndPlay::expectOpeningPictureComesBeforeTheLastClipAndStays() {
                      : 0;
     }
     EXPECT_LE(moves, 6) << "the preview was moved " << moves << " times while the project was placed";
-    // The picture once everything is placed and the preview has settled.
-    QImage settled;
-    int quietSince = preview->frameCount();
+    // The picture once everything is placed: waited for (however long the placing and the preview
+    // take), then watched a while longer for any later picture that would replace it.
+    int shown = preview->frameCount();
+    const auto record = [&] {
+        if (preview->frameCount() != shown) {
+            shown = preview->frameCount();
+            pictures.push_back({-1, preview->currentFrame()});
+        }
+    };
+    zv::Dispatch::runMainLoopUntil(
+        [&] {
+            record();
+            const QImage now = preview->currentFrame();
+            return !content->isLoading() && !now.isNull() && boxIsBlue(now) && mainIsGrey(now);
+        },
+        sanitized() ? 300000 : 120000);
     QElapsedTimer quiet;
     quiet.start();
     zv::Dispatch::runMainLoopUntil(
         [&] {
-            if (preview->frameCount() != quietSince) {
-                quietSince = preview->frameCount();
-                pictures.push_back({-1, false, preview->currentFrame()});
+            const int before = shown;
+            record();
+            if (shown != before) {
                 quiet.restart();
             }
             return quiet.elapsed() > 1500;
         },
         20000);
-    settled = preview->currentFrame();
+    const QImage settled = preview->currentFrame();
     ASSERT_FALSE(settled.isNull());
-    // Every clip under the playhead is in it: the blue picture in picture in its box, the video's
-    // first grey elsewhere.
-    const QRgb box = settled.pixel(int(settled.width() * 0.75), int(settled.height() * 0.75));
-    EXPECT_GT(qBlue(box), qRed(box) + 60) << "no picture in picture at the playhead";
-    const QRgb main = settled.pixel(settled.width() / 4, settled.height() / 4);
-    EXPECT_LT(std::abs(qRed(main) - qBlue(main)), 30) << "the main track's grey is not at the playhead";
+    EXPECT_TRUE(boxIsBlue(settled)) << "no picture in picture at the playhead";
+    EXPECT_TRUE(mainIsGrey(settled)) << "the main track's grey is not at the playhead";
 
     int first = -1;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -172,10 +191,6 @@ void OpenAndPlay::expectOpeningPictureComesBeforeTheLastClipAndStays() {
     for (size_t i = size_t(first) + 1; i < pictures.size(); ++i) {
         EXPECT_TRUE(samePicture(pictures[i].image, settled))
             << "a later picture replaced the opening one (" << pictures[i].ms << " ms after the open)";
-    }
-    if (!sanitized()) {
-        EXPECT_TRUE(pictures[size_t(first)].loading)
-            << "the opening picture waited for the last clip (" << pictures[size_t(first)].ms << " ms)";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "data/project_test_support.h"
 #include "editor_session.h"
 #include "fixtures/media_fixtures.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include "data/VEMediaHelper.h"
@@ -268,7 +269,7 @@ TEST_F(PanelLooks, EveryPanelIsWholeInEnglishAndChinese) {
         ASSERT_NE(marker, nullptr);
         QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, marker->mapTo(window, marker->rect().center()));
         ASSERT_TRUE(zv::Dispatch::runMainLoopUntil(
-            [&] { return shown(window, QStringLiteral("ZVEditTransView")) != nullptr; }, 5000));
+            [&] { return shown(window, QStringLiteral("ZVEditTransView")) != nullptr; }, zvtest::kHangMs));
         settle();
         QWidget* trans = shown(window, QStringLiteral("ZVEditTransView"));
         look(trans, QStringLiteral("transition-length"));

@@ -2,6 +2,7 @@
 // and engine: its catalogue (bar order, counts, which entries are offered), what a choice sends to
 // the engine and where the preview plays from, the length row's limits, Reset, Cancel and undo.
 #include "editing_test_support.h"
+#include "support/hang_bound.h"
 
 #include "data/ZVFileManager.h"
 #include "editing/ZVEditEnum.h"
@@ -125,11 +126,11 @@ protected:
         rdVEPreviewPause(vv);
         rdVEPreviewSeek(vv, wanted);
         rdVEPreviewRefresh(vv);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, 5000)) << seconds;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, zvtest::kHangMs)) << seconds;
         // A picture made before the last change may still have been on its way: ask once more.
         arrived = false;
         rdVEPreviewRefresh(vv);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, 5000)) << seconds;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, zvtest::kHangMs)) << seconds;
         QObject::disconnect(c);
         return seen;
     }

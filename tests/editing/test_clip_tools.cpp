@@ -10,8 +10,9 @@
 #include "kit/ZVFlippedImageView.h"
 #include "preview/ZVVideoMainView.h"
 #include "rdve_diag.h"
-#include "support/file_readback.h"
 #include "support/engine_clips.h"
+#include "support/file_readback.h"
+#include "support/hang_bound.h"
 
 #include <QCheckBox>
 
@@ -453,12 +454,12 @@ TEST(CropPanel, ResetPostsTheWholePictureTwiceAndKeepsTheLock) {
     w.posted.clear();
     w.click(panel->aspectRatioButton()); // unlocking posts only later
     EXPECT_EQ(w.count(N::TailorCropBoxChangedNotification), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.count(N::TailorCropBoxChangedNotification) > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.count(N::TailorCropBoxChangedNotification) > 0; }, zvtest::kHangMs));
     w.posted.clear();
     w.click(panel->resetButton());
     EXPECT_TRUE(panel->aspectRatioButton()->isChecked());
     EXPECT_EQ(w.count(N::TailorCropBoxChangedNotification), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.count(N::TailorCropBoxChangedNotification) >= 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.count(N::TailorCropBoxChangedNotification) >= 2; }, zvtest::kHangMs));
     QTest::qWait(200);
     EXPECT_EQ(w.count(N::TailorCropBoxChangedNotification), 2);
     for (const Posted& p : w.posted) {
@@ -682,7 +683,7 @@ TEST(MosaicPanel, AMovedMosaicShowsBlocksInTheExportAndDoneIsOneUndoableStep) {
             free(t);
             return refreshed;
         },
-        2000));
+        zvtest::kHangMs));
     rdVEDiagSetTrace(0);
     ASSERT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), 1);
     EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().first()->undoType(), UndoTypeMosaicMedia);

@@ -2,6 +2,7 @@
 // real timeline, preview and engine: fields clamp to their rows, changes reach the engine and the
 // preview picture, Cancel writes back exactly what changed, Reset clears every row, OK is one undo step.
 #include "editing_test_support.h"
+#include "support/hang_bound.h"
 
 #include "data/ZVLanguageManager.h"
 #include "editing/GreenScreenKeyerView.h"
@@ -108,7 +109,7 @@ protected:
                 const QColor c = shown(at);
                 return c.isValid() && c.red() + c.green() + c.blue() > 60;
             },
-            5000));
+            zvtest::kHangMs));
         return shown(at);
     }
     // Waits until the shown colour is no longer `before` (by more than a rounding step).
@@ -236,7 +237,8 @@ TEST_F(PicturePages, PictureInPictureTransparencyZoomAndRowsByKind) {
     ASSERT_NE(pip, nullptr);
     const VEMediaPtr m = pip->materialModel()->media();
     firstFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, 5000)) << "the red clip lies over the grey one";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, zvtest::kHangMs))
+        << "the red clip lies over the grey one";
     const QColor before = shown();
 
     const SLIDE_RECT placed = m->showRect();
@@ -304,7 +306,7 @@ TEST_F(PicturePages, BlendAndMaskGridsMarkByValueAndCancelPutsNoneBack) {
     const SLIDE_RECT r = m->showRect();
     const QPointF inCorner(r.left + 0.06 * (r.right - r.left), r.top + 0.06 * (r.bottom - r.top));
     firstFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180 && shown(inCorner).red() > 180; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180 && shown(inCorner).red() > 180; }, zvtest::kHangMs));
     const QColor before = shown();
     const QColor corner = shown(inCorner);
 
@@ -364,7 +366,7 @@ TEST_F(PicturePages, ChromaKeyTurnsOnWithAColourAndCancelOrResetTurnsItOff) {
     ASSERT_NE(pip, nullptr);
     const VEMediaPtr m = pip->materialModel()->media();
     firstFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().red() > 180; }, zvtest::kHangMs));
     const QColor before = shown();
 
     GreenScreenKeyerView page;

@@ -5,13 +5,14 @@
 #include "data/ZVStringExtension.h"
 #include "export/ZVExportParameterData.h"
 #include "export/ZVExportSuccessController.h"
-#include "timeline/ZVTrackContent.h"
 #include "export_test_support.h"
 #include "platform/Dispatch.h"
 #include "rdve_diag.h"
 #include "support/file_readback.h"
+#include "support/hang_bound.h"
 #include "support/longest_turn.h"
 #include "support/test_paths.h"
+#include "timeline/ZVTrackContent.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -329,7 +330,7 @@ TEST_F(ExportRun, TheRunningWindowShowsTheRemainingTimeAndClosingStopsIt) {
     ASSERT_EQ(run.state(), State::Running);
     ASSERT_NE(run.hVirualEncoder(), nullptr);
     EXPECT_TRUE(run.remainingTimeHidden());
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return run.timerActionCount() >= 3; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return run.timerActionCount() >= 3; }, zvtest::kHangMs));
     ASSERT_EQ(run.state(), State::Running);
     EXPECT_EQ(run.percentText(), "50.00%");
     EXPECT_FALSE(run.remainingTimeHidden());

@@ -341,6 +341,11 @@ QStringList FolderHandler::opened() const {
 
 using journey::Found;
 
+namespace {
+// Probing a file is the editor's slowest step on a machine under load; only a hang takes this long.
+constexpr int kImportHangMs = 300000;
+} // namespace
+
 void Journey::TearDown() {
     EXPECT_EQ(s.deathReason().toStdString(), "");
     const QStringList noise = s.unexpectedStderr();
@@ -428,15 +433,19 @@ void Journey::importFile(const QString& file, Found* tile) {
     s.click(name->center());
     s.type(file);
     s.key(QStringLiteral("Return"));
-    // The file's tile: a new one, or the one an earlier run of the editor left in the library (the
-    // library keeps imported files across launches, and importing one again adds no tile).
+    // The import runs in its own window once the file dialog has closed: it is waited for however
+    // long the probing takes on a busy machine (the bound is a hang's).
     ASSERT_TRUE(s.waitFor(
         [&] {
-            return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore ||
-                   localTileOf(file).has_value();
+            return !s.window(QStringLiteral("QFileDialog")) && !s.window(QStringLiteral("ZVImportProgressControll"));
         },
-        20000))
-        << "no tile for the imported clip";
+        kImportHangMs))
+        << "the import did not finish. " << s.deathReason().toStdString();
+    // The file's tile: a new one, or the one an earlier run of the editor left in the library (the
+    // library keeps imported files across launches, and importing one again adds no tile).
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.widgets(QStringLiteral("SourceMaterialItem")).size() > tilesBefore || localTileOf(file).has_value();
+    })) << "no tile for the imported clip";
     ASSERT_NO_FATAL_FAILURE(settledTile(file, tile));
 }
 

@@ -68,6 +68,16 @@ std::optional<Found> openTimeSheet(Session& s) {
     }
     std::optional<Found> dialog;
     s.waitFor([&] { return (dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"))).has_value(); });
+    // Keys go where the window manager has put the focus: typing starts once the sheet has it.
+    if (dialog && !s.waitFor([&] {
+            return s.ask(QStringLiteral("focus"))
+                       .value(QStringLiteral("activeWindow"))
+                       .toObject()
+                       .value(QStringLiteral("class")) == QLatin1String("ZVTimeSelectedWindowController");
+        })) {
+        ADD_FAILURE() << "the time sheet never had the keyboard";
+        return std::nullopt;
+    }
     return dialog;
 }
 
@@ -75,7 +85,10 @@ QList<Found> timeFields(Session& s) {
     QList<Found> fields;
     const std::optional<Found> dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"));
     for (const Found& f : s.widgets(QStringLiteral("ZVLabel"))) {
-        const bool digits = f.text().size() == 2 && f.text().at(0).isDigit() && f.text().at(1).isDigit();
+        // A field being typed into shows its number as typed so far ("0"), the others two digits.
+        const QString t = f.text();
+        const bool digits =
+            (t.size() == 1 || t.size() == 2) && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
         const bool known =
             std::any_of(fields.begin(), fields.end(), [&](const Found& g) { return g.rect() == f.rect(); });
         if (dialog && dialog->rect().contains(f.center()) && digits && !known) {
@@ -86,6 +99,37 @@ QList<Found> timeFields(Session& s) {
         return std::pair(a.center().y(), a.center().x()) < std::pair(b.center().y(), b.center().x());
     });
     return fields;
+}
+
+bool typeTime(Session& s, int group, const QString& digits) {
+    // Compared as numbers: the field still taking keys shows "0" for 00.
+    QStringList pairs;
+    for (int i = 0; i < 8; i += 2) {
+        pairs << QString::number(digits.mid(i, 2).toInt());
+    }
+    const QString want = pairs.join(' ');
+    const auto shown = [&] {
+        const QList<Found> fields = timeFields(s);
+        QStringList now;
+        for (int i = group * 4; i < group * 4 + 4 && i < fields.size(); ++i) {
+            now << QString::number(fields[i].text().toInt());
+        }
+        return now.join(' ');
+    };
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QList<Found> fields;
+        if (!s.waitFor([&] { return (fields = timeFields(s)).size() == 8; })) {
+            return false;
+        }
+        s.click(fields[group * 4].center());
+        s.type(digits);
+        if (s.tryFor([&] { return shown() == want; }, 15000)) {
+            return true;
+        }
+    }
+    ADD_FAILURE() << "the time sheet shows " << shown().toStdString() << " after " << digits.toStdString()
+                  << " was typed";
+    return false;
 }
 
 } // namespace journey

@@ -102,11 +102,8 @@ TEST_F(JourneyGrid, ClipsDroppedDraggedAndPastedAtOddZoomsInAnHourLongProjectLan
     // An hour-long project: a subtitle from 0 lasting an hour, typed into its time sheet.
     ASSERT_NO_FATAL_FAILURE(journey::insertSubtitle(s));
     ASSERT_TRUE(journey::openTimeSheet(s)) << "the clock button opened no sheet";
-    QList<Found> fields;
-    ASSERT_TRUE(s.waitFor([&] { return (fields = journey::timeFields(s)).size() == 8; }, 5000));
-    s.type(QStringLiteral("00000000"));
-    s.click(fields[4].center());
-    s.type(QStringLiteral("01000000"));
+    ASSERT_TRUE(journey::typeTime(s, 0, QStringLiteral("00000000")));
+    ASSERT_TRUE(journey::typeTime(s, 1, QStringLiteral("01000000")));
     ASSERT_TRUE(s.clickWidget(QStringLiteral("timeSelectedDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTimeSelectedWindowController")); }, 3000));
     ASSERT_TRUE(s.waitFor([&] {

@@ -143,8 +143,9 @@ TEST_F(Journey, AProjectOfManyFilesOpensWithoutMovingThePlayheadAndHoldsFewOfThe
     EXPECT_TRUE(s.waitFor([&] { return coloured(previewPixels(s)) > 20; }, 15000))
         << "the opening picture is not the clip's";
 
-    // A while later the editor holds a few of the files, not one per clip.
-    s.pause(4000);
-    const int held = filesOpenBy(s.editorPid(), QStringLiteral("many-"));
-    EXPECT_LE(held, 40) << "files of " << n << " clips held open";
+    // A while later (idle decoders close after a few seconds; longer on a busy machine) the editor
+    // holds a few of the files, not one per clip.
+    int held = 0;
+    EXPECT_TRUE(s.waitFor([&] { return (held = filesOpenBy(s.editorPid(), QStringLiteral("many-"))) <= 40; }, 60000))
+        << held << " files of " << n << " clips held open";
 }

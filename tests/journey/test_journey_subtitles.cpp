@@ -200,12 +200,8 @@ TEST_F(Journey, SubtitleListRetimesASubtitle) {
     ASSERT_FALSE(cells.isEmpty()) << "needs the subtitle of the chapter before";
     const int width = cells.first().rect().width();
     s.doubleClick(cells.first().center());
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitleTimeButton")));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleTimeButton")));
-    std::optional<Found> dialog;
-    ASSERT_TRUE(s.waitFor([&] {
-        return (dialog = s.window(QStringLiteral("ZVTimeSelectedWindowController"))).has_value();
-    })) << "the clock button opened no dialog";
+    std::optional<Found> dialog = journey::openTimeSheet(s);
+    ASSERT_TRUE(dialog) << "the clock button opened no dialog";
     s.screenshot(QStringLiteral("subtitle-time-dialog"), dialog->rect());
     // The time fields, start then duration, each hours, minutes, seconds, hundredths: 2 s instead of 5.
     // Read once the dialog shows them where the window manager placed it.
@@ -218,6 +214,8 @@ TEST_F(Journey, SubtitleListRetimesASubtitle) {
     s.key(QStringLiteral("ctrl+a"));
     s.type(QStringLiteral("02"));
     s.key(QStringLiteral("Tab"));
+    ASSERT_TRUE(s.waitFor([&] { return journey::timeFields(s).value(6).text() == QLatin1String("02"); }))
+        << "the sheet's seconds do not show the typed 02";
     ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("OK"), .in = dialog->rect()}));
     EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTimeSelectedWindowController")); }, 3000));
     EXPECT_TRUE(s.waitFor(

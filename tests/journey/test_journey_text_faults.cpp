@@ -34,12 +34,10 @@ TEST_F(Journey, TypedTimesFillTheTimeSheetInOrderAndALateOneIsRefused) {
     ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row2")).size() == 1; })) << "no subtitle clip";
     std::optional<Found> dialog = openTimeSheet(s);
     ASSERT_TRUE(dialog) << "the clock button opened no sheet";
-    QList<Found> fields;
-    ASSERT_TRUE(s.waitFor([&] { return (fields = timeFields(s)).size() == 8; }, 5000));
+    ASSERT_TRUE(s.waitFor([&] { return timeFields(s).size() == 8; }));
     // The keyboard starts in the start's hours.
     s.type(QStringLiteral("00001000"));
-    s.click(fields[4].center());
-    s.type(QStringLiteral("00000250"));
+    ASSERT_TRUE(journey::typeTime(s, 1, QStringLiteral("00000250")));
     ASSERT_TRUE(s.waitFor(
         [&] {
             QStringList shown;

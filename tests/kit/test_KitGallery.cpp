@@ -16,6 +16,7 @@
 #include "kit/ZVLineView.h"
 #include "kit/ZVTextMeasure.h"
 #include "kit/ZVTitleMoreView.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <QCursor>
@@ -256,7 +257,7 @@ TEST(KitGallery, RendersEveryControlInEachState) {
     QCursor::setPos(yz->mapToGlobal(QPoint(10, 10)));
     QTest::mouseMove(yz, QPoint(10, 10));
     qobject_cast<ZVGraphicButton*>(menu->itemViews()[3])->setButtonState(ButtonStateHover);
-    ASSERT_TRUE(QTest::qWaitFor([yz] { return yz->isExplanationShown(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([yz] { return yz->isExplanationShown(); }, zvtest::kHangMs));
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());

@@ -3,6 +3,7 @@
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextMeasure.h"
 #include "kit/ZVTitleMoreView.h"
+#include "support/hang_bound.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -40,7 +41,7 @@ TEST(ZVHintViewTest, ToastLivesThreeSeconds) {
     qint64 secondGone = -1;
     QObject::connect(first, &QObject::destroyed, [&] { firstGone = clock.elapsed(); });
     QObject::connect(second, &QObject::destroyed, [&] { secondGone = clock.elapsed(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return firstGone >= 0 && secondGone >= 0; }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstGone >= 0 && secondGone >= 0; }, zvtest::kHangMs));
     EXPECT_GE(firstGone, ZVHintView::kLifeMs);
     EXPECT_GE(secondGone, ZVHintView::kLifeMs);
     EXPECT_LT(firstGone, ZVHintView::kLifeMs + 1500);

@@ -8,12 +8,13 @@
 #include "fixtures/media_fixtures.h"
 #include "library/SourceLocalView.h"
 #include "library/SourceMaterialItem.h"
-#include "library/ZVMultiSelectCollectionView.h"
 #include "library/ZVImportProgressControll.h"
+#include "library/ZVMultiSelectCollectionView.h"
+#include "library_test_support.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "library_test_support.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
@@ -453,7 +454,7 @@ TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
     sinceBeat.start();
     beat.start(1);
     v->openFiles(paths);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !grid->fillingTiles(); }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !grid->fillingTiles(); }, zvtest::kHangMs));
     QCoreApplication::processEvents();
     beat.stop();
     std::cout << "importing " << kFiles << " files: longest main-thread stall " << longestStall << " ms\n";
@@ -497,7 +498,7 @@ TEST_F(LocalMedia, LargeImportMakesTilesOnlyForRowsInView) {
     checkShownTiles(0);
     QScrollBar* bar = v->scrollView()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !grid->fillingTiles(); }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !grid->fillingTiles(); }, zvtest::kHangMs));
     checkShownTiles(kFiles - 1);
     v->grab().save(zvtest::screenshotPath(QStringLiteral("library_local_500_end.png")));
     v->multiSelectCollectionView(grid, {0, kFiles - 1});

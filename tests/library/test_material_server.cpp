@@ -4,6 +4,7 @@
 #include "library/MaterialServerLauncher.h"
 #include "library/NetManager.h"
 #include "platform/UserDefaults.h"
+#include "support/hang_bound.h"
 
 #include <QProcess>
 #include <QTcpSocket>
@@ -62,7 +63,7 @@ TEST(MaterialServer, OutlivesTheThreadThatStartedItAndComesBackWhenItDies) {
     const qint64 pid = launcher.processId();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !launcher.isRunning(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !launcher.isRunning(); }, zvtest::kHangMs));
     const QString again = MainAPI::materialServerAddress();
     ASSERT_FALSE(again.isEmpty());
     EXPECT_NE(launcher.processId(), pid);

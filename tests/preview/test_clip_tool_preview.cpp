@@ -1,18 +1,19 @@
 // The clip tools' single-clip preview on the real engine: what the build hands the engine, the
 // sound factor, a refused file, the mosaic/de-logo delete touching one record; and the clip
 // editor's placement commands on the picture; the text-animation preview.
+#include "data/ZVSubtitleBaseModel.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "preview/BaseVideoView.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVVideoContentView.h"
 #include "preview_test_support.h"
-#include "data/ZVSubtitleBaseModel.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "rdve_diag.h"
 #include "support/engine_describe.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <functional>
@@ -382,7 +383,8 @@ TEST_F(ClipToolPreview, AnimationPreviewsReplaceTheirCaptionsAndLeaveThePiecesTi
 
     // the end of the preview goes back to the timeline and forgets the single video's captions
     content->doPlayComplete();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return content->trackVideoView()->isVisible(); }, 2000));
+    ASSERT_TRUE(
+        zv::Dispatch::runMainLoopUntil([&] { return content->trackVideoView()->isVisible(); }, zvtest::kHangMs));
     EXPECT_EQ(content->previewVirualVideo(), nullptr);
     EXPECT_EQ(content->previewCaption(animated.get()), nullptr);
     EXPECT_EQ(animated->hCaption(), timelineCaption);

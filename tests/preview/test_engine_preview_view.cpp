@@ -1,11 +1,12 @@
 // The engine's preview view: pictures from other threads, letter-boxing, resizes, and the whole
 // road from the engine through the registered factory.
 #include "fixtures/media_fixtures.h"
-#include "support/engine_clips.h"
 #include "platform/Dispatch.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVEnginePreviewView.h"
 #include "rdve.h"
+#include "support/engine_clips.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <QImage>
@@ -38,7 +39,7 @@ TEST(EnginePreviewView, LetterBoxesThePictureFromAnotherThread) {
     view.resize(400, 200);
     auto px = solid(160, 120, 160 * 4 + 16, 255, 0, 0);
     std::thread([&] { view.presentFrame(px.data(), 160, 120, 160 * 4 + 16, 40'000); }).join();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view.frameCount() == 1; }, 2000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view.frameCount() == 1; }, zvtest::kHangMs));
     EXPECT_EQ(view.currentPts(), 40'000);
 
     struct Case {
@@ -69,7 +70,7 @@ TEST(EnginePreviewView, LetterBoxesThePictureFromAnotherThread) {
             view.presentFrame(p.data(), 160, 120, 160 * 4, i);
         }
     }).join();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view.currentPts() == 19; }, 2000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view.currentPts() == 19; }, zvtest::kHangMs));
     EXPECT_TRUE(near(view.grab().toImage().pixel(200, 100), 0, 0, 190));
 }
 
@@ -104,7 +105,7 @@ TEST(EnginePreviewView, ShowsTheEnginesPictureThroughTheFactory) {
     rdVEPreview(vv);
     rdVEPreviewPause(vv);
     rdVEPreviewSeek(vv, 1'000'000);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view->currentPts() == 1'000'000; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view->currentPts() == 1'000'000; }, zvtest::kHangMs));
     QImage shot = host->grab().toImage();
     shot.save(zvtest::screenshotPath(QStringLiteral("preview-engine-view.png")));
     // 16:9 picture in a 4:3 host: black above and below, the clip's green in the middle
@@ -114,7 +115,7 @@ TEST(EnginePreviewView, ShowsTheEnginesPictureThroughTheFactory) {
 
     // the host goes while the engine plays into its view: nothing reaches the dead view
     rdVEPreviewConintue(vv);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view->frameCount() > 3; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return view->frameCount() > 3; }, zvtest::kHangMs));
     delete host;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     zv::Dispatch::runMainLoopUntil([] { return false; }, 100);

@@ -16,6 +16,7 @@
 #include "preview/ZVVideoContentView.h"
 #include "preview_test_support.h"
 #include "support/engine_describe.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "timeline/ZVTrackMaterialView.h"
 
@@ -177,7 +178,7 @@ TEST_F(PreviewEngine, ASoundFileWithoutCoverShowsThePictureAndIsHeardAtTheProjec
             auto* v = engineViewIn(content->previewVideoView());
             return v && v->frameCount() > 0 && !near(v->grab().toImage().pixel(320, 180), 0, 0, 0, 8);
         },
-        8000));
+        zvtest::kHangMs));
 
     // the volume slider reaches both the sound and the picture medium
     content->controlTheVolume(0.25);
@@ -203,7 +204,7 @@ TEST_F(PreviewEngine, TheFinishCallbackNeverReachesAGoneOwner) {
     zv::preview::pauseAndSeek(vv, 0.8);
     EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEGetCurrentPlaybackTime(vv) == 800'000; }, 4000));
     zv::preview::resumeFromPause(vv, 1.6);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return heard == 1; }, 8000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return heard == 1; }, zvtest::kHangMs));
 
     // registered again, then the owner goes while the clip plays to its end
     ASSERT_TRUE(zv::preview::setPlayFinishCallback(vv, owner, [&] { ++heard; }));
@@ -300,7 +301,7 @@ TEST_F(PreviewEngine, ATurnOfTheSelectedClipRedrawsThePicture) {
             return (near(top, 224, 0, 0) && near(bottom, 0, 0, 224)) ||
                    (near(top, 0, 0, 224) && near(bottom, 224, 0, 0));
         },
-        5000))
+        zvtest::kHangMs))
         << "the picture did not turn";
     engine.removeMaterialOfVirualVideo();
 }

@@ -1,9 +1,8 @@
 // The transport bar: time labels, the play-state transitions, frame steps, the end of playback,
 // switching what it drives, the guard on user input, and a real timeline played for 2 s.
 #include "data/VEMediaHelper.h"
-#include "data/ZVLanguageManager.h"
-#include "preview/BaseVideoView.h"
 #include "data/ZVEditViewManager.h"
+#include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "kit/YZButton.h"
@@ -11,10 +10,12 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "preview/BaseVideoView.h"
 #include "preview/EngineViewFactory.h"
 #include "preview/ZVEnginePreviewView.h"
 #include "preview/ZVVideoToolView.h"
 #include "preview_test_support.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <QElapsedTimer>
@@ -169,7 +170,7 @@ TEST_F(ToolView, TheEndKeepsTheTimelineAtItsLengthAndReturnsASingleItemToZero) {
     bar->playPauseAction();
     ASSERT_EQ(bar->trackPlayState(), 1);
     bar->doPlayComplete();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->trackPlayState() == -1; }, 2000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->trackPlayState() == -1; }, zvtest::kHangMs));
     EXPECT_DOUBLE_EQ(bar->seekTime(), 8.0);
     EXPECT_EQ(bar->playTimeField()->text(), "00:00:08.00");
     EXPECT_FALSE(bar->hasClock());
@@ -185,7 +186,7 @@ TEST_F(ToolView, TheEndKeepsTheTimelineAtItsLengthAndReturnsASingleItemToZero) {
     bar->playPauseAction();
     ASSERT_EQ(bar->previewPlayState(), 1);
     bar->doPlayComplete();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->previewPlayState() == -1; }, 2000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->previewPlayState() == -1; }, zvtest::kHangMs));
     EXPECT_DOUBLE_EQ(bar->seekTime(), 0);
     EXPECT_EQ(bar->playTimeField()->text(), "00:00:00.00");
     // no clip tool open: a single item's position concerns nobody

@@ -1,6 +1,7 @@
 // The welcome window: new project by aspect ratio, Load Project, the recent list with search, removal and
 // manage mode, and the project save-folder dialog. Driven through real mouse and key events, offscreen.
 #include "data/project_test_support.h"
+#include "support/hang_bound.h"
 #include "support/pointer.h"
 #include "support/test_paths.h"
 
@@ -490,7 +491,7 @@ TEST_F(Welcome, RecentRowsReadTheirCoversAsideAndKeepThemWhenShownAgain) {
         const QPixmap pm = row->contentImageView()->image();
         return pm.isNull() ? QColor() : QColor(pm.toImage().pixel(pm.width() / 2, pm.height() / 2));
     };
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return centre() == QColor(Qt::red); }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return centre() == QColor(Qt::red); }, zvtest::kHangMs));
     EXPECT_FALSE(other->contentImageView()->image().isNull()) << "a project without cover lost its placeholder";
 
     window->hide();
@@ -501,6 +502,6 @@ TEST_F(Welcome, RecentRowsReadTheirCoversAsideAndKeepThemWhenShownAgain) {
     QTest::qWait(1100); // a file time of another second
     paint(Qt::blue);
     window->showWindow();
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return centre() == QColor(Qt::blue); }, 5000))
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return centre() == QColor(Qt::blue); }, zvtest::kHangMs))
         << "a cover written anew was not read again";
 }

@@ -7,6 +7,7 @@
 #include "speech/ZVTTSMusicPlayer.h"
 #include "speech/ZVTTSPickerBars.h"
 #include "speech/ZVTTSVoiceRolePicker.h"
+#include "support/hang_bound.h"
 
 #include "data/ZVLanguageManager.h"
 #include "fixtures/media_fixtures.h"
@@ -722,13 +723,13 @@ TEST_F(TTSMusicPicker, OneAuditionAtATimeIsHeardAndStopsWithTheWindow) {
     ASSERT_EQ(cards.size(), 3u);
 
     click(cards[1]->auditionButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.size() > 8000; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.size() > 8000; }, zvtest::kHangMs));
     click(cards[2]->auditionButton());
     EXPECT_EQ(cards[1]->auditionButton()->titleKey(), QStringLiteral("TTSMusicItem_audition_start"));
     EXPECT_EQ(cards[2]->auditionButton()->titleKey(), QStringLiteral("TTSMusicItem_audition_stop"));
     QTest::qWait(100);
     tap.take();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.size() > 20000; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.size() > 20000; }, zvtest::kHangMs));
     EXPECT_NEAR(frequency(tap.take()), 1200, 60) << "only the second item is heard";
 
     window.hide(); // closing stops the sound and the marks
@@ -803,7 +804,7 @@ TEST(TTSAuditionMusic, TheChosenMusicPlaysUnderTheSpeechAtTheSlidersVolume) {
 
     click(w->auditionButton());
     EXPECT_TRUE(w->musicPlayer()->isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.size() > 30000; }, 5000)) << "no music under the audition";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.size() > 30000; }, zvtest::kHangMs)) << "no music under the audition";
     const std::vector<int16_t> heard = tap.take();
     EXPECT_NEAR(rms(heard) / rms(source), 0.3, 0.03);
     EXPECT_NEAR(frequency(heard), 440, 20);

@@ -4,6 +4,7 @@
 #include "speech/ZVASRTool.h"
 #include "speech/ZVTTSManager.h"
 #include "speech/ZVTTSRun.h"
+#include "support/hang_bound.h"
 
 #include "kit/ZVLabel.h"
 #include "support/file_readback.h"
@@ -138,10 +139,10 @@ TEST(TTSProgressSheet, PercentFillCursorAndClosing) {
     EXPECT_FALSE(sheet.messageLabel()->stringValue().isEmpty());
     sheet.show();
     sheet.startTask();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return delegate.started == 2; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return delegate.started == 2; }, zvtest::kHangMs));
     ASSERT_TRUE(delegate.handle && delegate.handle->isOpen());
     delegate.handle->setProgress(0.5);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return sheet.progress() == 0.5; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return sheet.progress() == 0.5; }, zvtest::kHangMs));
     EXPECT_EQ(sheet.progressLabel()->stringValue(), "50%");
 
     sheet.reject(); // the user closes it

@@ -1,6 +1,7 @@
 // The speech service on espeak-ng: the slider mappings, writing speech to a file, and the
 // audition's notifications.
 #include "speech/ZVTTSManager.h"
+#include "support/hang_bound.h"
 
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -154,7 +155,7 @@ TEST(TTSWrite, AsyncWriteCompletesOnceEvenForEmptyText) {
             got = p;
         });
     });
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return calls > 0; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return calls > 0; }, zvtest::kHangMs));
     EXPECT_EQ(got, QString());
     EXPECT_EQ(calls, 1);
 }

@@ -1,6 +1,7 @@
 #include "speech/EncodeManager.h"
 #include "speech/ZVAudioRecordManager.h"
 #include "speech/ZVRecordView.h"
+#include "support/hang_bound.h"
 
 #include "data/VEVirualVideo.h"
 #include "data/ZVFileManager.h"
@@ -412,7 +413,7 @@ TEST_F(VoiceOverPanel, WithoutASoundServerThePanelSaysSoAndCloses) {
     QElapsedTimer clock;
     clock.start();
     panel->configure(EditViewShowTypeRecord, {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, zvtest::kHangMs));
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(hintText().contains("sound server")) << hintText().toStdString();
     EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
@@ -427,10 +428,10 @@ TEST_F(VoiceOverPanel, RecordsTheComputersSoundFromTheSinksMonitor) {
     Posted posted({N::RecordViewStopNotification});
     panel->show();
     panel->configure(EditViewShowTypeRecord, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->recordManager()->isCapturing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->recordManager()->isCapturing(); }, zvtest::kHangMs));
     EXPECT_FALSE(panel->facilityButton()->isEnabled()) << "no microphone to pick";
     EXPECT_EQ(panel->pcSoundButton()->buttonState(), unsigned(ButtonStateSelected));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->volumeView()->progress() > 0.1; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->volumeView()->progress() > 0.1; }, zvtest::kHangMs))
         << "the meter moves before recording";
 
     // Both languages, as a user sees them.
@@ -481,7 +482,7 @@ TEST_F(VoiceOverPanel, ClosingWhileRecordingStopsAndAnnouncesTheMicrophonesRecor
     Posted posted({N::RecordViewStopNotification});
     panel->show();
     panel->configure(EditViewShowTypeRecord, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->recordManager()->isCapturing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->recordManager()->isCapturing(); }, zvtest::kHangMs));
     ASSERT_EQ(panel->facilityButton()->count(), 1);
     EXPECT_TRUE(panel->facilityButton()->isEnabled());
     EXPECT_EQ(panel->pcSoundButton()->buttonState(), unsigned(ButtonStateNormal));

@@ -17,6 +17,7 @@
 #include "preview/ZVVideoMainView.h"
 #include "support/engine_describe.h"
 #include "support/file_readback.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "text/OrbitalTextView.h"
 #include "text/TextDynamicEffectView.h"
@@ -438,7 +439,7 @@ TEST_F(TextEditPanel, AnimationPreviewStoresASecondAndStopsAfterIt) {
     EXPECT_EQ(caps[0]["animationUs"], 1'000'000);
     EXPECT_EQ(caps[0]["status"], 1) << "the engine shows the caption while it plays";
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil(
-        [&] { return zvtest::describeVirtualVideo(vv)["captions"][0]["status"] == 0; }, 5000));
+        [&] { return zvtest::describeVirtualVideo(vv)["captions"][0]["status"] == 0; }, zvtest::kHangMs));
     EXPECT_GE(clock.elapsed(), 950) << "the box takes over once the animation's second is over";
 
     QFile::remove(piece->filePath());

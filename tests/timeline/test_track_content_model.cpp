@@ -1,3 +1,4 @@
+#include "support/hang_bound.h"
 #include "timeline_test_support.h"
 
 #include "data/ZVClipLimits.h"
@@ -503,7 +504,7 @@ TEST_F(TrackContentModel, AddsAreAutosavedOnceAfterTheEvent) {
     c.addMaterialViewWithSeekTime(clip(MaterialTypePhoto, 1), 0);
     c.addMaterialViewWithSeekTime(clip(MaterialTypePIPPhoto, 1), 0);
     EXPECT_TRUE(c.isDraftSavePending());
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isDraftSavePending(); }, 2000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isDraftSavePending(); }, zvtest::kHangMs));
     ZVProjectManager::sharedManager().waitForSaves(); // written on the save queue
     const QString file = ZVProjectManager::sharedManager().projectFile();
     ASSERT_FALSE(file.isEmpty());

@@ -1,5 +1,6 @@
-#include "timeline_test_support.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
+#include "timeline_test_support.h"
 
 #include "data/ZVClipLimits.h"
 #include "data/ZVEditViewManager.h"
@@ -149,7 +150,7 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     c.scrollView()->horizontalScrollBar()->setValue(10);
     c.startAutoScroll(0);
     EXPECT_TRUE(c.isAutoScroll());
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isAutoScroll(); }, 1000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isAutoScroll(); }, zvtest::kHangMs));
     EXPECT_EQ(c.scrollOffsetX(), 0);
     EXPECT_EQ(c.autoScrollTimer(), nullptr);
     // The pointer's position becomes a time on the frame grid; the cell shows that time.
@@ -178,7 +179,7 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     c.setCurrentDragLocation(QPointF(-4, 0));
     c.scrollView()->horizontalScrollBar()->setValue(300);
     c.startAutoScroll(0);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isAutoScroll(); }, 1000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !c.isAutoScroll(); }, zvtest::kHangMs));
     EXPECT_EQ(c.scrollOffsetX(), 285);
     EXPECT_EQ(dragged->frame(), before);
 
@@ -217,7 +218,7 @@ TEST_F(TrackContentView, ThumbnailsOfTheNewRangeComeSoonAfterAScrollBarScroll) {
         const auto& shown = cell->drawPictureDictionary();
         return std::all_of(shown.keyBegin(), shown.keyEnd(), [&](const QString& n) { return cell->pictureIsExact(n.toInt()); });
     };
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0, true) && allExact(); }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0, true) && allExact(); }, zvtest::kHangMs));
 
     QScrollBar* bar = c.scrollView()->horizontalScrollBar();
     for (int i = 0; i < 2; ++i) {
@@ -226,16 +227,17 @@ TEST_F(TrackContentView, ThumbnailsOfTheNewRangeComeSoonAfterAScrollBarScroll) {
     const double offset = c.scrollOffsetX();
     ASSERT_GT(offset, 1000);
     ASSERT_EQ(bar->value(), int(offset));
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(offset); }, 1000))
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(offset); }, zvtest::kHangMs))
         << "the slots in view after the scroll have no pictures a second later";
     EXPECT_FALSE(cell->drawPictureDictionary().contains(QStringLiteral("0"))) << "the slots scrolled away go";
 
     // Back at the start, the pictures come from the shared cache, not from the file again (once this
     // range's own pictures have replaced their key frames').
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(offset, true) && allExact(); }, 5000));
+    ASSERT_TRUE(
+        zv::Dispatch::runMainLoopUntil([&] { return rangeShown(offset, true) && allExact(); }, zvtest::kHangMs));
     const qint64 decodes = ZVThumbnailCache::sharedCache().decodes();
     bar->setValue(0);
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0); }, 1000));
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rangeShown(0); }, zvtest::kHangMs));
     EXPECT_EQ(ZVThumbnailCache::sharedCache().decodes(), decodes);
 }
 

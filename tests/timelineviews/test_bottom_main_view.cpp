@@ -1,6 +1,7 @@
 // The bottom panel and its editing toolbar: which tools a click enables, the guards of each command,
 // zoom steps, the slider, the debounced thumbnail redraw, fit-to-width, and the recording cover.
 // Commands go through real clicks on the buttons or the main menu's notifications.
+#include "support/hang_bound.h"
 #include "timelineviews/ZVBottomMainView.h"
 
 #include "data/ZVEditViewManager.h"
@@ -415,7 +416,7 @@ TEST_F(BottomPanel, ZoomClicksRedrawOnceTheZoomRests) {
         EXPECT_FALSE(track()->canDrawPictures());
     }
     EXPECT_TRUE(panel->isDelayTimerRunning());
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, 3000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, zvtest::kHangMs));
     const qint64 after = clock.elapsed();
     // Qt's coarse timers may fire up to 5 % early; the upper bound leaves a busy machine's late
     // timer room and still fails the old fixed wait of 0.8-1 s.
