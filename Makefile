@@ -4,7 +4,7 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-asan test-locale fuzz clean format install
+.PHONY: all deps configure build run test test-asan journey-asan test-locale fuzz clean format install
 
 all: build
 
@@ -46,6 +46,21 @@ test-asan: deps
 	 cmake --build $(BUILD_ASAN) -j $(JOBS); rc=$$?; echo "sanitizer build time: $$(( $$(date +%s) - start )) s"; \
 	 [ $$rc -eq 0 ] || exit $$rc; \
 	 ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+# The editor and the journey built with AddressSanitizer and UndefinedBehaviorSanitizer (optimised,
+# line tables only) in their own tree, and the journey's control sweep run on that editor: a use after
+# free or undefined behaviour in the windows aborts the editor, and the sweep fails naming the step.
+# Leak checking is off (the editor's libraries keep what they allocate until exit); the main-thread
+# watchdog's limit is lifted, since sanitized turns are slower and the sweep judges behaviour.
+BUILD_JOURNEY_ASAN ?= build-journey-asan
+journey-asan: deps
+	@start=$$(date +%s); \
+	 cmake -S . -B $(BUILD_JOURNEY_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON \
+	   -DZV_BUILD_BENCH=OFF && \
+	 cmake --build $(BUILD_JOURNEY_ASAN) -j $(JOBS) --target journey; rc=$$?; \
+	 echo "sanitized editor build time: $$(( $$(date +%s) - start )) s"; [ $$rc -eq 0 ] || exit $$rc; \
+	 ZV_SANITIZER_RUN=1 ZV_DETECT_LEAKS=0 ZV_MAIN_TURN_LIMIT_MS=600000 bash scripts/test-env.sh \
+	   ctest --test-dir $(BUILD_JOURNEY_ASAN) --output-on-failure -R '^journey_sweep$$'
 
 # The suites that read and write numbers, under a comma-decimal locale that the test main keeps
 # (numbers in project files, JSON, property lists and engine properties must keep their dot).

@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "engine/include/rdve.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -194,10 +195,7 @@ void ZVEditGridPage::initData() {
 }
 
 void ZVEditGridPage::rebuildItems() {
-    for (ZVEditBlendItem* item : items_) {
-        delete item;
-    }
-    items_.clear();
+    ZVRetireViews(items_);
     for (int i = 0; i < entryCount(); ++i) {
         auto* item = new ZVEditBlendItem(collectionView_);
         item->setViewTag(i);

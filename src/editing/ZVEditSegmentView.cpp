@@ -2,6 +2,7 @@
 
 #include "editing/ZVEditEnum.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -55,8 +56,7 @@ QRectF ZVEditSegmentView::buttonFrame(int i, int n, const QSizeF& size) {
 
 void ZVEditSegmentView::setTitleTypeArray(const QList<quint64>& types) {
     titleTypeArray_ = types;
-    qDeleteAll(buttons_);
-    buttons_.clear();
+    ZVRetireViews(buttons_);
     for (int i = 0; i < titleTypeArray_.size(); ++i) {
         auto* b = new ZVButton(contentView_);
         b->setTitle(ZVEditEnum::stringFromTabItemType(titleTypeArray_[i]));

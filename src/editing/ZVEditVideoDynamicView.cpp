@@ -6,6 +6,7 @@
 #include "data/ZVLanguageManager.h"
 #include "engine/include/rdve.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 #include "library/LocalMaterialsManager.h"
 #include "library/SourceCatalogueView.h"
@@ -441,7 +442,7 @@ void ZVEditVideoDynamicView::refreshCollectionView(qint64 index) {
         items_.push_back(item);
     }
     while (items_.size() > dataSourceArray_.size()) {
-        delete items_.back();
+        ZVRetireView(items_.back());
         items_.pop_back();
     }
     for (size_t i = 0; i < items_.size(); ++i) {

@@ -97,7 +97,7 @@ ZVExportContentView::ZVExportContentView(QWidget* parent) : QWidget(parent) {
     connect(advancedButton_, &QAbstractButton::clicked, this, [this] { advancedButtonAction(); });
     durationLabel_ = ZVExportLook::makeLabel(this, 14, kValue, ZVTextFieldBase::AlignLeft);
     fileSizeLabel_ = ZVExportLook::makeLabel(this, 14, kValue, ZVTextFieldBase::AlignLeft);
-    fileSizeLabel_->setStringValue(QStringLiteral("12.23 MB（%1）").arg(localizedString(QStringLiteral("Prediction"))));
+    fileSizeLabel_->setStringValue(fileSizeText(12524)); // 12.23 MB until the dialog hands a size
     saveBookmark();
 }
 
@@ -204,14 +204,16 @@ QString ZVExportContentView::formatTime(qint64 microseconds) {
 }
 
 QString ZVExportContentView::fileSizeText(qint64 s) {
-    const QString word = localizedString(QStringLiteral("Prediction"));
+    QString size;
     if (s <= 1024) {
-        return QString::asprintf("%.2lld KB", static_cast<long long>(s)) + QStringLiteral("（%1）").arg(word);
+        size = QString::asprintf("%lld KB", static_cast<long long>(s));
+    } else if (s <= 1048576) {
+        size = QString::asprintf("%.2f MB", s / 1024.0);
+    } else {
+        size = QString::asprintf("%.2f GB", s / 1024.0 / 1024.0);
     }
-    if (s <= 1048576) {
-        return QString::asprintf("%.2f MB", s / 1024.0) + QStringLiteral("（%1）").arg(word);
-    }
-    return QString::asprintf("%.2f GB", s / 1024.0 / 1024.0) + QStringLiteral("（%1）").arg(word);
+    // The string table brackets the word as its language writes it (full-width in Chinese only).
+    return localizedString(QStringLiteral("EstimatedSize")).arg(size);
 }
 
 qint64 ZVExportContentView::estimateFileSize(double seconds, const ZVExportModel& model, bool withAudio) {

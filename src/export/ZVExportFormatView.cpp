@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "export/ZVExportModel.h"
 #include "kit/ZVKitImages.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -129,8 +130,7 @@ QRectF ZVExportFormatView::tileFrame(int i, double w) {
 
 void ZVExportFormatView::setDataSourceArray(const QList<quint64>& codes) {
     dataSourceArray_ = codes;
-    qDeleteAll(cells_);
-    cells_.clear();
+    ZVRetireViews(cells_);
     scrollView_->setGeometry(rect());
     const double w = width();
     double bottom = 0;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -343,10 +344,14 @@ void CustomBtn::mouseReleaseEvent(QMouseEvent* event) {
     if (mouseDown_) {
         setMouseDown(false);
         if (rect().contains(event->position().toPoint())) {
+            // The action may delete the button (a strip rebuilt by the click): nothing of it after that.
+            QPointer<CustomBtn> self(this);
             if (action_) {
                 action_(this);
             }
-            emit clicked(this);
+            if (self) {
+                emit clicked(this);
+            }
         }
     }
 }

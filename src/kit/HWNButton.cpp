@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 HWNButton::HWNButton(QWidget* parent) : QAbstractButton(parent) {
     setMouseTracking(true);
@@ -167,8 +168,13 @@ void HWNButton::enterEvent(QEnterEvent* event) {
     }
     isUp_ = true;
     isCanMouseUp_ = true;
+    // Each callback may delete the button: nothing of it after one that did.
+    QPointer<HWNButton> self(this);
     if (isEnabled() && mouseEntered) {
         mouseEntered(this);
+        if (!self) {
+            return;
+        }
     }
     if (underLine) {
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
@@ -183,8 +189,12 @@ void HWNButton::leaveEvent(QEvent* event) {
     }
     isUp_ = false;
     isCanMouseUp_ = false;
+    QPointer<HWNButton> self(this);
     if (isEnabled() && mouseExited) {
         mouseExited(this);
+        if (!self) {
+            return;
+        }
     }
     unsetCursor();
     update();
@@ -216,12 +226,19 @@ void HWNButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void HWNButton::mouseReleaseEvent(QMouseEvent* event) {
+    QPointer<HWNButton> self(this);
     if (isUp_ && !rect().contains(event->position().toPoint())) {
         QEvent leave(QEvent::Leave);
         leaveEvent(&leave);
+        if (!self) {
+            return;
+        }
     }
     if (isCheckType) {
         QAbstractButton::mouseReleaseEvent(event);
+        if (!self) {
+            return;
+        }
     } else {
         isDown_ = false;
         update();

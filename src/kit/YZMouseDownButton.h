@@ -3,6 +3,7 @@
 #include "kit/YZButton.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 // A YZButton that drops its hover picture the moment it is pressed (its explanation stays until the
 // pointer leaves).
@@ -13,8 +14,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        YZButton::mousePressEvent(event);
-        mouseIn_ = false;
-        updateImage();
+        QPointer<YZMouseDownButton> self(this);
+        YZButton::mousePressEvent(event); // its pressed() receivers may delete the button
+        if (self) {
+            mouseIn_ = false;
+            updateImage();
+        }
     }
 };

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <QPointer>
 #include <algorithm>
 
 ZVCellSlider::ZVCellSlider(QWidget* parent) : QWidget(parent), cell_(std::make_unique<RulerSliderCell>()) {}
@@ -65,8 +66,9 @@ void ZVCellSlider::trackTo(const QPointF& pos) {
     }
     double f = std::clamp((vertical_ ? length - pos.y() : pos.x()) / length, 0.0, 1.0);
     setDoubleValue(minValue_ + (maxValue_ - minValue_) * f);
+    QPointer<ZVCellSlider> self(this);
     emit valueChanged(value_);
-    if (action_) {
+    if (self && action_) { // a receiver of the signal may have deleted the slider
         action_(this);
     }
 }

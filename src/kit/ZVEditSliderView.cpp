@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -165,8 +166,11 @@ void ZVEditSliderView::setCurrentValue(double v) {
 }
 
 void ZVEditSliderView::resetButtonAction() {
+    QPointer<ZVEditSliderView> self(this);
     setCurrentValue(defaultValue_);
-    resetButton_->hide();
+    if (self) { // the delegate may have deleted the row
+        resetButton_->hide();
+    }
 }
 
 void ZVEditSliderView::actionMouseDownForProgressSliderBlock(QMouseEvent*, VideoSlider*, float progress) {

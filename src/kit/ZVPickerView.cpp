@@ -1,5 +1,6 @@
 #include "kit/ZVPickerView.h"
 
+#include "kit/ZVRetireView.h"
 #include "kit/ZVStepper.h"
 #include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
@@ -59,10 +60,8 @@ void ZVPickerView::refreshData() {
 void ZVPickerView::build() {
     const std::optional<long> count = dataSource_ ? dataSource_->numberOfComponentsInPickerView(this) : std::nullopt;
     if (count) {
-        qDeleteAll(titleLabels_);
-        qDeleteAll(unitLabels_);
-        titleLabels_.clear();
-        unitLabels_.clear();
+        ZVRetireViews(titleLabels_);
+        ZVRetireViews(unitLabels_);
         for (long i = 0; i < *count; ++i) {
             auto* field = new ZVPickerField(this);
             field->setSelectable(true);

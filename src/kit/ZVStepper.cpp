@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 
 ZVStepper::ZVStepper(QWidget* parent) : QWidget(parent) {
@@ -35,8 +36,11 @@ void ZVStepper::mousePressEvent(QMouseEvent* event) {
     }
     pressed_ = event->position().y() < height() / 2.0 ? 1 : -1;
     update();
+    QPointer<ZVStepper> self(this);
     step(pressed_);
-    repeat_->start(400);
+    if (self) { // the action may have deleted the stepper
+        repeat_->start(400);
+    }
 }
 
 void ZVStepper::mouseReleaseEvent(QMouseEvent*) {

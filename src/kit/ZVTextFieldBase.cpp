@@ -1,5 +1,6 @@
 #include "kit/ZVTextFieldBase.h"
 
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 
 #include <QAbstractSpinBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -61,6 +63,8 @@ ZVTextFieldBase::~ZVTextFieldBase() {
     if (monitor_) {
         ZVMouseDownMonitor::shared().removeMonitor(monitor_);
     }
+    // A receiver of Return may delete the field while the editor is still in its key handler.
+    ZVRetireView(editor_);
 }
 
 void ZVTextFieldBase::setStringValue(const QString& text) {
@@ -349,9 +353,14 @@ void ZVTextFieldBase::startEditing(const QPoint* clickPos) {
         connect(editor_, &QLineEdit::returnPressed, this, [this] {
             stringValue_ = editor_->text();
             valueBeforeEditing_ = stringValue_; // Return commits: Escape goes back to this text
+            // Each receiver may delete the field (a panel rebuilt by the typed value).
+            QPointer<ZVTextFieldBase> self(this);
             emit controlTextDidEndEditing(this);
+            if (!self) {
+                return;
+            }
             emit action(this);
-            if (editor_) {
+            if (self && editor_) {
                 editor_->selectAll();
             }
         });

@@ -136,7 +136,8 @@ void SourceLocalView::refreshTexts() {
         QAction* a = filterMenu_->addAction(localizedString(QString::fromLatin1(kFilterKeys[row])));
         connect(a, &QAction::triggered, this, [this, row] { popUpButtonAction(row); });
     }
-    filterButton_->setText(localizedString(QStringLiteral("AllItem")));
+    // The title names the entries shown, in the new language ("Show" would hide which filter is on).
+    filterButton_->setText(localizedString(QString::fromLatin1(kFilterKeys[filterRow_])));
     importButton_->setTitle(localizedString(QStringLiteral("ImportBtn")));
     importButton_->setFontColor(Qt::white);
     placeholder_->update();
@@ -190,6 +191,7 @@ void SourceLocalView::addArrayToLocalData(const std::vector<ZVTrackMaterialModel
     }
     saveIndex();
     showEverything();
+    filterRow_ = FilterAll;
     filterButton_->setText(localizedString(QStringLiteral("AllItem2")));
 }
 
@@ -270,6 +272,7 @@ void SourceLocalView::popUpButtonAction(int row) {
     if (row < FilterAll || row > FilterPicture) {
         return;
     }
+    filterRow_ = row;
     filterButton_->setText(localizedString(QString::fromLatin1(kFilterKeys[row])));
     localDataArray_.clear();
     dataSourceArray_.clear();

@@ -106,6 +106,8 @@ private:
     ZVButton* importButton_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     QMenu* filterMenu_ = nullptr;
+    // The filter row whose entries show (its title is the filter's title).
+    int filterRow_ = FilterAll;
     DragDropFileView* dropView_ = nullptr;
     SourceGridScrollView* scrollView_ = nullptr;
     DotRectangularView* placeholder_ = nullptr;

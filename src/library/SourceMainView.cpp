@@ -3,6 +3,7 @@
 #include "data/MaterialItemModel.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVKitImages.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 #include "library/SourceLocalView.h"
 #include "library/SourceMaterialView.h"
@@ -140,10 +141,7 @@ void SourceMenuView::rebuild() {
     if (dataSourceArray_.empty() || width() == 0) {
         return;
     }
-    for (SourceMenuItem* item : items_) {
-        delete item;
-    }
-    items_.clear();
+    ZVRetireViews(items_);
     const int n = static_cast<int>(dataSourceArray_.size());
     const double h = static_cast<double>(height()) / n;
     for (int i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 #include "data/ZVDownload.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
+#include "data/ZVTrackCategoryModel.h"
 #include "kit/UndraggedImageView.h"
 #include "kit/YZButton.h"
 #include "kit/ZVHintView.h"
@@ -209,9 +210,36 @@ void SourceMaterialItem::resizeEvent(QResizeEvent* event) {
     refreshExplainStrings();
 }
 
+QString SourceMaterialItem::centerAddKey(quint64 trackType) {
+    switch (trackType) {
+    case TrackTypePIP:
+        return QStringLiteral("AddCollage");
+    case TrackTypeSubtitle:
+        return QStringLiteral("AddToSubtitleTrack");
+    case TrackTypeText:
+        return QStringLiteral("AddToTextTrack");
+    case TrackTypeEffect:
+        return QStringLiteral("AddToEffectTrack");
+    case TrackTypeOverlay:
+        return QStringLiteral("AddToOverlayTrack");
+    case TrackTypeAudio:
+        return QStringLiteral("AddToAudioTrack");
+    case TrackTypeRecord:
+        return QStringLiteral("AddToRecordTrack");
+    case TrackTypeTransition:
+        return QStringLiteral("AddTransitionToMainTrack");
+    default:
+        return QStringLiteral("AddMainVideo");
+    }
+}
+
 void SourceMaterialItem::refreshExplainStrings() {
     leftAddButton_->setExplainString(localizedString(QStringLiteral("AddMainVideo")));
-    centerAddButton_->setExplainString(localizedString(QStringLiteral("AddMainVideo")));
+    // The centre button adds to the row the item's kind goes to: it says which.
+    const quint64 row = itemModel_ ? ZVTrackCategoryModel::trackTypeForMaterialType(
+                                         itemModel_->switchMaterialTypeToTrackType(itemModel_->materialType, 0))
+                                   : quint64(TrackTypeMain);
+    centerAddButton_->setExplainString(localizedString(centerAddKey(row)));
     pipAddButton_->setExplainString(localizedString(QStringLiteral("AddCollage")));
 }
 

@@ -131,6 +131,8 @@ private:
     // Ends the shown item's download as failed, telling the user why.
     void reportDownloadFailure(const QString& message);
     void refreshExplainStrings();
+    // The string key of the centre add button's explanation for items that go to a row of this kind.
+    static QString centerAddKey(quint64 trackType);
     void layoutSubviews();
     // A record without times (an index from before they were kept) is probed off the main thread;
     // the result replaces it when the tile still shows it.

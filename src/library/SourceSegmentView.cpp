@@ -2,6 +2,7 @@
 
 #include "kit/ZVButton.h"
 #include "kit/ZVModal.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTextMeasure.h"
 
 SourceSegmentView::SourceSegmentView(QWidget* parent) : QWidget(parent) {}
@@ -24,10 +25,7 @@ void SourceSegmentView::setTitleArray(const QStringList& titles) {
 
 void SourceSegmentView::rebuild() {
     currentTag_ = tagBase_;
-    for (ZVButton* b : buttons_) {
-        delete b;
-    }
-    buttons_.clear();
+    ZVRetireViews(buttons_);
     for (int i = 0; i < titleArray_.size(); ++i) {
         static const ZVModal::ButtonLook kLook{QColor(204, 204, 204), QColor(68, 68, 68), QColor(15, 127, 255),
                                                QColor(0, 114, 255), QColor(38, 135, 255), 0};

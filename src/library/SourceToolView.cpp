@@ -1,6 +1,7 @@
 #include "library/SourceToolView.h"
 
 #include "kit/CustomBtn.h"
+#include "kit/ZVRetireView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -37,10 +38,8 @@ void SourceToolView::rebuild() {
     if (dataSource_.isEmpty() || w == 0) {
         return;
     }
-    for (CustomBtn* b : buttons_) {
-        delete b;
-    }
-    buttons_.clear();
+    // A click on a category may reload the strip: the clicked button is still in its handler.
+    ZVRetireViews(buttons_);
     double x = 0;
     int y = 0;
     QRect last;

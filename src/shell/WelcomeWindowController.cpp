@@ -3,6 +3,7 @@
 #include "kit/ZVFirstPaint.h"
 #include "shell/WelcomeViewController.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -36,10 +37,33 @@ void WelcomeWindowController::showWindow() {
     activateWindow();
 }
 
-// The window moves by dragging its background (presses that no control takes reach the window).
+// The window moves by dragging its background (presses that no control takes reach the window). The
+// move starts only once the pointer has gone the drag distance with the button down: a move armed by a
+// tap (press and release at once) would be completed by the next click, wherever it lands.
 void WelcomeWindowController::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton) {
+        pressedAt_ = event->globalPosition().toPoint();
     }
     QWidget::mousePressEvent(event);
+}
+
+void WelcomeWindowController::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->globalPosition().toPoint();
+    if (pressedAt_ && (event->buttons() & Qt::LeftButton) &&
+        (at - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        // The window catches up with the pointer, then the window manager moves it from here on.
+        move(pos() + at - *pressedAt_);
+        pressedAt_.reset();
+        if (windowHandle()) {
+            windowHandle()->startSystemMove();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void WelcomeWindowController::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressedAt_.reset();
+    }
+    QWidget::mouseReleaseEvent(event);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 class WelcomeViewController;
 class ZVRecentlyManager;
@@ -18,7 +21,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     WelcomeViewController* content_ = nullptr;
+    // Where a press on the background began, until it becomes a move or is released.
+    std::optional<QPoint> pressedAt_;
 };

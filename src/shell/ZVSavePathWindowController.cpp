@@ -47,7 +47,7 @@ ZVSavePathViewController::ZVSavePathViewController(QWidget* parent) : QWidget(pa
     pathLabel_ = makeText(pathView_, QColor(0xCC, 0xCC, 0xCC), 12);
     pathLabel_->setSelectable(true);
     folderButton_ = new ZVButton(pathView_);
-    folderButton_->setHasBorder(false);
+    folderButton_->setObjectName(QStringLiteral("folderButton"));
     const QPixmap browse = ZVKitImages::named(QStringLiteral("btnSmallBrowser_On"));
     folderButton_->setNormalImage(browse);
     folderButton_->setHoverImage(browse);
@@ -55,6 +55,11 @@ ZVSavePathViewController::ZVSavePathViewController(QWidget* parent) : QWidget(pa
     folderButton_->setSelectedImage(browse);
     folderButton_->setBackgroundNormalColor(Qt::transparent);
     folderButton_->setBackgroundHoverColor(Qt::transparent);
+    folderButton_->setBackgroundHighlightColor(Qt::transparent);
+    folderButton_->setBackgroundSelectedColor(Qt::transparent);
+    // The style setters only store: applying the look now shows the picture on a clear ground (the
+    // button's own light default otherwise stays until the pointer first passes over it).
+    folderButton_->setHasBorder(false);
     connect(folderButton_, &QAbstractButton::clicked, this, [this] { folderButtonAction(); });
     openButton_ = ZVModal::makeButton(sheetView_, localizedString(QStringLiteral("OpenDir")), ZVModal::kCancelButtonLook);
     connect(openButton_, &QAbstractButton::clicked, this, [this] { openButtonAction(); });
@@ -123,6 +128,7 @@ void ZVSavePathViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void ZVSavePathViewController::ChangeLoanguage() {
+    folderButton_->setToolTip(localizedString(QStringLiteral("OpenPanelSelectPath")));
     titleLabel_->setStringValue(localizedString(QStringLiteral("ProjectSaveSrc")));
     savePathTitleLabel_->setStringValue(localizedString(QStringLiteral("SaveSrc")));
     openButton_->setTitle(localizedString(QStringLiteral("OpenDir")));

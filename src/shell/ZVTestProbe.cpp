@@ -1,5 +1,6 @@
 #include "shell/ZVTestProbe.h"
 
+#include "kit/CustomBtn.h"
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVTextFieldBase.h"
 #include "platform/MainTurnWatchdog.h"
@@ -44,6 +45,9 @@ QString shownText(const QWidget* w) {
     if (const auto* g = dynamic_cast<const ZVGraphicButton*>(w)) {
         return g->titleString();
     }
+    if (const auto* c = qobject_cast<const CustomBtn*>(w)) {
+        return c->title();
+    }
     if (const auto* t = dynamic_cast<const ZVTextFieldBase*>(w)) {
         return t->stringValue();
     }
@@ -84,6 +88,10 @@ QJsonObject describe(const QWidget* w) {
         o[QStringLiteral("textCut")] = f->displayedLines().join(QLatin1Char(' ')) != f->stringValue().simplified();
     }
     o[QStringLiteral("tip")] = w->toolTip();
+    // A category of a library strip shows its choice as a link look.
+    if (const auto* c = qobject_cast<const CustomBtn*>(w)) {
+        o[QStringLiteral("highlighted")] = c->isHighlighted();
+    }
     o[QStringLiteral("visible")] = w->isVisible();
     // A graphic button (a row of the timeline's menu) stays an enabled widget and draws itself off.
     const auto* g = dynamic_cast<const ZVGraphicButton*>(w);

@@ -2,6 +2,7 @@
 
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVScroller.h"
 #include "kit/ZVTextMeasure.h"
 #include "platform/NotificationCenter.h"
@@ -141,8 +142,7 @@ void TextDynamicEffectView::readSettings(const QByteArray& text, QStringList* pi
 }
 
 void TextDynamicEffectView::buildGrid(const QStringList& pictures, const QStringList& names) {
-    qDeleteAll(buttons_);
-    buttons_.clear();
+    ZVRetireViews(buttons_);
     const int n = int(names.size());
     effectContentView_->resize(std::max(280, width() - 10), effectContentView_->height());
     for (int i = 0; i < n; ++i) {

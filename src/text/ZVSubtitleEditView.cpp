@@ -4,6 +4,7 @@
 #include "data/ZVStringExtension.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVModal.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVTimeSelectedWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -248,8 +249,7 @@ void ZVSubtitleEditView::rebuildRows() {
     if (cells_.isEmpty() || subtitleIndex_ < 0 || subtitleIndex_ >= cells_.size()) {
         return;
     }
-    qDeleteAll(items_);
-    items_.clear();
+    ZVRetireViews(items_);
     for (qint64 i = 0; i < cells_.size(); ++i) {
         ZVTrackMaterialView* cell = cellAt(i);
         if (!cell) {

@@ -2,6 +2,7 @@
 
 #include "kit/ZVFlippedView.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVViewRefresh.h"
 #include "kit/ZVViewFrame.h"
 #include "platform/NotificationCenter.h"
@@ -105,10 +106,8 @@ void NSTrackMenuView::setDataSource(const QList<ZVTrackMenuModel>& dataSource) {
     if (dataSource_.isEmpty())
         return;
     // A rebuild (a new language, new entries) replaces the old rows instead of stacking new ones over them.
-    qDeleteAll(itemArray_);
-    itemArray_.clear();
-    qDeleteAll(separatorArray_);
-    separatorArray_.clear();
+    ZVRetireViews(itemArray_);
+    ZVRetireViews(separatorArray_);
 
     const double W = width();
     double rowY = kMargin;

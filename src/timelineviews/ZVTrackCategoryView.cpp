@@ -3,6 +3,7 @@
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVFlippedView.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVRetireView.h"
 #include "kit/ZVViewFrame.h"
 #include "kit/ZVViewRefresh.h"
 #include "platform/NotificationCenter.h"
@@ -135,8 +136,7 @@ ZVTrackCategoryItem* ZVTrackCategoryView::makeItem(const ZVTrackCategoryModel& m
 void ZVTrackCategoryView::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows) {
     categoryNameDic_.clear();
     dataSourceArray_ = rows;
-    qDeleteAll(itemArray_);
-    itemArray_.clear();
+    ZVRetireViews(itemArray_);
     double y = 0;
     for (const ZVTrackCategoryModel& model : dataSourceArray_) {
         ZVTrackCategoryItem* item = makeItem(model, y, nextLabel(model.trackType()));

@@ -67,7 +67,13 @@ QPixmap icon(const QString& name, int size) {
         p.drawLine(QPointF(s * 0.62, s * 0.2), QPointF(s * 0.82, s * 0.3));
         p.setBrush(ink);
         p.drawEllipse(QPointF(s * 0.5, s * 0.72), s * 0.13, s * 0.1);
-    } else if (name == QLatin1String("track_record") || name == QLatin1String("microphone")) {
+    } else if (name == QLatin1String("microphone")) {
+        // The subtitle row (its picture keeps the row model's name): a caption box with two lines of text,
+        // so that it is not taken for the recording row's microphone.
+        p.drawRoundedRect(QRectF(s * 0.12, s * 0.22, s * 0.76, s * 0.56), s * 0.08, s * 0.08);
+        p.drawLine(QPointF(s * 0.26, s * 0.44), QPointF(s * 0.74, s * 0.44));
+        p.drawLine(QPointF(s * 0.34, s * 0.6), QPointF(s * 0.66, s * 0.6));
+    } else if (name == QLatin1String("track_record")) {
         p.drawRoundedRect(QRectF(s * 0.38, s * 0.15, s * 0.24, s * 0.42), s * 0.12, s * 0.12);
         p.drawArc(QRectF(s * 0.28, s * 0.3, s * 0.44, s * 0.4), 180 * 16, 180 * 16);
         p.drawLine(QPointF(s * 0.5, s * 0.7), QPointF(s * 0.5, s * 0.85));

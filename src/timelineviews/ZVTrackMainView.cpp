@@ -86,6 +86,7 @@ YZButton* ZVTrackMainView::manageButton() {
         manageButton_->setPaintedTitleColor(QColor(0xDA, 0xDA, 0xDA));
         manageButton_->setPaintedBackgroundColor(QColor(31, 31, 31));
         manageButton_->setFocusPolicy(Qt::NoFocus);
+        manageButton_->setToolTip(localizedString(QStringLiteral("AddTrackTip")));
         connect(manageButton_, &QAbstractButton::clicked, this, [this] { manageButtonAction(); });
     }
     return manageButton_;
@@ -235,6 +236,7 @@ void ZVTrackMainView::trackMenuViewSelectedWithModel(NSTrackMenuView*, const ZVT
 
 void ZVTrackMainView::ChangeLoanguage() {
     ZVRefreshViewAndSubviews(this);
+    manageButton()->setToolTip(localizedString(QStringLiteral("AddTrackTip")));
     initMenuData();
 }
 

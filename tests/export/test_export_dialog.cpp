@@ -12,6 +12,7 @@
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 #include "support/file_readback.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,11 +86,17 @@ TEST(ExportNames, DefaultNumberIsTheFirstNotTakenInTheFolder) {
 }
 
 TEST(ExportTexts, SizeAndDurationTexts) {
-    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+    // Kilobytes are not zero-padded; each language brackets its word as it writes (English with a
+    // space and ASCII brackets, Chinese with full-width ones).
     const std::pair<qint64, const char*> sizes[] = {{1024, "1024 KB"},      {1025, "1.00 MB"}, {1048576, "1024.00 MB"},
-                                                    {1048577, "1.00 GB"}, {3, "03 KB"},      {0, "00 KB"}};
+                                                    {1048577, "1.00 GB"}, {3, "3 KB"},       {0, "0 KB"}};
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeChinese);
     for (const auto& [kb, text] : sizes) {
-        EXPECT_EQ(ZVExportContentView::fileSizeText(kb), QString::fromUtf8(text) + "（estimated）");
+        EXPECT_EQ(ZVExportContentView::fileSizeText(kb), QString::fromUtf8(text) + "（预计）");
+    }
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+    for (const auto& [kb, text] : sizes) {
+        EXPECT_EQ(ZVExportContentView::fileSizeText(kb), QString::fromUtf8(text) + " (estimated)");
     }
     const std::pair<qint64, const char*> times[] = {
         {3725500000, "01:02:05.50"}, {90000000000, "25:00:00.00"}, {290000, "00:00:00.29"}, {0, "00:00:00.00"}};
@@ -124,7 +131,8 @@ TEST_F(ExportDialog, EstimateCountsSoundOnlyForMaterialWithSound) {
     EXPECT_EQ(dialog->contentView()->qualityView()->selectedIndex(), 1);
     EXPECT_EQ(model().b(), "5000");
     EXPECT_EQ(dialog->contentView()->fileSize(), 37500);
-    EXPECT_EQ(dialog->contentView()->fileSizeLabel()->stringValue(), "36.62 MB（estimated）");
+    EXPECT_EQ(dialog->contentView()->fileSizeLabel()->stringValue(), "36.62 MB (estimated)");
+    dialog->grab().save(zvtest::screenshotPath(QStringLiteral("export_dialog_en.png")));
     EXPECT_EQ(dialog->contentView()->durationLabel()->stringValue(), "00:01:00.00");
     EXPECT_EQ(dialog->contentView()->videoSizeLabel()->stringValue(), "1920 x 1080");
     EXPECT_FALSE(dialog->tabView()->audioButton()->isVisibleTo(dialog->tabView())) << "no sound, no audio tab";
@@ -464,7 +472,8 @@ TEST_F(ExportDialog, ALanguageChangeKeepsTheChosenParametersAndAudioTitles) {
     EXPECT_EQ(s->audioView()->bitRateButton()->title(), pickedAudioRate) << "audio titles stay";
     EXPECT_EQ(dialog->contentView()->fileSizeLabel()->stringValue(),
               ZVExportContentView::fileSizeText(dialog->contentView()->fileSize()));
-    EXPECT_TRUE(dialog->contentView()->fileSizeLabel()->stringValue().contains(localizedString("Prediction")));
+    EXPECT_TRUE(dialog->contentView()->fileSizeLabel()->stringValue().endsWith("（预计）"));
+    dialog->grab().save(zvtest::screenshotPath(QStringLiteral("export_dialog_zh.png")));
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
 }
 

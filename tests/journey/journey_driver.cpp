@@ -426,6 +426,14 @@ void Session::click(QPoint p, int button) {
     spin(60);
 }
 
+void Session::tap(QPoint p, int button) {
+    moveTo(p);
+    XTestFakeButtonEvent(x_, button, True, CurrentTime);
+    XTestFakeButtonEvent(x_, button, False, CurrentTime);
+    sync();
+    spin(60);
+}
+
 void Session::doubleClick(QPoint p) {
     moveTo(p);
     press(1);

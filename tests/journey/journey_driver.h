@@ -87,6 +87,8 @@ public:
     // X input.
     void moveTo(QPoint p);
     void click(QPoint p, int button = 1);
+    // A press and release sent together, as a touchpad's tap: the editor reads both at once.
+    void tap(QPoint p, int button = 1);
     void doubleClick(QPoint p);
     void press(int button);
     void release(int button);

@@ -13,6 +13,7 @@
 #include "library/ZVAttributeController.h"
 #include "library/ZVMultiSelectCollectionView.h"
 #include "library_test_support.h"
+#include "support/freed_memory.h"
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
@@ -96,6 +97,35 @@ TEST(CategoryStrip, ClickHighlightsAndReportsEvenTheSameButton) {
     EXPECT_TRUE(s->buttons()[1]->isHighlighted());
     s->setDataSource(s->dataSource());
     EXPECT_TRUE(s->buttons()[2]->isHighlighted());
+}
+
+// Choosing "All" on a catalogue page reloads the strip (its title carries the count) from the
+// click's own report, so the clicked button is replaced under its click; again when it is already
+// chosen. Freed memory is poisoned, so that a button used after its deletion crashes here.
+TEST(CategoryStrip, AChoiceThatReloadsTheStripKeepsItsButtonsSound) {
+    struct Reloading : StripDelegate {
+        void sourceToolView(SourceToolView* s, qint64 i) override {
+            StripDelegate::sourceToolView(s, i);
+            s->setDataSource({QStringLiteral("All(%1)").arg(chosen.size()), "b", "c"});
+        }
+    } d;
+    QWidget host;
+    host.resize(400, 100);
+    SourceToolView* s = strip(&host, d, 300);
+    s->setDataSource({"All(0)", "b", "c"});
+    host.show();
+    {
+        zvtest::PoisonFreedMemory poison;
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(s->buttons()[i == 1 ? 1 : 0], Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_EQ(d.chosen, (std::vector<qint64>{0, 1, 0}));
+    ASSERT_EQ(s->buttons().size(), 3u);
+    EXPECT_EQ(s->buttons()[0]->title(), QStringLiteral("All(3)"));
+    EXPECT_TRUE(s->buttons()[0]->isHighlighted());
+    EXPECT_EQ(s->findChildren<CustomBtn*>().size(), 3) << "replaced buttons stay in the strip";
 }
 
 TEST(SegmentBar, WidthsTagBasesAndClicks) {

@@ -419,14 +419,34 @@ TEST_F(LibraryTile, AFileWhoseNameMerelyContainsZipIsKeptAsItIs) {
 }
 
 TEST_F(LibraryTile, HoverButtonsFollowThePictureInPictureAbility) {
+    // The centre button says where it adds (once "Add to the main track" on a text that went to the
+    // text row); every language says it in its own words.
     struct Case {
         int type;
         const char* name;
         bool pip;
+        const char* centreKey; // the centre button's explanation
     };
-    const Case cases[] = {{LibraryMaterialSticker, "star_spin", true},  {LibraryMaterialOpening, "hello", true},
-                          {LibraryMaterialText, "headline", false},     {LibraryMaterialEffect, "dream", false},
-                          {LibraryMaterialLocal, "clip.mov", true},     {LibraryMaterialLocal, "song.mp3", false}};
+    const Case cases[] = {{LibraryMaterialSticker, "star_spin", true, "AddMainVideo"},
+                          {LibraryMaterialOpening, "hello", true, "AddMainVideo"},
+                          {LibraryMaterialText, "headline", false, "AddToTextTrack"},
+                          {LibraryMaterialEffect, "dream", false, "AddToEffectTrack"},
+                          {LibraryMaterialLocal, "clip.mov", true, "AddMainVideo"},
+                          {LibraryMaterialLocal, "song.mp3", false, "AddToAudioTrack"}};
+    const std::pair<ZVLanguageType, QStringList> words[] = {
+        {ZVLanguageTypeEnglish, {"Add to the text track", "Add to the effect track"}},
+        {ZVLanguageTypeChinese, {"添加到文字轨道", "添加到特效轨道"}}};
+    for (const auto& [language, texts] : words) {
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
+        SourceMaterialItem tile;
+        tile.setItemModel(item(LibraryMaterialText, "headline"));
+        EXPECT_EQ(tile.centerAddButton()->explainString(), texts[0]);
+        auto effect = item(LibraryMaterialEffect, "dream");
+        effect->category_id = QStringLiteral("2");
+        tile.setItemModel(effect);
+        EXPECT_EQ(tile.centerAddButton()->explainString(), texts[1]);
+    }
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
     SourceMaterialItem tile;
     for (const Case& c : cases) {
         auto m = item(c.type, c.name);
@@ -443,6 +463,7 @@ TEST_F(LibraryTile, HoverButtonsFollowThePictureInPictureAbility) {
         EXPECT_EQ(!tile.pipAddButton()->isHidden(), c.pip) << c.name;
         EXPECT_EQ(!tile.leftAddButton()->isHidden(), c.pip) << c.name;
         EXPECT_EQ(!tile.centerAddButton()->isHidden(), !c.pip) << c.name;
+        EXPECT_EQ(tile.centerAddButton()->explainString(), localizedString(QLatin1String(c.centreKey))) << c.name;
         leave(&tile);
         EXPECT_TRUE(tile.pipAddButton()->isHidden() && tile.centerAddButton()->isHidden()) << c.name;
     }

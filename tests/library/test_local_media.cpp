@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -249,6 +250,18 @@ TEST_F(LocalMedia, FiltersByKindAndKnowsHiddenEntries) {
     EXPECT_EQ(names(v->allLocalDataArray()), (QStringList{"clip.MP4", "tone.mp3"}));
     v->popUpButtonAction(SourceLocalView::FilterVideo);
     EXPECT_EQ(names(v->localDataArray()), QStringList{"clip.MP4"});
+
+    // The filter's title names what shows, through language switches and back.
+    auto& languages = ZVLanguageManager::sharedManager();
+    languages.switchLanguageAndNotify(ZVLanguageTypeChinese);
+    EXPECT_EQ(v->filterButton()->text(), localizedString(QStringLiteral("VideoItem")));
+    languages.switchLanguageAndNotify(ZVLanguageTypeEnglish);
+    EXPECT_EQ(v->filterButton()->text(), localizedString(QStringLiteral("VideoItem")));
+    v->popUpButtonAction(SourceLocalView::FilterAll);
+    languages.switchLanguageAndNotify(ZVLanguageTypeChinese);
+    languages.switchLanguageAndNotify(ZVLanguageTypeEnglish);
+    EXPECT_EQ(v->filterButton()->text(), QStringLiteral("All"));
+    EXPECT_EQ(names(v->localDataArray()), (QStringList{"clip.MP4", "tone.mp3"}));
 }
 
 TEST_F(LocalMedia, RubberBandSelectionRemovesExactlyItsTiles) {

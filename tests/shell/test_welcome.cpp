@@ -396,6 +396,23 @@ TEST_F(Welcome, SaveFolderDialogCallsTheBlockPerChoiceAndFollowsTheLanguage) {
         if (dialog) {
             ZVSavePathViewController* v = dialog->viewController();
             EXPECT_EQ(v->pathLabel()->stringValue(), QStringLiteral("/start"));
+            // The folder button is its folder picture on the dark path box, and says what it does.
+            {
+                const QImage shot = v->grab().toImage();
+                const QRect b(v->folderButton()->mapTo(v, QPoint(0, 0)), v->folderButton()->size());
+                const QColor corner = shot.pixelColor(b.topLeft() + QPoint(1, 1));
+                EXPECT_LT(corner.lightness(), 80) << "the button's ground is not clear: " << corner.name().toStdString();
+                int light = 0;
+                for (int y = b.top(); y <= b.bottom(); ++y) {
+                    for (int x = b.left(); x <= b.right(); ++x) {
+                        light += shot.pixelColor(x, y).lightness() > 140;
+                    }
+                }
+                EXPECT_GT(light, 10) << "no folder picture";
+                EXPECT_LT(light, b.width() * b.height() / 2) << "a blank light square";
+                EXPECT_EQ(v->folderButton()->toolTip(), localizedString(QStringLiteral("OpenPanelSelectPath")));
+                EXPECT_FALSE(v->folderButton()->toolTip().isEmpty());
+            }
             v->setFolderPanel([&](QWidget*, const QString&) { return answers.takeFirst(); });
             v->setRevealAction([&](const QString& path) { revealedFolder = path; });
             click(v->folderButton()); // cancelled
@@ -410,6 +427,7 @@ TEST_F(Welcome, SaveFolderDialogCallsTheBlockPerChoiceAndFollowsTheLanguage) {
             EXPECT_EQ(v->titleLabel()->stringValue(), localizedString(QStringLiteral("ProjectSaveSrc")));
             EXPECT_NE(v->titleLabel()->stringValue(), QStringLiteral("Project folder"));
             EXPECT_EQ(v->describeLabel()->stringValue(), localizedString(QStringLiteral("SaveDescribeLabel")));
+            EXPECT_EQ(v->folderButton()->toolTip(), QStringLiteral("选择项目的保存文件夹"));
             v->grab().save(zvtest::screenshotPath(QStringLiteral("welcome_save_folder_zh.png")));
             switchLanguage(ZVLanguageTypeEnglish);
             v->grab().save(zvtest::screenshotPath(QStringLiteral("welcome_save_folder_en.png")));

@@ -4,6 +4,7 @@
 #include "kit/ZVFlippedView.h"
 #include "kit/ZVLabel.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -116,6 +117,25 @@ TEST_F(TrackCategoryView, ScrollingTheColumnReportsItsVisibleRows) {
     EXPECT_GT(d.bounds.back().y(), 0);
     EXPECT_EQ(d.bounds.back().y(), view.scrollView()->verticalScrollBar()->value());
     EXPECT_EQ(d.bounds.back().height(), 120);
+}
+
+// Each kind of row is told by its header's picture: no two kinds share one (the subtitle and the
+// recording rows once both showed a microphone).
+TEST_F(TrackCategoryView, EveryRowKindHasItsOwnIcon) {
+    view.setDataSourceArray(rowsOf({0, 1, 2, 3, 4, 5, 6, 7}));
+    const auto& items = view.itemArray();
+    ASSERT_EQ(items.size(), 8);
+    QList<QImage> icons;
+    for (auto* item : items) {
+        const QImage icon = item->imageView()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(icon.isNull());
+        icons.append(icon);
+    }
+    for (int a = 0; a < icons.size(); ++a) {
+        for (int b = a + 1; b < icons.size(); ++b) {
+            EXPECT_NE(icons[a], icons[b]) << "row kinds " << a << " and " << b << " show the same icon";
+        }
+    }
 }
 
 } // namespace

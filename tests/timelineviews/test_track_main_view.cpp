@@ -158,11 +158,14 @@ TEST_F(TrackMainView, AddTrackMenuAndLanguage) {
     QTest::mouseClick(menu->contentView(), Qt::LeftButton, {}, QPoint(80, 176));
     EXPECT_EQ(panel->contentView()->dataSourceArray().size(), 6);
 
+    EXPECT_EQ(panel->manageButton()->toolTip(), "Add a track or remove empty tracks") << "the + says what it does";
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeChinese);
     EXPECT_EQ(menu->itemArray().size(), 6) << "the rebuilt menu keeps no stale rows";
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "添加画中画轨道");
+    EXPECT_EQ(panel->manageButton()->toolTip(), "添加轨道或删除空轨道");
     ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
     EXPECT_EQ(menu->itemArray()[0]->titleLabel()->stringValue(), "Add picture-in-picture track");
+    EXPECT_EQ(panel->manageButton()->toolTip(), "Add a track or remove empty tracks");
 }
 
 // Every title of the add-track menu shows whole, in both languages, and the menu keeps one width
