@@ -113,6 +113,13 @@ QStringList plainFilesIn(const QString& folder) {
     return files;
 }
 
+// A catalogue file as the package look-ups scan it: every plain file of a folder is tried, so a
+// file that does not read is only passed over (set aside only by the reader that writes it back).
+zv::json::Json peekCatalogue(const QString& path) {
+    std::optional<zv::json::Json> doc = zv::json::readFile(path);
+    return doc && doc->is_object() ? std::move(*doc) : zv::json::Json::object();
+}
+
 } // namespace
 
 // ---- Catalogue cache ----
@@ -309,7 +316,7 @@ QString ZVFileManager::findFilePackagePath(const QString& materialPath, bool isR
 
 QString ZVFileManager::findPackagePathFromFile(const QString& catalogueFile, const QString& itemName) const {
     for (const MaterialItemModel& record :
-         MaterialItemModel::itemsOfCatalogue(readDictionaryFromJsonFile(catalogueFile))) {
+         MaterialItemModel::itemsOfCatalogue(peekCatalogue(catalogueFile))) {
         if (record.name != itemName) {
             continue;
         }
@@ -329,11 +336,11 @@ QString ZVFileManager::musicCacheKeyForAddress(const QString& address) {
     return ZVString::MD5ForLower16Bate(bare);
 }
 
-static QString musicEntryFromFile(const ZVFileManager& manager, const QString& catalogueFile, const QString& fileName,
+static QString musicEntryFromFile(const QString& catalogueFile, const QString& fileName,
                                   bool wantName) {
     const QString key = fileName.section(QLatin1Char('.'), 0, 0);
     for (const MaterialItemModel& record :
-         MaterialItemModel::itemsOfCatalogue(manager.readDictionaryFromJsonFile(catalogueFile))) {
+         MaterialItemModel::itemsOfCatalogue(peekCatalogue(catalogueFile))) {
         if (ZVFileManager::musicCacheKeyForAddress(record.file) == key) {
             return wantName ? record.name : record.file;
         }
@@ -342,11 +349,11 @@ static QString musicEntryFromFile(const ZVFileManager& manager, const QString& c
 }
 
 QString ZVFileManager::findMusicNameFromFile(const QString& catalogueFile, const QString& fileName) const {
-    return musicEntryFromFile(*this, catalogueFile, fileName, true);
+    return musicEntryFromFile(catalogueFile, fileName, true);
 }
 
 QString ZVFileManager::findMuiscPackageFromFile(const QString& catalogueFile, const QString& fileName) const {
-    return musicEntryFromFile(*this, catalogueFile, fileName, false);
+    return musicEntryFromFile(catalogueFile, fileName, false);
 }
 
 QString ZVFileManager::findMusicEntry(const QString& musicPath, bool wantName) const {
@@ -360,7 +367,7 @@ QString ZVFileManager::findMusicEntry(const QString& musicPath, bool wantName) c
     const QString folder = musicPath.left(slash + 1);
     const QString fileName = musicPath.mid(slash + 1);
     for (const QString& file : plainFilesIn(folder)) {
-        const QString answer = musicEntryFromFile(*this, file, fileName, wantName);
+        const QString answer = musicEntryFromFile(file, fileName, wantName);
         if (!answer.isEmpty()) {
             return answer;
         }

@@ -15,6 +15,7 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVDesktopLink.h"
+#include "platform/OwnFiles.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
 #include "platform/HeapTrim.h"
@@ -53,9 +54,16 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     sharedDelegate() = this;
     nameMenuCommandsInLongTurns();
     buildMainMenu();
+    const QPointer<AppDelegate> self(this);
+    zv::notice::setTeller([self](const QString& text) {
+        if (self) {
+            self->showNotice(text);
+        }
+    });
 }
 
 AppDelegate::~AppDelegate() {
+    zv::notice::setTeller({});
     if (mainWC_) {
         delete mainWC_.data();
     }
@@ -122,6 +130,27 @@ void AppDelegate::warn(const QString& text) {
         return;
     }
     QMessageBox::warning(dialogParent(), QApplication::applicationDisplayName(), text);
+}
+
+void AppDelegate::showNotice(const QString& text) {
+    if (warningHandler_) {
+        warningHandler_(text);
+        return;
+    }
+    if (auto* open = qobject_cast<QMessageBox*>(noticeBox_.data()); open && open->isVisible()) {
+        open->setText(open->text() + QStringLiteral("\n\n") + text);
+        return;
+    }
+    // Not the modal window's child: a sheet that closes would take the notice with it.
+    QWidget* parent = mainWC_ && mainWC_->isVisible() ? static_cast<QWidget*>(mainWC_.data())
+                                                      : static_cast<QWidget*>(welcomeWindow_.get());
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                parent);
+    box->setObjectName(QStringLiteral("ZVFileNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    noticeBox_ = box;
 }
 
 void AppDelegate::warnOpenSaveFailed() {
