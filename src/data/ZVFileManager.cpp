@@ -110,6 +110,11 @@ static zv::json::Json readJsonOfKind(const QString& path, bool wantObject, QStri
     if (problem) {
         *problem = read.problem;
     }
+    if (read.state == zv::OwnFileState::SetAside && read.salvaged) {
+        // What was read goes back under the file's name at once: a reader that only shows the file
+        // would otherwise leave the next one nothing, and its write a list of one entry.
+        zv::json::writeFile(path, value, 4);
+    }
     return value;
 }
 

@@ -164,6 +164,8 @@ public:
     static bool isSafeFileName(const QString& name);
 
 private:
+    // Tells the user when the local-media index could not be written; `saved` back.
+    bool tellIfLocalIndexNotSaved(bool saved) const;
     QString categoryFolder(const QString& category) const;
     QString itemFolder(const QString& item, const QString& category) const;
     QString storeLocalThumb(const QImage& image, const QString& filePath) const;

@@ -5,6 +5,7 @@
 #include "data/VEMediaHelper.h"
 #include "data/ZVStringExtension.h"
 #include "platform/Dispatch.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
@@ -408,14 +409,25 @@ void ZVFileManager::saveLocalMaterialInBackground(std::function<zv::json::Json()
     const QString directory = netMaterialPath_ + QStringLiteral("/local");
     ++localIndexWrites;
     localIndexQueue().async([this, make = std::move(make), directory] {
-        saveJsonData(make(), QStringLiteral("category.json"), directory);
+        tellIfLocalIndexNotSaved(saveJsonData(make(), QStringLiteral("category.json"), directory));
         --localIndexWrites;
     });
 }
 
 bool ZVFileManager::saveLocalMaterial(const zv::json::Json& json) const {
     waitForLocalIndexWrites();
-    return saveJsonData(json, QStringLiteral("category.json"), netMaterialPath_ + QStringLiteral("/local"));
+    return tellIfLocalIndexNotSaved(
+        saveJsonData(json, QStringLiteral("category.json"), netMaterialPath_ + QStringLiteral("/local")));
+}
+
+bool ZVFileManager::tellIfLocalIndexNotSaved(bool saved) const {
+    if (!saved) {
+        // The files imported since the last good index would be missing from the library next time.
+        zv::notice::tellOnce(QStringLiteral("The index of your local media (%1) could not be saved; files imported "
+                                            "now are listed only until the editor quits.")
+                                 .arg(QDir::toNativeSeparators(netMaterialPath_ + QStringLiteral("/local/category.json"))));
+    }
+    return saved;
 }
 
 zv::json::Json ZVFileManager::readLocalMaterial() const {

@@ -261,7 +261,10 @@ QString ZVRecentlyManager::saveConverImageToRecently(const QImage& image) {
     for (int n = 2; QFileInfo::exists(path) && n < 100000; ++n) {
         path = folder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".jpeg");
     }
-    zv::writeFileAtomically(path, ZVFileManager::imageToJpegData(image));
+    QString why;
+    if (!zv::writeFileAtomically(path, ZVFileManager::imageToJpegData(image), true, &why)) {
+        zv::notice::tellOnce(QStringLiteral("A recent project's cover picture could not be saved. %1").arg(why));
+    }
     return path;
 }
 
@@ -289,7 +292,7 @@ void ZVRecentlyManager::updateRecentlyDocFile(const QString& path, const QString
     if (!problem.isEmpty()) {
         lastListError_ = problem;
         // A list that could not be read and is still in place is not written over.
-        if (!recentlyConverPath().isEmpty()) {
+        if (zv::isProtectedFromOverwrite(file)) {
             return;
         }
     }
@@ -320,7 +323,10 @@ void ZVRecentlyManager::updateRecentlyDocFile(const QString& path, const QString
         }
         list.push_back(std::move(item));
     }
-    files().saveJsonData(root, file);
+    if (!files().saveJsonData(root, file)) {
+        zv::notice::tellOnce(QStringLiteral("The covers of your recent projects (%1) could not be saved.")
+                                 .arg(QDir::toNativeSeparators(file)));
+    }
 }
 
 void ZVRecentlyManager::saveCurrentFileToRecentlyConverImage(const QString& path, const QImage& image) {
@@ -360,7 +366,7 @@ bool ZVRecentlyManager::writeList(const QVariantList& list) const {
     QString why;
     if (!zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list, &why)) {
         lastListError_ = why;
-        qWarning("%s", qPrintable(why));
+        zv::notice::tellOnce(QStringLiteral("The list of your recent projects could not be saved. %1").arg(why));
         return false;
     }
     return true;

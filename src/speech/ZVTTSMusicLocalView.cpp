@@ -249,7 +249,7 @@ void ZVTTSMusicLocalView::loadList() {
     listFileQueue().async([this, guard, path] {
         auto loaded = std::make_shared<LoadedList>();
         loaded->list = parseList(path, &loaded->problem, &loaded->foreign);
-        loaded->fileKept = !loaded->problem.isEmpty() && QFileInfo::exists(path);
+        loaded->fileKept = zv::isProtectedFromOverwrite(path);
         loaded->paths.reserve(qsizetype(loaded->list.size()));
         for (const ZVTTSMusicPtr& m : loaded->list) {
             // Nothing read from the file is in use.

@@ -8,7 +8,10 @@
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "platform/UserDefaults.h"
+#include "speech/ZVTTSManager.h"
 #include "speech/ZVTTSMusicLocalView.h"
+#include "speech/ZVTTSRun.h"
+#include "support/file_size_limit.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "timeline/timeline_test_support.h"
 
@@ -118,6 +121,8 @@ std::vector<Reader> readers() {
         {"style presets", styleList, true,
          [](const QStringList& n, bool f) { return jsonText({{"StyleList", records(n, "DisplayName", f)}}); },
          [] {
+             // As the user gets there: the Style tab shows the list, then the preset is saved.
+             ZVSubtitleStyleManager::sharedManager().getStyleDataFromPresetJson();
              ZVSubtitleStylePresetModel preset;
              preset.titleString = QStringLiteral("new");
              preset.styleModel = std::make_shared<ZVSubtitleStyleModel>();
@@ -365,6 +370,82 @@ TEST_F(OwnFiles, AFileThatCannotBeReadIsLeftAndNotReplaced) {
         QFile::remove(reader.path);
         zv::releaseOverwriteProtection(reader.path);
     }
+}
+
+// ---- A full disk ----------------------------------------------------------------------------
+
+bool toldAbout(const char* words) {
+    const QStringList told = zv::notice::toldSoFar();
+    return std::any_of(told.cbegin(), told.cend(), [&](const QString& t) { return t.contains(QLatin1String(words)); });
+}
+
+class FullDisk : public ::testing::Test, public tltest::TimelineFixture {
+protected:
+    void SetUp() override { zv::notice::clearForTesting(); }
+};
+
+// A language chosen (or any setting) where the settings file cannot be written is said not to last.
+TEST_F(FullDisk, ASettingThatCannotBeSavedIsTold) {
+    const QString path = zv::Paths::configRoot() + QStringLiteral("/full-disk-settings.json");
+    removeWithCopies(path);
+    zv::UserDefaults defaults(path);
+    {
+        const zvtest::FileSizeLimit limit(8);
+        defaults.setString(QStringLiteral("zh-Hans"), QStringLiteral("ZVUserLanguage"));
+        defaults.synchronize();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(toldAbout("settings could not be saved")) << zv::notice::toldSoFar().join('\n').toStdString();
+}
+
+// An entry deleted from the own-music list where the list cannot be written: the old list stays
+// whole, and the user is told the deletion does not last.
+TEST_F(FullDisk, AMusicListChangeThatCannotBeSavedIsTold) {
+    const QString path = ZVFileManager::sharedManager().ttsLocalMusicPath();
+    removeWithCopies(path);
+    const QByteArray two = R"([{"name": "a.mp3", "localUrl": "/m/a.mp3"}, {"name": "b.mp3", "localUrl": "/m/b.mp3"}])";
+    writeAll(path, two);
+    {
+        ZVTTSMusicLocalView panel(nullptr, path);
+        panel.resize(864, 511);
+        panel.show();
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !panel.isLoading(); }, 20000));
+        ASSERT_EQ(panel.visibleCells().size(), 2u);
+        panel.musicLocalCellDeletedMusic(panel.visibleCells()[0], panel.dataSourceArray()[0]);
+        ASSERT_EQ(panel.dataSourceArray().size(), 1u);
+        {
+            const zvtest::FileSizeLimit limit(8);
+            panel.resetDataSourceToJson();
+            ZVTTSMusicLocalView::waitForWrites();
+        }
+        EXPECT_TRUE(toldAbout("own music could not be saved")) << zv::notice::toldSoFar().join('\n').toStdString();
+        EXPECT_EQ(readAll(path), two);
+    } // with room again, the panel's last write keeps the deletion
+    ZVTTSMusicLocalView::waitForWrites();
+    EXPECT_EQ(jsonAt(path).size(), 1u);
+}
+
+// Text to speech that cannot write its speech makes no clip and says why.
+TEST_F(FullDisk, SpeechThatCannotBeWrittenIsTold) {
+    const auto voices = ZVTTSManager::installedVoices(QStringLiteral("en"));
+    ASSERT_FALSE(voices.empty());
+    ZVTTSSpeakModel speak;
+    speak.speakText = QStringLiteral("Hello world from a full disk");
+    speak.language = voices.front().language;
+    speak.volume = 1;
+    speak.rate = 0.5;
+    QString result = QStringLiteral("unset");
+    {
+        const zvtest::FileSizeLimit limit(4096);
+        auto* run = new ZVTTSRun(content.get());
+        run->setFinishedHandler([&](const QString& p) { result = p; });
+        run->start(speak, std::nullopt, 1);
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return result != QStringLiteral("unset"); }, 60000));
+    }
+    EXPECT_EQ(result, QString());
+    EXPECT_TRUE(toldAbout("No speech clip was made. The speech could not be written"))
+        << zv::notice::toldSoFar().join('\n').toStdString();
+    EXPECT_TRUE(toldAbout("File too large")) << zv::notice::toldSoFar().join('\n').toStdString();
 }
 
 } // namespace
