@@ -101,13 +101,14 @@ int main(int argc, char** argv) {
         {"styleList",
          {R"({"StyleList": [{"DisplayName": "Mine", "thumb": "a.png", "FilePath": "a.json"}, 7]})",
           deep(R"({"StyleList": )", "}"),
-          many(R"({"StyleList": [)", R"({"DisplayName": "Mine", "thumb": "a.png", "FilePath": "a.json"})", 20000,
+          // Each preset makes a text piece (a third of a millisecond): more would only slow the run.
+          many(R"({"StyleList": [)", R"({"DisplayName": "Mine", "thumb": "a.png", "FilePath": "a.json"})", 2000,
                "]}")}},
         {"subtitlePiece", {pieceText, deep(R"({"fontColor": )", "}")}},
         {"textTemplate",
          {R"({"name": "t", "width": 0.5, "height": 0.2, "centerX": 0.5, "centerY": 0.8, "text": [)" + pieceText +
               R"(], "colorRect": [{"color": [1, 2, 3], "colorShow": [0, 0, 0, 0]}]})",
-          deep(R"({"text": )", "}"), many(R"({"text": [)", pieceText, 5000, "]}")}},
+          deep(R"({"text": )", "}"), many(R"({"text": [)", pieceText, 1000, "]}")}},
     };
     size_t count = seeds.size();
     std::vector<std::pair<const char*, std::vector<QByteArray>>> all;
