@@ -28,6 +28,7 @@
 #include "shell/WelcomeWindowController.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -137,11 +138,15 @@ void AppDelegate::showNotice(const QString& text) {
         warningHandler_(text);
         return;
     }
+    if (QApplication::activeModalWidget()) {
+        // Not under a modal window, where it could not be closed: it shows once that one is done.
+        QTimer::singleShot(250, this, [this, text] { showNotice(text); });
+        return;
+    }
     if (auto* open = qobject_cast<QMessageBox*>(noticeBox_.data()); open && open->isVisible()) {
         open->setText(open->text() + QStringLiteral("\n\n") + text);
         return;
     }
-    // Not the modal window's child: a sheet that closes would take the notice with it.
     QWidget* parent = mainWC_ && mainWC_->isVisible() ? static_cast<QWidget*>(mainWC_.data())
                                                       : static_cast<QWidget*>(welcomeWindow_.get());
     auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,

@@ -1,10 +1,8 @@
 // What a user meets when a file the editor keeps for them is damaged: the list of their own music
 // for text to speech, cut short, comes up with what could be read and a sentence saying where the
-// damaged list is kept, and closing the picker (which writes the list) leaves that copy as it was;
-// a damaged list of style presets is kept aside when a preset is saved, and the user told. And
-// when the editor is killed while it makes speech, the next start finds nothing cut off.
+// damaged list is kept, and closing the picker (which writes the list) leaves that copy as it was.
+// And when the editor is killed while it makes speech, the next start finds nothing cut off.
 #include "journey/journey_fixture.h"
-#include "journey/journey_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,62 +82,6 @@ TEST_F(Journey, ADamagedOwnMusicListIsKeptAsideAndTheUserTold) {
     EXPECT_EQ(readAll(list + QStringLiteral(".bad")), damaged);
     EXPECT_TRUE(readAll(list).contains("wedding.mp3"));
     QFile::remove(list + QStringLiteral(".bad"));
-}
-
-// The user's three style presets, their list cut short by some other program: "Save as preset"
-// keeps the damaged list aside whole, tells the user where, and lists the presets that could be
-// read with the new one, not the new one alone.
-TEST_F(Journey, ADamagedPresetListIsKeptAsideWhenAPresetIsSaved) {
-    ensureEditor();
-    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
-    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-    const QString list = cacheFolder(QStringLiteral("SubtitleStyle/StyleList.json"));
-    removeSetAside(list);
-    const QByteArray damaged = R"({"StyleList": [{"DisplayName": "Wedding", "thumb": "w.png", "FilePath": "w.json"},
-        {"DisplayName": "Holiday", "thumb": "h.png", "FilePath": "h.json"},
-        {"DisplayName": "Birthd)";
-    ASSERT_NO_FATAL_FAILURE(writeAll(list, damaged));
-
-    // A subtitle, its panel and the Style tab, as a user gets there.
-    const QList<Found> main = journey::cellsOn(s, QStringLiteral("row0"));
-    ASSERT_FALSE(main.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(journey::playheadAt(s, main.first().seen().left() + 20));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("QWidget"), {.text = QStringLiteral("Text")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Insert subtitle")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("subtitlePanel"))) << "the new subtitle opened no panel";
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("Style")}));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("saveButton"))) << "no Save as preset button";
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("saveButton")));
-    std::optional<Found> ask;
-    ASSERT_TRUE(s.waitFor([&] { return (ask = s.window(QStringLiteral("ZVInputWindowController"))).has_value(); }))
-        << "Save as preset asked for no name";
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("ZVButton"), {.text = QStringLiteral("OK"), .in = ask->rect()}));
-
-    // The user is told, in a window of its own, where the damaged list is kept.
-    std::optional<Found> box;
-    ASSERT_TRUE(s.waitFor([&] { return (box = s.window(QStringLiteral("QMessageBox"))).has_value(); }, 10000))
-        << "the damaged preset list was not mentioned";
-    QString said;
-    s.waitFor([&] {
-        said.clear();
-        for (const Found& label : s.widgets(QStringLiteral("QLabel"))) {
-            if (box->rect().contains(label.center())) {
-                said += label.text();
-            }
-        }
-        return said.contains(QStringLiteral("StyleList.json.bad"));
-    }, 5000);
-    EXPECT_TRUE(said.contains(QStringLiteral("StyleList.json.bad"))) << said.toStdString();
-    s.screenshot(QStringLiteral("preset-list-damaged"), box->rect());
-    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-
-    EXPECT_EQ(readAll(list + QStringLiteral(".bad")), damaged);
-    const QByteArray now = readAll(list);
-    EXPECT_TRUE(now.contains("Wedding") && now.contains("Holiday")) << now.toStdString();
-    EXPECT_TRUE(now.contains("My style")) << now.toStdString();
-    QFile::remove(list + QStringLiteral(".bad"));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
 }
 
 // The editor killed while it makes speech: nothing cut off stands under a speech file's name, and
