@@ -75,7 +75,7 @@ test-locale: build
 # Line tables are all a crash report needs, and cost a fraction of full debug information to build.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_INPUTS  := settings recentList recentCovers catalogueReply localIndex
+FUZZ_INPUTS  := settings recentList recentCovers catalogueReply localIndex ownMusicList styleList subtitlePiece textTemplate
 FUZZ_FLAGS   := -O2 -g1 -DNDEBUG -fsanitize=fuzzer-no-link,address,undefined
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

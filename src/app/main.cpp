@@ -1,4 +1,6 @@
+#include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
+#include "platform/Dispatch.h"
 #include "platform/MainTurnWatchdog.h"
 #include "platform/Paths.h"
 #include "shell/AppDelegate.h"
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
     // Editors that were killed leave their autosave drafts and interrupted writes behind; the
     // newest draft stays for recovery.
     ZVProjectManager::cleanStaleDrafts();
+    // So do cut-off downloads, speech and list writes in the cache tree; walking the material cache
+    // takes a while with a large library, so it is done beside the launch. A process that is gone
+    // writes nothing more: its temporaries go however young they are.
+    zv::Dispatch::global([] { ZVFileManager::sharedManager().removeWriterLeftovers(0); });
     AppDelegate::registerServices();
 
     ZVTestProbe::startIfRequested(&app);

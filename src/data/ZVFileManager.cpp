@@ -2,6 +2,7 @@
 
 #include "data/EMBookmark.h"
 #include "data/MediaExtensions.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -80,35 +81,41 @@ bool ZVFileManager::createDirectoryAtPath(const QString& path) const {
     return QDir().mkpath(path) && QFileInfo(path).isDir();
 }
 
+// How the user knows a file of the cache tree by its name.
+static QString ownFileWords(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).fileName();
+    if (name == QLatin1String("LocalMusic.json")) {
+        return QStringLiteral("The list of your own music for text to speech");
+    }
+    if (name == QLatin1String("StyleList.json")) {
+        return QStringLiteral("The list of your subtitle style presets");
+    }
+    if (name == QLatin1String("recentlyConver.json")) {
+        return QStringLiteral("The covers of your recent projects");
+    }
+    if (folder == QLatin1String("local") && name == QLatin1String("category.json")) {
+        return QStringLiteral("The index of your local media");
+    }
+    if (folder == QLatin1String("local") && name == QLatin1String("tempCategory.json")) {
+        return QStringLiteral("The index of an import of local media");
+    }
+    return QStringLiteral("A cached material catalogue");
+}
+
 static zv::json::Json readJsonOfKind(const QString& path, bool wantObject, QString* problem) {
-    const zv::json::Json none = wantObject ? zv::json::Json::object() : zv::json::Json::array();
+    zv::json::Json value;
+    const zv::OwnFileRead read = zv::json::readOwnFile(
+        path, ownFileWords(path), wantObject ? zv::json::Root::Object : zv::json::Root::Array, &value);
     if (problem) {
-        problem->clear();
+        *problem = read.problem;
     }
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return none;
+    if (read.state == zv::OwnFileState::SetAside && read.salvaged) {
+        // What was read goes back under the file's name at once: a reader that only shows the file
+        // would otherwise leave the next one nothing, and its write a list of one entry.
+        zv::json::writeFile(path, value, 4);
     }
-    std::string why;
-    const std::optional<zv::json::Json> parsed = zv::json::readFile(path, &why);
-    if (parsed && (wantObject ? parsed->is_object() : parsed->is_array())) {
-        return *parsed;
-    }
-    const QString shown = QDir::toNativeSeparators(path);
-    QString said;
-    if (!info.isFile() || !info.isReadable()) {
-        said = QStringLiteral("%1 cannot be read; it is left as it is and not replaced.").arg(shown);
-    } else {
-        const QString aside = zv::keepDamagedFileAside(path);
-        said = aside.isEmpty() ? QStringLiteral("%1 is damaged and could not be moved aside.").arg(shown)
-                               : QStringLiteral("%1 was damaged; it is kept as %2.")
-                                     .arg(shown, QDir::toNativeSeparators(aside));
-    }
-    qWarning("%s (%s)", qPrintable(said), why.empty() ? "not of the kind expected" : why.c_str());
-    if (problem) {
-        *problem = said;
-    }
-    return none;
+    return value;
 }
 
 int ZVFileManager::removeCaptionPicturesOfEndedRuns() const {
@@ -132,6 +139,23 @@ int ZVFileManager::removeCaptionPicturesOfEndedRuns() const {
         } else if (entry.suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0 && QFile::remove(entry.filePath())) {
             ++removed; // a picture of a release that kept them all in one folder
         }
+    }
+    return removed;
+}
+
+QStringList ZVFileManager::writerFolders() const {
+    QStringList folders{draftPath_,          recentlyPath_,          projectConverPath_,   subtitleStylePath_,
+                        freezeFramePath_,    runBackwardVideoPath_,  textToAudioPath_,     ttsTempAudioDirectory_,
+                        ttsBGMusicDirectory_, audioToTextPath_,      recordOutputDirectory_};
+    // Category, item, the item's unpacked folder and what the package holds; local/<hash>.
+    folders += zv::foldersBelow(netMaterialPath_, 6);
+    return folders;
+}
+
+int ZVFileManager::removeWriterLeftovers(qint64 staleAfterSecs) const {
+    int removed = 0;
+    for (const QString& folder : writerFolders()) {
+        removed += zv::removeStaleTemporaries(folder, staleAfterSecs);
     }
     return removed;
 }

@@ -34,6 +34,14 @@ public:
     // Removes the caption pictures of runs that ended (and loose ones of older releases); how many
     // files went.
     int removeCaptionPicturesOfEndedRuns() const;
+    // Every folder of the tree its writers leave temporaries in when they are cut off: the recent list
+    // and covers, presets, speech work and music, extracts, recordings, reversed copies, freeze
+    // frames, and the downloaded-material cache down to unpacked items and local thumbnails.
+    QStringList writerFolders() const;
+    // Removes what writers of ended runs left in those folders (only the editor's own temporary
+    // names, and only older than `staleAfterSecs`); how many went. Walks the whole material cache:
+    // run it off the main thread.
+    int removeWriterLeftovers(qint64 staleAfterSecs) const;
     const QString& netMaterialPath() const { return netMaterialPath_; }
     const QString& audioBGImagePath() const { return audioBGImagePath_; }
     const QString& freezeFramePath() const { return freezeFramePath_; }
@@ -52,13 +60,13 @@ public:
 
     // True when a folder stands at the path afterwards. An existing folder gets its bookmark renewed.
     bool createDirectoryAtPath(const QString& path) const;
-    // A new object (array) holding the file's top level; empty when the file is missing or is not one.
-    // Callers write back what they read, so a file that is there but does not read as one (cut short,
-    // of the other kind, not UTF-8, nested too deeply, too large) is moved aside as "<path>.bad"
-    // (keepDamagedFileAside) rather than left to be replaced by an empty one. `problem` (when given)
-    // then says so for the user, and also names a file that cannot be read at all (closed to us, not
-    // a regular file), which stays in place: while that file is there, it must not be written over.
-    // `problem` is empty when the file read or was missing.
+    // A new object (array) holding the file's top level; empty when the file is missing. Callers write
+    // back what they read, so every such file goes through zv::json::readOwnFile: one that is there
+    // but does not read whole (cut short, of the other kind, not UTF-8, nested too deeply, empty) is
+    // moved aside as "<path>.bad" and the user told once; what could still be read of it (the part
+    // before a cut, the content of a UTF-16 text) is returned. A file that cannot be read at all
+    // (closed to us, not a regular file) stays in place and is not written over in this run.
+    // `problem` (when given) is what the user was told; empty when the file read or was missing.
     zv::json::Json readDictionaryFromJsonFile(const QString& path, QString* problem = nullptr) const;
     zv::json::Json readArrayFromJsonFile(const QString& path, QString* problem = nullptr) const;
     // Pretty-printed, through a temporary file and a rename. False for an empty path, a null value
@@ -156,6 +164,8 @@ public:
     static bool isSafeFileName(const QString& name);
 
 private:
+    // Tells the user when the local-media index could not be written; `saved` back.
+    bool tellIfLocalIndexNotSaved(bool saved) const;
     QString categoryFolder(const QString& category) const;
     QString itemFolder(const QString& item, const QString& category) const;
     QString storeLocalThumb(const QImage& image, const QString& filePath) const;

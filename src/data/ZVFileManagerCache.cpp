@@ -5,6 +5,7 @@
 #include "data/VEMediaHelper.h"
 #include "data/ZVStringExtension.h"
 #include "platform/Dispatch.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
@@ -111,6 +112,13 @@ QStringList plainFilesIn(const QString& folder) {
         }
     }
     return files;
+}
+
+// A catalogue file as the package look-ups scan it: every plain file of a folder is tried, so a
+// file that does not read is only passed over (set aside only by the reader that writes it back).
+zv::json::Json peekCatalogue(const QString& path) {
+    std::optional<zv::json::Json> doc = zv::json::readFile(path);
+    return doc && doc->is_object() ? std::move(*doc) : zv::json::Json::object();
 }
 
 } // namespace
@@ -309,7 +317,7 @@ QString ZVFileManager::findFilePackagePath(const QString& materialPath, bool isR
 
 QString ZVFileManager::findPackagePathFromFile(const QString& catalogueFile, const QString& itemName) const {
     for (const MaterialItemModel& record :
-         MaterialItemModel::itemsOfCatalogue(readDictionaryFromJsonFile(catalogueFile))) {
+         MaterialItemModel::itemsOfCatalogue(peekCatalogue(catalogueFile))) {
         if (record.name != itemName) {
             continue;
         }
@@ -329,11 +337,11 @@ QString ZVFileManager::musicCacheKeyForAddress(const QString& address) {
     return ZVString::MD5ForLower16Bate(bare);
 }
 
-static QString musicEntryFromFile(const ZVFileManager& manager, const QString& catalogueFile, const QString& fileName,
+static QString musicEntryFromFile(const QString& catalogueFile, const QString& fileName,
                                   bool wantName) {
     const QString key = fileName.section(QLatin1Char('.'), 0, 0);
     for (const MaterialItemModel& record :
-         MaterialItemModel::itemsOfCatalogue(manager.readDictionaryFromJsonFile(catalogueFile))) {
+         MaterialItemModel::itemsOfCatalogue(peekCatalogue(catalogueFile))) {
         if (ZVFileManager::musicCacheKeyForAddress(record.file) == key) {
             return wantName ? record.name : record.file;
         }
@@ -342,11 +350,11 @@ static QString musicEntryFromFile(const ZVFileManager& manager, const QString& c
 }
 
 QString ZVFileManager::findMusicNameFromFile(const QString& catalogueFile, const QString& fileName) const {
-    return musicEntryFromFile(*this, catalogueFile, fileName, true);
+    return musicEntryFromFile(catalogueFile, fileName, true);
 }
 
 QString ZVFileManager::findMuiscPackageFromFile(const QString& catalogueFile, const QString& fileName) const {
-    return musicEntryFromFile(*this, catalogueFile, fileName, false);
+    return musicEntryFromFile(catalogueFile, fileName, false);
 }
 
 QString ZVFileManager::findMusicEntry(const QString& musicPath, bool wantName) const {
@@ -360,7 +368,7 @@ QString ZVFileManager::findMusicEntry(const QString& musicPath, bool wantName) c
     const QString folder = musicPath.left(slash + 1);
     const QString fileName = musicPath.mid(slash + 1);
     for (const QString& file : plainFilesIn(folder)) {
-        const QString answer = musicEntryFromFile(*this, file, fileName, wantName);
+        const QString answer = musicEntryFromFile(file, fileName, wantName);
         if (!answer.isEmpty()) {
             return answer;
         }
@@ -401,14 +409,25 @@ void ZVFileManager::saveLocalMaterialInBackground(std::function<zv::json::Json()
     const QString directory = netMaterialPath_ + QStringLiteral("/local");
     ++localIndexWrites;
     localIndexQueue().async([this, make = std::move(make), directory] {
-        saveJsonData(make(), QStringLiteral("category.json"), directory);
+        tellIfLocalIndexNotSaved(saveJsonData(make(), QStringLiteral("category.json"), directory));
         --localIndexWrites;
     });
 }
 
 bool ZVFileManager::saveLocalMaterial(const zv::json::Json& json) const {
     waitForLocalIndexWrites();
-    return saveJsonData(json, QStringLiteral("category.json"), netMaterialPath_ + QStringLiteral("/local"));
+    return tellIfLocalIndexNotSaved(
+        saveJsonData(json, QStringLiteral("category.json"), netMaterialPath_ + QStringLiteral("/local")));
+}
+
+bool ZVFileManager::tellIfLocalIndexNotSaved(bool saved) const {
+    if (!saved) {
+        // The files imported since the last good index would be missing from the library next time.
+        zv::notice::tellOnce(QStringLiteral("The index of your local media (%1) could not be saved; files imported "
+                                            "now are listed only until the editor quits.")
+                                 .arg(QDir::toNativeSeparators(netMaterialPath_ + QStringLiteral("/local/category.json"))));
+    }
+    return saved;
 }
 
 zv::json::Json ZVFileManager::readLocalMaterial() const {

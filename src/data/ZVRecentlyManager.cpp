@@ -6,6 +6,7 @@
 #include "data/ZVProjectModel.h"
 #include "data/ZVStringExtension.h"
 #include "platform/Json.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "platform/UserDefaults.h"
@@ -84,58 +85,136 @@ QString ZVRecentlyManager::recentlyConverPath() const {
 QStringList ZVRecentlyManager::readList() const {
     QStringList list;
     const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        return list;
-    }
-    if (!QFileInfo(path).isReadable()) {
-        // Not damaged, only closed to us: left as it is, and not written over (writeList).
-        lastListError_ =
-            QStringLiteral("The recent projects list %1 cannot be read.").arg(QDir::toNativeSeparators(path));
-        return list;
-    }
-    const std::optional<QVariant> value = zv::plist::readFile(path);
-    bool damaged = !value || value->typeId() != QMetaType::QVariantList;
-    if (!damaged) {
-        for (const QVariant& item : value->toList()) {
-            if (item.typeId() == QMetaType::QString) {
-                list << item.toString();
-            } else {
-                damaged = true;
+    const zv::OwnFileRead read = zv::readOwnFile(
+        path, QStringLiteral("The list of your recent projects"), zv::plist::kMaxFileBytes,
+        [&list](const QByteArray& bytes, bool* salvaged) {
+            const std::optional<QVariant> value = zv::plist::fromXml(bytes);
+            bool whole = value && value->typeId() == QMetaType::QVariantList;
+            if (whole) {
+                for (const QVariant& item : value->toList()) {
+                    if (item.typeId() == QMetaType::QString) {
+                        list << item.toString();
+                    } else {
+                        whole = false;
+                    }
+                }
             }
-        }
-    }
-    if (damaged) {
-        // The readable entries go on; the whole file is kept for the user as the settings file is.
-        QStringList salvaged = value ? list : salvagePaths(path);
-        const QString aside = zv::keepDamagedFileAside(path);
-        const QString shown = QDir::toNativeSeparators(path);
-        if (aside.isEmpty()) {
-            lastListError_ = QStringLiteral("The recent projects list %1 is damaged and could not be moved aside.").arg(shown);
-            salvaged.clear();
-        } else {
-            lastListError_ = QStringLiteral("The recent projects list %1 was damaged; it is kept as %2.")
-                                 .arg(shown, QDir::toNativeSeparators(aside));
-            if (!salvaged.isEmpty()) {
-                lastListError_ += QStringLiteral(" The %1 entries that could be read are listed again.").arg(salvaged.size());
-                writeList(QVariantList(salvaged.cbegin(), salvaged.cend()));
+            if (!whole) {
+                list = salvagePaths(bytes, value);
+                *salvaged = !list.isEmpty();
             }
-        }
-        qWarning("%s", qPrintable(lastListError_));
-        return salvaged;
+            return whole;
+        });
+    if (!read.problem.isEmpty()) {
+        lastListError_ = read.problem;
+    }
+    if (read.state == zv::OwnFileState::SetAside && !list.isEmpty()) {
+        // The damaged file is kept aside; the entries that could be read are listed again.
+        writeList(QVariantList(list.cbegin(), list.cend()));
     }
     return list;
 }
 
-QStringList ZVRecentlyManager::salvagePaths(const QString& path) {
-    // What an XML list cut short or broken elsewhere still holds whole: its <string> entries that
-    // name files by absolute path.
-    QByteArray bytes;
+namespace {
+
+bool isListedPath(const QString& p) {
+    return p.startsWith(QLatin1Char('/')) && !p.contains(QChar(0)) && !p.contains(QChar::ReplacementCharacter);
+}
+
+// Every text of a property list of another shape (a dictionary at the top, lists inside lists).
+void pathsInValue(const QVariant& value, int depth, QStringList& out) {
+    if (depth > 256) {
+        return;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        if (isListedPath(value.toString())) {
+            out << value.toString();
+        }
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& v : value.toList()) {
+            pathsInValue(v, depth + 1, out);
+        }
+    } else if (value.typeId() == QMetaType::QVariantMap) {
+        for (const QVariant& v : value.toMap()) {
+            pathsInValue(v, depth + 1, out);
+        }
+    }
+}
+
+// The strings of a binary property list, even one cut short (its table of offsets, at the end,
+// is the first part lost): each object is found by its marker, in the order written.
+QStringList pathsInBinaryList(const QByteArray& b) {
+    QStringList out;
+    const auto byte = [&b](qsizetype i) { return quint8(b[i]); };
+    qsizetype i = 8; // after "bplist00"
+    while (i < b.size()) {
+        const int type = byte(i) >> 4;
+        if (type != 5 && type != 6) { // ASCII and UTF-16 strings
+            ++i;
+            continue;
+        }
+        qint64 length = byte(i) & 0xF;
+        qsizetype start = i + 1;
+        if (length == 0xF) {
+            if (start >= b.size() || (byte(start) >> 4) != 1) {
+                ++i;
+                continue;
+            }
+            const int width = 1 << (byte(start) & 0xF);
+            if (width > 4 || start + 1 + width > b.size()) {
+                ++i;
+                continue;
+            }
+            length = 0;
+            for (int k = 0; k < width; ++k) {
+                length = (length << 8) | byte(start + 1 + k);
+            }
+            start += 1 + width;
+        }
+        const qint64 size = type == 5 ? length : length * 2;
+        if (length <= 0 || size > b.size() - start) {
+            ++i;
+            continue;
+        }
+        QString text;
+        bool plain = true;
+        if (type == 5) {
+            for (qsizetype k = start; k < start + size && plain; ++k) {
+                plain = byte(k) >= 0x20 && byte(k) < 0x7F;
+            }
+            text = QString::fromLatin1(b.constData() + start, size);
+        } else {
+            for (qsizetype k = start; k < start + size; k += 2) {
+                const QChar c(char16_t((byte(k) << 8) | byte(k + 1)));
+                plain = plain && c.category() != QChar::Other_Control && c.category() != QChar::Other_Surrogate;
+                text += c;
+            }
+        }
+        if (plain && isListedPath(text)) {
+            out << text;
+            i = start + size;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList ZVRecentlyManager::salvagePaths(const QByteArray& bytes, const std::optional<QVariant>& value) {
     QStringList paths;
-    if (!zv::readRegularFile(path, zv::plist::kMaxFileBytes, &bytes)) {
+    if (value) {
+        pathsInValue(*value, 0, paths);
         return paths;
     }
+    if (bytes.startsWith("bplist")) {
+        return pathsInBinaryList(bytes);
+    }
+    // What an XML list cut short, broken elsewhere or stored as UTF-16 still holds whole: its
+    // <string> entries that name files by absolute path.
     static const QRegularExpression entry(QStringLiteral("<string>([^<]*)</string>"));
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = QString::fromUtf8(zv::asUtf8Text(bytes));
     for (auto it = entry.globalMatch(text); it.hasNext();) {
         QString p = it.next().captured(1);
         p.replace(QLatin1String("&lt;"), QLatin1String("<"))
@@ -143,7 +222,7 @@ QStringList ZVRecentlyManager::salvagePaths(const QString& path) {
             .replace(QLatin1String("&quot;"), QLatin1String("\""))
             .replace(QLatin1String("&apos;"), QLatin1String("'"))
             .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        if (p.startsWith(QLatin1Char('/')) && !p.contains(QChar(0)) && !p.contains(QChar::ReplacementCharacter)) {
+        if (isListedPath(p)) {
             paths << p;
         }
     }
@@ -182,7 +261,10 @@ QString ZVRecentlyManager::saveConverImageToRecently(const QImage& image) {
     for (int n = 2; QFileInfo::exists(path) && n < 100000; ++n) {
         path = folder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".jpeg");
     }
-    zv::writeFileAtomically(path, ZVFileManager::imageToJpegData(image));
+    QString why;
+    if (!zv::writeFileAtomically(path, ZVFileManager::imageToJpegData(image), true, &why)) {
+        zv::notice::tellOnce(QStringLiteral("A recent project's cover picture could not be saved. %1").arg(why));
+    }
     return path;
 }
 
@@ -205,38 +287,46 @@ std::vector<ZVProjectConverModel> ZVRecentlyManager::readCovers(QString* problem
 
 void ZVRecentlyManager::updateRecentlyDocFile(const QString& path, const QString& converPath) {
     QString problem;
-    std::vector<ZVProjectConverModel> entries = readCovers(&problem);
+    const QString file = files().recentlyPath() + QLatin1Char('/') + kRecentlyCovers;
+    zv::json::Json root = files().readDictionaryFromJsonFile(file, &problem);
     if (!problem.isEmpty()) {
         lastListError_ = problem;
         // A list that could not be read and is still in place is not written over.
-        if (!recentlyConverPath().isEmpty()) {
+        if (zv::isProtectedFromOverwrite(file)) {
             return;
         }
     }
+    // The entries are changed in place: what this version does not know of them stays.
+    zv::json::Json& list = root["historyList"];
+    if (!list.is_array()) {
+        list = zv::json::Json::array();
+    }
+    const std::string project = path.toStdString();
     bool matched = false;
-    for (ZVProjectConverModel& e : entries) {
-        if (e.projectPath == path) {
-            e.projectConverPath = converPath;
+    for (zv::json::Json& e : list) {
+        if (e.is_object() && zv::json::getString(e, "projectPath") == path) {
+            if (converPath.isEmpty()) {
+                e.erase("projectConverPath");
+            } else {
+                e["projectConverPath"] = converPath.toStdString();
+            }
             matched = true;
         }
     }
     if (!matched) {
-        entries.push_back({path, converPath});
-    }
-    zv::json::Json list = zv::json::Json::array();
-    for (const ZVProjectConverModel& e : entries) {
         zv::json::Json item = zv::json::Json::object();
-        if (!e.projectPath.isEmpty()) {
-            item["projectPath"] = e.projectPath.toStdString();
+        if (!path.isEmpty()) {
+            item["projectPath"] = project;
         }
-        if (!e.projectConverPath.isEmpty()) {
-            item["projectConverPath"] = e.projectConverPath.toStdString();
+        if (!converPath.isEmpty()) {
+            item["projectConverPath"] = converPath.toStdString();
         }
         list.push_back(std::move(item));
     }
-    zv::json::Json root = zv::json::Json::object();
-    root["historyList"] = std::move(list);
-    files().saveJsonData(root, files().recentlyPath() + QLatin1Char('/') + kRecentlyCovers);
+    if (!files().saveJsonData(root, file)) {
+        zv::notice::tellOnce(QStringLiteral("The covers of your recent projects (%1) could not be saved.")
+                                 .arg(QDir::toNativeSeparators(file)));
+    }
 }
 
 void ZVRecentlyManager::saveCurrentFileToRecentlyConverImage(const QString& path, const QImage& image) {
@@ -276,7 +366,7 @@ bool ZVRecentlyManager::writeList(const QVariantList& list) const {
     QString why;
     if (!zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list, &why)) {
         lastListError_ = why;
-        qWarning("%s", qPrintable(why));
+        zv::notice::tellOnce(QStringLiteral("The list of your recent projects could not be saved. %1").arg(why));
         return false;
     }
     return true;

@@ -80,7 +80,9 @@ private:
     zv::UserDefaults& defaults() const;
     EMBookmark& bookmarks() const;
     QStringList readList() const;
-    static QStringList salvagePaths(const QString& path);
+    // The project paths still readable in a damaged list: `value` is the list read whole but of
+    // another shape, none when it did not read.
+    static QStringList salvagePaths(const QByteArray& bytes, const std::optional<QVariant>& value);
     bool writeList(const QVariantList& list) const;
     // A damaged cover list is set aside (ZVFileManager::readDictionaryFromJsonFile); `problem` says so.
     std::vector<ZVProjectConverModel> readCovers(QString* problem = nullptr) const;

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -454,6 +458,22 @@ int ReverseEncoder::encode() {
     return r;
 }
 
+// Beside the copy, under the name the editor gives all its temporaries
+// (".zvedit-tmp-<process>-<6 letters>-<name>.zvpart"): a copy cut off by a kill is then known
+// to the start-up clean-up as the editor's, and removed.
+std::string ReverseEncoder::partialPathFor(const std::string& outPath) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t slash = outPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : outPath.substr(0, slash);
+    const std::string name = (slash == std::string::npos ? outPath : outPath.substr(slash + 1)).substr(0, 80);
+    std::string tag;
+    std::random_device random;
+    for (int i = 0; i < 6; ++i) {
+        tag += letters[random() % (sizeof letters - 1)];
+    }
+    return folder + "/.zvedit-tmp-" + std::to_string(::getpid()) + "-" + tag + "-" + name + ".zvpart";
+}
+
 int ReverseEncoder::run(Job& j, const std::string& in, const std::string& outPath) {
     int r = openInputs(j, in);
     if (r != RDVE_OK)
@@ -464,7 +484,7 @@ int ReverseEncoder::run(Job& j, const std::string& in, const std::string& outPat
     if (j.asi >= 0) // the picture's demuxer need not hand over the sound any more
         j.vin->streams[j.asi]->discard = AVDISCARD_ALL;
 
-    if (j.out.open(outPath + ".part", "mp4") < 0)
+    if (j.out.open(partialPathFor(outPath), "mp4") < 0)
         return RDVE_E_IO;
     if (j.vsi >= 0 && (r = openVideoEncoder(j)) != RDVE_OK)
         return r;

@@ -54,6 +54,7 @@ public:
 
 private:
     int run(Job& job, const std::string& in, const std::string& out);
+    static std::string partialPathFor(const std::string& outPath);
 
     mutable std::mutex mutex_;
     std::string input_;

@@ -1,15 +1,20 @@
 #include "platform/Json.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
 #include <QFile>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace zv::json {
 
-bool nestsTooDeep(std::string_view text) {
-    int depth = 0;
+namespace {
+
+// Calls `visit(i, c)` for every bracket and comma of `text` outside strings, until it answers false.
+template <typename Visit> void scanStructure(std::string_view text, Visit&& visit) {
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -21,15 +26,26 @@ bool nestsTooDeep(std::string_view text) {
             }
         } else if (c == '"') {
             inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) {
-                return true;
-            }
+        } else if ((c == '[' || c == '{' || c == ']' || c == '}' || c == ',') && !visit(i, c)) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool nestsTooDeep(std::string_view text) {
+    int depth = 0;
+    bool tooDeep = false;
+    scanStructure(text, [&](size_t, char c) {
+        if (c == '[' || c == '{') {
+            tooDeep = ++depth > kMaxDepth;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
-    }
-    return false;
+        return !tooDeep;
+    });
+    return tooDeep;
 }
 
 std::optional<Json> parse(std::string_view text, std::string* error) {
@@ -60,6 +76,81 @@ std::optional<Json> readFile(const QString& path, std::string* error) {
         return std::nullopt;
     }
     return parse(std::string_view(bytes.constData(), size_t(bytes.size())), error);
+}
+
+std::optional<Json> salvage(std::string_view text) {
+    if (nestsTooDeep(text)) {
+        return std::nullopt;
+    }
+    // Places where a value has just ended (before a comma, after a bracket), with the brackets
+    // then open; the last few are tried, latest first.
+    struct Cut {
+        size_t end;
+        std::string open;
+    };
+    constexpr size_t kTried = 8;
+    std::vector<Cut> cuts;
+    std::string open;
+    const auto note = [&](size_t end) {
+        if (cuts.size() == kTried) {
+            cuts.erase(cuts.begin());
+        }
+        cuts.push_back({end, open});
+    };
+    scanStructure(text, [&](size_t i, char c) {
+        if (c == '[' || c == '{') {
+            open.push_back(c);
+            if (c == '[') {
+                note(i + 1); // an empty list; an empty record would stand for an entry not there
+            }
+        } else if (c == ']' || c == '}') {
+            if (!open.empty()) {
+                open.pop_back();
+            }
+            note(i + 1);
+        } else if (open.size() == 1 || (!open.empty() && open.back() == '[')) {
+            // A comma: the value before it is whole. Not inside a record within the document: a
+            // record cut short is left out whole rather than kept without some of its fields.
+            note(i);
+        }
+        return true;
+    });
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        std::string closed(text.substr(0, it->end));
+        for (auto b = it->open.rbegin(); b != it->open.rend(); ++b) {
+            closed.push_back(*b == '[' ? ']' : '}');
+        }
+        Json j = Json::parse(closed, nullptr, /*allow_exceptions=*/false);
+        if (!j.is_discarded()) {
+            return j;
+        }
+    }
+    return std::nullopt;
+}
+
+OwnFileRead readOwnFile(const QString& path, const QString& what, Root root, Json* out) {
+    const auto ofKind = [root](const Json& j) { return root == Root::Object ? j.is_object() : j.is_array(); };
+    *out = root == Root::Object ? Json::object() : Json::array();
+    return zv::readOwnFile(path, what, kMaxFileBytes, [&](const QByteArray& raw, bool* salvaged) {
+        bool converted = false;
+        const QByteArray bytes = asUtf8Text(raw, &converted);
+        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        std::optional<Json> doc = parse(text);
+        if (doc && ofKind(*doc)) {
+            *out = std::move(*doc);
+            // Text in another encoding is not the editor's: it is kept as it was, its content used.
+            *salvaged = converted;
+            return !converted;
+        }
+        if (!doc) {
+            std::optional<Json> part = salvage(text);
+            if (part && ofKind(*part) && !part->empty()) {
+                *out = std::move(*part);
+                *salvaged = true;
+            }
+        }
+        return false;
+    });
 }
 
 std::string dump(const Json& value, int indent) {

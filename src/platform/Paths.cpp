@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -348,6 +350,10 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
     const QFileInfo link(target);
     if (link.isSymLink() && link.exists()) {
         target = link.canonicalFilePath(); // write through the link, which stays
+    }
+    if (isProtectedFromOverwrite(path) || isProtectedFromOverwrite(target)) {
+        lastCode = EPERM;
+        return fail(QStringLiteral("the file there could not be read, so it is kept as it is and not replaced"));
     }
     const QFileInfo info(target);
     const QString folder = info.absolutePath();

@@ -1,6 +1,8 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Dispatch.h"
+#include "platform/Json.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -72,29 +74,15 @@ void UserDefaults::load() {
     std::lock_guard lock(mutex_);
     values_.clear();
     writeRefusal_.clear();
-    if (!QFileInfo::exists(path_) && !QFileInfo(path_).isSymLink()) {
+    json::Json doc;
+    const OwnFileRead read = json::readOwnFile(path_, QStringLiteral("Your settings"), json::Root::Object, &doc);
+    if (read.state == OwnFileState::LeftInPlace) {
+        // Settings we could not read (or keep aside) must not be replaced by the next single setting.
+        writeRefusal_ = read.problem + QStringLiteral(" Settings are not saved until it can be.");
         return;
     }
-    QByteArray bytes;
-    QString why;
-    if (!readRegularFile(path_, kMaxFileBytes, &bytes, &why)) {
-        // Settings we could not read must not be replaced by the next single setting.
-        writeRefusal_ = path_ + QStringLiteral(" exists but cannot be read (") + why +
-                        QStringLiteral("); settings are not saved until it can be");
-        qWarning("%s", qPrintable(writeRefusal_));
-        return;
-    }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the unreadable file for the user instead of overwriting it on the next save.
-        if (keepDamagedFileAside(path_).isEmpty()) {
-            writeRefusal_ = path_ + QStringLiteral(" is damaged and could not be moved aside; settings are not saved");
-            qWarning("%s", qPrintable(writeRefusal_));
-        }
-        return;
-    }
-    values_ = doc.object().toVariantMap();
+    const std::string text = json::dump(doc);
+    values_ = QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).object().toVariantMap();
 }
 
 void UserDefaults::reload() { load(); }
@@ -115,7 +103,10 @@ bool UserDefaults::save() {
     const bool written = writeFileAtomically(path_, bytes, true, &why);
     std::lock_guard lock(mutex_);
     if (!written && why != lastWriteError_) {
-        qWarning("Settings are not saved: %s", qPrintable(why)); // once per reason, not per setting
+        // Once per reason, not per setting: a language chosen on a full disk is otherwise lost unseen.
+        notice::tell(QStringLiteral("Your settings could not be saved, so this change lasts only until the editor "
+                                    "quits. %1")
+                         .arg(why));
     }
     lastWriteError_ = written ? QString() : why;
     return written;

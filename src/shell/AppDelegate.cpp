@@ -15,6 +15,7 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "kit/ZVDesktopLink.h"
+#include "platform/OwnFiles.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
 #include "platform/HeapTrim.h"
@@ -27,6 +28,7 @@
 #include "shell/WelcomeWindowController.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -53,9 +55,16 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     sharedDelegate() = this;
     nameMenuCommandsInLongTurns();
     buildMainMenu();
+    const QPointer<AppDelegate> self(this);
+    zv::notice::setTeller([self](const QString& text) {
+        if (self) {
+            self->showNotice(text);
+        }
+    });
 }
 
 AppDelegate::~AppDelegate() {
+    zv::notice::setTeller({});
     if (mainWC_) {
         delete mainWC_.data();
     }
@@ -122,6 +131,31 @@ void AppDelegate::warn(const QString& text) {
         return;
     }
     QMessageBox::warning(dialogParent(), QApplication::applicationDisplayName(), text);
+}
+
+void AppDelegate::showNotice(const QString& text) {
+    if (warningHandler_) {
+        warningHandler_(text);
+        return;
+    }
+    if (QApplication::activeModalWidget()) {
+        // Not under a modal window, where it could not be closed: it shows once that one is done.
+        QTimer::singleShot(250, this, [this, text] { showNotice(text); });
+        return;
+    }
+    if (auto* open = qobject_cast<QMessageBox*>(noticeBox_.data()); open && open->isVisible()) {
+        open->setText(open->text() + QStringLiteral("\n\n") + text);
+        return;
+    }
+    QWidget* parent = mainWC_ && mainWC_->isVisible() ? static_cast<QWidget*>(mainWC_.data())
+                                                      : static_cast<QWidget*>(welcomeWindow_.get());
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                parent);
+    box->setObjectName(QStringLiteral("ZVFileNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    noticeBox_ = box;
 }
 
 void AppDelegate::warnOpenSaveFailed() {

@@ -123,6 +123,9 @@ private:
     void buildMainMenu();
     void openUrlForKey(const QString& key);
     void warn(const QString& text);
+    // What went wrong with a file the editor keeps for the user: a window that does not hold up
+    // the work (notices that come while it is open are added to it).
+    void showNotice(const QString& text);
     // The open project could not be written before another replaced it.
     void warnOpenSaveFailed();
     // Opens a project into the main window; false (nothing changed) when it cannot.
@@ -145,6 +148,7 @@ private:
     SavePanel savePanel_;
     UrlAction urlAction_;
     WarningHandler warningHandler_;
+    QPointer<QWidget> noticeBox_;
     std::function<void(HomeViewController*)> mainWindowSetup_;
     HomeViewController* buildMainWindow();
 };

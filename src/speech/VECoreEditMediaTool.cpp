@@ -2,15 +2,20 @@
 
 #include "data/VEMediaHelper.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <cmath>
 
+#include <cstdio>
+
 struct VECoreEditMediaTool::Job {
     RDVE_HANDLE vv = nullptr;
     QString out;
+    QString partial; // what the engine writes; renamed to `out` only once whole
 };
 
 namespace {
@@ -115,8 +120,12 @@ void VECoreEditMediaTool::synthesisSpeakAudio(const ZVTTSSpeakModel& speak, cons
     auto job = std::make_shared<Job>();
     job->vv = vv;
     job->out = mixOutputPath(speak.writedFilePath);
+    // A kill or a full disk while the mix is written leaves no cut-off MP3 under the mix's name.
+    job->partial = zv::temporarySiblingPath(QFileInfo(job->out).absolutePath(), QFileInfo(job->out).fileName(),
+                                            QStringLiteral("mp3"));
     auto fail = [&] {
         rdVEVirtualVideoDestory(vv);
+        QFile::remove(job->partial);
         complete(QString());
     };
     if (!addMaterialToVirualVideo(vv, {speak.writedFilePath, 0, 0, speechLength, float(speak.volume)})) {
@@ -130,7 +139,7 @@ void VECoreEditMediaTool::synthesisSpeakAudio(const ZVTTSSpeakModel& speak, cons
             break;
         }
     }
-    const QByteArray out = job->out.toUtf8();
+    const QByteArray out = job->partial.toUtf8();
     if (rdVESetOutPath(vv, out.constData()) < 0) {
         fail();
         return;
@@ -157,7 +166,12 @@ void VECoreEditMediaTool::synthesisSpeakAudio(const ZVTTSSpeakModel& speak, cons
             const bool stopped = rdVEEditStop(job->vv) == RDVE_OK;
             rdVEVirtualVideoDestory(job->vv);
             job->vv = nullptr;
-            const bool written = rc == RDVE_OK && stopped && QFileInfo(job->out).size() > 0;
+            bool written = rc == RDVE_OK && stopped && QFileInfo(job->partial).size() > 0;
+            written = written && ::rename(QFile::encodeName(job->partial).constData(),
+                                          QFile::encodeName(job->out).constData()) == 0;
+            if (!written) {
+                QFile::remove(job->partial);
+            }
             if (self) {
                 self->job_.reset();
                 self->complete(written ? job->out : QString());

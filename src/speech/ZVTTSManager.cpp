@@ -259,8 +259,11 @@ bool ZVTTSManager::synthesize(const ZVTTSSpeakModel& model, Synthesis* out, cons
     return true;
 }
 
-bool ZVTTSManager::writeWav(const QString& path, const Synthesis& s) {
+bool ZVTTSManager::writeWav(const QString& path, const Synthesis& s, QString* error) {
     if (path.isEmpty() || s.samples.empty() || s.sampleRate <= 0) {
+        if (error) {
+            *error = QStringLiteral("there was no sound to write");
+        }
         return false;
     }
     const quint32 dataBytes = quint32(s.samples.size() * sizeof(int16_t));
@@ -281,10 +284,13 @@ bool ZVTTSManager::writeWav(const QString& path, const Synthesis& s) {
     // machine the editor runs on.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     // Through the one atomic write: a full disk leaves no file at the path, not even an empty one.
-    return zv::writeFileAtomically(path, [&](const zv::PieceWriter& write) {
-        return write(header.constData(), header.size()) &&
-               write(reinterpret_cast<const char*>(s.samples.data()), qint64(dataBytes));
-    });
+    return zv::writeFileAtomically(
+        path,
+        [&](const zv::PieceWriter& write) {
+            return write(header.constData(), header.size()) &&
+                   write(reinterpret_cast<const char*>(s.samples.data()), qint64(dataBytes));
+        },
+        true, error);
 }
 
 void ZVTTSManager::post(const QString& name, const QVariantMap& info) {
@@ -400,9 +406,15 @@ void ZVTTSManager::stopSpeak() {
 }
 
 QString ZVTTSManager::writeSpeakModelSync(const ZVTTSSpeakModel& model, const QString& destination,
-                                          const Progress& progress) {
+                                          const Progress& progress, QString* error) {
+    const auto failed = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return QString();
+    };
     if (model.speakText.isEmpty() || destination.isEmpty()) {
-        return {};
+        return failed(QStringLiteral("there is no text to speak"));
     }
     const QString path = destination + QStringLiteral(".wav");
     audioFilePath_ = path;
@@ -423,9 +435,9 @@ QString ZVTTSManager::writeSpeakModelSync(const ZVTTSSpeakModel& model, const QS
         }
     };
     if (!synthesize(model, &s, report, cancel) || writeGeneration_.load() != generation) {
-        return {};
+        return failed(QStringLiteral("the voice could not speak the text"));
     }
-    return writeWav(path, s) ? path : QString();
+    return writeWav(path, s, error) ? path : QString();
 }
 
 void ZVTTSManager::writeSpeakModel(const ZVTTSSpeakModel& model, const QString& destination, Progress progress,

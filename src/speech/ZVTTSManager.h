@@ -63,8 +63,9 @@ public:
     // synthesiser failure. `cancel` may be null.
     static bool synthesize(const ZVTTSSpeakModel& model, Synthesis* out, const Progress& progress = {},
                            const std::atomic<bool>* cancel = nullptr);
-    // 16-bit mono WAV, written under a temporary name and renamed; false when nothing was written.
-    static bool writeWav(const QString& path, const Synthesis& synthesis);
+    // 16-bit mono WAV, written under a temporary name and renamed; false when nothing was written
+    // (`error` then says why).
+    static bool writeWav(const QString& path, const Synthesis& synthesis, QString* error = nullptr);
 
     QString auditionText() const { return auditionText_; }
     QObject* currentSpeakView() const { return currentSpeakView_; }
@@ -77,9 +78,10 @@ public:
 
     // Writes the speech to `destination` + ".wav" and returns that path, or "" when the text is
     // empty, the destination empty, the voice unknown or the file could not be written. Blocks;
-    // safe on any thread. A later write stops one still running, which then returns "".
+    // safe on any thread. A later write stops one still running, which then returns "". `error`
+    // says what failed.
     QString writeSpeakModelSync(const ZVTTSSpeakModel& model, const QString& destination,
-                                const Progress& progress = {});
+                                const Progress& progress = {}, QString* error = nullptr);
     // The same on a worker; `success` runs once, on that worker.
     void writeSpeakModel(const ZVTTSSpeakModel& model, const QString& destination, Progress progress, Success success);
     QString audioFilePath() const { return audioFilePath_; }

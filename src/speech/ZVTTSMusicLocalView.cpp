@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchGuard.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "speech/ZVSpeechViews.h"
 
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace N = zv::Notification;
 
@@ -61,7 +63,7 @@ zv::SerialQueue& listFileQueue() {
     return queue;
 }
 
-std::vector<ZVTTSMusicPtr> parseList(const QString& path, QString* problem) {
+std::vector<ZVTTSMusicPtr> parseList(const QString& path, QString* problem, ZVTTSForeignEntries* foreign) {
     std::vector<ZVTTSMusicPtr> out;
     const zv::json::Json root = ZVFileManager::sharedManager().readArrayFromJsonFile(path, problem);
     if (!root.is_array()) {
@@ -71,31 +73,64 @@ std::vector<ZVTTSMusicPtr> parseList(const QString& path, QString* problem) {
     for (const zv::json::Json& e : root) {
         if (e.is_object()) {
             out.push_back(std::make_shared<ZVTTSMusicModel>(ZVTTSMusicModel::jsonMapper().fromJson(e)));
+        } else if (foreign) {
+            foreign->push_back({out.size(), e});
         }
     }
     return out;
 }
 
-bool saveList(const std::vector<ZVTTSMusicModel>& list, const QString& path) {
-    zv::json::Json root = zv::json::Json::array();
-    for (const ZVTTSMusicModel& m : list) {
-        root.push_back(ZVTTSMusicModel::jsonMapper().toJson(m));
+// What one entry writes: its texts never change once it is listed, so the entry itself is shared
+// with the writer; the values the speech window and the picker change are taken as they are now.
+struct EntrySnapshot {
+    std::shared_ptr<const ZVTTSMusicModel> entry;
+    double volume;
+    bool isAudition, isSelected, isLocal;
+};
+
+std::vector<EntrySnapshot> snapshotOf(const std::vector<ZVTTSMusicPtr>& list) {
+    std::vector<EntrySnapshot> snapshot;
+    snapshot.reserve(list.size());
+    for (const ZVTTSMusicPtr& m : list) {
+        snapshot.push_back({m, m->volume, m->isAudition, m->isSelected, m->isLocal});
     }
-    return ZVFileManager::sharedManager().saveJsonData(root, path);
+    return snapshot;
 }
 
-std::vector<ZVTTSMusicModel> copyOf(const std::vector<ZVTTSMusicPtr>& list) {
-    std::vector<ZVTTSMusicModel> copy;
-    copy.reserve(list.size());
-    for (const ZVTTSMusicPtr& m : list) {
-        copy.push_back(*m);
+bool saveList(const std::vector<EntrySnapshot>& list, const ZVTTSForeignEntries& foreign, const QString& path) {
+    zv::json::Json root = zv::json::Json::array();
+    size_t nextForeign = 0;
+    const auto foreignUpTo = [&](size_t before) {
+        for (; nextForeign < foreign.size() && foreign[nextForeign].before <= before; ++nextForeign) {
+            root.push_back(foreign[nextForeign].value);
+        }
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+        foreignUpTo(i);
+        ZVTTSMusicModel m = *list[i].entry;
+        m.volume = list[i].volume;
+        m.isAudition = list[i].isAudition;
+        m.isSelected = list[i].isSelected;
+        m.isLocal = list[i].isLocal;
+        root.push_back(ZVTTSMusicModel::jsonMapper().toJson(m));
     }
-    return copy;
+    foreignUpTo(std::numeric_limits<size_t>::max());
+    QString why;
+    if (!zv::json::writeFile(path, root, 4, true, &why)) {
+        // Entries deleted or added would come back or go at the next start, unseen.
+        zv::notice::tell(QStringLiteral("The list of your own music could not be saved, so its changes last only "
+                                        "until the editor quits. %1")
+                             .arg(why));
+        return false;
+    }
+    return true;
 }
+
 } // namespace
 
 struct ZVTTSMusicLocalView::LoadedList {
     std::vector<ZVTTSMusicPtr> list;
+    ZVTTSForeignEntries foreign;
     QSet<QString> paths;
     QString problem;
     bool fileKept = false;
@@ -213,8 +248,8 @@ void ZVTTSMusicLocalView::loadList() {
     const QString path = listPath_;
     listFileQueue().async([this, guard, path] {
         auto loaded = std::make_shared<LoadedList>();
-        loaded->list = parseList(path, &loaded->problem);
-        loaded->fileKept = !loaded->problem.isEmpty() && QFileInfo::exists(path);
+        loaded->list = parseList(path, &loaded->problem, &loaded->foreign);
+        loaded->fileKept = zv::isProtectedFromOverwrite(path);
         loaded->paths.reserve(qsizetype(loaded->list.size()));
         for (const ZVTTSMusicPtr& m : loaded->list) {
             // Nothing read from the file is in use.
@@ -230,6 +265,7 @@ void ZVTTSMusicLocalView::loadList() {
 void ZVTTSMusicLocalView::listLoaded(LoadedList&& loaded) {
     isLoading_ = false;
     dataSourceArray_ = std::move(loaded.list);
+    foreignEntries_ = std::move(loaded.foreign);
     musicPathSet_ = std::move(loaded.paths);
     listProblem_ = std::move(loaded.problem);
     listFileKept_ = loaded.fileKept;
@@ -258,13 +294,13 @@ void ZVTTSMusicLocalView::showMessage() {
 
 std::vector<ZVTTSMusicPtr> ZVTTSMusicLocalView::readList(const QString& path, QString* problem) {
     std::vector<ZVTTSMusicPtr> out;
-    listFileQueue().sync([&] { out = parseList(path, problem); });
+    listFileQueue().sync([&] { out = parseList(path, problem, nullptr); });
     return out;
 }
 
 bool ZVTTSMusicLocalView::writeList(const std::vector<ZVTTSMusicPtr>& list, const QString& path) {
     bool written = false;
-    listFileQueue().sync([&, copy = copyOf(list)] { written = saveList(copy, path); });
+    listFileQueue().sync([&, snapshot = snapshotOf(list)] { written = saveList(snapshot, {}, path); });
     return written;
 }
 
@@ -278,8 +314,12 @@ void ZVTTSMusicLocalView::resetDataSourceToJson() {
     if (isLoading_ || listFileKept_) {
         return;
     }
-    // The copy is what the list is now; making and writing the file's text is the queue's work.
-    listFileQueue().async([copy = copyOf(dataSourceArray_), path = listPath_] { saveList(copy, path); });
+    // The snapshot is what the list is now, taken at a few pointers' cost: a hundred thousand entries
+    // copied whole held the main thread for a tenth of a second at every close. Making and writing
+    // the file's text is the queue's work.
+    listFileQueue().async([snapshot = snapshotOf(dataSourceArray_), foreign = foreignEntries_, path = listPath_] {
+        saveList(snapshot, foreign, path);
+    });
 }
 
 void ZVTTSMusicLocalView::resizeEvent(QResizeEvent*) {
@@ -417,6 +457,9 @@ void ZVTTSMusicLocalView::musicLocalCellDeletedMusic(ZVTTSMusicLocalCell* cell, 
     }
     musicPathSet_.remove(model->localUrl);
     dataSourceArray_.erase(dataSourceArray_.begin() + row);
+    for (ZVTTSForeignEntry& f : foreignEntries_) {
+        f.before -= f.before > size_t(row) ? 1 : 0;
+    }
     reloadData();
 }
 
@@ -436,6 +479,7 @@ void ZVTTSMusicLocalView::abnormalWindowControllerDoneClicked(ZVAbnormalWindowCo
         delegate_->musicLocalCellDeleteSelected(this);
     }
     dataSourceArray_.clear();
+    foreignEntries_.clear();
     musicPathSet_.clear();
     reloadData();
 }

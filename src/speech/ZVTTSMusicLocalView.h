@@ -19,6 +19,14 @@ class ZVTTSMusicLocalView;
 
 using ZVTTSMusicPtr = std::shared_ptr<ZVTTSMusicModel>;
 
+// An entry of the list file that is not a music record (another version's, or one written by
+// hand): it is not shown, and is written back where it stood, after `before` music entries.
+struct ZVTTSForeignEntry {
+    size_t before = 0;
+    zv::json::Json value;
+};
+using ZVTTSForeignEntries = std::vector<ZVTTSForeignEntry>;
+
 class ZVTTSMusicLocalViewDelegate {
 public:
     virtual ~ZVTTSMusicLocalViewDelegate() = default;
@@ -150,5 +158,6 @@ private:
     std::vector<ZVTTSMusicLocalCell*> cells_;
     int shownCells_ = 0; // the first cells, showing the rows in sight
     std::vector<ZVTTSMusicPtr> dataSourceArray_;
+    ZVTTSForeignEntries foreignEntries_;
     QSet<QString> musicPathSet_;
 };

@@ -8,6 +8,8 @@
 #include "kit/ZVModal.h"
 #include "library/NetManager.h"
 #include "platform/Dispatch.h"
+#include "platform/OwnFiles.h"
+#include "platform/Paths.h"
 #include "speech/VECoreEditMediaTool.h"
 #include "speech/ZVTTSMainWindowController.h"
 #include "speech/ZVTTSManager.h"
@@ -17,10 +19,14 @@
 #include <rdve_convert.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 // Not a child of the timeline: the worker reads the run, which lives until its last step reports.
 ZVTTSRun::ZVTTSRun(ZVTrackContent* content) : content_(content), guard_(this) {}
@@ -91,13 +97,28 @@ QString ZVTTSRun::downloadMusic(ZVTTSMusicModel& music, int timeoutMs) {
     return wait->path;
 }
 
-QString ZVTTSRun::convertCAFAudioToMP3Audio(const QString& path) {
+QString ZVTTSRun::convertCAFAudioToMP3Audio(const QString& path, QString* error) {
     if (path.isEmpty()) {
         return {};
     }
     const QString out = path.left(path.size() - 3) + QStringLiteral("mp3");
-    const QByteArray in8 = path.toUtf8(), out8 = out.toUtf8();
-    return zvConvertAudioToMp3_22050(in8.constData(), out8.constData()) == 0 ? out : path;
+    // The encoder writes a temporary beside it, renamed only once whole: a kill or a full disk
+    // leaves no MP3 cut off (or empty) under the speech's name.
+    const QFileInfo target(out);
+    const QString partial = zv::temporarySiblingPath(target.absolutePath(), target.fileName(), QStringLiteral("mp3"));
+    const QByteArray in8 = path.toUtf8(), partial8 = partial.toUtf8();
+    const int rc = zvConvertAudioToMp3_22050(in8.constData(), partial8.constData());
+    if (rc == 0 && ::rename(partial8.constData(), QFile::encodeName(out).constData()) == 0) {
+        return out;
+    }
+    const int code = errno;
+    QFile::remove(partial);
+    if (error) {
+        *error = rc != 0 ? QStringLiteral("the speech could not be converted to MP3 (error %1)").arg(rc)
+                         : QStringLiteral("%1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(out), QString::fromLocal8Bit(std::strerror(code)));
+    }
+    return path;
 }
 
 void ZVTTSRun::initialTextForSelection(ZVTrackContent* content, QString* text, double* start) {
@@ -163,8 +184,13 @@ void ZVTTSRun::progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRPro
     const QString base = speechFileBase(ZVFileManager::sharedManager().ttsTempAudioDirectory(), speakModel_.speakText,
                                         uniqueMicroseconds());
     ZVTTSManager writer;
-    speakModel_.writedFilePath =
-        writer.writeSpeakModelSync(speakModel_, base, [handle](double p) { handle->setProgress(0.1 + 0.3 * p); });
+    QString why;
+    speakModel_.writedFilePath = writer.writeSpeakModelSync(
+        speakModel_, base, [handle](double p) { handle->setProgress(0.1 + 0.3 * p); }, &why);
+    if (speakModel_.writedFilePath.isEmpty()) {
+        failure_ = QStringLiteral("The speech could not be written: %1.").arg(why);
+    }
+    // A conversion that fails is not the end: the speech as written is mixed instead.
     speakModel_.writedFilePath = convertCAFAudioToMP3Audio(speakModel_.writedFilePath);
     zv::Dispatch::main(guard_, [this, handle] { mixAndInsert(handle); });
 }
@@ -175,7 +201,8 @@ void ZVTTSRun::mixAndInsert(std::shared_ptr<ZVASRProgressHandle> handle) {
         speakModel_, musicModel_, [handle](double p) { handle->setProgress(0.4 + 0.6 * p); },
         [this, handle](const QString& path) {
             QString inserted;
-            if (handle->isOpen() && !path.isEmpty() && content_) {
+            const bool waited = handle->isOpen();
+            if (waited && !path.isEmpty() && content_) {
                 ZVTrackMaterialModelPtr clip = VEMediaHelper::getLocalMediaInfo(path);
                 if (clip && clip->mediaTotalTime() > 0) {
                     clip->setMaterialType(MaterialTypeVoice);
@@ -183,7 +210,18 @@ void ZVTTSRun::mixAndInsert(std::shared_ptr<ZVASRProgressHandle> handle) {
                     if (content_->addMaterialViewWithSeekTime(clip, startTime_)) {
                         inserted = path;
                     }
+                } else {
+                    failure_ = QStringLiteral("%1 holds no sound.").arg(QDir::toNativeSeparators(path));
                 }
+            }
+            if (waited && content_ && inserted.isEmpty()) {
+                // The user waited for a clip: the sheet does not just close on nothing.
+                if (failure_.isEmpty()) {
+                    failure_ = QStringLiteral("The speech and the music could not be mixed into %1.")
+                                   .arg(QDir::toNativeSeparators(VECoreEditMediaTool::mixOutputPath(
+                                       speakModel_.writedFilePath)));
+                }
+                zv::notice::tell(QStringLiteral("No speech clip was made. %1").arg(failure_));
             }
             handle->closeCustomWindow();
             finish(inserted);

@@ -41,8 +41,9 @@ public:
     static qint64 uniqueMicroseconds();
     // The music on the disk (its own file, the cache, or a download); "" when there is none.
     static QString downloadMusic(ZVTTSMusicModel& music, int timeoutMs = kDownloadTimeoutMs);
-    // The speech as MP3 at 22050 Hz beside it; the input itself when the conversion fails.
-    static QString convertCAFAudioToMP3Audio(const QString& path);
+    // The speech as MP3 at 22050 Hz beside it; the input itself when the conversion fails (`error`
+    // then says why).
+    static QString convertCAFAudioToMP3Audio(const QString& path, QString* error = nullptr);
 
     void progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRProgressHandle> handle) override;
     void progressControllerClosed(ZVASRProgressWindowController* sheet) override;
@@ -57,5 +58,6 @@ private:
     double startTime_ = 0;
     VECoreEditMediaTool* mixTool_ = nullptr;
     std::function<void(const QString&)> finished_;
+    QString failure_; // what stopped the run making a clip, for the user
     zv::DispatchGuard guard_; // made on the main thread; the sheet's worker carries it back
 };

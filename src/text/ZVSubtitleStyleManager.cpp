@@ -7,6 +7,7 @@
 #include "data/ZVStringExtension.h"
 #include "platform/Dispatch.h"
 #include "platform/Json.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "text/ZVFontTool.h"
@@ -199,8 +200,7 @@ QList<ZVSubtitleStylePresetModelPtr> ZVSubtitleStyleManager::getStyleDataFromBun
 QList<ZVSubtitleStylePresetModelPtr> ZVSubtitleStyleManager::getStyleDataFromPresetJson() const {
     QList<ZVSubtitleStylePresetModelPtr> presets;
     const QString folder = presetFolder();
-    const ZVStyleListModel list =
-        ZVStyleListModel::fromJson(readJsonObject(folder + QStringLiteral("/StyleList.json")));
+    const ZVStyleListModel list = ZVStyleListModel::fromJson(readPresetList(folder));
     for (const ZVStyleItemModel& item : list.StyleList) {
         auto preset = std::make_shared<ZVSubtitleStylePresetModel>();
         preset->titleString = item.DisplayName;
@@ -295,7 +295,14 @@ bool ZVSubtitleStyleManager::saveAsPreset(const ZVSubtitleStylePresetModel& pres
     ZVSubtitleTextModel& text = *preset.styleModel->style;
     const QString folder = presetFolder();
     const QString listPath = folder + QStringLiteral("/StyleList.json");
-    ZVStyleListModel list = ZVStyleListModel::fromJson(readJsonObject(listPath));
+    QString problem;
+    Json root = readPresetList(folder, &problem);
+    if (zv::isProtectedFromOverwrite(listPath)) {
+        // The user's list is there but could not be read: a list of this one preset must not replace it.
+        zv::notice::tell(QStringLiteral("The preset \"%1\" was not saved. %2").arg(preset.titleString, problem));
+        return false;
+    }
+    const ZVStyleListModel list = ZVStyleListModel::fromJson(root);
 
     // Two saves within one second would share the stamp: the later one takes the next free suffix.
     const QString base = ZVDate::stringValue(QDateTime::currentDateTime());
@@ -315,16 +322,29 @@ bool ZVSubtitleStyleManager::saveAsPreset(const ZVSubtitleStylePresetModel& pres
     text.fillArrayForms();
     const QString picture = ZVSubtitleToPicture::convertSubtitleText(text, QSizeF(0, 0));
     const QString thumb = folder + "/" + stamp + ".png";
-    if (!picture.isEmpty() && !QFileInfo::exists(thumb)) {
-        QFile::copy(picture, thumb);
+    QString why;
+    QByteArray pictureBytes;
+    if (!picture.isEmpty() && !QFileInfo::exists(thumb) && zv::readRegularFile(picture, 64LL << 20, &pictureBytes)) {
+        // Through a temporary: a kill leaves no half picture under the preset's name.
+        zv::writeFileAtomically(thumb, pictureBytes, true, &why);
     }
     text.setTextContent(QString());
     const QByteArray json = QByteArray::fromStdString(zv::json::dump(text.toJson(), 2));
-    if (!zv::writeFileAtomically(folder + "/" + stamp + ".json", json)) {
-        return false;
+    if (why.isEmpty() && zv::writeFileAtomically(folder + "/" + stamp + ".json", json, true, &why)) {
+        // The list is changed in place: entries this version does not read stay as they are.
+        Json& entries = root["StyleList"];
+        if (!entries.is_array()) {
+            entries = Json::array();
+        }
+        entries.push_back(Json{{"DisplayName", preset.titleString.toStdString()},
+                               {"thumb", (stamp + ".png").toStdString()},
+                               {"FilePath", (stamp + ".json").toStdString()}});
+        if (zv::json::writeFile(listPath, root, 2, true, &why)) {
+            return true;
+        }
     }
-    list.StyleList.append({preset.titleString, stamp + ".png", stamp + ".json"});
-    return zv::json::writeFile(listPath, list.toJson(), 2);
+    zv::notice::tell(QStringLiteral("The preset \"%1\" was not saved. %2").arg(preset.titleString, why));
+    return false;
 }
 
 void ZVSubtitleStyleManager::removePresetModel(const ZVSubtitleStylePresetModel* preset) {
@@ -333,12 +353,25 @@ void ZVSubtitleStyleManager::removePresetModel(const ZVSubtitleStylePresetModel*
     }
     const QString folder = presetFolder();
     const QString listPath = folder + QStringLiteral("/StyleList.json");
-    ZVStyleListModel list = ZVStyleListModel::fromJson(readJsonObject(listPath));
-    for (int i = 0; i < list.StyleList.size(); ++i) {
-        if (folder + "/" + list.StyleList[i].thumb == preset->imagePath) {
-            list.StyleList.removeAt(i);
-            zv::json::writeFile(listPath, list.toJson(), 2);
+    Json root = readPresetList(folder);
+    Json* entries = root.is_object() && root.contains("StyleList") ? &root["StyleList"] : nullptr;
+    if (!entries || !entries->is_array()) {
+        return;
+    }
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        if (it->is_object() && folder + "/" + zv::json::getString(*it, "thumb") == preset->imagePath) {
+            entries->erase(it);
+            QString why;
+            if (!zv::json::writeFile(listPath, root, 2, true, &why)) {
+                zv::notice::tell(
+                    QStringLiteral("The preset \"%1\" is still in your list: %2").arg(preset->titleString, why));
+            }
             return;
         }
     }
+}
+
+Json ZVSubtitleStyleManager::readPresetList(const QString& folder, QString* problem) {
+    return ZVFileManager::sharedManager().readDictionaryFromJsonFile(folder + QStringLiteral("/StyleList.json"),
+                                                                     problem);
 }

@@ -93,6 +93,10 @@ public:
     // strip's own shape) in a project of frame width ÷ height `projectRatio`.
     static SLIDE_RECT fitPresetRect(SLIDE_RECT r, double aspect, int multiLine, double projectRatio);
 
+    // The user's preset list file of the folder, read as every list the editor writes back is
+    // (ZVFileManager::readDictionaryFromJsonFile: a damaged one is set aside and the user told).
+    static ZVSubtitleBaseModel::Json readPresetList(const QString& folder, QString* problem = nullptr);
+
 private:
     // The built-in presets' list entries, read but not yet fitted (null: none, or unreadable).
     QVariantList bundleEntries() const;

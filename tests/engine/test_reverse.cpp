@@ -22,6 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the encoder's temporary (".zvedit-tmp-…zvpart") still stands beside `out`.
+bool partialBeside(const std::string& out) {
+    for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".zvedit-tmp-", 0) == 0 && name.find(fs::path(out).filename().string()) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+
 constexpr int kStep = 4;
 constexpr int kFrames = 60; // 2.4 s at 25 fps
 
@@ -80,7 +92,7 @@ TEST_F(ReverseTest, PictureAndSoundReversedWithTheSameLength) {
     std::thread poller([&] {
         while (!returned.load()) {
             double p = rdVEMediaReverseGetProgress(r);
-            if (!returned.load() && !(p >= 99.0 && fs::exists(out) && !fs::exists(out + ".part")))
+            if (!returned.load() && !(p >= 99.0 && fs::exists(out) && !partialBeside(out)))
                 maxBefore = std::max(maxBefore.load(), p);
             ++polls;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -95,7 +107,7 @@ TEST_F(ReverseTest, PictureAndSoundReversedWithTheSameLength) {
     EXPECT_EQ(rdVEMediaReverseStop(r), RDVE_OK); // harmless after the end
     EXPECT_EQ(rdVEMediaReverseClose(r), RDVE_OK);
     ASSERT_TRUE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(out + ".part"));
+    EXPECT_FALSE(partialBeside(out));
 
     // First frame = the input's last, and so on backwards.
     EXPECT_EQ(frameAt(out, 1), kFrames - 1);
@@ -194,7 +206,7 @@ TEST_F(ReverseTest, StopAndCloseMidWayLeaveNoFile) {
         EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(3));
         EXPECT_EQ(result.load(), 0);
         EXPECT_FALSE(fs::exists(out));
-        EXPECT_FALSE(fs::exists(out + ".part"));
+        EXPECT_FALSE(partialBeside(out));
         EXPECT_EQ(rdVEMediaReverseGetProgress(r), 0.0); // stale handle
     }
 
@@ -223,7 +235,7 @@ TEST_F(ReverseTest, BadInputFailsCleanly) {
         EXPECT_LT(rdVEMediaReverseEncode(r), 0) << in;
         EXPECT_LT(rdVEMediaReverseGetProgress(r), 99.0);
         EXPECT_FALSE(fs::exists(out)) << in;
-        EXPECT_FALSE(fs::exists(out + ".part")) << in;
+        EXPECT_FALSE(partialBeside(out)) << in;
         rdVEMediaReverseClose(r);
     }
     // No paths, or the input as its own output.

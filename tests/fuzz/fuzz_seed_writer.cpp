@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
           deep(R"({"list": )", "}")}},
         {"recentList",
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
-          "<string>/a/one.zvp</string>\n<string>/a/\xe4\xb8\xad.zvp</string>\n</array>\n</plist>\n"}},
+          "<string>/a/one.zvp</string>\n<string>/a/\xe4\xb8\xad.zvp</string>\n</array>\n</plist>\n",
+          // A binary list without its table of offsets.
+          QByteArray("bplist00\xa2\x01\x02\x5f\x10\x0a/a/one.zvp\x5f\x10\x0a/a/two.zvp")}},
         {"catalogueReply",
          {R"({"code": 0, "data": [{"id": "7", "name": "Fade", "file": "http://h/f.zip", "cover": "http://h/c.png",
              "update_time": "1", "alias_list": {"en": "Fade"}}]})",
@@ -78,8 +80,45 @@ int main(int argc, char** argv) {
           many(R"({"historyList": [)", R"({"projectPath": "/a/one.zvp", "projectConverPath": "/c.jpeg"})", 20000,
                "]}")}},
     };
+    // Every whole seed also cut short in its middle, as a full disk or a crash leaves a file.
+    const auto withCuts = [](std::vector<QByteArray> texts) {
+        const size_t whole = texts.size();
+        for (size_t i = 0; i < whole; ++i) {
+            if (texts[i].size() > 8) {
+                texts.push_back(texts[i].left(texts[i].size() / 2));
+            }
+        }
+        return texts;
+    };
+    const QByteArray musicEntry =
+        R"({"name": "rain.mp3", "localUrl": "/home/u/rain.mp3", "isLocal": 1, "volume": 0.3, "isSelected": 0})";
+    const QByteArray pieceText =
+        R"({"fontName": "Sans", "textContent": "Hi", "fontColor": [255, 255, 255], "stokerColor": [0, 0, 0],
+            "strokeWidth": 2, "textShow": [0.1, 0.8, 0.1, 0.05], "alignment": "center", "fontSize": 30})";
+    const std::pair<const char*, std::vector<QByteArray>> ownInputs[] = {
+        {"ownMusicList",
+         {"[" + musicEntry + R"(, 42, "text", )" + musicEntry + "]", deep("[", "]"), many("[", musicEntry, 20000, "]")}},
+        {"styleList",
+         {R"({"StyleList": [{"DisplayName": "Mine", "thumb": "a.png", "FilePath": "a.json"}, 7]})",
+          deep(R"({"StyleList": )", "}"),
+          // Each preset makes a text piece (a third of a millisecond): more would only slow the run.
+          many(R"({"StyleList": [)", R"({"DisplayName": "Mine", "thumb": "a.png", "FilePath": "a.json"})", 2000,
+               "]}")}},
+        {"subtitlePiece", {pieceText, deep(R"({"fontColor": )", "}")}},
+        {"textTemplate",
+         {R"({"name": "t", "width": 0.5, "height": 0.2, "centerX": 0.5, "centerY": 0.8, "text": [)" + pieceText +
+              R"(], "colorRect": [{"color": [1, 2, 3], "colorShow": [0, 0, 0, 0]}]})",
+          deep(R"({"text": )", "}"), many(R"({"text": [)", pieceText, 1000, "]}")}},
+    };
     size_t count = seeds.size();
+    std::vector<std::pair<const char*, std::vector<QByteArray>>> all;
     for (const auto& [name, texts] : inputs) {
+        all.emplace_back(name, withCuts(texts));
+    }
+    for (const auto& [name, texts] : ownInputs) {
+        all.emplace_back(name, withCuts(texts));
+    }
+    for (const auto& [name, texts] : all) {
         const QString folder = QFileInfo(corpus).absolutePath() + QLatin1Char('/') + QLatin1String(name);
         QDir().mkpath(folder);
         for (size_t i = 0; i < texts.size(); ++i) {

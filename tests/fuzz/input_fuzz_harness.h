@@ -1,5 +1,7 @@
 // Feeds outside input other than project files to the readers that take it: the settings file,
-// the recent-projects list and its covers, catalogue replies and the local-media index. Each target writes the
+// the recent-projects list and its covers, catalogue replies (as the editor takes them in, through
+// MainAPI::withServerPaths), the local-media index, the list of the user's own music, the subtitle
+// style preset list, one subtitle piece and a text template's description. Each target writes the
 // bytes where the reader looks and reads them as the editor does. The reader must neither crash,
 // hang nor abort (libplist aborted on a string holding a NUL).
 #pragma once
@@ -8,6 +10,10 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVRecentlyManager.h"
 #include "data/ZVTrackMaterialModel.h"
+#include "library/NetManager.h"
+#include "speech/ZVTTSMusicLocalView.h"
+#include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVSubtitleToPicture.h"
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
 
@@ -92,7 +98,8 @@ inline void catalogueReply(const QByteArray& bytes) {
     if (!reply) {
         return;
     }
-    for (MaterialItemModel& item : MaterialItemModel::itemsOfCatalogue(*reply)) {
+    // Addresses are turned into paths as the editor does before it caches or reads a reply.
+    for (MaterialItemModel& item : MaterialItemModel::itemsOfCatalogue(MainAPI::withServerPaths(*reply))) {
         item.itemKey();
         item.switchMaterialTypeToTrackType(int(item.materialType), 0);
     }
@@ -112,6 +119,63 @@ inline void localIndex(const QByteArray& bytes) {
                 ZVTrackMaterialModel::jsonMapper().toJson(record);
             }
         }
+    }
+}
+
+// The list of the user's own music, read and written back as the picker does.
+inline void ownMusicList(const QByteArray& bytes) {
+    const QString path = ZVFileManager::sharedManager().ttsLocalMusicPath();
+    removeSetAside(path);
+    if (!writeBytes(path, bytes)) {
+        return;
+    }
+    const std::vector<ZVTTSMusicPtr> list = ZVTTSMusicLocalView::readList(path);
+    ZVTTSMusicLocalView::writeList(list, path);
+}
+
+// The user's subtitle style presets: the list, and each preset file it names, as the Style tab
+// reads them.
+inline void styleList(const QByteArray& bytes) {
+    const QString path = ZVSubtitleStyleManager::presetFolder() + QStringLiteral("/StyleList.json");
+    removeSetAside(path);
+    if (!writeBytes(path, bytes)) {
+        return;
+    }
+    for (const ZVSubtitleStylePresetModelPtr& preset : ZVSubtitleStyleManager::sharedManager().getStyleDataFromPresetJson()) {
+        if (preset->styleModel && preset->styleModel->style) {
+            preset->styleModel->style->toJson();
+        }
+    }
+}
+
+// One subtitle piece (a preset file, or a piece of a template) of each kind.
+inline void subtitlePiece(const QByteArray& bytes) {
+    const auto doc = zv::json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!doc) {
+        return;
+    }
+    ZVSubtitleTextModel text;
+    text.setValuesFromJson(*doc);
+    text.toJson();
+    ZVSubtitleColorModel colour;
+    colour.setValuesFromJson(*doc);
+    ZVSubtitleImageModel image;
+    image.setValuesFromJson(*doc);
+    ZVSubtitleVideoModel video;
+    video.setValuesFromJson(*doc);
+    ZVSubtitleBackModel back;
+    back.setValuesFromJson(*doc);
+}
+
+// A text template's description file.
+inline void textTemplate(const QByteArray& bytes) {
+    const auto doc = zv::json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!doc) {
+        return;
+    }
+    const ZVSubtitleModel model = ZVSubtitleModel::fromJson(*doc);
+    for (const auto& piece : model.text) {
+        piece->toJson();
     }
 }
 

@@ -1,6 +1,7 @@
 // What a user meets when a file the editor keeps for them is damaged: the list of their own music
-// for text to speech, cut short, comes up empty with a sentence saying where the damaged list is
-// kept, and closing the picker (which writes the list) leaves that copy as it was.
+// for text to speech, cut short, comes up with what could be read and a sentence saying where the
+// damaged list is kept, and closing the picker (which writes the list) leaves that copy as it was.
+// And when the editor is killed while it makes speech, the next start finds nothing cut off.
 #include "journey/journey_fixture.h"
 
 #include <QDir>
@@ -11,9 +12,26 @@ using journey::Found;
 
 namespace {
 
-QString localMusicList() {
+QString cacheFolder(const QString& relative) {
     const QString cache = qEnvironmentVariable("XDG_CACHE_HOME", QDir::home().filePath(QStringLiteral(".cache")));
-    return cache + QStringLiteral("/zvedit/TextToAudio/LocalMusic.json");
+    return cache + QStringLiteral("/zvedit/") + relative;
+}
+
+QString localMusicList() {
+    return cacheFolder(QStringLiteral("TextToAudio/LocalMusic.json"));
+}
+
+void removeSetAside(const QString& path) {
+    for (const QString& name : QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".bad*"})) {
+        QFile::remove(QFileInfo(path).absolutePath() + QLatin1Char('/') + name);
+    }
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QByteArray readAll(const QString& path) {
@@ -29,16 +47,9 @@ TEST_F(Journey, ADamagedOwnMusicListIsKeptAsideAndTheUserTold) {
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
     // The user's list, cut short (as by a full disk or a crash of some other program).
     const QString list = localMusicList();
-    for (const QString& name : QDir(QFileInfo(list).absolutePath()).entryList({QStringLiteral("LocalMusic.json.bad*")})) {
-        QFile::remove(QFileInfo(list).absolutePath() + QLatin1Char('/') + name);
-    }
+    removeSetAside(list);
     const QByteArray damaged = R"([{"name": "wedding.mp3", "localUrl": "/home/u/wedding.mp3"}, {"name": "ho)";
-    QDir().mkpath(QFileInfo(list).absolutePath());
-    {
-        QFile f(list);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(damaged), damaged.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeAll(list, damaged));
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_tts")));
     ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("ZVTTSMainWindowController")).has_value(); }))
@@ -58,12 +69,65 @@ TEST_F(Journey, ADamagedOwnMusicListIsKeptAsideAndTheUserTold) {
                message->text().contains(QStringLiteral("LocalMusic.json.bad"));
     }, 10000)) << (message ? message->text().toStdString() : std::string("no message"));
     ASSERT_TRUE(message);
-    EXPECT_FALSE(s.widget(QStringLiteral("ttsLocalMusicUse_0"))) << "entries shown from a damaged list";
+    // The entry before the cut is still there; the one cut off is not.
+    const std::optional<Found> row = s.widget(QStringLiteral("ttsLocalMusicRow_0"));
+    EXPECT_TRUE(row && s.widget(QStringLiteral("ZVLabel"), {.text = QStringLiteral("wedding.mp3"), .in = row->rect()}))
+        << "the entry that could be read is not listed";
+    EXPECT_FALSE(s.widget(QStringLiteral("ttsLocalMusicUse_1"))) << "an entry shown from the part cut off";
     s.screenshot(QStringLiteral("tts-local-music-damaged"), picker->rect());
 
     ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
-    // The picker wrote its (empty) list as it went; the user's damaged one is kept whole beside it.
+    // The picker wrote what it read as it went; the user's damaged list is kept whole beside it.
     EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVTTSMusicWindowController")); }, 5000));
     EXPECT_EQ(readAll(list + QStringLiteral(".bad")), damaged);
+    EXPECT_TRUE(readAll(list).contains("wedding.mp3"));
     QFile::remove(list + QStringLiteral(".bad"));
+}
+
+// The editor killed while it makes speech: nothing cut off stands under a speech file's name, and
+// the next start removes what the killed run was writing.
+TEST_F(Journey, SpeechKilledWhileItIsMadeLeavesNothingCutOff) {
+    ensureEditor();
+    ASSERT_NO_FATAL_FAILURE(ensureClipOnMainTrack());
+    ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
+    const QString folder = cacheFolder(QStringLiteral("TextToAudio/TempAudio"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_tts")));
+    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("ZVTTSMainWindowController")).has_value(); }))
+        << "no text-to-speech window from the toolbar. " << s.deathReason().toStdString();
+    ASSERT_TRUE(s.waitWidget(QStringLiteral("ttsTransformButton")));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsContentTextView")));
+    s.key(QStringLiteral("ctrl+a"));
+    s.type(QStringLiteral("One two three four five six seven eight nine ten. ").repeated(8));
+    ASSERT_TRUE(s.clickWidget(QStringLiteral("ttsTransformButton")));
+
+    // Killed as soon as the speech has bytes on the disk, under whatever name.
+    bool caught = false;
+    s.tryFor([&] {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (f.size() > 0) {
+                s.killEditor();
+                caught = true;
+            }
+        }
+        return caught;
+    }, 30000);
+    ASSERT_TRUE(caught) << "the speech was never written. " << s.deathReason().toStdString();
+    const auto leftovers = [&] {
+        return QDir(folder).entryList({QStringLiteral(".zvedit-tmp-*")}, QDir::Files | QDir::Hidden);
+    };
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
+        EXPECT_GT(f.size(), 0) << f.fileName().toStdString() << " is empty at its name";
+        EXPECT_TRUE(journey::probe(f.filePath()).contains(QStringLiteral("codec_type=audio")))
+            << f.fileName().toStdString() << " is not whole";
+    }
+    const int left = int(leftovers().size());
+
+    s.startEditor();
+    EXPECT_TRUE(s.waitFor([&] { return leftovers().isEmpty(); }, 20000))
+        << left << " left by the killed run, still there: " << leftovers().join(' ').toStdString();
+    ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("WelcomeWindowController")).has_value() ||
+                                       s.window(QStringLiteral("MainWindowController")).has_value(); }, 20000))
+        << "the editor did not come back. " << s.deathReason().toStdString();
 }

@@ -60,6 +60,18 @@ QStringList titles(const std::vector<ZVGraphicButton*>& buttons) {
 using speechtest::whenModal;
 
 // The local list is read off the main thread: a panel's entries are there once it has been read.
+// Stops the watchdog and checks the turns it recorded: none spent 50 ms of the main thread's
+// processor time (waiting for a core on a busy machine is not held against it).
+void expectNoTurnOver50msOnTheProcessor() {
+    namespace W = zv::MainTurnWatchdog;
+    const std::vector<W::LongTurn> turns = W::longTurns();
+    W::install(0);
+    for (const W::LongTurn& turn : turns) {
+        EXPECT_LT(turn.cpuMs, 50) << "a main-thread turn of " << turn.ms << " ms (" << turn.cpuMs
+                                  << " ms on the processor): " << turn.what.toStdString();
+    }
+}
+
 void waitUntilRead(ZVTTSMusicLocalView* view) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !view->isLoading(); }, 60000)) << "the list never read";
@@ -438,8 +450,10 @@ TEST_F(TTSLocalMusic, ADamagedListIsSetAsideAndTheUserToldNeverWipedByTheEmptyOn
         utf16 += c;
         utf16 += '\0';
     }
-    const QByteArray damaged[] = {good.left(good.size() - 9), R"({"name": "a.mp3"})", utf16};
-    for (const QByteArray& bytes : damaged) {
+    // What can still be read goes on: the entries before the cut, the whole of a UTF-16 list.
+    const std::pair<QByteArray, size_t> damaged[] = {
+        {good.left(good.size() - 9), 1}, {R"({"name": "a.mp3"})", 0}, {utf16, 2}};
+    for (const auto& [bytes, readable] : damaged) {
         SCOPED_TRACE(bytes.left(20).toStdString());
         for (const QString& name : QDir(QString::fromStdString(dir.path())).entryList({QStringLiteral("LocalMusic.json*")})) {
             QFile::remove(file(name.toUtf8().constData()));
@@ -452,11 +466,12 @@ TEST_F(TTSLocalMusic, ADamagedListIsSetAsideAndTheUserToldNeverWipedByTheEmptyOn
             ZVTTSMusicLocalView view(nullptr, listPath);
             view.resize(864, 511);
             waitUntilRead(&view);
-            EXPECT_TRUE(view.dataSourceArray().empty());
+            EXPECT_EQ(view.dataSourceArray().size(), readable);
             EXPECT_TRUE(view.listProblem().contains(QStringLiteral("LocalMusic.json.bad"))) << view.listProblem().toStdString();
             EXPECT_EQ(view.messageLabel()->stringValue(), view.listProblem());
-        } // the panel writes its (empty) list as it goes
+        } // the panel writes what it read as it goes
         ZVTTSMusicLocalView::waitForWrites();
+        EXPECT_EQ(ZVTTSMusicLocalView::readList(listPath).size(), readable);
         QFile aside(listPath + QStringLiteral(".bad"));
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
         EXPECT_EQ(aside.readAll(), bytes);
@@ -569,18 +584,61 @@ TEST_F(TTSLocalMusic, AHundredThousandEntriesLoadWithoutHoldingTheMainThread) {
     };
     EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return lastShown() == QStringLiteral("added while reading.mp3"); }, 20000))
         << lastShown().toStdString();
-    const std::vector<W::LongTurn> turns = W::longTurns();
     stopWatching.dismiss();
-    W::install(0);
-    for (const W::LongTurn& turn : turns) {
-        EXPECT_LT(turn.cpuMs, 50) << "a main-thread turn of " << turn.ms << " ms (" << turn.cpuMs
-                                  << " ms on the processor): " << turn.what.toStdString();
-    }
+    expectNoTurnOver50msOnTheProcessor();
     ASSERT_EQ(view->dataSourceArray().size(), size_t(kCount) + 1);
     EXPECT_EQ(view->dataSourceArray()[kCount - 1]->name, QStringLiteral("song %1.mp3").arg(kCount - 1));
     EXPECT_EQ(view->messageLabel()->stringValue(), localizedString(QStringLiteral("ZVTTSMusicLocalView_messageString")));
     view.reset();
     EXPECT_EQ(ZVTTSMusicLocalView::readList(listPath).size(), size_t(kCount) + 1);
+}
+
+// Closing the picker writes the list of the user's own music; with a hundred thousand entries no
+// close holds a turn of the main thread for 50 ms of its processor time (the file's text is made
+// on a queue), and what is written is the whole list with the change made.
+TEST_F(TTSLocalMusic, ClosingThePickerWithAHundredThousandEntriesDoesNotHoldTheMainThread) {
+    constexpr int kCount = 100000;
+    {
+        std::vector<ZVTTSMusicPtr> many;
+        for (int i = 0; i < kCount; ++i) {
+            auto m = std::make_shared<ZVTTSMusicModel>();
+            m->name = QStringLiteral("song %1.mp3").arg(i);
+            m->localUrl = QStringLiteral("/home/someone/Music/Collected over the years/song %1.mp3").arg(i);
+            m->musicId = QStringLiteral("local-%1").arg(i);
+            m->duration = QStringLiteral("00:03:21");
+            m->iconString = QStringLiteral("tts_local_icon_nomal");
+            m->isLocal = true;
+            many.push_back(m);
+        }
+        ASSERT_TRUE(ZVTTSMusicLocalView::writeList(many, listPath));
+    }
+    ZVTTSMusicWindowController window(nullptr, listPath);
+    ZVTTSMusicLocalView* local = window.viewController()->localMuiscView();
+    window.show();
+    waitUntilRead(local);
+    ASSERT_EQ(local->dataSourceArray().size(), size_t(kCount));
+    namespace W = zv::MainTurnWatchdog;
+    W::install(50);
+    W::clear();
+    auto stopWatching = qScopeGuard([] { W::install(0); });
+    for (int close = 0; close < 3; ++close) {
+        zv::Dispatch::main([&] { window.hide(); });
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !window.isVisible(); }, 10000));
+        if (close == 1) {
+            local->dataSourceArray()[7]->volume = 0.4; // as the speech window sets it between closes
+        }
+        zv::Dispatch::main([&] { window.show(); });
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return window.isVisible(); }, 10000));
+    }
+    ZVTTSMusicLocalView::waitForWrites();
+    QCoreApplication::processEvents();
+    stopWatching.dismiss();
+    expectNoTurnOver50msOnTheProcessor();
+    const auto written = ZVTTSMusicLocalView::readList(listPath);
+    ASSERT_EQ(written.size(), size_t(kCount));
+    EXPECT_DOUBLE_EQ(written[7]->volume, 0.4);
+    EXPECT_EQ(written[kCount - 1]->name, QStringLiteral("song %1.mp3").arg(kCount - 1));
+    window.hide();
 }
 
 // The list file is never written from a list not yet read, and a panel opened as another closes
