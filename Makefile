@@ -68,10 +68,11 @@ LOCALE_SUITES ?= platform_test_storage|data_test_project_file|data_test_project_
 test-locale: build
 	ZV_COMMA_LOCALE=1 bash scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '$(LOCALE_SUITES)'
 
-# The libFuzzer targets (project reader, settings, recent list and covers, catalogue replies, local-media
-# index), built with clang, every library instrumented for coverage and checked with ASan and
-# UBSan, and run on their seeds for FUZZ_SECONDS in all (the project reader gets a third, the
-# others share the rest). Corpus and working files stay in the build tree.
+# The libFuzzer targets (project reader, settings, recent list and covers, catalogue replies,
+# local-media index, own-music list, style presets, subtitle pieces, text templates), built with
+# clang, every library instrumented for coverage and checked with ASan and UBSan, and run on their
+# seeds for FUZZ_SECONDS in all (the project reader gets a third, the others share the rest).
+# Corpus and working files stay in the build tree.
 # Line tables are all a crash report needs, and cost a fraction of full debug information to build.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -89,7 +90,7 @@ fuzz: deps
 	  $(BUILD_FUZZ)/tests/fuzz/fuzz_project_reader -max_total_time=$$(( $(FUZZ_SECONDS) / 3 )) -timeout=10 \
 	    -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus/project && \
 	  for input in $(FUZZ_INPUTS); do \
-	    $(BUILD_FUZZ)/tests/fuzz/fuzz_$$input -max_total_time=$$(( $(FUZZ_SECONDS) * 2 / 3 / 5 )) -timeout=10 \
+	    $(BUILD_FUZZ)/tests/fuzz/fuzz_$$input -max_total_time=$$(( $(FUZZ_SECONDS) * 2 / 3 / $(words $(FUZZ_INPUTS)) )) -timeout=10 \
 	      -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus/$$input || exit 1; \
 	  done'
 
