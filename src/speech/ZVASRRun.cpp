@@ -4,11 +4,11 @@
 #include "data/ZVEditViewManager.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
-#include "data/ZVSubtitlePicture.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "kit/ZVHintView.h"
 #include "platform/Dispatch.h"
 #include "speech/ZVTTSRun.h"
+#include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
@@ -180,8 +180,9 @@ ZVTrackMaterialView* ZVASRRun::addTextToSubtitleTrack(ZVTrackContent* content, c
         piece = std::make_shared<ZVSubtitleTextModel>();
     }
     piece->setTextContent(sentence.textContent);
+    // Every line's box fits its own text, as a typed one's does (the style's box fits its sample).
     const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
-    piece->setFilePath(ZVSubtitlePicture::convertSubtitleText(*piece, frame));
+    ZVSubtitleToPicture::drawFittingBoxToText(*piece, frame, ZVSubtitleToPicture::projectRatio(frame));
     clip->setSubtitleArray({piece});
     clip->setName(sentence.textContent);
     return content->addMaterialViewWithSeekTime(clip, sentence.startTime);
