@@ -410,6 +410,32 @@ TEST_F(StyleViews, PositionResetStaysDoneWhenTheCaptionIsShownAgain) {
     }
 }
 
+// A typed centre, negative or not, is the centre shown after each commit and after each showing of
+// the caption that follows it (as every redraw does), however often the edit ends again.
+TEST_F(StyleViews, TypedPositionsStayAsTypedOverCommitsAndRedraws) {
+    ZVSubtitleStyleSettingView panel;
+    panel.resize(300, 400);
+    panel.show();
+    auto model = std::make_shared<ZVSubtitleTextModel>();
+    model->setRtShow(makeSlideRect(0.25f, 0.75f, 0.75f, 1.0f));
+    panel.setTextModel(model);
+    ZVSubtitleStylePositionView* pos = panel.positionView();
+    for (ZVSubtitleStyleInputView* input : {pos->xInputView(), pos->yInputView()}) {
+        const bool x = input == pos->xInputView();
+        for (qint64 typed : {-5, -1, -250, 0, 1, 3, 7, 333, 961}) {
+            SCOPED_TRACE((x ? "X " : "Y ") + std::to_string(typed));
+            typeInto(input->inputTextField(), QString::number(typed));
+            QTest::keyClick(input->inputTextField(), Qt::Key_Return);
+            for (int commit = 0; commit < 3; ++commit) {
+                panel.setTextModel(model);
+                EXPECT_EQ(x ? pos->xValue() : pos->yValue(), typed) << "after commit " << commit;
+                EXPECT_EQ(input->inputTextField()->text(), QString::number(typed)) << "after commit " << commit;
+                input->controlTextDidEndEditing(); // the edit ends again: a click elsewhere
+            }
+        }
+    }
+}
+
 // A short tab (a small screen): the settings column ends above the buttons, its rows stay in its
 // width and it scrolls to its last row.
 TEST_F(StyleViews, TheSettingsColumnScrollsInAShortTab) {
