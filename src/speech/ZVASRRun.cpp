@@ -193,12 +193,24 @@ void ZVASRRun::asrAction(ZVTrackContent* content, QWidget* parent) {
     ZVTrackMaterialModelPtr clip = selected ? selected->materialModel() : nullptr;
     // The kind of each row, by its first clip: the track chooser offers only the kinds there are.
     QSet<quint64> rowKinds;
+    bool anySpeech = false;
     if (content) {
         for (const auto& cells : std::as_const(*content->materialViewDic())) {
             if (!cells.isEmpty() && cells.first()->materialModel()) {
                 rowKinds.insert(cells.first()->materialModel()->materialType());
             }
+            for (ZVTrackMaterialView* cell : cells) {
+                anySpeech = anySpeech || (cell->materialModel() &&
+                                          trackChoiceTakes(ASRTrackChoiceAll, cell->materialModel()->materialType()));
+            }
         }
+    }
+    if (!anySpeech) {
+        // Nothing on the timeline could hold speech: say so rather than ask for a language.
+        if (QWidget* window = parent ? parent : (content ? content->window() : nullptr)) {
+            ZVHintView::showHint(localizedString(QStringLiteral("ASRLanguageWindow_noClips")), window);
+        }
+        return;
     }
     ZVASRLanguageWindowController dialog(!clip, rowKinds, parent ? parent : ZVModal::defaultParent());
     if (ZVModal::run(&dialog) != QDialog::Accepted || !content) {

@@ -11,9 +11,13 @@
 
 #include "kit/ZVButton.h"
 #include "kit/ZVGraphicButton.h"
+#include "kit/ZVHintView.h"
+#include "kit/ZVLabel.h"
 #include "platform/Dispatch.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 #include <QFile>
 
@@ -221,6 +225,46 @@ TEST_F(ASRRunOnTimeline, ARecordingAtTenSecondsBecomesSubtitlesFromTenSeconds) {
     EXPECT_CONSISTENT();
 }
 
+// With nothing on the timeline that could hold speech (empty, or subtitles alone), the command says
+// so at once instead of asking for a language; with a clip of sound it asks.
+TEST_F(ASRRunOnTimeline, WithNoClipOfSoundTheCommandSaysSoAndAsksNothing) {
+    QWidget window;
+    window.resize(800, 400);
+    auto hintsSaying = [&](const QString& key) {
+        int n = 0;
+        for (ZVHintView* h : window.findChildren<ZVHintView*>()) {
+            n += h->hintLabel()->stringValue() == localizedString(key) ? 1 : 0;
+        }
+        return n;
+    };
+    // A dialog that opens is recorded and closed, so that the test cannot hang on it.
+    auto run = [&] {
+        bool asked = false;
+        zv::Dispatch::after(200, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        ZVASRRun::asrAction(content.get(), &window);
+        QTest::qWait(300);
+        return asked;
+    };
+    EXPECT_FALSE(run()) << "a language was asked for an empty timeline";
+    EXPECT_EQ(hintsSaying(QStringLiteral("ASRLanguageWindow_noClips")), 1);
+    ZVTrackMaterialView* subtitle =
+        ZVASRRun::addTextToSubtitleTrack(content.get(), {QStringLiteral("hello"), 1.0, 1.5});
+    ASSERT_TRUE(subtitle);
+    selectOnly({subtitle});
+    EXPECT_FALSE(run()) << "subtitles alone hold no speech, selected or not";
+    EXPECT_EQ(hintsSaying(QStringLiteral("ASRLanguageWindow_noClips")), 2);
+    ASSERT_TRUE(content->addMaterialViewWithSeekTime(
+        tltest::clip(MaterialTypeVoice, 2.0, QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw")), 4.0));
+    selectOnly({subtitle});
+    EXPECT_TRUE(run()) << "a clip of sound: the language is asked";
+    EXPECT_EQ(hintsSaying(QStringLiteral("ASRLanguageWindow_noClips")), 2);
+}
+
 TEST_F(ASRRunOnTimeline, ALanguageWithoutModelIsRefusedAndAddsNothing) {
     if (!ZVASRTool::modelFolderForLocale(QStringLiteral("ko")).isEmpty()) {
         GTEST_SKIP() << "a Korean model is installed here";
@@ -301,6 +345,18 @@ TEST(ASRDialog, LanguageListAndTrackChooser) {
             EXPECT_EQ(buttons[3]->buttonState(), unsigned(ButtonStateSelected));
             chooser->selectTrackAction(buttons[0]); // not offered: nothing changes
             EXPECT_EQ(chooser->trackSelectedIndex(), ASRTrackChoiceAll);
+            // The switch's caption is shown whole, and the switch stands clear of it; the window
+            // offers its close button alone.
+            const QString caption = chooser->clearlabel()->stringValue();
+            EXPECT_EQ(chooser->clearlabel()->displayedLines().join(QString()).remove(QLatin1Char(' ')),
+                      QString(caption).remove(QLatin1Char(' ')))
+                << "the caption is cut";
+            EXPECT_FALSE(chooser->clearlabel()->geometry().intersects(chooser->switchbutton()->geometry()));
+            EXPECT_LE(chooser->switchbutton()->geometry().right(), 200 - 1);
+            const Qt::WindowFlags flags = d.windowFlags();
+            EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint) &&
+                        !flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint))
+                << "the window offers more than its close button";
             d.grab().save(zvtest::screenshotPath(QStringLiteral("asr-tracks-%1.png").arg(tag)));
             // The close button goes back to the list, the language kept; OK builds a new chooser.
             d.close();
