@@ -5,6 +5,7 @@
 #include "data/ZVProjectManager.h"
 #include "kit/ZVButtonState.h"
 #include "kit/ZVGraphicButton.h"
+#include "kit/ZVLabel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "support/test_paths.h"
@@ -408,6 +409,25 @@ TEST_F(StyleViews, PositionResetStaysDoneWhenTheCaptionIsShownAgain) {
         EXPECT_EQ(pos->yValue(), pos->yDefaultValue()) << frame.width() << "x" << frame.height();
         EXPECT_TRUE(pos->resetButton()->isHidden()) << frame.width() << "x" << frame.height();
     }
+}
+
+// The shadow switch carries its caption in both languages, through a resize and a click.
+TEST_F(StyleViews, TheShadowSwitchIsCaptioned) {
+    for (unsigned language : {unsigned(ZVLanguageTypeEnglish), unsigned(ZVLanguageTypeChinese)}) {
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
+        ZVSubtitleStyleSettingView panel;
+        panel.resize(300, 400);
+        panel.show();
+        panel.resize(340, 420);
+        click(panel.shadowButton());
+        const QString title = localizedString(QStringLiteral("ShadowButton.title"));
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(panel.shadowButton()->titleLabel()->stringValue(), title) << language;
+        EXPECT_TRUE(panel.shadowButton()->titleLabel()->isVisible()) << language;
+        EXPECT_GT(panel.shadowButton()->titleLabel()->width(), 10) << language;
+        panel.grab().save(zvtest::screenshotPath(QStringLiteral("subtitle-style-settings-%1.png").arg(language)));
+    }
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
 }
 
 // A typed centre, negative or not, is the centre shown after each commit and after each showing of
