@@ -121,6 +121,8 @@ ZVGraphicButton::Layout ZVGraphicButton::layoutFor(const QSizeF& frameSize, cons
 }
 
 void ZVGraphicButton::setTitleString(const QString& title, const QPixmap& image) {
+    // Kept for every later layout (a resize, a change of state): else the next one drops the title.
+    titleString_ = title;
     const QSizeF imageSize = image.isNull() ? QSizeF() : image.deviceIndependentSize();
     const Layout l = layoutFor(QSizeF(size()), edgeInset_, graphicAlignment_, imageAlignment_, graphicInterval_, title,
                                titleFontSize_, imageSize, width_);

@@ -37,7 +37,8 @@ public:
                             unsigned imageAlignment, double graphicInterval, const QString& title, double titleFontSize,
                             const QSizeF& imageSize, const ZVTextMeasure::WidthFunction& width);
 
-    // Lays out picture and title for this title and picture, then re-applies the state's look.
+    // Takes the title, lays out picture and title for it and this picture, then re-applies the
+    // state's look.
     void setTitleString(const QString& title, const QPixmap& image);
 
     bool mouseDown() const { return mouseDown_; }

@@ -66,6 +66,11 @@ int run(QDialog* dialog, const std::function<void()>& onOk) {
     return result;
 }
 
+void keepOnlyCloseButton(QWidget* window) {
+    // Without CustomizeWindowHint the window manager is offered every function of a window.
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
 bool stopModal(QWidget* view, int result) {
     for (QWidget* w = view; w; w = w->parentWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(w)) {

@@ -44,6 +44,9 @@ int run(QDialog* dialog, const std::function<void()>& onOk = {});
 // The window a dialog should be modal to when its caller names none.
 QWidget* defaultParent();
 
+// Gives a dialog's window a title bar with the close button alone (no minimise or maximise).
+void keepOnlyCloseButton(QWidget* window);
+
 // Ends the modal loop of the dialog that holds `view` with `result`; false when `view` is in none.
 bool stopModal(QWidget* view, int result);
 

@@ -1,5 +1,7 @@
 #include "shell/ZVTestProbe.h"
 
+#include "data/VEVirualVideo.h"
+#include "data/ZVSubtitleBaseModel.h"
 #include "kit/CustomBtn.h"
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVTextFieldBase.h"
@@ -82,6 +84,17 @@ QJsonObject describe(const QWidget* w) {
         o[QStringLiteral("clipLabel")] = label->stringValue();
         o[QStringLiteral("clipLength")] = cell->materialModel()->timelineLength();
         o[QStringLiteral("clipSelected")] = cell->selected() != 0;
+        // A caption's box in frame pixels and its text picture's proportions: a box of other
+        // proportions draws the text squeezed or stretched.
+        const auto& pieces = cell->materialModel()->subtitleArray();
+        const auto* text = pieces.empty() ? nullptr : dynamic_cast<const ZVSubtitleTextModel*>(pieces.front().get());
+        const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
+        if (text && frame.width() > 0 && frame.height() > 0) {
+            const SLIDE_RECT r = text->rtShow();
+            o[QStringLiteral("captionBoxWidth")] = (double(r.right) - r.left) * frame.width();
+            o[QStringLiteral("captionBoxHeight")] = (double(r.bottom) - r.top) * frame.height();
+            o[QStringLiteral("captionTextAspect")] = text->aspectRatio();
+        }
     }
     // Whether a kit label shows its whole text (a cut one ends in an ellipsis).
     if (const auto* f = dynamic_cast<const ZVTextFieldBase*>(w); f && !f->stringValue().isEmpty()) {

@@ -83,16 +83,15 @@ QString ZVASRLanguageEnum::stringFromASRLanguageType(qint64 type) {
 }
 
 QString ZVASRLanguageEnum::textFromASRLanguageType(qint64 type) {
-    static const char* const kKeys[] = {"ASRLanguageText_zh_Hans",  "ASRLanguageText_zh_Hant",
-                                        "ASRLanguageText_english",  "ASRLanguageText_japanese",
-                                        "ASRLanguageText_spanish",  "ASRLanguageText_korean"};
+    static const char* const kKeys[] = {"ASRLanguageText_zh_Hans", "ASRLanguageText_zh_Hant",
+                                        "ASRLanguageText_english", "ASRLanguageText_japanese",
+                                        "ASRLanguageText_spanish", "ASRLanguageText_korean"};
     return localizedString(QString::fromLatin1(type >= 0 && type < 6 ? kKeys[type] : kKeys[0]));
 }
 
 // ---- the track chooser ----------------------------------------------------------------------------
 
-ZVASRTrackView::ZVASRTrackView(const QSet<quint64>& rowKinds, QWidget* parent)
-    : QWidget(parent), rowKinds_(rowKinds) {
+ZVASRTrackView::ZVASRTrackView(const QSet<quint64>& rowKinds, QWidget* parent) : QWidget(parent), rowKinds_(rowKinds) {
     setObjectName(QStringLiteral("asrTrackView"));
     zv::NotificationCenter::defaultCenter().addObserver(this, zv::Notification::ChangeLanguageNotification,
                                                         [this](const zv::NotificationEvent&) { ChangeLoanguage(); });
@@ -124,23 +123,28 @@ ZVASRTrackView::ZVASRTrackView(const QSet<quint64>& rowKinds, QWidget* parent)
     ZVViewFrame::setBackgroundColor(line, kTextGrey);
     line->setGeometry(20, kPanelHeight - 87 - 1, 160, 1);
 
+    // The caption takes the room left of the switch, on two lines where one is too short for it
+    // (the English one), and the switch stands clear of it at the panel's right margin.
+    constexpr int kSwitchWidth = 36, kSwitchHeight = 20, kMargin = 20, kGap = 8;
+    const int switchX = kPanelWidth - kMargin - kSwitchWidth;
     clearlabel_ = new ZVLabel(customView_);
     clearlabel_->setObjectName(QStringLiteral("asrClearLabel"));
     clearlabel_->setTextColor(Qt::white);
     clearlabel_->setFont(ZVTextMeasure::systemFont(12));
     clearlabel_->setAlignment(ZVTextFieldBase::AlignLeft);
-    clearlabel_->setMaximumNumberOfLines(1);
-    clearlabel_->setGeometry(20, kPanelHeight - 47 - 35, 120, 35);
+    clearlabel_->setMaximumNumberOfLines(2);
+    clearlabel_->setGeometry(kMargin, kPanelHeight - 47 - 35, switchX - kGap - kMargin, 35);
 
     switchbutton_ = new ZVGraphicButton(customView_);
     switchbutton_->setObjectName(QStringLiteral("asrClearSwitch"));
-    for (auto set : {&ZVGraphicButton::setNormalImage, &ZVGraphicButton::setHoverImage,
-                     &ZVGraphicButton::setHighlightImage}) {
+    for (auto set :
+         {&ZVGraphicButton::setNormalImage, &ZVGraphicButton::setHoverImage, &ZVGraphicButton::setHighlightImage}) {
         (switchbutton_->*set)(switchPicture(false));
     }
     switchbutton_->setSelectedImage(switchPicture(true));
     // Beside the caption, level with its middle.
-    switchbutton_->setGeometry(clearlabel_->geometry().right() + 1 - 10, kPanelHeight - (47 + 7) - 20, 50, 20);
+    switchbutton_->setGeometry(switchX, clearlabel_->geometry().center().y() - kSwitchHeight / 2, kSwitchWidth,
+                               kSwitchHeight);
     switchbutton_->setAction([this](ZVGraphicButton*) { switchbuttonAction(); });
 
     startButton_ = ZVModal::makeButton(customView_, QString(), ZVModal::kDoneButtonLook);
@@ -261,6 +265,7 @@ ZVASRLanguageWindowController::ZVASRLanguageWindowController(bool isNotSelecedTr
                                                              QWidget* parent)
     : ZVModalDialog(parent), isNotSelecedTrack_(isNotSelecedTrack), rowKinds_(rowKinds) {
     setObjectName(QStringLiteral("ZVASRLanguageWindowController"));
+    ZVModal::keepOnlyCloseButton(this);
     setWindowTitle(localizedString(QStringLiteral("ASRLanguageWindow_asrTitle")));
     viewController_ = new ZVASRLanguageViewController(this);
     resize(kListWidth, kListHeight);

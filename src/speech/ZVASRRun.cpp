@@ -4,11 +4,11 @@
 #include "data/ZVEditViewManager.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
-#include "data/ZVSubtitlePicture.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "kit/ZVHintView.h"
 #include "platform/Dispatch.h"
 #include "speech/ZVTTSRun.h"
+#include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackMaterialView.h"
@@ -180,8 +180,9 @@ ZVTrackMaterialView* ZVASRRun::addTextToSubtitleTrack(ZVTrackContent* content, c
         piece = std::make_shared<ZVSubtitleTextModel>();
     }
     piece->setTextContent(sentence.textContent);
+    // Every line's box fits its own text, as a typed one's does (the style's box fits its sample).
     const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
-    piece->setFilePath(ZVSubtitlePicture::convertSubtitleText(*piece, frame));
+    ZVSubtitleToPicture::drawFittingBoxToText(*piece, frame, ZVSubtitleToPicture::projectRatio(frame));
     clip->setSubtitleArray({piece});
     clip->setName(sentence.textContent);
     return content->addMaterialViewWithSeekTime(clip, sentence.startTime);
@@ -192,12 +193,24 @@ void ZVASRRun::asrAction(ZVTrackContent* content, QWidget* parent) {
     ZVTrackMaterialModelPtr clip = selected ? selected->materialModel() : nullptr;
     // The kind of each row, by its first clip: the track chooser offers only the kinds there are.
     QSet<quint64> rowKinds;
+    bool anySpeech = false;
     if (content) {
         for (const auto& cells : std::as_const(*content->materialViewDic())) {
             if (!cells.isEmpty() && cells.first()->materialModel()) {
                 rowKinds.insert(cells.first()->materialModel()->materialType());
             }
+            for (ZVTrackMaterialView* cell : cells) {
+                anySpeech = anySpeech || (cell->materialModel() &&
+                                          trackChoiceTakes(ASRTrackChoiceAll, cell->materialModel()->materialType()));
+            }
         }
+    }
+    if (!anySpeech) {
+        // Nothing on the timeline could hold speech: say so rather than ask for a language.
+        if (QWidget* window = parent ? parent : (content ? content->window() : nullptr)) {
+            ZVHintView::showHint(localizedString(QStringLiteral("ASRLanguageWindow_noClips")), window);
+        }
+        return;
     }
     ZVASRLanguageWindowController dialog(!clip, rowKinds, parent ? parent : ZVModal::defaultParent());
     if (ZVModal::run(&dialog) != QDialog::Accepted || !content) {

@@ -302,22 +302,19 @@ bool ZVAudioRecordManager::switchRecordType(int type) {
 
 void ZVAudioRecordManager::captured(const Capture* from, const uint8_t* planar, int size, double level) {
     const int frames = size / (kChannels * 4);
-    if (!takeRunning_) {
-        encodeManager_->encoderPushAudio(planar, size); // taken by no take
-    } else if (from == takeCapture_.load()) {
-        // A stopped take takes the sound up to its length, the rest of the buffer is left out.
-        const qint64 wanted = takeFramesWanted_.load();
-        const int take = wanted < 0 ? frames : int(std::clamp<qint64>(wanted - takeFrames_.load(), 0, frames));
-        if (take == frames) {
-            encodeManager_->encoderPushAudio(planar, size);
-        } else if (take > 0) {
-            std::vector<uint8_t> head(size_t(take) * kChannels * 4);
+    {
+        // Only a running take's own capture feeds it. A source may hand its sound over late or
+        // ahead of time (a sink's monitor seconds at a time): the sound waits here and goes to the
+        // encoder only as far as the take has lasted, so a take never holds more than its time.
+        std::lock_guard lock(takeMutex_);
+        if (takeRunning_ && from == takeCapture_.load()) {
+            const auto* samples = reinterpret_cast<const int32_t*>(planar);
             for (int c = 0; c < kChannels; ++c) {
-                std::memcpy(head.data() + size_t(c) * take * 4, planar + size_t(c) * frames * 4, size_t(take) * 4);
+                waiting_[size_t(c)].insert(waiting_[size_t(c)].end(), samples + size_t(c) * frames,
+                                           samples + size_t(c + 1) * frames);
             }
-            encodeManager_->encoderPushAudio(head.data(), int(head.size()));
+            pushDueLocked();
         }
-        takeFrames_ += take;
     }
     std::shared_ptr<std::atomic<bool>> alive = alive_;
     zv::Dispatch::main(guard_, [this, alive, level] {
@@ -325,6 +322,32 @@ void ZVAudioRecordManager::captured(const Capture* from, const uint8_t* planar, 
             mDelegate_->audioRecordManagerRecordVolume(this, level);
         }
     });
+}
+
+void ZVAudioRecordManager::pushDueLocked() {
+    qint64 due = takeFramesWanted_;
+    if (due < 0) {
+        due = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - takeStarted_)
+                  .count() *
+              kRate / 1000000;
+    }
+    const qint64 n = std::min<qint64>(due - takeFrames_, qint64(waiting_[0].size()));
+    if (n > 0) {
+        std::vector<uint8_t> buffer(size_t(n) * kChannels * 4);
+        for (int c = 0; c < kChannels; ++c) {
+            std::memcpy(buffer.data() + size_t(c) * size_t(n) * 4, waiting_[size_t(c)].data(), size_t(n) * 4);
+            waiting_[size_t(c)].erase(waiting_[size_t(c)].begin(), waiting_[size_t(c)].begin() + n);
+        }
+        encodeManager_->encoderPushAudio(buffer.data(), int(buffer.size()));
+        takeFrames_ += n;
+    }
+    // Sound far ahead of the take is not kept for ever.
+    const size_t kept = size_t(kRate) * kMaxWaitingSeconds;
+    if (waiting_[0].size() > kept) {
+        for (auto& channel : waiting_) {
+            channel.erase(channel.begin(), channel.end() - ptrdiff_t(kept));
+        }
+    }
 }
 
 void ZVAudioRecordManager::retireCapture(const std::shared_ptr<Capture>& capture) {
@@ -370,15 +393,19 @@ bool ZVAudioRecordManager::startRecording() {
     enc.initHandle();
     enc.setOutputPath(partialPath_);
     enc.setUpAudioSettings();
-    takeStarted_ = std::chrono::steady_clock::now();
-    takeFrames_ = 0;
-    takeFramesWanted_ = -1;
-    takeCapture_ = capture_.get();
     if (!enc.startEncoderEncode()) {
         QFile::remove(partialPath_);
         partialPath_.clear();
         return false;
     }
+    std::lock_guard lock(takeMutex_);
+    takeStarted_ = std::chrono::steady_clock::now();
+    takeFrames_ = 0;
+    takeFramesWanted_ = -1;
+    for (auto& channel : waiting_) {
+        channel.clear();
+    }
+    takeCapture_ = capture_.get();
     takeRunning_ = true;
     return true;
 }
@@ -386,10 +413,12 @@ bool ZVAudioRecordManager::startRecording() {
 void ZVAudioRecordManager::markTakeEnd() {
     // The take lasts from its start to now: the sound of that time, part of which the server may
     // still hold (a sink's monitor hands it over seconds at a time), is waited for a while.
+    std::lock_guard lock(takeMutex_);
     const auto now = std::chrono::steady_clock::now();
     takeFramesWanted_ =
         std::chrono::duration_cast<std::chrono::microseconds>(now - takeStarted_).count() * kRate / 1000000;
     takeEndDeadline_ = now + std::chrono::milliseconds(kStopWaitMs);
+    pushDueLocked(); // sound that came ahead of time may complete the take at once
 }
 
 bool ZVAudioRecordManager::finishTake(const std::shared_ptr<Capture>& capture) {
@@ -399,8 +428,14 @@ bool ZVAudioRecordManager::finishTake(const std::shared_ptr<Capture>& capture) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    takeRunning_ = false;
-    takeCapture_ = nullptr;
+    {
+        std::lock_guard lock(takeMutex_);
+        takeRunning_ = false;
+        takeCapture_ = nullptr;
+        for (auto& channel : waiting_) {
+            channel.clear(); // sound after the take's end
+        }
+    }
     bool complete = encodeManager_->stopEncoderEncode();
     if (!partialPath_.isEmpty()) {
         const QString partial = std::exchange(partialPath_, QString());

@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // One capture source of the sound server: a microphone, or the monitor of an output (the
@@ -128,10 +130,18 @@ private:
     // The capture whose sound the take holds: another (a switch of sources while a stopped take
     // waits for its last sound) neither feeds nor counts for it.
     std::atomic<const Capture*> takeCapture_{nullptr};
+    // Held while a buffer is judged and pushed, and while a take starts or ends.
+    std::mutex takeMutex_;
+    // The running take's sound not yet due (planar, one list per channel), and the most kept.
+    std::array<std::vector<int32_t>, 2> waiting_;
+    static constexpr int kMaxWaitingSeconds = 10;
+    // Hands the encoder the waiting sound that the take's time so far (or its length, once
+    // stopped) holds; takeMutex_ held.
+    void pushDueLocked();
     std::shared_ptr<Capture> capture_;
     std::thread finisher_;
-    bool finishing_ = false;      // main thread: a stopped take is being finished
-    quint64 finishGeneration_ = 0; // main thread: which finisher is the latest
+    bool finishing_ = false;         // main thread: a stopped take is being finished
+    quint64 finishGeneration_ = 0;   // main thread: which finisher is the latest
     std::atomic<bool> hurry_{false}; // the manager goes: a take being finished waits no longer
     std::shared_ptr<std::atomic<bool>> alive_;
     zv::DispatchGuard guard_; // made on the main thread; the capture thread carries it back

@@ -84,7 +84,7 @@ void ApplySubtitleViewController::applyAtIndex(qsizetype index) {
     QPointer<ApplySubtitleViewController> self(this);
     // The copy is held by no one else yet: its picture is drawn off the main thread.
     zv::Dispatch::global([self, copy, frame, ratio, index] {
-        ZVAddSubtitleView::preparePiece(*copy, frame, ratio);
+        ZVSubtitleToPicture::drawFittingBoxToText(*copy, frame, ratio);
         zv::Dispatch::main([self, copy, index] {
             if (!self) {
                 return;

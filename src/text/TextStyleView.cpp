@@ -340,12 +340,9 @@ void TextStyleView::setTextModel(const std::shared_ptr<ZVSubtitleTextModel>& pie
     typeButtons_[0]->setChecked(isBold_);
     typeButtons_[1]->setChecked(isItalic_);
     typeButtons_[2]->setChecked(isUnderline_);
-    for (int i = 0; i < 3; ++i) {
-        alignmentButtons_[i]->setChecked(false);
-    }
     if (piece->textAlignment() <= 2) {
-        alignmentButtons_[int(piece->textAlignment())]->setChecked(true);
         selectBtnId_ = kAlignFirst + int(piece->textAlignment());
+        showAlignmentChoice(selectBtnId_);
     }
     alphaSlider_->setValue(int(std::lround(piece->alpha() * 100)));
     alphaTextField_->setText(QString::asprintf("%.f", piece->alpha() * 100));
@@ -373,8 +370,15 @@ void TextStyleView::refresFont() {
     typeButtons_[1]->setChecked(param_->italic());
     typeButtons_[2]->setChecked(param_->underline());
     selectBtnId_ = kAlignFirst + param_->alignmentType();
-    if (QToolButton* b = alignmentButton(selectBtnId_)) {
-        b->setChecked(true);
+    if (alignmentButton(selectBtnId_)) {
+        showAlignmentChoice(selectBtnId_);
+    }
+}
+
+void TextStyleView::showAlignmentChoice(int tag) {
+    // One alignment at a time, horizontal or vertical: the buttons show the choice alone.
+    for (int t = kAlignFirst; t <= kAlignLast; ++t) {
+        alignmentButton(t)->setChecked(t == tag);
     }
 }
 
@@ -409,18 +413,13 @@ void TextStyleView::alignmentAction(int tag) {
     const int current = selectBtnId_ == 0 ? kAlignFirst : selectBtnId_;
     if (tag == current) {
         // Still the choice: the button stays down.
-        if (QToolButton* b = alignmentButton(tag)) {
-            b->setChecked(true);
-        }
+        showAlignmentChoice(tag);
         return;
     }
-    if (QToolButton* b = alignmentButton(current)) {
-        b->setChecked(false);
-    }
+    showAlignmentChoice(tag);
     int alignmentType = 1;
     unsigned textAlignment = 0;
-    if (QToolButton* b = alignmentButton(tag)) {
-        b->setChecked(true);
+    if (alignmentButton(tag)) {
         alignmentType = tag - kAlignFirst;
         textAlignment = tag <= kAlignFirst + 2 ? unsigned(tag - kAlignFirst) : 0;
         if (param_) {

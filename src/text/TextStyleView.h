@@ -79,6 +79,8 @@ public:
     ZVStepper* sizeStepper() const { return sizeStepper_; }
     QToolButton* typeButton(int tag) const;
     QToolButton* alignmentButton(int tag) const;
+    // Shows `tag`'s alignment button as the one chosen (none for a tag of no button).
+    void showAlignmentChoice(int tag);
     QSlider* alphaSlider() const { return alphaSlider_; }
     QLineEdit* alphaTextField() const { return alphaTextField_; }
     QToolButton* alphaRefreshBtn() const { return alphaRefreshBtn_; }

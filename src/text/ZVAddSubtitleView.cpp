@@ -258,30 +258,12 @@ void ZVAddSubtitleView::showSelected() {
     styleView_->setTextModel(selectedTextModel());
 }
 
-void ZVAddSubtitleView::preparePiece(ZVSubtitleTextModel& piece, QSizeF frame, double ratio) {
-    const double H = frame.height() > 0 ? frame.height() : 720;
-    // The box follows the edited font size: as tall as the picture of that size, about its centre.
-    SLIDE_RECT r = piece.rtShow();
-    const double cx = (double(r.left) + double(r.right)) / 2;
-    const double cy = (double(r.top) + double(r.bottom)) / 2;
-    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
-    if (piece.fontSize() > 0) {
-        const double h = piece.fontSize() * hp / H;
-        r = makeSlideRect(r.left, float(cy - h / 2), r.right, float(cy + h / 2));
-        piece.setRtShow(r);
-    }
-    piece.setFilePath(ZVSubtitleToPicture::convertSubtitleText(piece, frame));
-    const double h = double(r.bottom) - double(r.top);
-    const double w = piece.aspectRatio() > 0 ? piece.aspectRatio() * h / ratio : double(r.right) - double(r.left);
-    piece.setRtShow(makeSlideRect(float(cx - w / 2), r.top, float(cx + w / 2), r.bottom));
-}
-
 void ZVAddSubtitleView::pushPiece(ZVTrackMaterialView* cell, const std::shared_ptr<ZVSubtitleTextModel>& piece) {
     if (!cell || !piece || !cell->materialModel()) {
         return;
     }
     const QSizeF frame = timelineFrame();
-    preparePiece(*piece, frame, ZVSubtitleToPicture::projectRatio(frame));
+    ZVSubtitleToPicture::drawFittingBoxToText(*piece, frame, ZVSubtitleToPicture::projectRatio(frame));
     cell->addSubtitle(piece, cell->materialModel(), 0);
     rdVEPreviewRefresh(VEMediaManager::shareVirualVideo().hVirualVideo());
 }

@@ -57,9 +57,6 @@ public:
     // The tab bar: 0 the subtitle list, 1 the style.
     void clickBtn(long index) override;
 
-    // Fits the piece's box to its font size, draws its picture and fits the box's width to it. It
-    // touches only the piece: a piece no one else holds may be prepared on any thread.
-    static void preparePiece(ZVSubtitleTextModel& piece, QSizeF frame, double ratio);
     // Draws the piece again and puts its caption back into the timeline's preview.
     static void pushPiece(ZVTrackMaterialView* cell, const std::shared_ptr<ZVSubtitleTextModel>& piece);
 

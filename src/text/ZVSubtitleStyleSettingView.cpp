@@ -440,11 +440,11 @@ void ZVSubtitleStyleSettingView::setTextModel(const std::shared_ptr<ZVSubtitleTe
     positionView_->setYRange(truncated(10 - bh), truncated(f.height() + bh - 10));
     positionView_->setXDefaultValue(truncated(f.width() / 2));
     positionView_->setYDefaultValue(truncated(0.9 * f.height()));
-    // The rectangle is kept in single precision: a centre set to a whole pixel reads back a hair below
-    // it, and truncating that would show the pixel before (and a reset that never looks done).
-    constexpr double kRoundTrip = 1e-3;
-    positionView_->setXValue(truncated((double(r.left) + double(r.right)) / 2 * f.width() + kRoundTrip));
-    positionView_->setYValue(truncated((double(r.top) + double(r.bottom)) / 2 * f.height() + kRoundTrip));
+    // The rectangle is kept in single precision: a centre set to a whole pixel reads back a hair to
+    // either side of it, so it is shown as the nearest pixel (cutting it off would show the pixel next
+    // to it, a step further on each commit).
+    positionView_->setXValue(std::llround((double(r.left) + double(r.right)) / 2 * f.width()));
+    positionView_->setYValue(std::llround((double(r.top) + double(r.bottom)) / 2 * f.height()));
     isInSetters_ = false;
 }
 

@@ -211,6 +211,26 @@ double ZVSubtitleToPicture::projectRatio(QSizeF frame) {
     return frame.width() > 0 && frame.height() > 0 ? frame.width() / frame.height() : 16.0 / 9.0;
 }
 
+QString ZVSubtitleToPicture::drawFittingBoxToText(ZVSubtitleTextModel& piece, QSizeF frame, double ratio) {
+    const double H = frame.height() > 0 ? frame.height() : 720;
+    // The box follows the edited font size: as tall as the picture of that size, about its centre.
+    SLIDE_RECT r = piece.rtShow();
+    const double cx = (double(r.left) + double(r.right)) / 2;
+    const double cy = (double(r.top) + double(r.bottom)) / 2;
+    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
+    if (piece.fontSize() > 0) {
+        const double h = piece.fontSize() * hp / H;
+        r = makeSlideRect(r.left, float(cy - h / 2), r.right, float(cy + h / 2));
+        piece.setRtShow(r);
+    }
+    const QString picture = convertSubtitleText(piece, frame);
+    piece.setFilePath(picture);
+    const double h = double(r.bottom) - double(r.top);
+    const double w = piece.aspectRatio() > 0 ? piece.aspectRatio() * h / ratio : double(r.right) - double(r.left);
+    piece.setRtShow(makeSlideRect(float(cx - w / 2), r.top, float(cx + w / 2), r.bottom));
+    return picture;
+}
+
 void ZVSubtitleToPicture::fitToPicture(ZVSubtitleTextModel& piece, double projectRatio) {
     ZVTrackMaterialEngine::fitTextBox(piece, projectRatio);
 }

@@ -51,6 +51,10 @@ public:
     // Fits a text piece's box to its picture: keeps the left edge and height for a single line
     // that is narrower than the box, else keeps the width and takes the height from the picture.
     static void fitToPicture(ZVSubtitleTextModel& piece, double projectRatio);
+    // A text piece as a typed subtitle is shown: its box as tall as its font size asks, about its
+    // centre, its picture drawn, and the box as wide as the picture's proportions give. Touches only
+    // the piece (a piece no one else holds may be drawn on any thread); returns the picture's path.
+    static QString drawFittingBoxToText(ZVSubtitleTextModel& piece, QSizeF frame, double ratio);
     // The project's frame width ÷ height, else the frame's, else 16:9.
     static double projectRatio(QSizeF frame);
 };

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 void observeLanguage(QWidget* view, std::function<void()> handler) {
     zv::NotificationCenter::defaultCenter().addObserver(
@@ -112,7 +114,16 @@ void ZVTrackCategoryView::boundsDidChangeNotification() {
 }
 
 void ZVTrackCategoryView::scrollToY(double y) {
-    scrollView_->verticalScrollBar()->setValue(qRound(y));
+    QScrollBar* bar = scrollView_->verticalScrollBar();
+    const int want = qRound(y);
+    // The rows' view is shorter than this column by its horizontal scroll bar, so the rows scroll
+    // further than the headers' own content reaches: the column grows with them rather than stop
+    // short (where the headers would stay put while the rows move on).
+    if (want > bar->maximum()) {
+        contentView_->resize(contentView_->width(), want + scrollView_->viewport()->height());
+        bar->setMaximum(std::max(bar->maximum(), want));
+    }
+    bar->setValue(want);
 }
 
 QString ZVTrackCategoryView::nextLabel(quint64 trackType) {
@@ -181,7 +192,7 @@ void ZVTrackCategoryView::addCategoryAtIndex(const ZVTrackCategoryModel& model, 
 }
 
 QString ZVTrackCategoryView::getTrackType(quint64 trackType) {
-    static const char* const keys[] = {"VideoTrack", "CollageTrack", nullptr,      "TextTrack",
+    static const char* const keys[] = {"VideoTrack",  "CollageTrack", nullptr,      "TextTrack",
                                        "EffectTrack", "OverlayTrack", "AudioTrack", "RecordTrack"};
     if (trackType >= std::size(keys) || !keys[trackType])
         return {};

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,6 +145,25 @@ TEST_F(Journey, RecognitionFromTheToolbarAddsSubtitlesOfTheSpeech) {
     EXPECT_TRUE(s.waitFor([&] { return !s.window(QStringLiteral("ZVASRProgressWindowController")); }, 5000))
         << "the progress sheet stayed open";
     s.screenshot(QStringLiteral("asr-subtitles"));
+    // Every recognised line is drawn unsqueezed: its box has its own text's proportions.
+    int lines = 0;
+    for (const QJsonValue v :
+         s.ask(QStringLiteral("widgets ZVTrackMaterialView")).value(QStringLiteral("widgets")).toArray()) {
+        const QJsonObject o = v.toObject();
+        if (!after.contains(o.value(QStringLiteral("clipName")).toString().toLower()) ||
+            !o.contains(QStringLiteral("captionTextAspect"))) {
+            continue;
+        }
+        ++lines;
+        const double w = o.value(QStringLiteral("captionBoxWidth")).toDouble();
+        const double h = o.value(QStringLiteral("captionBoxHeight")).toDouble();
+        const double text = o.value(QStringLiteral("captionTextAspect")).toDouble();
+        ASSERT_GT(h, 0);
+        EXPECT_NEAR(w / h, text, 0.02 * text)
+            << "the line \"" << o.value(QStringLiteral("clipName")).toString().toStdString()
+            << "\" is drawn in a box of " << w << " × " << h;
+    }
+    EXPECT_GT(lines, 0) << "no recognised line names its caption box";
     // The recognised subtitles open in the subtitle panel: Done keeps them and gives the library back.
     if (s.tryFor([&] { return s.widget(QStringLiteral("subtitleDoneButton")).has_value(); }, 3000)) {
         ASSERT_TRUE(s.clickWidget(QStringLiteral("subtitleDoneButton")));
@@ -193,7 +213,6 @@ TEST_F(Journey, VoiceOverRecordsTheComputersSoundOntoTheRecordingRow) {
         return out;
     };
     const int before = int(recordings().size());
-    const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
 
     ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_record")));
     const std::optional<journey::Found> meter = s.waitWidget(QStringLiteral("recordVolumeView"));
@@ -214,28 +233,56 @@ TEST_F(Journey, VoiceOverRecordsTheComputersSoundOntoTheRecordingRow) {
         s.screenshot(QStringLiteral("voice-over-panel"), panel->seen());
     }
 
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("recordStartButton")));
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("recordStopButton"))) << "the recording did not start";
-    // The recording's own length: two seconds of the tone.
-    s.pause(2000);
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("recordStopButton")));
-    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before + 1; }, 10000))
-        << "no recording clip on the timeline. " << s.deathReason().toStdString();
+    // Several takes of different lengths, one after another: each recording is as long as the
+    // press, within 0.1 s. The take starts when the editor takes the click on Start (before the
+    // stop button shows) and ends when it takes the click on Stop (before the start button shows
+    // again): its length lies between the two bounds measured here.
+    const double pressesMs[] = {2000, 3500, 1200, 2800};
+    int take = 0;
+    for (const double pressMs : pressesMs) {
+        SCOPED_TRACE(take++);
+        const QDateTime takeSince = QDateTime::currentDateTime().addSecs(-1);
+        const int had = int(recordings().size());
+        ASSERT_TRUE(s.waitFor(
+            [&] {
+                const std::optional<journey::Found> start = s.widget(QStringLiteral("recordStartButton"));
+                return start && start->enabled();
+            },
+            10000))
+            << "the start button stays off after the last take";
+        QElapsedTimer sinceStartClick;
+        sinceStartClick.start();
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("recordStartButton")));
+        ASSERT_TRUE(s.waitWidget(QStringLiteral("recordStopButton"))) << "the recording did not start";
+        QElapsedTimer sinceStopShown;
+        sinceStopShown.start();
+        s.pause(int(pressMs));
+        const double atLeast = sinceStopShown.elapsed() / 1000.0;
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("recordStopButton")));
+        EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("recordStopButton")); }, 10000));
+        const double atMost = sinceStartClick.elapsed() / 1000.0;
+        EXPECT_TRUE(s.waitFor([&] { return recordings().size() == had + 1; }, 10000))
+            << "no recording clip on the timeline. " << s.deathReason().toStdString();
+        const QString file = journey::newestWritten(QStringLiteral("mp3"), takeSince);
+        ASSERT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Rec_"))) << file.toStdString();
+        const QString info = journey::probe(file);
+        EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
+        const qsizetype at = info.indexOf(QStringLiteral("duration="));
+        ASSERT_GE(at, 0) << info.toStdString();
+        const double length = info.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
+        EXPECT_GE(length, atLeast - 0.1) << "a press of " << pressMs << " ms";
+        EXPECT_LE(length, atMost + 0.1) << "a press of " << pressMs << " ms";
+    }
     s.screenshot(QStringLiteral("voice-over-clip"));
-
-    const QString file = journey::newestWritten(QStringLiteral("mp3"), since);
-    ASSERT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Rec_"))) << file.toStdString();
-    const QString info = journey::probe(file);
-    EXPECT_TRUE(info.contains(QStringLiteral("codec_type=audio"))) << info.toStdString();
-    const qsizetype at = info.indexOf(QStringLiteral("duration="));
-    ASSERT_GE(at, 0) << info.toStdString();
-    EXPECT_NEAR(info.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble(), 2.0, 0.6) << info.toStdString();
+    EXPECT_EQ(recordings().size(), before + int(std::size(pressesMs)));
 
     // One undo step takes the recording away, a redo brings it back.
     ASSERT_TRUE(s.clickWidget(QStringLiteral("recordCloseButton")));
     EXPECT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("recordView")); }, 3000)) << "the panel stayed";
+    const int takes = int(std::size(pressesMs));
     s.key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before; }, 3000)) << "undo left the recording";
+    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before + takes - 1; }, 3000))
+        << "undo left the last recording";
     s.key(QStringLiteral("ctrl+shift+z"));
-    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before + 1; }, 3000)) << "redo did not bring it back";
+    EXPECT_TRUE(s.waitFor([&] { return recordings().size() == before + takes; }, 3000)) << "redo did not bring it back";
 }

@@ -6,16 +6,22 @@
 
 #include "data/ZVLanguageManager.h"
 #include "text/ZVSubtitleStyleManager.h"
+#include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
 
 #include "kit/ZVButton.h"
 #include "kit/ZVGraphicButton.h"
+#include "kit/ZVHintView.h"
+#include "kit/ZVLabel.h"
 #include "platform/Dispatch.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 #include <QFile>
 
+#include <optional>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -123,10 +129,59 @@ TEST_F(ASRRunOnTimeline, TheFirstRecognitionOfASessionFitsTheStyleToTheFrame) {
     const std::shared_ptr<ZVSubtitleTextModel> inserted = ZVTextServices::defaultSubtitlePiece();
     ASSERT_TRUE(inserted);
     EXPECT_DOUBLE_EQ(heard->fontSize(), inserted->fontSize());
+    // The style's line: as tall and centred where an inserted subtitle is (its width is its text's).
     const SLIDE_RECT a = heard->rtShow(), b = inserted->rtShow();
-    EXPECT_EQ(std::tie(a.left, a.top, a.right, a.bottom), std::tie(b.left, b.top, b.right, b.bottom));
+    EXPECT_NEAR(a.top, b.top, 1e-4);
+    EXPECT_NEAR(a.bottom, b.bottom, 1e-4);
+    EXPECT_NEAR(a.left + a.right, b.left + b.right, 1e-4);
     EXPECT_GT(a.right - a.left, 0.05f) << "the caption shrank to a dot";
     EXPECT_EQ(heard->textContent(), QStringLiteral("hello"));
+}
+
+// Recognised lines are drawn unsqueezed, each in a box of its own text's proportions, at the style's
+// height and centre, in a first run and in a later one: the engine shows every line's picture in a
+// box as wide, in frame pixels, as the picture's own proportions give at that height.
+TEST_F(ASRRunOnTimeline, EveryRecognisedLinesBoxFitsItsText) {
+    const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
+    ASSERT_GT(frame.width(), 0);
+    const std::shared_ptr<ZVSubtitleTextModel> style = ZVTextServices::defaultSubtitlePiece();
+    ASSERT_TRUE(style);
+    const SLIDE_RECT s = style->rtShow();
+    const QStringList lines = {QStringLiteral("go"), QStringLiteral("go forward ten meters"),
+                               QStringLiteral("and then turn left at the second crossing of the road")};
+    double t = 1;
+    for (int run = 0; run < 2; ++run) {
+        for (const QString& line : lines) {
+            SCOPED_TRACE((line + QStringLiteral(" in run %1").arg(run)).toStdString());
+            ZVTrackMaterialView* cell = ZVASRRun::addTextToSubtitleTrack(content.get(), {line, t, 1.5});
+            t += 2;
+            ASSERT_TRUE(cell);
+            const auto piece =
+                std::dynamic_pointer_cast<ZVSubtitleTextModel>(cell->materialModel()->subtitleArray()[0]);
+            ASSERT_TRUE(piece && piece->hCaption());
+            auto drawn = std::static_pointer_cast<ZVSubtitleTextModel>(piece->copy());
+            const QSize picture = ZVSubtitleToPicture::subtitleTextSize(*drawn, frame);
+            ASSERT_FALSE(picture.isEmpty());
+            const zv::json::Json vv = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo());
+            std::optional<SLIDE_RECT> shown;
+            for (const auto& c : vv["captions"]) {
+                if (c["startUs"].get<int64_t>() == int64_t(cell->materialModel()->mediaOriginTime() * 1e6)) {
+                    const auto& r = c["rect"];
+                    shown = makeSlideRect(r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>());
+                }
+            }
+            ASSERT_TRUE(shown) << vv.dump();
+            const double w = (double(shown->right) - shown->left) * frame.width();
+            const double h = (double(shown->bottom) - shown->top) * frame.height();
+            EXPECT_NEAR(w / h, double(picture.width()) / picture.height(), 0.02 * picture.width() / picture.height())
+                << "the line is drawn squeezed or stretched: a box " << w << " × " << h << " for a picture "
+                << picture.width() << " × " << picture.height();
+            EXPECT_NEAR(shown->top, s.top, 1e-4);
+            EXPECT_NEAR(shown->bottom, s.bottom, 1e-4);
+            EXPECT_NEAR(double(shown->left) + shown->right, double(s.left) + s.right, 1e-4) << "centred as the style";
+        }
+    }
+    EXPECT_CONSISTENT();
 }
 
 TEST_F(ASRRunOnTimeline, ARecordingAtTenSecondsBecomesSubtitlesFromTenSeconds) {
@@ -168,6 +223,46 @@ TEST_F(ASRRunOnTimeline, ARecordingAtTenSecondsBecomesSubtitlesFromTenSeconds) {
         EXPECT_TRUE(words.contains(QLatin1String(w))) << words.toStdString();
     }
     EXPECT_CONSISTENT();
+}
+
+// With nothing on the timeline that could hold speech (empty, or subtitles alone), the command says
+// so at once instead of asking for a language; with a clip of sound it asks.
+TEST_F(ASRRunOnTimeline, WithNoClipOfSoundTheCommandSaysSoAndAsksNothing) {
+    QWidget window;
+    window.resize(800, 400);
+    auto hintsSaying = [&](const QString& key) {
+        int n = 0;
+        for (ZVHintView* h : window.findChildren<ZVHintView*>()) {
+            n += h->hintLabel()->stringValue() == localizedString(key) ? 1 : 0;
+        }
+        return n;
+    };
+    // A dialog that opens is recorded and closed, so that the test cannot hang on it.
+    auto run = [&] {
+        bool asked = false;
+        zv::Dispatch::after(200, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        ZVASRRun::asrAction(content.get(), &window);
+        QTest::qWait(300);
+        return asked;
+    };
+    EXPECT_FALSE(run()) << "a language was asked for an empty timeline";
+    EXPECT_EQ(hintsSaying(QStringLiteral("ASRLanguageWindow_noClips")), 1);
+    ZVTrackMaterialView* subtitle =
+        ZVASRRun::addTextToSubtitleTrack(content.get(), {QStringLiteral("hello"), 1.0, 1.5});
+    ASSERT_TRUE(subtitle);
+    selectOnly({subtitle});
+    EXPECT_FALSE(run()) << "subtitles alone hold no speech, selected or not";
+    EXPECT_EQ(hintsSaying(QStringLiteral("ASRLanguageWindow_noClips")), 2);
+    ASSERT_TRUE(content->addMaterialViewWithSeekTime(
+        tltest::clip(MaterialTypeVoice, 2.0, QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw")), 4.0));
+    selectOnly({subtitle});
+    EXPECT_TRUE(run()) << "a clip of sound: the language is asked";
+    EXPECT_EQ(hintsSaying(QStringLiteral("ASRLanguageWindow_noClips")), 2);
 }
 
 TEST_F(ASRRunOnTimeline, ALanguageWithoutModelIsRefusedAndAddsNothing) {
@@ -250,6 +345,18 @@ TEST(ASRDialog, LanguageListAndTrackChooser) {
             EXPECT_EQ(buttons[3]->buttonState(), unsigned(ButtonStateSelected));
             chooser->selectTrackAction(buttons[0]); // not offered: nothing changes
             EXPECT_EQ(chooser->trackSelectedIndex(), ASRTrackChoiceAll);
+            // The switch's caption is shown whole, and the switch stands clear of it; the window
+            // offers its close button alone.
+            const QString caption = chooser->clearlabel()->stringValue();
+            EXPECT_EQ(chooser->clearlabel()->displayedLines().join(QString()).remove(QLatin1Char(' ')),
+                      QString(caption).remove(QLatin1Char(' ')))
+                << "the caption is cut";
+            EXPECT_FALSE(chooser->clearlabel()->geometry().intersects(chooser->switchbutton()->geometry()));
+            EXPECT_LE(chooser->switchbutton()->geometry().right(), 200 - 1);
+            const Qt::WindowFlags flags = d.windowFlags();
+            EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint) &&
+                        !flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint))
+                << "the window offers more than its close button";
             d.grab().save(zvtest::screenshotPath(QStringLiteral("asr-tracks-%1.png").arg(tag)));
             // The close button goes back to the list, the language kept; OK builds a new chooser.
             d.close();
@@ -274,8 +381,9 @@ TEST(ASRDialog, LanguageListAndTrackChooser) {
 
         // Cancel, and the close button on the list, end it with nothing chosen.
         ZVASRLanguageWindowController cancelled(true, {});
-        EXPECT_EQ(openThen(cancelled, [&](ZVASRLanguageWindowController& d) { click(d.viewController()->cancelButton()); }),
-                  QDialog::Rejected);
+        EXPECT_EQ(
+            openThen(cancelled, [&](ZVASRLanguageWindowController& d) { click(d.viewController()->cancelButton()); }),
+            QDialog::Rejected);
         ZVASRLanguageWindowController closed(true, {});
         EXPECT_EQ(openThen(closed, [](ZVASRLanguageWindowController& d) { d.close(); }), QDialog::Rejected);
     }

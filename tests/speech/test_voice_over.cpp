@@ -4,8 +4,8 @@
 #include "support/hang_bound.h"
 
 #include "data/VEVirualVideo.h"
-#include "data/ZVFileManager.h"
 #include "data/ZVEditViewManager.h"
+#include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVHintView.h"
@@ -23,9 +23,18 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -254,56 +263,137 @@ TEST(VoiceOverTake, WrittenBesideItsNameAndPutInPlaceWholeOrNotAtAll) {
     }
 }
 
-// The length of a take follows the time between its start and its stop, the first take after the
-// capture begins included, although the sink's monitor hands its sound over seconds at a time: as
-// well when the stop returns at once and the take is finished off the main thread, even if the
-// capture is told to stop meanwhile.
-TEST(VoiceOverTake, ATakeLastsFromItsStartToItsStop) {
-    PrivatePulse pulse({"module-sine sink=zv_sink frequency=440"});
-    REQUIRE_PULSE(pulse);
-    zvtest::TempDir dir;
-    ZVAudioRecordManager rec;
-    rec.setDevices(ZVAudioRecordManager::queryDevices());
-    ASSERT_FALSE(rec.devices().computerSound.uid.isEmpty());
-    ASSERT_TRUE(rec.switchRecordType(ZVAudioRecordManager::RecordTypeComputer));
-    for (int take = 0; take < 4; ++take) {
-        SCOPED_TRACE(take);
-        const bool finishedAfterwards = take >= 2;
-        const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
-        rec.setOutputPath(path);
-        // The take starts somewhere inside startRecording and ends somewhere inside stopRecording:
-        // its length lies between the time from the start's return to the stop's call and the
-        // time from the start's call to the stop's return, each within 0.1 s (a busy machine may
-        // hold the thread between a reading of the clock and the call).
-        QElapsedTimer called;
-        called.start();
-        ASSERT_TRUE(rec.startRecording());
-        QElapsedTimer returned;
-        returned.start();
-        QTest::qWait(take == 1 ? 2500 : 1200);
-        const double atLeast = returned.elapsed() / 1000.0;
-        double atMost = 0;
-        if (finishedAfterwards) {
-            std::optional<bool> complete;
-            rec.stopRecording([&](bool ok) { complete = ok; });
-            atMost = called.elapsed() / 1000.0;
-            EXPECT_FALSE(complete.has_value()) << "the stop waited for the take";
-            EXPECT_TRUE(rec.isFinishingTake());
-            if (take == 3) {
-                rec.audioSessionStopRunning(); // the panel closed as it stopped
-                EXPECT_FALSE(rec.isCapturing());
+// Writes a tone into a pulse pipe source's FIFO a second ahead of time, half a second at a time, as
+// some servers hand a source's sound over: a capture then reads sound from after the moment it reads.
+class SoundAhead {
+public:
+    explicit SoundAhead(const QString& fifo) : fifo_(fifo.toStdString()) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SoundAhead() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run() {
+        // The module made the FIFO and reads it; opening without a reader would wait for ever.
+        int fd = -1;
+        for (int i = 0; i < 200 && fd < 0 && !stop_; ++i) {
+            fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return complete.has_value(); }, 10000));
-            ASSERT_TRUE(*complete);
-            EXPECT_FALSE(rec.isFinishingTake());
-        } else {
-            ASSERT_TRUE(rec.stopRecording());
-            atMost = called.elapsed() / 1000.0;
         }
-        const double length = zvtest::readFileInfo(path.toStdString()).audioDuration;
-        EXPECT_GE(length, atLeast - 0.1);
-        EXPECT_LE(length, atMost + 0.1);
-        QTest::qWait(take == 0 ? 1500 : 300); // the capture goes on between takes
+        if (fd < 0) {
+            return;
+        }
+        constexpr int kRate = 44100, kStepMs = 500;
+        auto write = [&](int ms) {
+            std::vector<int16_t> s(size_t(kRate) * ms / 1000 * 2);
+            for (size_t i = 0; i < s.size() / 2; ++i) {
+                s[2 * i] = s[2 * i + 1] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(written_ + i) / kRate));
+            }
+            written_ += s.size() / 2;
+            const char* p = reinterpret_cast<const char*>(s.data());
+            // Never blocked: a server that stops reading (its source suspended) must not hold the test.
+            for (size_t left = s.size() * 2; left > 0 && !stop_;) {
+                const ssize_t n = ::write(fd, p, left);
+                if (n > 0) {
+                    p += n;
+                    left -= size_t(n);
+                } else if (n < 0 && errno == EAGAIN) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                } else {
+                    return;
+                }
+            }
+        };
+        const auto begun = std::chrono::steady_clock::now();
+        write(1000); // a second ahead from the start
+        for (int step = 1; !stop_; ++step) {
+            std::this_thread::sleep_until(begun + std::chrono::milliseconds(step * kStepMs));
+            write(kStepMs);
+        }
+        ::close(fd);
+    }
+
+    std::string fifo_;
+    std::atomic<bool> stop_{false};
+    size_t written_ = 0;
+    std::thread thread_;
+};
+
+// The length of a take follows the time between its start and its stop, every take of a session,
+// whether the source hands its sound over late (a sink's monitor, seconds at a time) or ahead of
+// time: the first take after the capture begins included, and as well when the stop returns at once
+// and the take is finished off the main thread, even if the capture is told to stop meanwhile.
+TEST(VoiceOverTake, EveryTakeOfASessionLastsFromItsStartToItsStop) {
+    zvtest::TempDir fifoDir;
+    const QString fifo = QString::fromStdString(fifoDir.file("ahead.fifo"));
+    PrivatePulse pulse({"module-sine sink=zv_sink frequency=440",
+                        "module-pipe-source source_name=zv_ahead format=s16le rate=44100 channels=2 file=" + fifo});
+    REQUIRE_PULSE(pulse);
+    SoundAhead ahead(fifo);
+    const ZVAudioDeviceList devices = ZVAudioRecordManager::queryDevices();
+    ASSERT_FALSE(devices.computerSound.uid.isEmpty());
+    const auto pipe = std::find_if(devices.microphones.begin(), devices.microphones.end(),
+                                   [](const ZVAudioDevice& d) { return d.uid == QLatin1String("zv_ahead"); });
+    ASSERT_NE(pipe, devices.microphones.end());
+    // Takes of different lengths with different rests between them, as a user records again and again.
+    const int lengthsMs[] = {1200, 2500, 1200, 1500, 900, 2200, 700, 1600, 1100, 2000, 800, 1400};
+    const int restsMs[] = {1500, 300, 700, 300, 1200, 200, 900, 400, 1000, 300, 600, 250};
+    for (const int type : {ZVAudioRecordManager::RecordTypeComputer, ZVAudioRecordManager::RecordTypeMicrophone}) {
+        SCOPED_TRACE(type == ZVAudioRecordManager::RecordTypeComputer ? "the sink's monitor" : "sound ahead of time");
+        zvtest::TempDir dir;
+        ZVAudioRecordManager rec;
+        rec.setDevices(devices);
+        rec.switchInputDevice(*pipe);
+        int take = 0;
+        for (const int lengthMs : lengthsMs) {
+            SCOPED_TRACE(take);
+            const bool finishedAfterwards = take >= 2 && take % 3 != 1;
+            const QString path = QString::fromStdString(dir.file("Rec_" + std::to_string(take) + ".mp3"));
+            rec.setOutputPath(path);
+            if (!rec.isCapturing()) {
+                ASSERT_TRUE(rec.switchRecordType(type)); // the panel (again)
+                QTest::qWait(take == 0 ? 1000 : 300);
+            }
+            // The take starts somewhere inside startRecording and ends somewhere inside
+            // stopRecording: its length lies between the time from the start's return to the stop's
+            // call and the time from the start's call to the stop's return, each within 0.1 s (a
+            // busy machine may hold the thread between a reading of the clock and the call).
+            QElapsedTimer called;
+            called.start();
+            ASSERT_TRUE(rec.startRecording());
+            QElapsedTimer returned;
+            returned.start();
+            QTest::qWait(lengthMs);
+            const double atLeast = returned.elapsed() / 1000.0;
+            double atMost = 0;
+            if (finishedAfterwards) {
+                std::optional<bool> complete;
+                rec.stopRecording([&](bool ok) { complete = ok; });
+                atMost = called.elapsed() / 1000.0;
+                EXPECT_FALSE(complete.has_value()) << "the stop waited for the take";
+                EXPECT_TRUE(rec.isFinishingTake());
+                if (take == 3) {
+                    rec.audioSessionStopRunning(); // the panel closed as it stopped
+                    EXPECT_FALSE(rec.isCapturing());
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return complete.has_value(); }, 10000));
+                ASSERT_TRUE(*complete);
+                EXPECT_FALSE(rec.isFinishingTake());
+            } else {
+                ASSERT_TRUE(rec.stopRecording());
+                atMost = called.elapsed() / 1000.0;
+            }
+            const double length = zvtest::readFileInfo(path.toStdString()).audioDuration;
+            EXPECT_GE(length, atLeast - 0.1);
+            EXPECT_LE(length, atMost + 0.1);
+            QTest::qWait(restsMs[take]); // the capture goes on between takes
+            ++take;
+        }
     }
 }
 

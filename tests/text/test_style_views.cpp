@@ -5,6 +5,7 @@
 #include "data/ZVProjectManager.h"
 #include "kit/ZVButtonState.h"
 #include "kit/ZVGraphicButton.h"
+#include "kit/ZVLabel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "support/test_paths.h"
@@ -407,6 +408,51 @@ TEST_F(StyleViews, PositionResetStaysDoneWhenTheCaptionIsShownAgain) {
         EXPECT_EQ(pos->xValue(), pos->xDefaultValue()) << frame.width() << "x" << frame.height();
         EXPECT_EQ(pos->yValue(), pos->yDefaultValue()) << frame.width() << "x" << frame.height();
         EXPECT_TRUE(pos->resetButton()->isHidden()) << frame.width() << "x" << frame.height();
+    }
+}
+
+// The shadow switch carries its caption in both languages, through a resize and a click.
+TEST_F(StyleViews, TheShadowSwitchIsCaptioned) {
+    for (unsigned language : {unsigned(ZVLanguageTypeEnglish), unsigned(ZVLanguageTypeChinese)}) {
+        ZVLanguageManager::sharedManager().switchLanguageAndNotify(language);
+        ZVSubtitleStyleSettingView panel;
+        panel.resize(300, 400);
+        panel.show();
+        panel.resize(340, 420);
+        click(panel.shadowButton());
+        const QString title = localizedString(QStringLiteral("ShadowButton.title"));
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(panel.shadowButton()->titleLabel()->stringValue(), title) << language;
+        EXPECT_TRUE(panel.shadowButton()->titleLabel()->isVisible()) << language;
+        EXPECT_GT(panel.shadowButton()->titleLabel()->width(), 10) << language;
+        panel.grab().save(zvtest::screenshotPath(QStringLiteral("subtitle-style-settings-%1.png").arg(language)));
+    }
+    ZVLanguageManager::sharedManager().switchLanguageAndNotify(ZVLanguageTypeEnglish);
+}
+
+// A typed centre, negative or not, is the centre shown after each commit and after each showing of
+// the caption that follows it (as every redraw does), however often the edit ends again.
+TEST_F(StyleViews, TypedPositionsStayAsTypedOverCommitsAndRedraws) {
+    ZVSubtitleStyleSettingView panel;
+    panel.resize(300, 400);
+    panel.show();
+    auto model = std::make_shared<ZVSubtitleTextModel>();
+    model->setRtShow(makeSlideRect(0.25f, 0.75f, 0.75f, 1.0f));
+    panel.setTextModel(model);
+    ZVSubtitleStylePositionView* pos = panel.positionView();
+    for (ZVSubtitleStyleInputView* input : {pos->xInputView(), pos->yInputView()}) {
+        const bool x = input == pos->xInputView();
+        for (qint64 typed : {-5, -1, -250, 0, 1, 3, 7, 333, 961}) {
+            SCOPED_TRACE((x ? "X " : "Y ") + std::to_string(typed));
+            typeInto(input->inputTextField(), QString::number(typed));
+            QTest::keyClick(input->inputTextField(), Qt::Key_Return);
+            for (int commit = 0; commit < 3; ++commit) {
+                panel.setTextModel(model);
+                EXPECT_EQ(x ? pos->xValue() : pos->yValue(), typed) << "after commit " << commit;
+                EXPECT_EQ(input->inputTextField()->text(), QString::number(typed)) << "after commit " << commit;
+                input->controlTextDidEndEditing(); // the edit ends again: a click elsewhere
+            }
+        }
     }
 }
 

@@ -252,6 +252,42 @@ TEST_F(TextEditPanel, TogglesAlignmentAndShadowFollowThePiece) {
     EXPECT_EQ(piece->shadowColor(), QColor(10, 200, 30, 128));
 }
 
+// Whatever the way there (a click on any of the six, a piece loaded, the record shown), exactly one
+// alignment button shows the choice, and it is the current one.
+TEST_F(TextEditPanel, OneAlignmentButtonShowsTheChoiceAtATime) {
+    TextStyleView page;
+    page.resize(306, 600);
+    page.show();
+    auto param = std::make_shared<SubtitleParam>();
+    page.setTextModel(textPiece());
+    page.setParam(param);
+    auto chosen = [&] {
+        QList<int> down;
+        for (int tag = 800; tag <= 805; ++tag) {
+            if (page.alignmentButton(tag)->isChecked()) {
+                down << tag;
+            }
+        }
+        return down;
+    };
+    for (int tag : {803, 804, 805, 801, 803, 805, 805, 800, 804}) {
+        SCOPED_TRACE(tag);
+        click(page.alignmentButton(tag));
+        EXPECT_EQ(chosen(), QList<int>{tag});
+    }
+    // Another piece loaded over a vertical choice shows the piece's own alignment alone; the record's
+    // vertical alignment shown after it takes its place.
+    auto other = textPiece();
+    other->setTextAlignment(2);
+    page.setTextModel(other);
+    EXPECT_EQ(chosen(), QList<int>{802});
+    param->setAlignmentType(5);
+    page.refresFont();
+    EXPECT_EQ(chosen(), QList<int>{805});
+    click(page.alignmentButton(803));
+    EXPECT_EQ(chosen(), QList<int>{803});
+}
+
 TEST_F(TextEditPanel, PanelShowsThePagesForThePieceKindAndPostsOnlyWithAPiece) {
     OrbitalTextView panel;
     panel.resize(700, 620);
@@ -345,8 +381,8 @@ TEST_F(TextEditPanel, AnimationGridChoosesAndPlaysOnTheSecondClick) {
         QRect sixth;
         int height;
     } widths[] = {
-        {200, QRect(30, 600, 100, 100), 7 * 120 - 20}, // too narrow for two
-        {240, QRect(125, 240, 100, 100), 460},        // two without the margin
+        {200, QRect(30, 600, 100, 100), 7 * 120 - 20},  // too narrow for two
+        {240, QRect(125, 240, 100, 100), 460},          // two without the margin
         {420, QRect(270, 120, 100, 100), 3 * 120 - 20}, // three
     };
     for (const auto& c : widths) {

@@ -1,11 +1,11 @@
 #include "timelineviews/ZVTrackMainView.h"
 
 #include "data/VEMediaHelper.h"
-#include "data/ZVSubtitleBaseModel.h"
 #include "data/VEVirualVideo.h"
 #include "data/ZVEditViewManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVSubtitleBaseModel.h"
 #include "fixtures/media_fixtures.h"
 #include "kit/YZButton.h"
 #include "kit/ZVLabel.h"
@@ -16,9 +16,11 @@
 #include "timeline/ZVTrackMaterialView.h"
 #include "timeline/ZVTrackScrollView.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,7 @@ struct Posted {
 struct PanelDelegate : ZVTrackMainViewDelegate {
     QStringList calls;
     void trackMainViewClickedOnMaterial(ZVTrackMainView*, ZVTrackMaterialView*) override { calls << "material"; }
-    void trackMainViewClickedOnTransition(ZVTrackMainView*, ZVTrackMaterialView*) override {
-        calls << "transition";
-    }
+    void trackMainViewClickedOnTransition(ZVTrackMainView*, ZVTrackMaterialView*) override { calls << "transition"; }
     void trackMainViewClickedOnZoomView(ZVTrackMainView*, ZVTrackMaterialView*) override { calls << "zoom"; }
     void trackMainViewZoomMaterialView(ZVTrackMainView*, ZVTrackMaterialView*) override { calls << "zoomTool"; }
     void trackMainViewClickedOnBlank(ZVTrackMainView*) override { calls << "blank"; }
@@ -61,8 +61,9 @@ protected:
         panel = std::make_unique<ZVTrackMainView>();
         panel->setMDelegate(&delegate);
         panel->resize(1000, 300);
-        zv::NotificationCenter::defaultCenter().addObserver(
-            this, QString(), [this](const zv::NotificationEvent& e) { posted.push_back({e.name, e.userInfo}); });
+        zv::NotificationCenter::defaultCenter().addObserver(this, QString(), [this](const zv::NotificationEvent& e) {
+            posted.push_back({e.name, e.userInfo});
+        });
     }
     void TearDown() override {
         zv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
@@ -207,6 +208,26 @@ TEST_F(TrackMainView, RulerHeadersAndRowsScrollTogether) {
     EXPECT_EQ(panel->categoryView()->scrollView()->verticalScrollBar()->value(), 60);
     EXPECT_DOUBLE_EQ(panel->rulerView()->offsetX(), 400);
 
+    // The wheel over the rows, down to their very end and back: the headers follow every step (the
+    // rows' view is shorter by its horizontal scroll bar, so it scrolls further than the headers'
+    // own content would).
+    QScrollBar* headers = panel->categoryView()->scrollView()->verticalScrollBar();
+    auto wheel = [&](int notches) {
+        const QPointF at = rows->viewport()->rect().center();
+        QWheelEvent e(at, rows->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(rows->viewport(), &e);
+    };
+    for (int step = 0; step < 40 && rows->verticalScrollBar()->value() < rows->verticalScrollBar()->maximum(); ++step) {
+        wheel(-1);
+        EXPECT_EQ(headers->value(), rows->verticalScrollBar()->value()) << "down, step " << step;
+    }
+    EXPECT_EQ(rows->verticalScrollBar()->value(), rows->verticalScrollBar()->maximum()) << "the rows went back up";
+    wheel(-1);
+    EXPECT_EQ(headers->value(), rows->verticalScrollBar()->value()) << "past the end";
+    wheel(1);
+    EXPECT_EQ(headers->value(), rows->verticalScrollBar()->value()) << "up";
+
     // Scrolling the headers moves the rows; the ruler's redraw keeps the rows under the playhead.
     panel->categoryView()->scrollToY(20);
     EXPECT_EQ(rows->verticalScrollBar()->value(), 20);
@@ -256,7 +277,7 @@ TEST_F(TrackMainView, ClickRulesByPanelAndKind) {
     struct Case {
         const char* what;
         quint64 panel;
-        quint64 kind;   // of a 3-s clip placed at 2 s on its row
+        quint64 kind; // of a 3-s clip placed at 2 s on its row
         double playhead;
         double expectedPlayhead;
         QStringList expectedPosts;
@@ -264,19 +285,49 @@ TEST_F(TrackMainView, ClickRulesByPanelAndKind) {
     };
     const QStringList clicked{N::TrackMaterialClicked};
     const std::vector<Case> cases = {
-        {"clip editor: into the clip even from inside", EditViewShowTypeEdit, MaterialTypePIPPhoto, 3, 2.05,
-         {N::videoConfigView, N::TrackMaterialClicked, N::TrackMaterialShowCropBox}, true},
-        {"crop panel in the clip's last 0.03 s", EditViewShowTypeTailor, MaterialTypePIPPhoto, 4.97, 2.05,
-         {N::TailorViewShowNotification}, false},
-        {"crop panel inside the clip stays", EditViewShowTypeTailor, MaterialTypePIPPhoto, 3, 3,
-         {N::TailorViewShowNotification}, false},
-        {"mosaic panel with a text clip", EditViewShowTypeMosaic, MaterialTypeText, 0.5, 2.05,
-         {N::ShowTextSetsNotification, N::TrackMaterialClicked, N::TrackMaterialHiddenCropBox}, true},
+        {"clip editor: into the clip even from inside",
+         EditViewShowTypeEdit,
+         MaterialTypePIPPhoto,
+         3,
+         2.05,
+         {N::videoConfigView, N::TrackMaterialClicked, N::TrackMaterialShowCropBox},
+         true},
+        {"crop panel in the clip's last 0.03 s",
+         EditViewShowTypeTailor,
+         MaterialTypePIPPhoto,
+         4.97,
+         2.05,
+         {N::TailorViewShowNotification},
+         false},
+        {"crop panel inside the clip stays",
+         EditViewShowTypeTailor,
+         MaterialTypePIPPhoto,
+         3,
+         3,
+         {N::TailorViewShowNotification},
+         false},
+        {"mosaic panel with a text clip",
+         EditViewShowTypeMosaic,
+         MaterialTypeText,
+         0.5,
+         2.05,
+         {N::ShowTextSetsNotification, N::TrackMaterialClicked, N::TrackMaterialHiddenCropBox},
+         true},
         {"zoom panel: only the playhead", EditViewShowTypeZoom, MaterialTypePIPPhoto, 1, 1, {}, false},
-        {"no panel: a title clip shows its box", EditViewShowTypeNone, MaterialTypeTitle, 0.7, 0.7,
-         {N::TrackMaterialClicked, N::TrackMaterialShowCropBox}, true},
-        {"clip editor: a title clip opens the text panel", EditViewShowTypeEdit, MaterialTypeTitle, 0.7, 0.05,
-         {N::ShowTextSetsNotification, N::TrackMaterialClicked, N::TrackMaterialHiddenCropBox}, true},
+        {"no panel: a title clip shows its box",
+         EditViewShowTypeNone,
+         MaterialTypeTitle,
+         0.7,
+         0.7,
+         {N::TrackMaterialClicked, N::TrackMaterialShowCropBox},
+         true},
+        {"clip editor: a title clip opens the text panel",
+         EditViewShowTypeEdit,
+         MaterialTypeTitle,
+         0.7,
+         0.05,
+         {N::ShowTextSetsNotification, N::TrackMaterialClicked, N::TrackMaterialHiddenCropBox},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
