@@ -198,6 +198,7 @@ void ZVProjectManager::clearProjectData() {
     }
     categoryArray_.clear();
     materialArrayDic_.clear();
+    projectModel_.extras = nullptr; // the next project is not the file's
     ZVFileManager& files = ZVFileManager::sharedManager();
     files.removeFileWithType(QStringLiteral("zvp"), files.draftPath());
     VEVirualVideo& video = VEMediaManager::shareVirualVideo();
