@@ -394,7 +394,7 @@ public:
         const std::string k = key;
         if (isPath(k)) {
             if (value.toUtf8().size() > ZVProjectModel::kMaxPathBytes) {
-                fail(key, std::to_string(ZVProjectModel::kMaxPathBytes) + " bytes, the longest path a file system has");
+                fail(key, std::to_string(ZVProjectModel::kMaxPathBytes) + " bytes");
             }
         } else if (k == "Text" || k == "strDisplayText") {
             // A subtitle or text clip is named after its caption.
@@ -562,7 +562,7 @@ private:
         time(at + "EndCutTime", r.EndCutTime);
         // A cut that runs backwards has no content: kept, it would close the main track up over it.
         if (r.EndCutTime < r.StartCutTime && error_.empty()) {
-            error_ = at + "EndCutTime is before its StartCutTime";
+            error_ = at + "EndCutTime comes before the cut's start";
         }
         if (r.Trans) {
             time(at + "Trans.StartTimeLine", r.Trans->StartTimeLine);

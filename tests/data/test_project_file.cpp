@@ -149,7 +149,7 @@ TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
         {R"({"AspectRation": -1, "TimeLine": []})", "AspectRation is out of range"},
         // A cut that runs backwards has no content; kept, the next clip would move over it.
         {clip(R"("StartCutTime": 3000000, "EndCutTime": 1000000)"),
-         "TimeLine[0].MaterialList[0].EndCutTime is before its StartCutTime"},
+         "TimeLine[0].MaterialList[0].EndCutTime comes before the cut's start"},
         // Texts no file system or person has: laid out, they held the window for minutes.
         {clip(R"("FilePath": ")" + std::string(4097, 'a') + R"(")"),
          "TimeLine[0].MaterialList[0].FilePath is longer than 4096 bytes"},
