@@ -90,13 +90,21 @@ QString localizedOpenProblem(const std::string& problem) {
         {"^(.+) is not an object$", "ProjectProblemNotObject"},
         {"^(.+) is not a list$", "ProjectProblemNotList"},
         {"^(.+) is not a number$", "ProjectProblemNotNumber"},
+        {"^(.+) is longer than (\\d+) bytes$", "ProjectProblemPathTooLong"},
+        {"^(.+) is longer than (\\d+) characters$", "ProjectProblemTextTooLong"},
+        {"^(.+) comes before the cut's start$", "ProjectProblemCutBackwards"},
+        {"^the main track laid out end to end runs past (\\d+) hours (.*)$", "ProjectProblemMainTrackTooLong"},
+        {"^(.+) is one row more than the (\\d+) rows of its kind a project may hold$", "ProjectProblemTooManyRows"},
     };
     const QString text = QString::fromStdString(problem);
     for (const Pattern& p : patterns) {
         const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(p.sentence)).match(text);
         if (m.hasMatch()) {
-            const QString localized = localizedString(QString::fromLatin1(p.key));
-            return m.lastCapturedIndex() >= 1 ? localized.arg(m.captured(1)) : localized;
+            QString localized = localizedString(QString::fromLatin1(p.key));
+            for (int i = 1; i <= m.lastCapturedIndex(); ++i) {
+                localized = localized.arg(m.captured(i));
+            }
+            return localized;
         }
     }
     return text;
@@ -198,6 +206,7 @@ void ZVProjectManager::clearProjectData() {
     }
     categoryArray_.clear();
     materialArrayDic_.clear();
+    projectModel_.extras = nullptr; // the next project is not the file's
     ZVFileManager& files = ZVFileManager::sharedManager();
     files.removeFileWithType(QStringLiteral("zvp"), files.draftPath());
     VEVirualVideo& video = VEMediaManager::shareVirualVideo();

@@ -172,14 +172,16 @@ public:
     // (the file there stays as it was).
     bool saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                        const ZVMaterialArrayDic& materialViewDic);
-    // Save as: writes, and on success the project is that file from now on (no longer new).
+    // Save as: writes, and only on success the project is that file from now on (no longer new);
+    // a failed write leaves the project's file, name and kind as they were.
     bool saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                        const ZVMaterialArrayDic& materialViewDic);
-    // Why the last save or autosave failed ("" after a success); the last good file stays as it was.
-    QString lastSaveError() const {
-        std::lock_guard lock(fileMutex_);
-        return lastSaveError_;
-    }
+    // Why the last save or autosave failed, as one sentence naming the file ("" after a success);
+    // the last good file stays as it was.
+    QString lastSaveError() const;
+    // The same without the sentence's "could not be saved": the file and the reason, for messages
+    // that say so themselves.
+    QString lastSaveCause() const;
 
     // ---- Writing in the background ----
     // The records are copied on the calling (main) thread; the file's model and text are made
@@ -191,6 +193,9 @@ public:
                                     const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done = {});
     // Save: writes the project file; the unsaved-changes flag drops now and comes back if the write fails.
     void saveDocToFileInBackground(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                   const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done = {});
+    // Save as in the background: the project becomes the file only once it is written whole.
+    void saveDocAsFileInBackground(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                                    const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done = {});
     // Waits until every save queued so far has been written (their `done` still comes on the main queue).
     void waitForSaves();
@@ -231,9 +236,11 @@ private:
     // The second half of an autosave: picks the file, writes the text, keeps the draft ledger.
     // Drops the write (false, *dropped) when another project was named since `generation`.
     bool writeDraft(const ZVProjectModel& root, quint64 generation, bool* dropped);
-    // Writes root to filePath; on failure why says what went wrong, naming the file.
-    bool writeModel(const QString& filePath, const ZVProjectModel& root, QString* why);
-    void noteSaveResult(bool written, const QString& why);
+    // Writes root to filePath; on failure `reason` says what went wrong (the file is not named).
+    bool writeModel(const QString& filePath, const ZVProjectModel& root, QString* reason);
+    void noteSaveResult(bool written, const QString& filePath, const QString& reason);
+    // Names the written file as the project's, unless another project was named since `generation`.
+    void adoptSavedFile(const QString& filePath, quint64 generation);
     // The folder the next draft is written in, which relative paths are kept against.
     QString draftFolder() const;
     // Whether the next draft of the project in `projectFile` is written under a fresh name.
@@ -270,7 +277,9 @@ private:
     qint64 seekTime_ = 0;
     QString lastOpenError_;
     QStringList missingMedia_;
-    QString lastSaveError_; // under fileMutex_: written by the save queue
+    // Under fileMutex_, written by the save queue: the file of the last failed save and why.
+    QString lastSaveFile_;
+    QString lastSaveReason_;
     // One open at a time: a cancelled rebuild may still run when the next file is opened.
     std::recursive_mutex openMutex_;
     // Probe results of the running open, by path: a project names the same media many times.

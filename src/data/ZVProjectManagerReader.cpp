@@ -576,6 +576,9 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                     clip->setStoredTransition(std::make_shared<const ZVDocTransitionModel>(*record.Trans));
                 }
             }
+            if (ZVDocHasExtras(record)) {
+                clip->setFileRecord(std::make_shared<const ZVDocMaterialModel>(record));
+            }
             result.push_back(clip);
         }
 
@@ -713,6 +716,10 @@ void ZVProjectManager::setupTrackData(const std::vector<ZVDocTimeLineModel>& tra
     for (const PlannedRow& row : plan) {
         rows.emplace_back(row.kind);
         if (row.track) {
+            const ZVDocExtras& extras = tracks[*row.track].extras;
+            if (extras.is_object() && !extras.empty()) {
+                rows.back().setFileExtras(std::make_shared<const ZVDocExtras>(extras));
+            }
             std::vector<ZVDocMaterialModel> records = tracks[*row.track].MaterialList;
             dic.insert(QString::number(qint64(rows.size() - 1)),
                        transitionDocModelArray(records, row.kind, progressBlock));

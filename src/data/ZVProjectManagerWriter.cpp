@@ -272,6 +272,9 @@ ClipCapture captureClip(const ZVTrackMaterialModel& clip, quint64 lineType) {
     if (ZVTrackMaterialModel::isAudioKind(clip.materialType()) && clip.audio()) {
         r.AudioSpeed = clip.audio()->audioSpeed();
     }
+    if (clip.fileRecord()) {
+        ZVDocGraftExtras(r, *clip.fileRecord());
+    }
     return c;
 }
 
@@ -429,6 +432,7 @@ ZVProjectManager::snapshotWithArray(const std::vector<ZVTrackCategoryModel>& cat
     snapshot->netMaterialPath = ZVFileManager::sharedManager().netMaterialPath();
     ZVProjectModel& root = snapshot->root;
     root.AspectRation = aspectRationType_;
+    root.extras = projectModel_.extras; // what a newer version keeps at the top of the file
     root.TotalTime = totalTime_;
     root.SeekTime = seekTime_;
     root.ProjectVer = DeviceInfo::getAppVersion();
@@ -454,6 +458,9 @@ ZVProjectManager::snapshotWithArray(const std::vector<ZVTrackCategoryModel>& cat
             track.LineIndex = 0;
         }
         track.Used = true;
+        if (const auto& extras = categoryArray[i].fileExtras()) {
+            track.extras = *extras;
+        }
         std::vector<ClipCapture> captured;
         const auto cells = materialViewDic.constFind(QString::number(qint64(i)));
         if (cells != materialViewDic.cend()) {
@@ -518,23 +525,21 @@ QString writeReason(int code) {
 
 } // namespace
 
-bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel& root, QString* why) {
-    const QString failedTo = localizedString(QStringLiteral("SaveProjectFailedTo")).arg(QDir::toNativeSeparators(filePath));
+bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel& root, QString* reason) {
     if (filePath.isEmpty()) {
-        *why = localizedString(QStringLiteral("SaveProjectNoFile"));
+        *reason = localizedString(QStringLiteral("SaveProjectNoFile"));
         return false;
     }
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        *why = failedTo + QStringLiteral(": ") + localizedString(QStringLiteral("SaveReasonNoFolder"));
+        *reason = localizedString(QStringLiteral("SaveReasonNoFolder"));
         return false;
     }
     const std::string text = root.toJsonText();
     // Never a file the reader refuses: the last good file stays instead.
     const std::string refusal = ZVProjectModel::writeRefusal(root, text.size());
     if (!refusal.empty()) {
-        *why = failedTo + QStringLiteral(": ") +
-               localizedString(QStringLiteral("SaveReasonUnreadable")).arg(QString::fromStdString(refusal));
+        *reason = localizedString(QStringLiteral("SaveReasonUnreadable")).arg(QString::fromStdString(refusal));
         return false;
     }
     // A save killed half-way leaves its temporary here: the next start must look in this folder
@@ -542,15 +547,33 @@ bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel&
     noteWorkFolder(folder);
     int code = 0;
     if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, nullptr, &code)) {
-        *why = failedTo + QStringLiteral(": ") + writeReason(code);
+        *reason = writeReason(code);
         return false;
     }
     return true;
 }
 
-void ZVProjectManager::noteSaveResult(bool written, const QString& why) {
+void ZVProjectManager::noteSaveResult(bool written, const QString& filePath, const QString& reason) {
     std::lock_guard lock(fileMutex_);
-    lastSaveError_ = written ? QString() : why;
+    lastSaveFile_ = written ? QString() : filePath;
+    lastSaveReason_ = written ? QString() : reason;
+}
+
+QString ZVProjectManager::lastSaveError() const {
+    std::lock_guard lock(fileMutex_);
+    if (lastSaveFile_.isEmpty()) {
+        return lastSaveReason_;
+    }
+    return localizedString(QStringLiteral("SaveProjectFailedTo")).arg(QDir::toNativeSeparators(lastSaveFile_)) +
+           QStringLiteral(": ") + lastSaveReason_;
+}
+
+QString ZVProjectManager::lastSaveCause() const {
+    std::lock_guard lock(fileMutex_);
+    if (lastSaveFile_.isEmpty()) {
+        return lastSaveReason_;
+    }
+    return QDir::toNativeSeparators(lastSaveFile_) + QStringLiteral(": ") + lastSaveReason_;
 }
 
 bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
@@ -560,7 +583,7 @@ bool ZVProjectManager::saveDocToFile(const QString& filePath, const std::vector<
     QString why;
     // Behind any save still queued, so that an older snapshot never lands over this one.
     saveQueue_.sync([&] { written = writeModel(filePath, root, &why); });
-    noteSaveResult(written, why);
+    noteSaveResult(written, filePath, why);
     return written;
 }
 
@@ -575,7 +598,7 @@ void ZVProjectManager::saveDocToFileInBackground(const QString& filePath,
         const ZVProjectModel root = modelFromSnapshot(*snapshot, QFileInfo(filePath).absolutePath());
         QString why;
         const bool written = writeModel(filePath, root, &why);
-        noteSaveResult(written, why);
+        noteSaveResult(written, filePath, why);
         if (!written && fileGeneration() == generation) {
             setIsProjectChanged(true);
         }
@@ -606,15 +629,48 @@ void ZVProjectManager::waitForSaves() {
 
 bool ZVProjectManager::saveDocAsFile(const QString& filePath, const std::vector<ZVTrackCategoryModel>& categoryArray,
                                      const ZVMaterialArrayDic& materialViewDic) {
+    const quint64 generation = fileGeneration();
     if (!saveDocToFile(filePath, categoryArray, materialViewDic)) {
         return false;
     }
+    adoptSavedFile(filePath, generation);
+    return true;
+}
+
+void ZVProjectManager::saveDocAsFileInBackground(const QString& filePath,
+                                                 const std::vector<ZVTrackCategoryModel>& categoryArray,
+                                                 const ZVMaterialArrayDic& materialViewDic, ZVSaveDone done) {
+    std::shared_ptr<ZVProjectSnapshot> snapshot = snapshotWithArray(categoryArray, materialViewDic);
+    const bool wasChanged = isProjectChanged();
+    setIsProjectChanged(false);
+    const quint64 generation = fileGeneration();
+    saveQueue_.async([this, filePath, snapshot, generation, wasChanged, done = std::move(done)] {
+        const ZVProjectModel root = modelFromSnapshot(*snapshot, QFileInfo(filePath).absolutePath());
+        QString why;
+        const bool written = writeModel(filePath, root, &why);
+        noteSaveResult(written, filePath, why);
+        if (written) {
+            adoptSavedFile(filePath, generation);
+        } else if (wasChanged && fileGeneration() == generation) {
+            setIsProjectChanged(true);
+        }
+        if (done) {
+            zv::Dispatch::main([done, written] { done(written); });
+        }
+    });
+}
+
+void ZVProjectManager::adoptSavedFile(const QString& filePath, quint64 generation) {
+    // Only a whole file becomes the project's: a failed save as leaves every later save and
+    // autosave going where they went. A project replaced meanwhile keeps its own file.
     std::lock_guard lock(fileMutex_);
+    if (fileGeneration_ != generation) {
+        return;
+    }
     projectFile_ = filePath;
     ++fileGeneration_;
     autosaveOwnedFile_.clear();
     isNewFile_.store(false);
-    return true;
 }
 
 QString ZVProjectManager::draftLedgerPath() {
@@ -772,11 +828,11 @@ bool ZVProjectManager::writeDraft(const ZVProjectModel& root, quint64 generation
     }
     QString why;
     if (!writeModel(target, root, &why)) {
-        noteSaveResult(false, why);
+        noteSaveResult(false, target, why);
         return false; // the previous file, if any, is still the project; lastSaveError says why
     }
+    noteSaveResult(true, target, {});
     std::lock_guard lock(fileMutex_);
-    lastSaveError_.clear();
     if (fileGeneration_ != generation) {
         return true; // written for the project that was open; the one open now keeps its file
     }

@@ -5,6 +5,7 @@
 #include "platform/Json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -130,6 +131,19 @@ public:
         }
     }
 
+    void extras(const ZVDocExtras& e) {
+        if (!e.is_object()) {
+            return;
+        }
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            out_ += count_++ ? ",\n" : "\n";
+            indent(depth_ + 1);
+            out_ += nlohmann::json(it.key()).dump();
+            out_ += ": ";
+            out_ += it.value().dump();
+        }
+    }
+
     bool wroteAny() const { return count_ > 0; }
 
     template <typename R> static void writeObject(std::string& out, const R& r, int depth) {
@@ -209,7 +223,7 @@ public:
     void f64(const char* key, double& value) { value = readReal(key); }
     void optionalF64(const char* key, std::optional<double>& value) {
         value.reset();
-        if (find(key)) {
+        if (j_.contains(key)) {
             value = readReal(key);
         }
     }
@@ -251,6 +265,21 @@ public:
         }
     }
 
+    // Keys the record does not know are kept with their values, to be written back as they came.
+    void extras(ZVDocExtras& e) {
+        e = nullptr;
+        if (found_ == j_.size()) {
+            return;
+        }
+        for (auto it = j_.begin(); it != j_.end(); ++it) {
+            const std::string& key = it.key();
+            const bool known = std::any_of(asked_.begin(), asked_.end(), [&](const char* k) { return key == k; });
+            if (!known) {
+                e[key] = it.value();
+            }
+        }
+    }
+
 private:
     template <typename R> void readList(const Json& array, const char* key, std::vector<R>& items) {
         items.reserve(array.size());
@@ -275,9 +304,14 @@ private:
         }
     }
 
-    const Json* find(const char* key) const {
+    const Json* find(const char* key) {
+        asked_.push_back(key);
         const auto it = j_.find(key);
-        return it == j_.end() ? nullptr : &*it;
+        if (it == j_.end()) {
+            return nullptr;
+        }
+        ++found_;
+        return &*it;
     }
 
     const Json* findKind(const char* key, bool (Json::*is)() const noexcept, const char* why) {
@@ -337,54 +371,83 @@ private:
     const Json& j_;
     std::string where_;
     std::string& error_;
+    // The keys this record knows (asked for, present or not) and how many of them were present.
+    std::vector<const char*> asked_;
+    std::size_t found_ = 0;
 };
-
-// Every key any record knows: values under other keys are skipped while parsing, so a huge
-// unknown value costs neither memory nor a tree.
-class KeyCollector {
-public:
-    std::unordered_set<std::string> keys;
-    template <typename T> void text(const char* key, T&, ZVDocTextForm) { keys.insert(key); }
-    template <typename T> void i64(const char* key, T&) { keys.insert(key); }
-    template <typename T> void i32(const char* key, T&) { keys.insert(key); }
-    template <typename T> void u64(const char* key, T&) { keys.insert(key); }
-    template <typename T> void flag(const char* key, T&) { keys.insert(key); }
-    template <typename T> void f64(const char* key, T&) { keys.insert(key); }
-    template <typename T> void optionalF64(const char* key, T&) { keys.insert(key); }
-    template <typename T> void f32(const char* key, T&) { keys.insert(key); }
-    template <typename R> void record(const char* key, R& r) {
-        keys.insert(key);
-        r.fields(*this);
-    }
-    template <typename R> void optionalRecord(const char* key, std::optional<R>&) {
-        keys.insert(key);
-        R r{};
-        r.fields(*this);
-    }
-    template <typename R> void list(const char* key, std::vector<R>&) {
-        keys.insert(key);
-        R r{};
-        r.fields(*this);
-    }
-    template <typename R> void optionalList(const char* key, std::optional<std::vector<R>>&) {
-        keys.insert(key);
-        R r{};
-        r.fields(*this);
-    }
-};
-
-const std::unordered_set<std::string>& knownKeys() {
-    static const std::unordered_set<std::string> keys = [] {
-        KeyCollector c;
-        ZVProjectModel root;
-        root.fields(c);
-        return c.keys;
-    }();
-    return keys;
-}
 
 struct ParseStopped {
     std::string why;
+};
+
+// Text lengths, per key: a path within PATH_MAX bytes, a caption, a name. Reports the first text
+// over its bound with its place in the file.
+class TextBounds {
+public:
+    explicit TextBounds(std::string& error, std::string where = {}) : error_(error), where_(std::move(where)) {}
+
+    void text(const char* key, const QString& value, ZVDocTextForm) {
+        // A UTF-16 unit takes at most 3 UTF-8 bytes: short texts fit every bound.
+        if (!error_.empty() || value.size() <= ZVProjectModel::kMaxNameChars / 4) {
+            return;
+        }
+        const std::string k = key;
+        if (isPath(k)) {
+            if (value.toUtf8().size() > ZVProjectModel::kMaxPathBytes) {
+                fail(key, std::to_string(ZVProjectModel::kMaxPathBytes) + " bytes");
+            }
+        } else if (k == "Text" || k == "strDisplayText") {
+            // A subtitle or text clip is named after its caption.
+            if (value.size() > ZVProjectModel::kMaxCaptionChars) {
+                fail(key, std::to_string(ZVProjectModel::kMaxCaptionChars) + " characters");
+            }
+        } else if (value.size() > ZVProjectModel::kMaxNameChars) {
+            fail(key, std::to_string(ZVProjectModel::kMaxNameChars) + " characters");
+        }
+    }
+    template <typename T> void i64(const char*, T&) {}
+    template <typename T> void i32(const char*, T&) {}
+    template <typename T> void u64(const char*, T&) {}
+    template <typename T> void flag(const char*, T&) {}
+    template <typename T> void f64(const char*, T&) {}
+    template <typename T> void optionalF64(const char*, T&) {}
+    template <typename T> void f32(const char*, T&) {}
+    void extras(const ZVDocExtras&) {}
+    template <typename R> void record(const char* key, R& r) {
+        TextBounds sub(error_, place(key));
+        r.fields(sub);
+    }
+    template <typename R> void optionalRecord(const char* key, std::optional<R>& r) {
+        if (r) {
+            record(key, *r);
+        }
+    }
+    template <typename R> void list(const char* key, std::vector<R>& items) {
+        for (size_t i = 0; i < items.size() && error_.empty(); ++i) {
+            TextBounds sub(error_, place(key) + '[' + std::to_string(i) + ']');
+            items[i].fields(sub);
+        }
+    }
+    template <typename R> void optionalList(const char* key, std::optional<std::vector<R>>& items) {
+        if (items) {
+            list(key, *items);
+        }
+    }
+
+private:
+    static bool isPath(const std::string& key) {
+        static const std::unordered_set<std::string> paths = {"MaterialPath", "FilePath",  "MaterialCover",
+                                                              "ReverseFile",  "bkImage",   "MediaMask",
+                                                              "MA_Config",    "TransFile", "TransCover"};
+        return paths.count(key) > 0;
+    }
+    std::string place(const char* key) const { return where_.empty() ? key : where_ + '.' + key; }
+    void fail(const char* key, const std::string& bound) {
+        error_ = place(key) + " is longer than " + bound;
+    }
+
+    std::string& error_;
+    std::string where_;
 };
 
 // One rule per field for numbers the editor shows and plays. Times beyond what the timeline can
@@ -396,6 +459,17 @@ public:
     explicit RangeCheck(std::string& error, bool clamp = true) : error_(error), clamp_(clamp) {}
 
     void project(ZVProjectModel& root) {
+        // The editor keeps one of its six frames: another number would be saved back as 16:9.
+        if (root.AspectRation < AspectRation16_9 || root.AspectRation > AspectRation6_7) {
+            refuse("AspectRation");
+        }
+        rows(root);
+        texts(root);
+        for (const ZVDocTimeLineModel& track : root.TimeLine) {
+            if (track.LineType == 0) {
+                mainTrack(track);
+            }
+        }
         for (size_t t = 0; t < root.TimeLine.size(); ++t) {
             auto& list = root.TimeLine[t].MaterialList;
             // Clips on a kind of row the editor cannot show would be dropped by the next save.
@@ -410,6 +484,69 @@ public:
     }
 
 private:
+    static constexpr qint64 AspectRation16_9 = 0;
+    static constexpr qint64 AspectRation6_7 = 5;
+
+    // Every row becomes a widget: a file may not ask for more than anyone makes by hand.
+    void rows(const ZVProjectModel& root) {
+        const qint64 most = ZVProjectModel::kMaxRowsOfKind;
+        const std::pair<const char*, qint64> counters[] = {
+            {"PictureInVideoCount", root.PictureInVideoCount}, {"FilterCount", root.FilterCount},
+            {"OverlayCount", root.OverlayCount},               {"MusicCount", root.MusicCount},
+            {"RecordAudioCount", root.RecordAudioCount},       {"TextCount", root.TextCount / 2}};
+        for (const auto& [key, n] : counters) {
+            if (n > most) {
+                refuse(key);
+            }
+        }
+        std::array<qint64, 10> ofKind{};
+        for (size_t t = 0; t < root.TimeLine.size(); ++t) {
+            const quint64 kind = root.TimeLine[t].LineType;
+            if (kind < ofKind.size() && ++ofKind[kind] > most && error_.empty()) {
+                error_ = "TimeLine[" + std::to_string(t) + "] is one row more than the " + std::to_string(most) +
+                         " rows of its kind a project may hold";
+            }
+        }
+        if (root.TimeLine.size() > ofKind.size() * size_t(most) && error_.empty()) {
+            error_ = "TimeLine holds more rows than a project may hold";
+        }
+    }
+
+    // The main track is laid out end to end, whatever the stored starts say: every clip must still
+    // fit the timeline's length after any of the others, as the writer stores start + source length.
+    void mainTrack(const ZVDocTimeLineModel& track) {
+        const auto& list = track.MaterialList;
+        std::vector<double> lengths(list.size());
+        double total = 0;
+        for (size_t m = 0; m < list.size(); ++m) {
+            const ZVDocMaterialModel& r = list[m];
+            const double cut = r.EndCutTime > r.StartCutTime ? double(r.EndCutTime - r.StartCutTime) : 0.0;
+            // The longest the clip can be laid out: at its speed when slower than normal (a picture
+            // plays at normal speed), one microsecond over for rounding.
+            const double speed = r.Speed > 0 ? std::min(r.Speed, 1.0) : 1.0;
+            lengths[m] = std::ceil(cut / speed) + 1;
+            total += lengths[m];
+        }
+        const double most = double(ZVProjectModel::kMaxTimeUs);
+        if (total > most && error_.empty()) {
+            error_ = "the main track laid out end to end runs past " + std::to_string(qint64(ZVClipLimits::kMaxTime) / 3600) +
+                     " hours (" + std::to_string(qint64(total / 1e6)) + " s)";
+        }
+        for (size_t m = 0; m < list.size() && error_.empty(); ++m) {
+            const double start = total - lengths[m];
+            if (start > most || start + double(list[m].TotalTime) > most) {
+                error_ = "the main track laid out end to end runs past " + std::to_string(qint64(ZVClipLimits::kMaxTime) / 3600) +
+                         " hours (MaterialList[" + std::to_string(m) + "] would end at " +
+                         std::to_string(qint64((start + double(list[m].TotalTime)) / 1e6)) + " s)";
+            }
+        }
+    }
+
+    void texts(ZVProjectModel& root) {
+        TextBounds bounds(error_);
+        root.fields(bounds);
+    }
+
     // The row kinds the reader builds rows for (a stored 7 reads as the voice row).
     static bool isKnownLineType(quint64 lineType) { return ZVProjectModel::trackTypeForLineType(lineType) <= 7; }
     void material(ZVDocMaterialModel& r, const std::string& at) {
@@ -423,6 +560,10 @@ private:
         }
         time(at + "StartCutTime", r.StartCutTime);
         time(at + "EndCutTime", r.EndCutTime);
+        // A cut that runs backwards has no content: kept, it would close the main track up over it.
+        if (r.EndCutTime < r.StartCutTime && error_.empty()) {
+            error_ = at + "EndCutTime comes before the cut's start";
+        }
         if (r.Trans) {
             time(at + "Trans.StartTimeLine", r.Trans->StartTimeLine);
             time(at + "Trans.EndTimeLine", r.Trans->EndTimeLine);
@@ -620,7 +761,6 @@ std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& byt
     // Keys seen per open object: a repeated key would silently replace the first value.
     std::vector<std::unordered_set<std::string>> seen;
     std::size_t events = 0;
-    const std::unordered_set<std::string>& known = knownKeys();
     // By depth: an object starting at depth d reports its keys at depth d + 1. (The end of a
     // skipped object is not reported, so the sets are found by depth rather than kept as a stack.)
     const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& value) {
@@ -635,9 +775,11 @@ std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& byt
         case Json::parse_event_t::key: {
             const std::string& key = value.get_ref<const std::string&>();
             if (depth < 1 || size_t(depth) > seen.size() || !seen[size_t(depth) - 1].insert(key).second) {
-                throw ParseStopped{"the key \"" + key + "\" appears twice in one object"};
+                // A hostile key may be megabytes long: the message names its start.
+                const std::string shown = key.size() > 64 ? key.substr(0, 64) + "..." : key;
+                throw ParseStopped{"the key \"" + shown + "\" appears twice in one object"};
             }
-            return known.count(key) > 0;
+            return true; // unknown keys too: they are written back as they came
         }
         default:
             return true;
@@ -666,6 +808,71 @@ std::optional<ZVProjectModel> ZVProjectModel::fromJsonText(const QByteArray& byt
         return refuse(problem);
     }
     return root;
+}
+
+namespace {
+
+bool any(const ZVDocExtras& e) {
+    return e.is_object() && !e.empty();
+}
+
+bool secondsHaveExtras(const std::optional<ZVDocSeconds>& s) {
+    return s && any(s->extras);
+}
+
+template <typename R, typename F> void graftList(std::vector<R>& written, const std::vector<R>& read, F graft) {
+    for (size_t i = 0; i < written.size() && i < read.size(); ++i) {
+        graft(written[i], read[i]);
+    }
+}
+
+void graftSeconds(std::optional<ZVDocSeconds>& written, const std::optional<ZVDocSeconds>& read) {
+    if (secondsHaveExtras(read)) {
+        if (!written) {
+            written.emplace();
+        }
+        written->extras = read->extras;
+    }
+}
+
+} // namespace
+
+bool ZVDocHasExtras(const ZVDocMaterialModel& r) {
+    const auto rects = [](const std::vector<ZVDocRect>& list) {
+        return std::any_of(list.begin(), list.end(), [](const ZVDocRect& x) { return any(x.extras); });
+    };
+    return any(r.extras) || any(r.rcMediaPos.extras) || any(r.rcCrop.extras) || secondsHaveExtras(r.Seconds) ||
+           (r.Trans && (any(r.Trans->extras) || secondsHaveExtras(r.Trans->Seconds))) ||
+           std::any_of(r.Scale.begin(), r.Scale.end(),
+                       [](const ZVDocZoomModel& z) { return any(z.extras) || secondsHaveExtras(z.Seconds); }) ||
+           rects(r.MosaicList) || rects(r.DelogoList) ||
+           (r.TextParam && std::any_of(r.TextParam->begin(), r.TextParam->end(), [](const ZVDocTextModel& t) {
+                return any(t.extras) || any(t.rcTextPos.extras);
+            }));
+}
+
+void ZVDocGraftExtras(ZVDocMaterialModel& written, const ZVDocMaterialModel& read) {
+    written.extras = read.extras;
+    written.rcMediaPos.extras = read.rcMediaPos.extras;
+    written.rcCrop.extras = read.rcCrop.extras;
+    graftSeconds(written.Seconds, read.Seconds);
+    if (written.Trans && read.Trans) {
+        written.Trans->extras = read.Trans->extras;
+        graftSeconds(written.Trans->Seconds, read.Trans->Seconds);
+    }
+    graftList(written.Scale, read.Scale, [](ZVDocZoomModel& w, const ZVDocZoomModel& r) {
+        w.extras = r.extras;
+        graftSeconds(w.Seconds, r.Seconds);
+    });
+    const auto rect = [](ZVDocRect& w, const ZVDocRect& r) { w.extras = r.extras; };
+    graftList(written.MosaicList, read.MosaicList, rect);
+    graftList(written.DelogoList, read.DelogoList, rect);
+    if (written.TextParam && read.TextParam) {
+        graftList(*written.TextParam, *read.TextParam, [](ZVDocTextModel& w, const ZVDocTextModel& r) {
+            w.extras = r.extras;
+            w.rcTextPos.extras = r.rcTextPos.extras;
+        });
+    }
 }
 
 quint64 ZVProjectModel::lineTypeForTrackType(quint64 trackType) {

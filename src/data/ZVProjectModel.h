@@ -20,17 +20,26 @@
 // project string encoding (CJK as "\uxxxx", a line feed as CR LF), Plain texts only JSON's escapes.
 enum class ZVDocTextForm { Plain, Encoded };
 
+// Keys of a record this version does not know (a newer version wrote them), with their values as
+// read: written back as they came, so a file opened and saved here loses nothing. Null when none.
+using ZVDocExtras = nlohmann::json;
+
 struct ZVDocRect {
     float Top = 0;
     float Bottom = 0;
     float Left = 0;
     float Right = 0;
+    ZVDocExtras extras;
 
-    template <typename V> void fields(V& v) {
+    template <typename V> void coords(V& v) {
         v.f32("Top", Top);
         v.f32("Bottom", Bottom);
         v.f32("Left", Left);
         v.f32("Right", Right);
+    }
+    template <typename V> void fields(V& v) {
+        coords(v);
+        v.extras(extras);
     }
 };
 
@@ -55,6 +64,8 @@ struct ZVDocSeconds {
                !Length && !Duration;
     }
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
         v.optionalF64("StartTimeLine", StartTimeLine);
         v.optionalF64("TotalTime", TotalTime);
@@ -64,6 +75,7 @@ struct ZVDocSeconds {
         v.optionalF64("MA_DurationTime", MA_DurationTime);
         v.optionalF64("Length", Length);
         v.optionalF64("Duration", Duration);
+        v.extras(extras);
     }
 };
 
@@ -95,11 +107,14 @@ struct ZVDocZoomModel {
     qint64 EndTimeLine = 0;
     std::optional<ZVDocSeconds> Seconds;
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
-        rect.fields(v);
+        rect.coords(v);
         v.i64("StartTimeLine", StartTimeLine);
         v.i64("EndTimeLine", EndTimeLine);
         v.optionalRecord("Seconds", Seconds);
+        v.extras(extras);
     }
 };
 
@@ -112,6 +127,8 @@ struct ZVDocTransitionModel {
     quint64 EndTimeLine = 0;
     std::optional<ZVDocSeconds> Seconds;
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
         v.text("TransFile", TransFile, ZVDocTextForm::Encoded);
         v.text("TransCover", TransCover, ZVDocTextForm::Encoded);
@@ -120,6 +137,7 @@ struct ZVDocTransitionModel {
         v.u64("StartTimeLine", StartTimeLine);
         v.u64("EndTimeLine", EndTimeLine);
         v.optionalRecord("Seconds", Seconds);
+        v.extras(extras);
     }
 };
 
@@ -153,6 +171,8 @@ struct ZVDocTextModel {
     qint64 BackClrTranspancy = 0;
     quint64 EnableBkColor = 0;
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
         v.record("rcTextPos", rcTextPos);
         v.i64("TextType", TextType);
@@ -182,6 +202,7 @@ struct ZVDocTextModel {
         v.i64("IsEdit", IsEdit);
         v.i64("BackClrTranspancy", BackClrTranspancy);
         v.u64("EnableBkColor", EnableBkColor);
+        v.extras(extras);
     }
 };
 
@@ -260,6 +281,8 @@ struct ZVDocMaterialModel {
     std::optional<double> AudioSpeed;
     std::optional<ZVDocSeconds> Seconds;
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
         v.u64("MaterialType", MaterialType);
         v.text("MaterialPath", MaterialPath, materialPathForm);
@@ -332,6 +355,7 @@ struct ZVDocMaterialModel {
         v.flag("isTextEnding", isTextEnding);
         v.optionalF64("AudioSpeed", AudioSpeed);
         v.optionalRecord("Seconds", Seconds);
+        v.extras(extras);
     }
 };
 
@@ -343,6 +367,8 @@ struct ZVDocTimeLineModel {
     bool Mute = false;
     bool Locked = false;
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
         v.u64("LineType", LineType);
         v.i64("LineIndex", LineIndex);
@@ -350,6 +376,7 @@ struct ZVDocTimeLineModel {
         v.flag("Used", Used);
         v.flag("Mute", Mute);
         v.flag("Locked", Locked);
+        v.extras(extras);
     }
 };
 
@@ -373,6 +400,8 @@ struct ZVProjectModel {
     qint64 RecordAudioCount = 0;
     std::vector<ZVDocTimeLineModel> TimeLine;
 
+    ZVDocExtras extras;
+
     template <typename V> void fields(V& v) {
         v.text("DisplayDevice", DisplayDevice, ZVDocTextForm::Plain);
         v.i64("ScreenWidth", ScreenWidth);
@@ -392,6 +421,7 @@ struct ZVProjectModel {
         v.i64("MusicCount", MusicCount);
         v.i64("RecordAudioCount", RecordAudioCount);
         v.list("TimeLine", TimeLine);
+        v.extras(extras);
     }
 
     // The JSON text of the project (UTF-8, one key per line, two-space indent, trailing newline).
@@ -418,7 +448,22 @@ struct ZVProjectModel {
     static constexpr double kMaxSpeed = ZVClipLimits::kMaxSpeed;
     static constexpr float kMaxVolume = float(ZVClipLimits::kMaxVolumeFactor);
 
+    // Texts a file system or a person could have: a path within PATH_MAX, a caption a person types
+    // (clip names too: a subtitle is named after its text), other names. Longer ones are refused:
+    // laying them out would hold the window.
+    static constexpr qsizetype kMaxPathBytes = 4096;
+    static constexpr qsizetype kMaxNameChars = 1024;
+    static constexpr qsizetype kMaxCaptionChars = 65536;
+    // Rows of one kind (also the subtitle and the text rows each), as the row counters count them.
+    static constexpr qint64 kMaxRowsOfKind = 100;
+
     // The file numbering of a row kind, and back (unknown kinds pass unchanged).
     static quint64 lineTypeForTrackType(quint64 trackType);
     static quint64 trackTypeForLineType(quint64 lineType);
 };
+
+// Whether the record or one of its nested records holds keys this version does not know.
+bool ZVDocHasExtras(const ZVDocMaterialModel& record);
+// Gives `written` the unknown keys of `read`, the record the clip was read from, at every level
+// (entries of lists by their place).
+void ZVDocGraftExtras(ZVDocMaterialModel& written, const ZVDocMaterialModel& read);

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+
 // The kind of a timeline row.
 enum TrackType : quint64 {
     TrackTypeMain = 0,
@@ -34,6 +38,10 @@ public:
     bool isWide() const { return isWide_; }
     void setIsWide(bool isWide) { isWide_ = isWide; }
 
+    // Keys of the row's track record this version does not know, written back by saves.
+    const std::shared_ptr<const nlohmann::json>& fileExtras() const { return fileExtras_; }
+    void setFileExtras(std::shared_ptr<const nlohmann::json> extras) { fileExtras_ = std::move(extras); }
+
     // The header icon of a row kind; empty for a kind without one.
     static QString imageStringForTrackType(quint64 trackType);
     // The row kind an add places a material of this MaterialType on (11, the transition, gives 8;
@@ -50,4 +58,5 @@ private:
     quint64 trackType_ = TrackTypeMain;
     QString imageString_;
     bool isWide_ = false;
+    std::shared_ptr<const nlohmann::json> fileExtras_;
 };

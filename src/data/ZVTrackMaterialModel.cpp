@@ -29,6 +29,8 @@ std::shared_ptr<ZVTrackMaterialModel> ZVTrackMaterialModel::copyImpl(bool keepSo
     c->offlinePath_ = offlinePath_;
     c->storedFilePath_ = storedFilePath_;
     c->storedFilePathTarget_ = storedFilePathTarget_;
+    c->storedTransition_ = storedTransition_;
+    c->fileRecord_ = fileRecord_;
     c->setMediaOriginTime(mediaOriginTime_);
     c->setMediaTotalTime(mediaTotalTime_);
     c->setMediaLeftTime(mediaLeftTime_);

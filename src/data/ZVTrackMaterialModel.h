@@ -38,6 +38,7 @@ enum MaterialType : quint64 {
 
 // One material on the timeline with its settings, times (seconds) and engine handles.
 struct ZVDocTransitionModel;
+struct ZVDocMaterialModel;
 
 class ZVTrackMaterialModel {
 public:
@@ -133,6 +134,9 @@ public:
     // A transition read from a file whose material this machine does not have: written back as it
     // was read (its span kept, centred on this clip's cut-out) until another transition replaces it.
     ZV_PROPERTY_REF(std::shared_ptr<const ZVDocTransitionModel>, storedTransition, setStoredTransition);
+    // The record the clip was read from, kept only when it holds keys this version does not know
+    // (a newer version wrote them): saves write them back with the clip.
+    ZV_PROPERTY_REF(std::shared_ptr<const ZVDocMaterialModel>, fileRecord, setFileRecord);
 
 public:
     bool isOffline() const { return !offlinePath_.isEmpty(); }

@@ -160,7 +160,7 @@ void AppDelegate::showNotice(const QString& text) {
 
 void AppDelegate::warnOpenSaveFailed() {
     warn(localizedString(QStringLiteral("OpenSaveFailed")) + QStringLiteral("\n") +
-         ZVProjectManager::sharedManager().lastSaveError());
+         ZVProjectManager::sharedManager().lastSaveCause());
 }
 
 // ---- Launch ----
@@ -399,11 +399,11 @@ bool AppDelegate::openProjectPath(const QString& path) {
         return false;
     }
     ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    pm.setIsNewFile(false);
     if (!pm.adoptOpenedFile(read)) {
         warn(pm.lastOpenError());
         return false;
     }
+    pm.setIsNewFile(false); // only once the file is the project: a failed adopt leaves it as it was
     // An open main window takes the project (at once when key, else once it becomes key).
     if (!mainWC_ || !mainWC_->isVisible()) {
         setupMainWindowController(false);
@@ -480,10 +480,10 @@ void AppDelegate::saveProjectAs() {
     if (path.isEmpty()) {
         return;
     }
-    ZVProjectManager& pm = ZVProjectManager::sharedManager();
-    pm.setProjectFile(path);
-    pm.setIsNewFile(false);
-    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification);
+    // The chosen file becomes the project's only once it is written: a failed Save As leaves
+    // later saves and autosaves going to the file the project had.
+    zv::NotificationCenter::defaultCenter().postNotification(N::MenuFileSaveProjectNotification, nullptr,
+                                                             {{zv::NotificationKey::filePath, path}});
 }
 
 void AppDelegate::archiveProject() {

@@ -142,7 +142,9 @@ void HomeViewController::initNotification() {
     };
     on(N::ChangeLanguageNotification, [this](const QVariantMap&) { ChangeLoanguage(); });
     on(N::MenuFileOpenProjectNotification, [this](const QVariantMap&) { fileOpenProjectNotification(); });
-    on(N::MenuFileSaveProjectNotification, [this](const QVariantMap&) { fileSaveProjectNotification(); });
+    on(N::MenuFileSaveProjectNotification, [this](const QVariantMap& info) {
+        fileSaveProjectNotification(info.value(zv::NotificationKey::filePath).toString());
+    });
     on(N::VideoAspectRationChangedNotification, [this](const QVariantMap& info) {
         videoAspectRationChangedNotification(info.value(QStringLiteral("aspectRationType")).toInt());
     });
@@ -404,9 +406,25 @@ void HomeViewController::timelineLoaded(bool cancelled) {
     savedEditCount_ = ZVTrackUndoManager::sharedManager().editCount();
     startDraftTimer();
     if (!cancelled && !pm.missingMedia().isEmpty()) {
-        warn(localizedString(QStringLiteral("MissingMediaWarning")) + QStringLiteral("\n") +
-             pm.missingMedia().join(QLatin1Char('\n')));
+        warn(missingMediaMessage(pm.missingMedia()));
     }
+}
+
+QString HomeViewController::missingMediaMessage(const QStringList& files) {
+    QStringList lines{localizedString(QStringLiteral("MissingMediaWarning"))};
+    for (qsizetype i = 0; i < files.size() && i < kMissingMediaShown; ++i) {
+        QString file = QDir::toNativeSeparators(files[i]);
+        if (file.size() > kMissingMediaChars) {
+            // Cut in the middle: the folder's start and the file's name are what a person knows.
+            const qsizetype half = (kMissingMediaChars - 1) / 2;
+            file = file.left(half) + QChar(0x2026) + file.right(half);
+        }
+        lines << file;
+    }
+    if (files.size() > kMissingMediaShown) {
+        lines << localizedString(QStringLiteral("MissingMediaMore")).arg(files.size() - kMissingMediaShown);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void HomeViewController::openProgressCanceled(ZVOpenProgressViewController*) {
@@ -424,20 +442,26 @@ bool HomeViewController::videoAspectRationChangedNotification(int type) {
     pm.setProjectFile(QString());
     if (!bottomMainView_->saveDocToDraft()) {
         pm.setProjectFile(previousFile);
-        warn(localizedString(QStringLiteral("AspectChangeSaveFailed")) + QStringLiteral("\n") + pm.lastSaveError());
+        warn(localizedString(QStringLiteral("AspectChangeSaveFailed")) + QStringLiteral("\n") + pm.lastSaveCause());
         startDraftTimer();
         return false;
     }
     const QString newFile = pm.projectFile();
+    // Read back aside before anything on screen goes: a file that does not read leaves the project
+    // as it was, in its own file.
+    ZVProjectManager read;
+    if (!read.openFile(newFile, type)) {
+        pm.setProjectFile(previousFile);
+        warn(read.lastOpenError());
+        startDraftTimer();
+        return false;
+    }
     pm.clearProjectData();
     post(N::MenuStopNotification);
     closeEditView();
     destroyTimelineVideo();
+    pm.adoptOpenedFile(read);
     pm.setIsNewFile(false);
-    if (!pm.openFile(newFile, type)) {
-        warn(pm.lastOpenError());
-        return false;
-    }
     isShowOpenProgress_ = true;
     showOpenProgressWindow();
     return true;
@@ -475,7 +499,7 @@ bool HomeViewController::closeApplication() {
     stopDraftTimer();
     if (!saveBeforeReplacing()) {
         const QString text = localizedString(QStringLiteral("CloseWithoutSaving")) + QStringLiteral("\n") +
-                             ZVProjectManager::sharedManager().lastSaveError();
+                             ZVProjectManager::sharedManager().lastSaveCause();
         const bool close = closeConfirm_ ? closeConfirm_(text)
                                          : QMessageBox::question(window(), QApplication::applicationDisplayName(), text,
                                                                  QMessageBox::Close | QMessageBox::Cancel,
@@ -511,28 +535,39 @@ void HomeViewController::closeMainWindow() {
     }
 }
 
-void HomeViewController::fileSaveProjectNotification() {
-    const QString file = ZVProjectManager::sharedManager().projectFile();
+void HomeViewController::fileSaveProjectNotification(const QString& saveAsFile) {
+    const QString file = saveAsFile.isEmpty() ? ZVProjectManager::sharedManager().projectFile() : saveAsFile;
     if (file.isEmpty()) {
         return;
     }
     // Written on the save queue; the user hears of a failed write when it lands.
     QPointer<HomeViewController> self(this);
-    bottomMainView_->trackMainView()->contentView()->saveProjectInBackground([self, file](bool written) {
+    const bool isSaveAs = !saveAsFile.isEmpty();
+    const auto landed = [self, file, isSaveAs](bool written) {
         if (!self) {
             return;
         }
         if (!written) {
-            // The file and why (a full disk, a read-only folder); the last good file stays.
+            // One sentence naming the file and why (a full disk, a read-only folder); the last
+            // good file stays, and so does the project's file.
             const QString why = ZVProjectManager::sharedManager().lastSaveError();
-            self->warn(localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
-                       QDir::toNativeSeparators(file) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
-            self->titleView_->showSaveDraftFailed(why);
+            self->warn(why.isEmpty() ? localizedString(QStringLiteral("SaveProjectFailed")) + QStringLiteral("\n") +
+                                           QDir::toNativeSeparators(file)
+                                     : why);
+            if (!isSaveAs) {
+                self->titleView_->showSaveDraftFailed(why); // the project's own file is behind
+            }
             return;
         }
         self->titleView_->setTitleString(QFileInfo(file).fileName());
         self->window()->setWindowTitle(QFileInfo(file).fileName());
-    });
+    };
+    ZVTrackContent* content = bottomMainView_->trackMainView()->contentView();
+    if (!isSaveAs) {
+        content->saveProjectInBackground(landed);
+    } else {
+        content->saveProjectAsInBackground(saveAsFile, landed);
+    }
 }
 
 void HomeViewController::ChangeLoanguage() {

@@ -56,6 +56,11 @@ public:
 
     // ---- Split views ----
     void setDefaultSplitRect();
+    // The missing-media message: the first files by name, each cut in the middle to a line a
+    // person reads, and how many more there are (a project may name thousands, each up to PATH_MAX).
+    static QString missingMediaMessage(const QStringList& files);
+    static constexpr int kMissingMediaShown = 10;
+    static constexpr int kMissingMediaChars = 160;
     // The divider limits of the two split views, for a content view of `size`: the allowed divider
     // positions from the split view's top (vertical) or left (horizontal) edge.
     static std::pair<int, int> splitLimits(Qt::Orientation orientation, int divider, QSize size);
@@ -101,7 +106,8 @@ public:
     // True once the close flow has closed the window itself.
     bool isWindowClosing() const { return windowClosing_; }
     void closeMainWindow();
-    void fileSaveProjectNotification();
+    // Save (no file given) or Save As into `saveAsFile`.
+    void fileSaveProjectNotification(const QString& saveAsFile = {});
     void ChangeLoanguage();
 
     // ---- Editing panels ----

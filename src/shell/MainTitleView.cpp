@@ -43,10 +43,12 @@ constexpr MoreItem kMoreItems[] = {
 MainTitleView::MainTitleView(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     openFileLabel_ = new ZVLabel(QStringLiteral("  "), this);
+    openFileLabel_->setObjectName(QStringLiteral("openFileLabel"));
     openFileLabel_->setFont(QFont(font().family(), 14));
     openFileLabel_->setTextColor(QColor(0xDA, 0xDA, 0xDA));
     openFileLabel_->setAlignment(ZVTextFieldBase::AlignCenter);
     saveDraftLabel_ = new ZVLabel(QStringLiteral("  "), this);
+    saveDraftLabel_->setObjectName(QStringLiteral("saveDraftLabel"));
     saveDraftLabel_->setFont(QFont(font().family(), 12));
     saveDraftLabel_->setTextColor(QColor(0xAA, 0xAA, 0xAA));
     saveDraftLabel_->setAlignment(ZVTextFieldBase::AlignRight);

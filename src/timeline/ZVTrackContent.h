@@ -392,6 +392,8 @@ public:
     // Save without waiting for the disk: false at once when the project has no file, else `done`
     // hears on the main thread whether the write landed (a failed write raises the flag again).
     bool saveProjectInBackground(std::function<void(bool written)> done);
+    // Save as: writes `filePath`, which becomes the project's file only once it is written whole.
+    void saveProjectAsInBackground(const QString& filePath, std::function<void(bool written)> done);
     // The archive window for the timeline's rows and clips (modal); `archiveWC` while it is open.
     void archiveProject();
     QWidget* archiveWC() const { return archiveWC_; }

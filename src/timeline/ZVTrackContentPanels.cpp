@@ -258,6 +258,13 @@ bool ZVTrackContent::saveProjectInBackground(std::function<void(bool)> done) {
     return true;
 }
 
+void ZVTrackContent::saveProjectAsInBackground(const QString& filePath, std::function<void(bool)> done) {
+    zv::MainTurnWatchdog::Label label("save snapshot");
+    handTimesToProjectManager();
+    ZVProjectManager::sharedManager().saveDocAsFileInBackground(filePath, rowsOf(dataSourceArray_),
+                                                                clipsOf(*materialViewDic_), std::move(done));
+}
+
 bool ZVTrackContent::saveProjectAndConver() {
     // Rows without a clip are still the user's project: only a timeline without rows has nothing.
     if (dataSourceArray_.isEmpty()) {

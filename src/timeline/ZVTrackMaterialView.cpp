@@ -106,7 +106,9 @@ void drawPartText(QPainter& painter, const ZVTrackCellPart& part, const QFont& b
     if (width <= 0) {
         return;
     }
-    QString line = part.stringValue();
+    // No character is narrower than a pixel: what lies past the width in characters never shows,
+    // and a name of a caption's length is not laid out whole at every paint.
+    QString line = part.stringValue().left(qsizetype(width) + 2);
     line.replace('\n', ' ');
     line = line.trimmed();
     if (fm.horizontalAdvance(line) > width + 0.5) {
@@ -120,6 +122,13 @@ void drawPartText(QPainter& painter, const ZVTrackCellPart& part, const QFont& b
     painter.drawText(QRectF(bounds.x() + 2, top, width, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      line);
     painter.restore();
+}
+
+// The two ends of a text cut in the middle to what `width` pixels can show (no character is
+// narrower than a pixel), so that eliding it does not lay out the whole text.
+QString visibleEnds(const QString& text, double width) {
+    const qsizetype half = qsizetype(width) / 2 + 2;
+    return text.size() > 2 * half ? text.left(half) + text.right(half) : text;
 }
 
 // A clip whose file is missing: a badge and the file's name over a hatched cell, so that it is not
@@ -152,7 +161,7 @@ void drawOfflineMark(QPainter& painter, const QRectF& area, const QFont& base, c
     const double room = area.right() - nameLeft - 4;
     if (room > 8) {
         painter.drawText(QRectF(nameLeft, top, room, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(font).elidedText(fileName, Qt::ElideMiddle, room));
+                         QFontMetricsF(font).elidedText(visibleEnds(fileName, room), Qt::ElideMiddle, room));
     }
     painter.restore();
 }

@@ -67,17 +67,38 @@ TEST_F(ErrorDetails, ArchiveSaveAndOpenDetailsAreTranslated) {
         {R"({"AspectRation": 1, "AspectRation": 2, "TimeLine": []})", "AspectRation"},
         {R"({"AspectRation": "wide", "TimeLine": []})", "AspectRation"},
         {R"({"AspectRation": 1, "TimeLine": {}})", "TimeLine"},
+        {R"({"AspectRation": 0, "TimeLine": [{"MaterialList": [{"StartCutTime": 3, "EndCutTime": 1}]}]})",
+         "TimeLine[0].MaterialList[0].EndCutTime StartCutTime"},
+        {R"({"AspectRation": 0, "TimeLine": [{"MaterialList": [{"EndCutTime": 86400000001}]}]})", "MaterialList[0]"},
+        {"long path", "TimeLine[0].MaterialList[0].FilePath"},
+        {"long name", "TimeLine[0].MaterialList[0].strDisplayText"},
+        {"many rows", "TimeLine[100]"},
     };
     for (const Case& c : cases) {
         const QString path = root() + "/damaged.zvp";
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.text);
+        const QByteArray clip = R"({"AspectRation": 0, "TimeLine": [{"MaterialList": [{)";
+        if (c.text == std::string("long path")) {
+            f.write(clip + R"("FilePath": ")" + QByteArray(5000, 'p') + R"("}]}]})");
+        } else if (c.text == std::string("long name")) {
+            f.write(clip + R"("strDisplayText": ")" + QByteArray(70000, 'n') + R"("}]}]})");
+        } else if (c.text == std::string("many rows")) {
+            QByteArray rows = R"({"AspectRation": 0, "TimeLine": [)";
+            for (int i = 0; i < 101; ++i) {
+                rows += QByteArray(i ? "," : "") + R"({"LineType": 1})";
+            }
+            f.write(rows + "]}");
+        } else {
+            f.write(c.text);
+        }
         f.close();
         EXPECT_FALSE(pm.openFile(path, AspectRationTypeFromFile));
         const QString open = pm.lastOpenError();
         EXPECT_TRUE(open.startsWith(localizedString("ProjectOpenFailed"))) << open.toStdString();
-        EXPECT_TRUE(englishWords(open, {QDir::toNativeSeparators(path), QString::fromLatin1(c.named)}).isEmpty())
+        EXPECT_TRUE(englishWords(open, QStringList{QDir::toNativeSeparators(path)} +
+                                           QString::fromLatin1(c.named).split(QLatin1Char(' ')))
+                        .isEmpty())
             << c.text << " -> " << open.toStdString();
     }
 }

@@ -330,6 +330,73 @@ TEST(ProjectAutosave, BackgroundSavesWriteTheirSnapshotsInOrderAndReportOnTheMai
     EXPECT_TRUE(pm.lastSaveError().contains(QDir::toNativeSeparators(dir)));
 }
 
+// A Save As that fails leaves the project where it was: same file, same kind, later saves and
+// autosaves to it. Only a whole file becomes the project's.
+TEST(ProjectAutosave, AFailedSaveAsLeavesTheProjectWhereItWas) {
+    const QString dir = rootPath() + QStringLiteral("/saveas");
+    QDir().mkpath(dir + QStringLiteral("/a folder.zvp"));
+    const QString project = dir + QStringLiteral("/p.zvp");
+    struct Target {
+        const char* why;
+        QString path;
+    };
+    std::vector<Target> targets = {
+        {"a folder stands at its name", dir + QStringLiteral("/a folder.zvp")},
+        {"its folder does not exist", dir + QStringLiteral("/gone/q.zvp")},
+    };
+    // A folder no one may write into, root included.
+    if (QFile probe(QStringLiteral("/sys/zv-probe.zvp")); !probe.open(QIODevice::WriteOnly)) {
+        targets.push_back({"a read-only folder", QStringLiteral("/sys/q.zvp")});
+    } else {
+        probe.remove();
+    }
+    for (const Target& t : targets) {
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(std::string(t.why) + (background ? ", in the background" : ""));
+            ZVProjectManager pm;
+            ASSERT_TRUE(pm.saveDocAsFile(project, rows({TrackTypeMain}), timeline(1)));
+            pm.setIsProjectChanged(true);
+            bool failed = false;
+            if (background) {
+                pm.saveDocAsFileInBackground(t.path, rows({TrackTypeMain}), timeline(2),
+                                             [&](bool written) { failed = !written; });
+                pm.waitForSaves();
+                ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return failed; }, 5000));
+            } else {
+                EXPECT_FALSE(pm.saveDocAsFile(t.path, rows({TrackTypeMain}), timeline(2)));
+            }
+            EXPECT_EQ(pm.projectFile(), project);
+            EXPECT_FALSE(pm.isNewFile());
+            EXPECT_TRUE(pm.isProjectChanged()) << "the edits are still unsaved";
+            // The error names the file and says "could not be saved" once each.
+            const QString error = pm.lastSaveError();
+            const QString file = QDir::toNativeSeparators(t.path);
+            EXPECT_EQ(error.count(file), 1) << error.toStdString();
+            EXPECT_EQ(error.count(QStringLiteral("could not be saved")), 1) << error.toStdString();
+            EXPECT_EQ(pm.lastSaveCause().count(file), 1);
+            EXPECT_EQ(pm.lastSaveCause().count(QStringLiteral("could not be saved")), 0);
+            // The autosave still writes the project's own file.
+            ASSERT_TRUE(pm.saveDocToDraftWithArray(rows({TrackTypeMain}), timeline(3)));
+            EXPECT_EQ(clipCount(readAll(project)), 3u);
+            EXPECT_FALSE(QFileInfo(t.path).isFile());
+        }
+    }
+    // A new project's failed Save As keeps it new: its autosave still takes a time-stamped name.
+    ZVProjectManager fresh;
+    fresh.setIsNewFile(true);
+    EXPECT_FALSE(fresh.saveDocAsFile(targets[1].path, rows({TrackTypeMain}), timeline(1)));
+    EXPECT_TRUE(fresh.isNewFile());
+    EXPECT_TRUE(fresh.projectFile().isEmpty());
+    // One that lands makes the chosen file the project's.
+    bool written = false;
+    fresh.saveDocAsFileInBackground(dir + QStringLiteral("/named.zvp"), rows({TrackTypeMain}), timeline(1),
+                                    [&](bool ok) { written = ok; });
+    fresh.waitForSaves();
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return written; }, 5000));
+    EXPECT_EQ(fresh.projectFile(), dir + QStringLiteral("/named.zvp"));
+    EXPECT_FALSE(fresh.isNewFile());
+}
+
 // An autosave still queued when another project is opened must not write into the new project's file.
 TEST(ProjectAutosave, AQueuedAutosaveOfTheProjectBeforeNeverLandsInTheNextOne) {
     const QString dir = rootPath() + QStringLiteral("/switch");

@@ -108,6 +108,13 @@ TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
         std::string body;
         std::string why; // the start of the message
     };
+    const auto repeated = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += piece;
+        }
+        return out;
+    };
     const std::vector<Case> cases = {
         {"", "the file is not JSON"},
         {"[]", "the file is not a JSON object"},
@@ -137,10 +144,48 @@ TEST(ProjectFormat, ReaderTakesExactValuesAndRefusesTheRestNamingTheField) {
         {clip(R"("Trans": {"EndTimeLine": 1e200})"), "TimeLine[0].MaterialList[0].Trans.EndTimeLine is out of range"},
         {clip(R"("TextParam": null)"), "TimeLine[0].MaterialList[0].TextParam is not a list"},
         {clip(R"("Scale": [{"StartTimeLine": -1}])"), "TimeLine[0].MaterialList[0].Scale[0].StartTimeLine is out of"},
+        // A frame the editor does not have would be saved back as 16:9.
+        {R"({"AspectRation": 99, "TimeLine": []})", "AspectRation is out of range"},
+        {R"({"AspectRation": -1, "TimeLine": []})", "AspectRation is out of range"},
+        // A cut that runs backwards has no content; kept, the next clip would move over it.
+        {clip(R"("StartCutTime": 3000000, "EndCutTime": 1000000)"),
+         "TimeLine[0].MaterialList[0].EndCutTime comes before the cut's start"},
+        // Texts no file system or person has: laid out, they held the window for minutes.
+        {clip(R"("FilePath": ")" + std::string(4097, 'a') + R"(")"),
+         "TimeLine[0].MaterialList[0].FilePath is longer than 4096 bytes"},
+        // Bytes, not characters: 2100 two-byte characters.
+        {clip(R"("ReverseFile": ")" + repeated("\\u00e9", 2100) + R"(")"),
+         "TimeLine[0].MaterialList[0].ReverseFile is longer than 4096 bytes"},
+        {clip(R"("strDisplayText": ")" + std::string(65537, 'n') + R"(")"),
+         "TimeLine[0].MaterialList[0].strDisplayText is longer than 65536 characters"},
+        {clip(R"("TextParam": [{"FontName": ")" + std::string(1025, 'f') + R"("}])"),
+         "TimeLine[0].MaterialList[0].TextParam[0].FontName is longer than 1024 characters"},
+        {clip(R"("Trans": {"TransFile": ")" + std::string(5000, 't') + R"("})"),
+         "TimeLine[0].MaterialList[0].Trans.TransFile is longer than 4096 bytes"},
+        {R"({"AspectRation": 0, "PictureInVideoCount": 101, "TimeLine": []})", "PictureInVideoCount is out of range"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(refusal(c.body).substr(0, c.why.size()), c.why) << c.body;
+        EXPECT_EQ(refusal(c.body).substr(0, c.why.size()), c.why) << c.body.substr(0, 200);
     }
+    // Every bound takes what it names: a path of 4096 bytes, a name of 65536 characters.
+    EXPECT_EQ(refusal(clip(R"("FilePath": ")" + std::string(4096, 'a') + R"(", "strDisplayText": ")" +
+                           std::string(65536, 'n') + R"(")")),
+              "opened");
+    // Rows: 100 of a kind open, one more is refused (each row is a widget: 10 000 held the window).
+    const auto rows = [](int n) {
+        std::string text = R"({"AspectRation": 0, "TimeLine": [)";
+        for (int i = 0; i < n; ++i) {
+            text += std::string(i ? "," : "") + R"({"LineType": 6, "LineIndex": )" + std::to_string(i) + "}";
+        }
+        return text + "]}";
+    };
+    EXPECT_EQ(refusal(rows(101)), "TimeLine[100] is one row more than the 100 rows of its kind a project may hold");
+    EXPECT_EQ(refusal(rows(100)), "opened");
+    // A hostile key is named by its start only.
+    const std::string key(1000000, 'k');
+    const std::string twice = refusal(R"({"AspectRation": 0, "TimeLine": [], ")" + key + R"(": 1, ")" + key + R"(": 2})");
+    EXPECT_LT(twice.size(), 200u);
+    EXPECT_EQ(twice.substr(0, 12), "the key \"kkk");
     // A file above the size bound is refused before parsing.
     QByteArray huge(ZVProjectModel::kMaxFileBytes + 1, ' ');
     EXPECT_EQ(refusal(huge.toStdString()).substr(0, 24), "the file is larger than ");

@@ -3,6 +3,7 @@
 
 #include "fuzz/project_fuzz_harness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -127,7 +128,94 @@ QStringList outputsSnapshot() {
     return all;
 }
 
+// Opens the bytes as the editor does and lays the main track out end to end as the timeline does;
+// whatever opened, the writer must then save, and the reader open what it saved.
+::testing::AssertionResult savesWhatOpens(const QByteArray& bytes, const QString& input) {
+    if (!writeText(input, bytes)) {
+        return ::testing::AssertionFailure() << "could not write the input";
+    }
+    ZVProjectManager pm;
+    if (!pm.openFile(input, AspectRationTypeFromFile)) {
+        return ::testing::AssertionSuccess(); // refused: nothing the user could edit or save
+    }
+    pm.initProjectData({});
+    ZVMaterialArrayDic clips = pm.materialArrayDic();
+    for (size_t i = 0; i < pm.categoryArray().size(); ++i) {
+        if (pm.categoryArray()[i].trackType() != TrackTypeMain) {
+            continue;
+        }
+        std::vector<ZVTrackMaterialModelPtr>& row = clips[QString::number(i)];
+        std::stable_sort(row.begin(), row.end(), [](const auto& a, const auto& b) {
+            return a->mediaOriginTime() < b->mediaOriginTime();
+        });
+        double at = 0;
+        for (const ZVTrackMaterialModelPtr& c : row) {
+            c->setMediaOriginTime(at);
+            at += c->timelineLength();
+        }
+    }
+    const ZVProjectModel model =
+        pm.projectModelWithArray(pm.categoryArray(), clips, QFileInfo(input).absolutePath());
+    const std::string text = model.toJsonText();
+    const std::string refusal = ZVProjectModel::writeRefusal(model, text.size());
+    if (!refusal.empty()) {
+        return ::testing::AssertionFailure() << "opened, but no save can keep it: " << refusal;
+    }
+    std::string why;
+    if (!ZVProjectModel::fromJsonText(QByteArray::fromStdString(text), &why)) {
+        return ::testing::AssertionFailure() << "saved, but it does not open again: " << why;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
+
+// The reader judges the main track as the timeline will lay it out (end to end), with the writer's
+// limits: a project that opens can be saved, whatever the starts the file stored.
+TEST(ProjectFuzz, TheMainTrackIsJudgedLaidOutEndToEnd) {
+    const QString input = rootPath() + QStringLiteral("/input/main.zvp");
+    const auto project = [](const std::vector<std::string>& clips) {
+        std::string list;
+        for (const std::string& c : clips) {
+            list += (list.empty() ? "" : ",") + c;
+        }
+        return QByteArray::fromStdString(R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [)" +
+                                         list + "]}]}");
+    };
+    const auto hourPictures = [](int n) {
+        const std::string picture =
+            R"({"FilePath": "\/nowhere\/p.png", "IsImage": 1, "TotalTime": 3600000000, "EndCutTime": 3600000000})";
+        return std::vector<std::string>(size_t(n), picture);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        // Each starts at 0 and ends within the day, but laid out they take 30 hours.
+        {"thirty one-hour pictures at 0", project(hourPictures(30)), false},
+        {"twenty-three one-hour pictures at 0", project(hourPictures(23)), true},
+        // 13 hours of source at half speed take 26 hours of timeline.
+        {"a slowed clip", project({R"({"FilePath": "\/nowhere\/v.mp4", "Speed": 0.5, "TotalTime": 46800000000,
+                                      "EndCutTime": 46800000000})"}),
+         false},
+        // A short cut of a day-long source, after two hours of others, would end past the day.
+        {"a long source after others",
+         project({R"({"FilePath": "\/nowhere\/v.mp4", "TotalTime": 86400000000, "EndCutTime": 3600000000})",
+                  hourPictures(2)[0], hourPictures(2)[1]}),
+         false},
+    };
+    for (const Case& c : cases) {
+        ZVProjectManager pm;
+        writeText(input, c.bytes);
+        EXPECT_EQ(pm.openFile(input, AspectRationTypeFromFile), c.opens) << c.name;
+        if (!c.opens) {
+            EXPECT_TRUE(pm.lastOpenError().contains(QStringLiteral("main track"))) << pm.lastOpenError().toStdString();
+        }
+        EXPECT_TRUE(savesWhatOpens(c.bytes, input)) << c.name;
+    }
+}
 
 TEST(ProjectFuzz, MutatedFilesOpenSafely) {
     const QString input = rootPath() + QStringLiteral("/input/fuzz.zvp");
@@ -153,9 +241,14 @@ TEST(ProjectFuzz, MutatedFilesOpenSafely) {
         const QByteArray bytes = random.bounded(2) ? mutate(seed, random) : mutateValues(seed, random);
         QElapsedTimer one;
         one.start();
-        opened += projfuzz::openProjectBytes(bytes, input) ? 1 : 0;
+        const bool opens = projfuzz::openProjectBytes(bytes, input);
+        opened += opens ? 1 : 0;
         slowest = std::max(slowest, one.elapsed());
         ++runs;
+        // What the reader takes, the writer can save.
+        if (opens) {
+            EXPECT_TRUE(savesWhatOpens(bytes, input)) << bytes.left(300).toStdString();
+        }
     }
     // Enough mutants still open to drive the row and clip rebuilding, not just the parser (the
     // reader refuses every value out of its field's range, so most value mutants are refused).
@@ -197,6 +290,7 @@ TEST(ProjectFuzz, TruncatedEmptyAndPathologicalFiles) {
         tracks += "{\"LineType\": " + QByteArray::number(i % 10) + ", \"LineIndex\": " + QByteArray::number(-i) + "},";
     }
     tracks += "{}]}";
-    EXPECT_TRUE(projfuzz::openProjectBytes(tracks, input));
+    // More rows than a project may hold are refused before one is made.
+    EXPECT_FALSE(projfuzz::openProjectBytes(tracks, input));
     EXPECT_LT(clock.elapsed(), std::getenv("ZV_SANITIZER_RUN") ? 30000 : 10000);
 }

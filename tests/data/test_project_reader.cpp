@@ -257,12 +257,12 @@ TEST(ProjectOpen, RowsTheFileCountsComeBackWithTheirEmptyRows) {
         }
     }
 
-    // A count far beyond any timeline gives a bounded number of empty rows.
+    // A count far beyond any timeline is refused, rather than opened with fewer rows than it names.
     const QString huge = folder("counted") + QStringLiteral("/huge.zvp");
     writeText(huge, R"({"AspectRation": 0, "PictureInVideoCount": 9000000000000, "MusicCount": 1, "TimeLine": []})");
-    Opened o = open(huge);
-    EXPECT_LE(o.pm->categoryArray().size(), 200u);
-    EXPECT_EQ(kindsOf(o.pm->categoryArray()).back(), TrackTypeAudio);
+    ZVProjectManager pm;
+    EXPECT_FALSE(pm.openFile(huge, AspectRationTypeFromFile));
+    EXPECT_TRUE(pm.lastOpenError().contains(QStringLiteral("PictureInVideoCount"))) << pm.lastOpenError().toStdString();
 }
 
 TEST(ProjectOpen, PathsKindsAndMissingFiles) {

@@ -7,6 +7,8 @@
 #include "fixtures/media_fixtures.h"
 #include "platform/Paths.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace projtest;
 
 static auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
@@ -283,6 +285,71 @@ TEST(ProjectRoundTrip, WhatTheReaderKeepsGoesBackAsTheFileHadIt) {
     EXPECT_FALSE(copy.contains(QStringLiteral(R"("?Material)")));
     EXPECT_TRUE(
         copy.contains(QString(dir + QStringLiteral("/beside.png")).replace(QLatin1Char('/'), QStringLiteral("\\\\"))));
+}
+
+// A file a newer version wrote, opened and saved here, keeps the keys this version does not know:
+// at the top, in each track, each clip and each record nested in a clip, with their values.
+TEST(ProjectRoundTrip, KeysANewerVersionWroteComeBackAtEveryLevel) {
+    const QString path = goldenProject(folder(QStringLiteral("newer")) + QStringLiteral("/from-newer.zvp"));
+    nlohmann::json file = nlohmann::json::parse(readAll(path).toStdString());
+    int marks = 0;
+    const auto mark = [&](nlohmann::json& record, const std::string& place) {
+        record["Future_" + std::to_string(marks++)] = {{"place", place}, {"values", {1.25, "two", nullptr, {{"x", 3}}}}};
+    };
+    mark(file, "root");
+    for (nlohmann::json& track : file["TimeLine"]) {
+        mark(track, "track");
+        for (nlohmann::json& m : track["MaterialList"]) {
+            mark(m, "clip");
+            for (const char* nested : {"rcMediaPos", "rcCrop", "Trans", "Seconds"}) {
+                if (m.contains(nested)) {
+                    mark(m[nested], nested);
+                }
+            }
+            if (m.contains("Trans") && m["Trans"].contains("Seconds")) {
+                mark(m["Trans"]["Seconds"], "Trans.Seconds");
+            }
+            for (const char* list : {"Scale", "MosaicList", "DelogoList", "TextParam"}) {
+                if (!m.contains(list)) {
+                    continue;
+                }
+                for (nlohmann::json& entry : m[list]) {
+                    mark(entry, list);
+                    if (entry.contains("rcTextPos")) {
+                        mark(entry["rcTextPos"], "rcTextPos");
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(marks, 20);
+    writeText(path, QByteArray::fromStdString(file.dump(2)));
+    Opened o = open(path);
+    ASSERT_TRUE(o.ok) << o.pm->lastOpenError().toStdString();
+    const QByteArray once = rewritten(o, path);
+    std::string why;
+    ASSERT_TRUE(ZVProjectModel::fromJsonText(once, &why)) << why; // no key twice, nothing out of range
+    const nlohmann::json before = file.flatten();
+    const nlohmann::json after = nlohmann::json::parse(once.toStdString()).flatten();
+    int kept = 0;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key().find("/Future_") != std::string::npos) {
+            EXPECT_TRUE(after.contains(it.key()) && after[it.key()] == it.value()) << it.key() << " was lost";
+            ++kept;
+        }
+    }
+    EXPECT_GT(kept, marks);
+    // Saved again, nothing moves; copies of a clip (split, paste, undo) carry its keys too.
+    writeText(path, once);
+    EXPECT_EQ(rewritten(open(path), path), once);
+    const auto main = clipsOfKind(o, TrackTypeMain);
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(main[0]->fileRecord());
+    EXPECT_EQ(main[0]->copy()->fileRecord(), main[0]->fileRecord());
+    // A project started new carries nothing of the file it replaced.
+    o.pm->clearProjectData();
+    const QString fresh = QString::fromUtf8(rewritten(o, path));
+    EXPECT_FALSE(fresh.contains(QStringLiteral("Future_"))) << fresh.toStdString();
 }
 
 TEST(ProjectRoundTrip, RowsOfAnUnknownKindAreRefusedAtOpen) {

@@ -45,6 +45,38 @@ int main(int argc, char** argv) {
     };
     std::vector<QByteArray> seeds = projfuzz::seedCorpus();
     seeds.push_back(deep(R"({"AspectRation": 1, "TimeLine": )", "}"));
+    // Deep inside a clip, under a known key and under one this version does not know (kept when
+    // it opens, so its depth must be bounded too).
+    seeds.push_back(deep(R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [{"Trans": )", "}]}]}"));
+    seeds.push_back(deep(R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [{"Later": )", "}]}]}"));
+    // Large: as many rows of a kind as a project may hold and one more, thousands of clips, a path
+    // at PATH_MAX and one past it, a caption-long name and a longer one, a megabyte-long key twice.
+    const QByteArray row = R"({"LineType": 6, "MaterialList": []})";
+    seeds.push_back(many(R"({"AspectRation": 0, "TimeLine": [)", row, 100, "]}"));
+    seeds.push_back(many(R"({"AspectRation": 0, "TimeLine": [)", row, 101, "]}"));
+    seeds.push_back(many(R"({"AspectRation": 0, "TimeLine": [{"LineType": 9, "MaterialList": [)",
+                         R"({"StartTimeLine": 1000, "EndCutTime": 2000000, "TextParam": [{"Text": "s"}]})", 5000,
+                         "]}]}"));
+    const auto clip = [](const QByteArray& fields) {
+        return R"({"AspectRation": 0, "TimeLine": [{"LineType": 0, "MaterialList": [{)" + fields + "}]}]}";
+    };
+    for (const int bytes : {4096, 4097}) {
+        seeds.push_back(clip(R"("FilePath": ")" + QByteArray(bytes, 'p') + R"(", "EndCutTime": 1000000)"));
+    }
+    for (const int chars : {65536, 65537}) {
+        seeds.push_back(clip(R"("strDisplayText": ")" + QByteArray(chars, 'n') + R"(", "EndCutTime": 1000000)"));
+    }
+    const QByteArray key(1 << 20, 'k');
+    seeds.push_back(R"({"AspectRation": 0, "TimeLine": [], ")" + key + R"(": 1, ")" + key + R"(": 2})");
+    // Cut short: the full seed ended in a string, an escape, a number and between records.
+    const QByteArray full = projfuzz::seedCorpus().front();
+    for (const QByteArray& at : {QByteArray("\\u4e"), QByteArray("\\wipe"), QByteArray("15000"),
+                                 QByteArray("}, {")}) {
+        const qsizetype cut = full.indexOf(at);
+        if (cut > 0) {
+            seeds.push_back(full.left(cut + at.size() / 2));
+        }
+    }
     for (QByteArray& seed : projfuzz::realMediaSeeds(media)) {
         seeds.push_back(std::move(seed));
     }

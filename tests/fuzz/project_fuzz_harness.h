@@ -67,7 +67,16 @@ inline std::vector<QByteArray> seedCorpus() {
     seeds.push_back(
         QStringLiteral(R"({"AspectRation": 3, "TotalTime": 5000000, "TimeLine": [%1]})").arg(tracks).toUtf8());
     seeds.push_back(QByteArrayLiteral(R"({"AspectRation": 0, "TimeLine": [{"LineType": 6, "LineIndex": 1}, {"LineType": 6}]})"));
-    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": -1, "TimeLine": []})"));
+    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": 5, "TimeLine": []})"));
+    // Keys a newer version wrote, at every level: kept and written back.
+    seeds.push_back(QByteArrayLiteral(R"({"AspectRation": 1, "Next": {"a": [1, {"b": null}]}, "TimeLine": [
+      {"LineType": 0, "Lane": "x", "MaterialList": [{"FilePath": "\/nonexistent\/a.mp4", "EndCutTime": 1000000,
+        "Grade": [0.5, "warm"], "rcMediaPos": {"Top": 0, "Depth": 2}, "rcCrop": {"Feather": 1},
+        "Trans": {"TransFile": "*transition\\w\\w.png", "EndTimeLine": 500000, "Curve": "ease"},
+        "Scale": [{"EndTimeLine": 100000, "Ease": 1, "Seconds": {"Later": true}}],
+        "MosaicList": [{"Shape": "round"}], "DelogoList": [{"Blur": 3}],
+        "TextParam": [{"TextType": 0, "Text": "t", "Glow": 4, "rcTextPos": {"Skew": 1}}],
+        "Seconds": {"StartTimeLine": 0, "Newer": 1}}]}]})"));
     return seeds;
 }
 

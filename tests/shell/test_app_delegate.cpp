@@ -192,10 +192,10 @@ TEST_F(Delegate, SaveWithoutAFileAsksForOneSaveAsAndArchiveDoNothingFromTheWelco
 
     savePanelAnswer = QString::fromStdString(dir.file("chosen"));
     app->saveProject();
+    EXPECT_EQ(saved.count, 1);
+    pm.waitForSaves(); // Save writes on the save queue; the file is the project's once written
     EXPECT_EQ(pm.projectFile(), savePanelAnswer + QStringLiteral(".zvp"));
     EXPECT_FALSE(pm.isNewFile());
-    EXPECT_EQ(saved.count, 1);
-    pm.waitForSaves(); // Save writes on the save queue
     EXPECT_TRUE(QFileInfo::exists(pm.projectFile()));
 
     // With a file, Save writes there without a panel.

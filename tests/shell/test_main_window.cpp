@@ -134,6 +134,46 @@ protected:
     zvtest::TempDir dir;
 };
 
+// The missing-media box names a person's worth of files: the first ten, each cut in the middle to a
+// line, and how many more; ten thousand missing files of PATH_MAX each are no wall of text.
+TEST(MissingMedia, TheMessageNamesTheFirstFilesEachCutToALine) {
+    ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+    const QString shortPath = QStringLiteral("/media/a.mp4");
+    const QString longPath = QStringLiteral("/") + QString(4000, QLatin1Char('d')) + QStringLiteral("/clip.mp4");
+    struct Case {
+        QStringList files;
+        int lines;         // after the heading
+        const char* more;  // the last line, or nothing
+    };
+    QStringList many;
+    for (int i = 0; i < 10000; ++i) {
+        many << longPath + QString::number(i);
+    }
+    const Case cases[] = {
+        {{shortPath}, 1, nullptr},
+        {{longPath}, 1, nullptr},
+        {many.mid(0, 10), 10, nullptr},
+        {many.mid(0, 11), 11, "…and 1 more"},
+        {many, 11, "…and 9990 more"},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = HomeViewController::missingMediaMessage(c.files).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), c.lines + 1) << c.files.size();
+        EXPECT_EQ(lines[0], localizedString(QStringLiteral("MissingMediaWarning")));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), HomeViewController::kMissingMediaChars);
+        }
+        if (c.more) {
+            EXPECT_EQ(lines.last(), QString::fromUtf8(c.more));
+        }
+    }
+    EXPECT_EQ(HomeViewController::missingMediaMessage({shortPath}).split(QLatin1Char('\n'))[1], shortPath);
+    // A cut line keeps the folder's start and the file's name.
+    const QString cut = HomeViewController::missingMediaMessage({longPath}).split(QLatin1Char('\n'))[1];
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("/ddd")) && cut.endsWith(QStringLiteral("/clip.mp4"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QChar(0x2026)));
+}
+
 TEST(SplitLimits, DividersAreHeldBetweenTheirLimits) {
     struct Case {
         Qt::Orientation o;

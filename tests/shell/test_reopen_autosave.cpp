@@ -4,6 +4,7 @@
 
 #include "fixtures/media_fixtures.h"
 #include "shell/HomeViewController.h"
+#include "shell/MainTitleView.h"
 #include "shell/MainWindowController.h"
 #include "shell/WelcomeWindowController.h"
 #include "support/text_diff.h"
@@ -173,6 +174,57 @@ TEST_F(ReopenAutosave, ASavedProjectReopenedAutosavesTheSameFile) {
         ASSERT_NO_FATAL_FAILURE(autosave());
         EXPECT_EQ(zvtest::differentLines(before, projtest::readAll(saved)), "");
     }
+}
+
+// File > Save As into a folder that cannot be written: the user is told once, and the project stays
+// in its own file: the title, later autosaves and File > Save all go there.
+TEST_F(ReopenAutosave, AFailedSaveAsLeavesLaterSavesGoingToTheProjectsFile) {
+    const QString project = QString::fromStdString(dir.file("p.zvp"));
+    ASSERT_NO_FATAL_FAILURE(newProject(AspectRationType16_9));
+    // The main window's own messages (a failed save) reach the test too.
+    app->homeVC()->setWarningHandler([this](const QString& text) { warnings << text; });
+    track()->addMaterialViewWithSeekTime(probed(mediaFile("tone.mp4"), MaterialTypeVideo, 2), 0);
+    ASSERT_NO_FATAL_FAILURE(saveAs(project));
+    ASSERT_NO_FATAL_FAILURE(newProject(AspectRationType16_9));
+    ASSERT_NO_FATAL_FAILURE(open(project));
+    const QString title = app->mainWC()->windowTitle();
+    ASSERT_EQ(title, QStringLiteral("p.zvp"));
+
+    // Not writable for anyone, root included: a folder stands at the file's name.
+    const QString blocked = QString::fromStdString(dir.file("taken.zvp"));
+    QDir().mkpath(blocked);
+    savePanelAnswer = blocked;
+    app->saveProjectAs();
+    ZVProjectManager& pm = ZVProjectManager::sharedManager();
+    pm.waitForSaves();
+    ASSERT_TRUE(shelltest::waitFor([this] { return !warnings.isEmpty(); })) << "no word of the failed save";
+    ASSERT_EQ(warnings.size(), 1);
+    const QString shown = QDir::toNativeSeparators(blocked);
+    EXPECT_EQ(warnings[0].count(shown), 1) << warnings[0].toStdString();
+    EXPECT_EQ(warnings[0].count(QStringLiteral("could not be saved")), 1) << warnings[0].toStdString();
+    warnings.clear();
+    EXPECT_EQ(pm.projectFile(), project);
+    EXPECT_FALSE(pm.isNewFile());
+    EXPECT_EQ(app->mainWC()->windowTitle(), title);
+    EXPECT_FALSE(app->homeVC()->titleView()->saveDraftFailed()) << "the project's own file is not behind";
+
+    // An edit: the autosave writes the project's own file.
+    track()->addMaterialViewWithSeekTime(probed(mediaFile("blue.png"), MaterialTypePhoto, 1), 2);
+    ASSERT_NO_FATAL_FAILURE(autosave());
+    const auto mainClips = [](const QByteArray& bytes) {
+        const auto model = ZVProjectModel::fromJsonText(bytes);
+        return model && !model->TimeLine.empty() ? model->TimeLine[0].MaterialList.size() : 0u;
+    };
+    EXPECT_EQ(mainClips(projtest::readAll(project)), 2u);
+    EXPECT_FALSE(QFileInfo(blocked).isFile());
+
+    // File > Save goes there too, without a panel.
+    track()->addMaterialViewWithSeekTime(probed(mediaFile("blue.png"), MaterialTypePhoto, 1), 3);
+    savePanelAnswer.clear();
+    app->saveProject();
+    pm.waitForSaves();
+    EXPECT_EQ(mainClips(projtest::readAll(project)), 3u);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
