@@ -122,6 +122,7 @@ ZVTrackLayerView* makeShadowView(QWidget* parent, bool visible) {
 ZVTrackContent::ZVTrackContent(QWidget* parent)
     : QWidget(parent), materialViewDic_(std::make_shared<ZVMaterialViewDic>()) {
     initView();
+    layoutOwner_ = this;
     if (ZVTrackConsistency::mode() == ZVTrackConsistency::Mode::Fail) {
         foreignEngineHandles_ = ZVTrackConsistency::engineHandles();
     }
@@ -142,8 +143,13 @@ void ZVTrackContent::scheduleConsistencyCheck(const char* operation) {
     });
 }
 
+ZVTrackContent* ZVTrackContent::layoutOwner_ = nullptr;
+
 ZVTrackContent::~ZVTrackContent() {
     stopAutoScroll();
+    if (layoutOwner_ == this) {
+        layoutOwner_ = nullptr;
+    }
 }
 
 void ZVTrackContent::editDoneNoti(const QString& text) {
@@ -452,6 +458,7 @@ void ZVTrackContent::setDataSourceArray(const QList<ZVTrackCategoryModel>& rows)
         y += h + kRowGap;
     }
     refreshContentSubViewFrame(QRectF(0, 0, w, y + kContentBottomMargin));
+    layoutAtLastStep_ = rowLayout();
 }
 
 void ZVTrackContent::refreshUIWithCategoryArray(const QList<ZVTrackCategoryModel>& rows,
@@ -634,6 +641,7 @@ void ZVTrackContent::placeLoadSlice(int budgetMs) {
     unmarkAllCells(&anyCell);
     setCurrentDragView(nullptr);
     showOpeningPicture(openingTime);
+    layoutAtLastStep_ = rowLayout();
     scheduleConsistencyCheck("opening a project");
     if (done) {
         done();
@@ -866,9 +874,13 @@ void ZVTrackContent::redrawContentAndMaterials() {
         mDelegate_->trackContentCategoryArray(this, dataSourceArray_);
     }
     for (qint64 i = 0; i < contentItemArray_.size(); ++i) {
-        const double rowY = contentItemArray_[i]->frame().y();
+        // A cell is as high as its row's band (a clip that came back to another row takes its height).
+        const QRectF band = contentItemArray_[i]->frame();
         for (ZVTrackMaterialView* cell : materialViewDic_->value(keyOf(i))) {
-            setCellY(cell, rowY);
+            QRectF f = cell->frame();
+            f.moveTop(band.y());
+            f.setHeight(band.height());
+            cell->setFrame(f);
         }
     }
 }
@@ -884,6 +896,106 @@ void ZVTrackContent::deleteEmptyContents() {
     }
     if (!empty.isEmpty()) {
         autoDeleteTrackWithArray(empty);
+        registerUndoWithModel(std::make_shared<ZVUndoChangeRowsModel>());
+    }
+}
+
+ZVTrackRowLayout ZVTrackContent::rowLayout() const {
+    ZVTrackRowLayout layout;
+    layout.timeline = this;
+    layout.rows = dataSourceArray_;
+    layout.clips.resize(size_t(dataSourceArray_.size()));
+    for (qint64 i = 0; i < dataSourceArray_.size(); ++i) {
+        for (const ZVTrackMaterialView* cell : materialViewDic_->value(keyOf(i))) {
+            layout.clips[size_t(i)].push_back(cell->materialModel());
+        }
+    }
+    return layout;
+}
+
+void ZVTrackContent::applyRowLayout(const ZVTrackRowLayout& layout) {
+    // Rows of another timeline (one made since the record) are never this one's.
+    if (layout.isEmpty() || layout.timeline != this || layout.rows.first().trackType() != TrackTypeMain ||
+        layout == rowLayout()) {
+        return;
+    }
+    // Every cell on the timeline, by its clip record, in row order.
+    QHash<const ZVTrackMaterialModel*, ZVTrackMaterialView*> cells;
+    QList<ZVTrackMaterialView*> order;
+    for (qint64 i = 0; i < contentItemArray_.size(); ++i) {
+        for (ZVTrackMaterialView* cell : materialViewDic_->value(keyOf(i))) {
+            cells.insert(cell->materialModel().get(), cell);
+            order.append(cell);
+        }
+    }
+    const ZVTrackMaterialViewArray mainBefore = materialViewDic_->value(keyOf(0));
+
+    // The rows: views made again when the kinds differ.
+    if (dataSourceArray_ != layout.rows || contentItemArray_.size() != layout.rows.size()) {
+        for (ZVTrackContentItem* item : std::as_const(contentItemArray_)) {
+            delete item;
+        }
+        contentItemArray_.clear();
+        dataSourceArray_ = layout.rows;
+        for (const ZVTrackCategoryModel& row : layout.rows) {
+            auto* item = new ZVTrackContentItem(materialContentView_);
+            item->setObjectName(rowObjectName(row));
+            item->setFrame(QRectF(0, 0, contentFrame_.width(), rowHeight(row.isWide())));
+            item->show();
+            contentItemArray_.append(item);
+        }
+    }
+
+    // The clips: each named cell to its row, in the layout's order.
+    ZVMaterialViewDic placed;
+    QSet<ZVTrackMaterialView*> named;
+    for (size_t i = 0; i < layout.clips.size() && qint64(i) < dataSourceArray_.size(); ++i) {
+        for (const ZVTrackMaterialModelPtr& clip : layout.clips[i]) {
+            if (ZVTrackMaterialView* cell = cells.value(clip.get())) {
+                placed[keyOf(qint64(i))].append(cell);
+                named.insert(cell);
+            }
+        }
+    }
+    *materialViewDic_ = placed; // the one map object its readers hold
+    // A cell the layout does not know keeps to the first row of its kind.
+    for (ZVTrackMaterialView* cell : std::as_const(order)) {
+        if (named.contains(cell)) {
+            continue;
+        }
+        const quint64 type = ZVTrackCategoryModel::trackTypeForMaterialType(cell->materialModel()->materialType());
+        const auto firstOfKind = [&] {
+            for (qint64 i = 0; i < dataSourceArray_.size(); ++i) {
+                if (dataSourceArray_[i].trackType() == type) {
+                    return i;
+                }
+            }
+            return qint64(-1);
+        };
+        if (firstOfKind() < 0) {
+            addContent(ZVTrackCategoryModel(type));
+        }
+        (*materialViewDic_)[keyOf(firstOfKind())].append(cell);
+    }
+    qint64 currentRow = -1;
+    if (currentDragView_ && cellOfMaterial(currentDragView_->materialModel(), &currentRow)) {
+        currentKey_ = keyOf(currentRow);
+    }
+    if (materialViewDic_->value(keyOf(0)) != mainBefore) {
+        refreshMainTrack();
+    }
+    redrawContentAndMaterials();
+    refreshExtent();
+}
+
+void ZVTrackContent::addContentAsEdit(const ZVTrackCategoryModel& row) {
+    const qint64 before = dataSourceArray_.size();
+    addContent(row);
+    if (dataSourceArray_.size() > before) {
+        if (mDelegate_) {
+            mDelegate_->trackContentAddContent(this, row);
+        }
+        registerUndoWithModel(std::make_shared<ZVUndoChangeRowsModel>());
     }
 }
 
@@ -1875,7 +1987,39 @@ bool ZVTrackContent::hasUndoStep(quint64 undoType) {
            undoType == UndoTypeDeleteZoom || undoType == UndoTypeTailorMedia || undoType == UndoTypeAddZoom ||
            undoType == UndoTypeChangeZoom || undoType == UndoTypeMosaicMedia || undoType == UndoTypeEditMaterial ||
            undoType == UndoTypeEditMusic || undoType == UndoTypeChangeTransition || undoType == UndoTypeEditSubtitle ||
-           undoType == UndoTypeEditText;
+           undoType == UndoTypeEditText || undoType == UndoTypeChangeRows || undoType == UndoTypeGroup;
+}
+
+bool ZVTrackContent::changesNothing(const ZVTrackUndoModel& model) {
+    switch (model.undoType()) {
+    case UndoTypeChangeContent: {
+        const auto& r = static_cast<const ZVUndoChangeContentModel&>(model);
+        const bool attachedStay = std::all_of(r.attachedStarts().begin(), r.attachedStarts().end(), [](const auto& a) {
+            return a.premierOriginTime == a.changedOriginTime;
+        });
+        return attachedStay && r.premierOriginTime() == r.changedOriginTime() &&
+               r.premierLeftTime() == r.changedLeftTime() && r.premierRightTime() == r.changedRightTime();
+    }
+    case UndoTypeChangeTrack: {
+        const auto& r = static_cast<const ZVUndoChangeTrackModel&>(model);
+        return r.fromIndex() == r.toIndex() && r.fromTime() == r.toTime() && r.deletedTrackIndex() == 0 &&
+               r.addedTrackIndex() == 0;
+    }
+    case UndoTypeChangeZoom: {
+        const auto& r = static_cast<const ZVUndoChangeZoomModel&>(model);
+        const VEZoomModelPtr& a = r.originZoomModel();
+        const VEZoomModelPtr& b = r.changedZoomModel();
+        return a && b && a->startTime() == b->startTime() && a->durationTime() == b->durationTime() &&
+               a->rtZoom() == b->rtZoom() && a->originRtZoom() == b->originRtZoom();
+    }
+    case UndoTypeTailorMedia: {
+        const auto& r = static_cast<const ZVUndoTailorMediaModel&>(model);
+        return r.showRect() == r.changedShowRect() && r.originClipRect() == r.changedOriginClipRect() &&
+               r.clipRect() == r.changedClipRect() && r.isAspectRatio() == r.changedIsAspectRatio();
+    }
+    default:
+        return false;
+    }
 }
 
 bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
@@ -1891,6 +2035,27 @@ bool ZVTrackContent::registerUndoWithModel(const ZVTrackUndoModelPtr& model) {
     if (model->undoType() == UndoTypeEditText &&
         !std::static_pointer_cast<ZVUndoEditTextModel>(model)->changesSomething()) {
         return false;
+    }
+    // A press and release that moved nothing (a click that selects) is no edit: it must not cost the
+    // redo stack.
+    if (changesNothing(*model)) {
+        return false;
+    }
+    // Inside a group the record waits to become part of one step.
+    if (layoutOwner_ && layoutOwner_->openGroup_ && model != layoutOwner_->openGroup_) {
+        layoutOwner_->openGroup_->addRecord(model);
+        model->setRowsBefore(layoutOwner_->layoutAtLastStep_);
+        model->setRowsAfter(layoutOwner_->rowLayout());
+        layoutOwner_->layoutAtLastStep_ = model->rowsAfter();
+        return true;
+    }
+    // The rows before are those the last step left; a record that already knows its rows keeps them.
+    if (layoutOwner_ && model->rowsAfter().isEmpty()) {
+        model->setRowsBefore(layoutOwner_->layoutAtLastStep_);
+        model->setRowsAfter(layoutOwner_->rowLayout());
+    }
+    if (layoutOwner_) {
+        layoutOwner_->layoutAtLastStep_ = layoutOwner_->rowLayout();
     }
     ZVTrackUndoManager::sharedManager().registerUndoWithModel(model, [](bool, bool, const ZVTrackUndoModelPtr&) {
         zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::UndoRedoStateChangedNotification);
@@ -1946,16 +2111,39 @@ void ZVTrackContent::removeAllUndoRecords() {
     zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::UndoRedoStateChangedNotification);
 }
 
+void ZVTrackContent::applyUndoRecord(const ZVTrackUndoModelPtr& model, bool undo) {
+    if (!model) {
+        return;
+    }
+    if (model->undoType() == UndoTypeGroup) {
+        const auto& records = std::static_pointer_cast<ZVUndoGroupModel>(model)->records();
+        if (undo) {
+            for (auto it = records.crbegin(); it != records.crend(); ++it) {
+                applyUndoRecord(*it, true);
+            }
+        } else {
+            for (const ZVTrackUndoModelPtr& r : records) {
+                applyUndoRecord(r, false);
+            }
+        }
+    } else if (model->undoType() == UndoTypeAddMaterial) {
+        undo ? undoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model))
+             : redoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
+    } else {
+        dispatchStructureUndo(model, undo);
+    }
+    // The rows as the edit found (left) them: the steps above put the clips back, not the rows the
+    // automatic row rules made or took around them.
+    applyRowLayout(undo ? model->rowsBefore() : model->rowsAfter());
+}
+
 void ZVTrackContent::undoActionWithModel(const ZVTrackUndoModelPtr& model) {
     if (RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo()) {
         rdVEPreviewPause(vv);
     }
     setCurrentDragView(nullptr);
-    if (model && model->undoType() == UndoTypeAddMaterial) {
-        undoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
-    } else {
-        dispatchStructureUndo(model, true);
-    }
+    applyUndoRecord(model, true);
+    layoutAtLastStep_ = rowLayout();
     scheduleConsistencyCheck("undo");
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
@@ -1967,14 +2155,31 @@ void ZVTrackContent::redoActionWithModel(const ZVTrackUndoModelPtr& model) {
         rdVEPreviewPause(vv);
     }
     setCurrentDragView(nullptr);
-    if (model && model->undoType() == UndoTypeAddMaterial) {
-        redoAddMaterial(std::static_pointer_cast<ZVUndoAddMaterialModel>(model));
-    } else {
-        dispatchStructureUndo(model, false);
-    }
+    applyUndoRecord(model, false);
+    layoutAtLastStep_ = rowLayout();
     scheduleConsistencyCheck("redo");
     if (mDelegate_) {
         mDelegate_->trackContentSeekTimeChanged(this, seekTime_);
+    }
+}
+
+void ZVTrackContent::beginUndoGroup() {
+    if (openGroupDepth_++ == 0) {
+        openGroup_ = std::make_shared<ZVUndoGroupModel>();
+        openGroup_->setRowsBefore(layoutAtLastStep_);
+    }
+}
+
+void ZVTrackContent::endUndoGroup() {
+    if (openGroupDepth_ == 0 || --openGroupDepth_ > 0) {
+        return;
+    }
+    const std::shared_ptr<ZVUndoGroupModel> group = std::exchange(openGroup_, nullptr);
+    if (group->records().size() == 1) {
+        registerUndoWithModel(group->records().front());
+    } else if (group->records().size() > 1) {
+        group->setRowsAfter(rowLayout());
+        registerUndoWithModel(group);
     }
 }
 

@@ -73,8 +73,18 @@ public:
     qint64 autoDeleteTrackWithIndex(qint64 index);
     void autoDeleteTrackWithArray(QList<qint64> indexes);
     void redrawContentAndMaterials();
-    // Removes every empty row but the main track; default and spare rows come back with the edits that need them.
+    // Removes every empty row but the main track; default and spare rows come back with the edits that
+    // need them. One undo step when a row went.
     void deleteEmptyContents();
+    // A row the user asked for (the add-track menu): placed below the rows of its kind, one undo step.
+    void addContentAsEdit(const ZVTrackCategoryModel& row);
+    // The rows and the clips of each row as they stand.
+    ZVTrackRowLayout rowLayout() const;
+    // Brings the rows and each clip's row to `layout` (cells found by their clip records); a cell the
+    // layout does not name stays on a row of its kind. Nothing happens for an empty layout.
+    void applyRowLayout(const ZVTrackRowLayout& layout);
+    // The rows after the last edit, undo or redo: the rows before the next edit.
+    const ZVTrackRowLayout& layoutAtLastStep() const { return layoutAtLastStep_; }
 
     // ---- Clips ----
     const ZVMaterialViewDicPtr& materialViewDic() const { return materialViewDic_; }
@@ -300,6 +310,8 @@ public:
     // moves between the stacks doing nothing.
     static bool registerUndoWithModel(const ZVTrackUndoModelPtr& model);
     static bool hasUndoStep(quint64 undoType);
+    // A record whose before and after are the same (a click that moved nothing) is refused.
+    static bool changesNothing(const ZVTrackUndoModel& model);
     bool registerAddMaterial(const std::shared_ptr<ZVUndoAddMaterialModel>& model);
     bool registerDeleteMaterial(const std::shared_ptr<ZVUndoDeleteMaterialModel>& model);
     bool registerChangeTrack(const std::shared_ptr<ZVUndoChangeTrackModel>& model);
@@ -314,6 +326,9 @@ public:
     bool registerEditMedia(const std::shared_ptr<ZVUndoEditMaterialModel>& model);
     bool registerEditText(const std::shared_ptr<ZVUndoEditTextModel>& model);
     bool registerEditMusic(const std::shared_ptr<ZVUndoEditMusicModel>& model);
+    // Records registered between these calls (nested calls count) become one undo step.
+    void beginUndoGroup();
+    void endUndoGroup();
     void undoActionWithModel(const ZVTrackUndoModelPtr& model);
     void redoActionWithModel(const ZVTrackUndoModelPtr& model);
     // Empties both undo stacks and tells the toolbar; for closing a project or opening another.
@@ -646,6 +661,12 @@ private:
     std::unique_ptr<PendingLoad> pendingLoad_;
     quint64 loadGeneration_ = 0;
     int loadSliceCount_ = 0;
+    ZVTrackRowLayout layoutAtLastStep_;
+    std::shared_ptr<ZVUndoGroupModel> openGroup_;
+    int openGroupDepth_ = 0;
+    void applyUndoRecord(const ZVTrackUndoModelPtr& model, bool undo);
+    // The timeline whose rows the records registered from other modules describe (the newest one).
+    static ZVTrackContent* layoutOwner_;
     bool consistencyCheckPending_ = false;
     const char* pendingOperation_ = "";
     std::set<std::string> foreignEngineHandles_; // a project's clips are being placed at the times it stored

@@ -62,6 +62,8 @@ void ZVTrackContent::pasteMaterials() {
     if (copedMaterialDic_.isEmpty()) {
         return;
     }
+    // However many clips it places, a paste is one step.
+    beginUndoGroup();
     for (const QString& key : keysInRowOrder(copedMaterialDic_.keys())) {
         // Off the main track the copies go to the frame nearest the right click, whose point already
         // holds the scroll (cells are hit in content coordinates).
@@ -75,6 +77,7 @@ void ZVTrackContent::pasteMaterials() {
                              dataSourceArray_[row].trackType() != copedTrackTypeDic_.value(key).trackType();
         pasteTrackMaterials(clips, deleted, row);
     }
+    endUndoGroup();
     scheduleConsistencyCheck("paste");
 }
 
@@ -168,7 +171,13 @@ void ZVTrackContent::muteSelectedMaterialView() {
     if (!currentDragView_ || !currentDragView_->materialModel() || !currentDragView_->materialModel()->media()) {
         return;
     }
-    currentDragView_->changeVideoMuteState(!currentDragView_->materialModel()->media()->audioMute());
+    const ZVTrackMaterialModelPtr clip = currentDragView_->materialModel();
+    auto record = std::make_shared<ZVUndoEditMaterialModel>();
+    record->setMaterialModel(clip);
+    record->setOriginMedia(clip->media()); // the setters keep copies
+    currentDragView_->changeVideoMuteState(!clip->media()->audioMute());
+    record->setChangedMedia(clip->media());
+    registerEditMedia(record);
 }
 
 void ZVTrackContent::splitAudioSelectedMaterialView() {

@@ -908,6 +908,8 @@ void ZVTrackContent::dispatchStructureUndo(const ZVTrackUndoModelPtr& model, boo
         }
         break;
     }
+    case UndoTypeChangeRows:
+        break; // the record's row layouts are the whole change
     default:
         dispatchEffectUndo(model, undo);
         break;

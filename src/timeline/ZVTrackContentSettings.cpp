@@ -188,8 +188,9 @@ void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr&
     }
 
     // 11-13. Sound: a muted clip or one whose sound was split off stays silent.
-    if (R || differs(T->audioFactor(), C->audioFactor())) {
+    if (R || differs(T->audioFactor(), C->audioFactor()) || differs(T->audioMute(), C->audioMute())) {
         M->setAudioFactor(T->audioFactor());
+        M->setAudioMute(T->audioMute());
         rdVESetMediaFactor(h(), ZVTrackMaterialEngine::mediaVolumeFactor(*M, V.globalVolume()));
     }
     if (R || differs(T->audioFadeOut(), C->audioFadeOut()) || differs(T->audioFadeIn(), C->audioFadeIn())) {
@@ -228,6 +229,9 @@ void ZVTrackContent::changeMaterial(ZVTrackMaterialView* cell, const VEMediaPtr&
 
     queuePreviewRefresh();
     if (speedApplied) {
+        // The timeline lays the clip (and the main track after it) out itself: the notification's
+        // round trip through the timeline panel is not there in every window.
+        videoSpeedMouseUp(M->videoSpeed(), clip->indexValue());
         postEditVideoSpeedChangedNotification(clip);
     }
     if (R) {
@@ -245,6 +249,7 @@ void ZVTrackContent::changeMusic(ZVTrackMaterialView* cell, const VEAudioPtr& T,
     const double g = VEMediaManager::shareVirualVideo().globalVolume();
     if (differs(T->audioSpeed(), C->audioSpeed())) {
         A->setAudioSpeed(T->audioSpeed());
+        audioSpeedMouseUp(T->audioSpeed(), clip->indexValue());
         postAudioSpeedChangedNotification(clip, T->audioSpeed());
         postAudioSpeedMouseUpNotification(clip);
     }

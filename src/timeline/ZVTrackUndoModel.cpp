@@ -1,6 +1,8 @@
 #include "timeline/ZVTrackUndoModel.h"
 
-
+bool ZVTrackRowLayout::operator==(const ZVTrackRowLayout& o) const {
+    return rows == o.rows && clips == o.clips;
+}
 
 template <typename T> static std::vector<std::shared_ptr<T>> copyEach(const std::vector<std::shared_ptr<T>>& models) {
     std::vector<std::shared_ptr<T>> out;

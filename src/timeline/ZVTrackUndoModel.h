@@ -36,6 +36,8 @@ enum UndoType : quint64 {
     UndoTypeEditMusic = 14,
     UndoTypeChangeTransition = 15,
     UndoTypeEditSubtitle = 16,
+    UndoTypeChangeRows = 17,
+    UndoTypeGroup = 18,
 };
 
 // Records name clips by their clip records and keep times in seconds, never views: a clip's cell may
@@ -55,16 +57,34 @@ std::vector<ZVSubtitleBaseModelPtr> ZVCopySubtitlePieces(const std::vector<ZVSub
 // Whether two piece lists hold the same pieces by their stored form.
 bool ZVSameSubtitlePieces(const std::vector<ZVSubtitleBaseModelPtr>& a, const std::vector<ZVSubtitleBaseModelPtr>& b);
 
-// The base of every undo record.
+// The timeline's rows as one moment left them: each row's record, in order, and the clips of each
+// row in its list's order. An empty layout says nothing.
+struct ZVTrackRowLayout {
+    QList<ZVTrackCategoryModel> rows;
+    std::vector<std::vector<ZVTrackMaterialModelPtr>> clips; // one list per row
+    const void* timeline = nullptr; // the timeline the rows are of; not compared
+    bool isEmpty() const { return rows.isEmpty(); }
+    bool operator==(const ZVTrackRowLayout& o) const;
+};
+
+// The base of every undo record. Besides its own fields, a record holds the rows before and after
+// its edit: the automatic row rules (spare rows, default rows, rows emptied) depend on what stands
+// around a clip, so undo and redo put the rows back as they were rather than run the rules again.
 class ZVTrackUndoModel {
 public:
     explicit ZVTrackUndoModel(quint64 undoType = 0) : undoType_(undoType) {}
     virtual ~ZVTrackUndoModel() = default;
     quint64 undoType() const { return undoType_; }
     void setUndoType(quint64 type) { undoType_ = type; }
+    const ZVTrackRowLayout& rowsBefore() const { return rowsBefore_; }
+    void setRowsBefore(const ZVTrackRowLayout& layout) { rowsBefore_ = layout; }
+    const ZVTrackRowLayout& rowsAfter() const { return rowsAfter_; }
+    void setRowsAfter(const ZVTrackRowLayout& layout) { rowsAfter_ = layout; }
 
 private:
     quint64 undoType_ = 0;
+    ZVTrackRowLayout rowsBefore_;
+    ZVTrackRowLayout rowsAfter_;
 };
 
 using ZVTrackUndoModelPtr = std::shared_ptr<ZVTrackUndoModel>;
@@ -295,6 +315,25 @@ public:
     ZV_PROPERTY_REF(ZVTrackMaterialModelPtr, materialModel, setMaterialModel, {});
     ZV_UNDO_COPIED_FIELD(VEAudioPtr, originAudio, setOriginAudio, ZVCopyAudio);
     ZV_UNDO_COPIED_FIELD(VEAudioPtr, changedAudio, setChangedAudio, ZVCopyAudio);
+};
+
+// 17: rows added or removed by a command (the add-track menu, removing empty rows); the layouts of
+// the base hold the whole change.
+class ZVUndoChangeRowsModel : public ZVTrackUndoModel {
+public:
+    ZVUndoChangeRowsModel() : ZVTrackUndoModel(UndoTypeChangeRows) {}
+};
+
+// 18: several records one command registered (a paste of several clips), undone as one step, the
+// last first.
+class ZVUndoGroupModel : public ZVTrackUndoModel {
+public:
+    ZVUndoGroupModel() : ZVTrackUndoModel(UndoTypeGroup) {}
+    const std::vector<ZVTrackUndoModelPtr>& records() const { return records_; }
+    void addRecord(const ZVTrackUndoModelPtr& record) { records_.push_back(record); }
+
+private:
+    std::vector<ZVTrackUndoModelPtr> records_;
 };
 
 // 1, from splitting a clip's sound off: the music clip added, and the clip whose sound it took.

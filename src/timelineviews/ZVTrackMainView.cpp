@@ -227,8 +227,8 @@ void ZVTrackMainView::trackMenuViewSelectedWithModel(NSTrackMenuView*, const ZVT
         ZVTrackCategoryModel row;
         row.setImageString(model.imageString);
         row.setTrackType(trackTypeOfMenuType[model.menuType]);
-        categoryView()->addCategory(row);
-        contentView()->addContent(row);
+        // The header column follows through the timeline's delegate; the row is an edit of its own.
+        contentView()->addContentAsEdit(row);
     } else if (model.menuType == 6) {
         contentView()->deleteEmptyContents();
     }

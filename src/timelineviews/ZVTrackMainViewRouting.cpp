@@ -173,6 +173,9 @@ void ZVTrackMainView::videoCropBoxMouseUpNotification(const QVariantMap& info) {
         return;
     const SLIDE_RECT changed = info.contains(K::rtShow) ? valueOf<SLIDE_RECT>(info, K::rtShow) : media->showRect();
     const SLIDE_RECT origin = info.contains(K::originRtShow) ? valueOf<SLIDE_RECT>(info, K::originRtShow) : SLIDE_RECT{};
+    // A click on the picture that selects the clip moves nothing: no step, and the redo stack stays.
+    if (origin == changed)
+        return;
     ZVTrackMaterialView* cell = contentView()->currentDragView();
     contentView()->registerEditMedia(
         ZVTrackMainViewRecords::cropBoxMove(cell ? cell->materialModel() : nullptr, media, origin, changed));

@@ -2,7 +2,12 @@
 // clip's end, random transitions from the library, a split through a zoom segment.
 #include "journey/journey_fixture.h"
 
+#include "fixtures/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -23,8 +28,57 @@ QStringList mainTrack(journey::Session& s) {
     return out;
 }
 
+// The rows top to bottom as their kinds, each marked "*" when it holds a clip: "0* 1* 1 3 6 7".
+QString rowsSeen(journey::Session& s) {
+    QStringList out;
+    for (const QJsonValue r : s.ask(QStringLiteral("clips")).value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject row = r.toObject();
+        out << row.value(QStringLiteral("name")).toString().mid(3) +
+                   (row.value(QStringLiteral("clips")).toArray().isEmpty() ? QString() : QStringLiteral("*"));
+    }
+    return out.join(u' ');
+}
+
+QString bluePicture() {
+    return journey::madeMedia(QStringLiteral("redo-blue.png"), [](const std::string& path) {
+        return zvtest::makeColorImage(path, "0x3050C0", 640, 360);
+    });
+}
+
 class TimelineRedo : public Journey {
 protected:
+    // A picture added with its library tile's picture-in-picture button (shown while the pointer is
+    // over the tile); the new clip's cell on the first picture-in-picture row.
+    void pictureInPicture(Found* cell) {
+        Found tile;
+        ASSERT_NO_FATAL_FAILURE(localTile(bluePicture(), &tile));
+        const int before = s.clips(QStringLiteral("row1")).size();
+        s.moveTo(tile.center());
+        std::optional<Found> button;
+        ASSERT_TRUE(s.waitFor(
+            [&] {
+                button.reset();
+                for (const Found& b : s.widgets(QStringLiteral("YZButton"))) {
+                    // The picture-in-picture button is the right-hand one of the tile's two.
+                    if (b.seen().isValid() && tile.seen().contains(b.center()) &&
+                        (!button || b.center().x() > button->center().x())) {
+                        button = b;
+                    }
+                }
+                return button.has_value();
+            },
+            3000))
+            << "no buttons on the hovered tile";
+        s.click(button->center());
+        ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row1")).size() == before + 1; }, 5000))
+            << "the picture-in-picture button added nothing: " << rowsSeen(s).toStdString();
+        ASSERT_TRUE(s.clickWidget(QStringLiteral("tool_fit")));
+        s.pause(300);
+        const QList<Found> cells = cellsOn(s, QStringLiteral("row1"));
+        ASSERT_FALSE(cells.isEmpty());
+        *cell = cells.last();
+    }
+
     // Three clips on the main track, the middle one selected with the playhead `beforeEnd` seconds
     // before its end, placed with the ruler.
     void threeClipsWithPlayheadIn(double beforeEnd) {
@@ -130,6 +184,57 @@ TEST_F(TimelineRedo, ASplitLeavesAZoomSegmentOnThePieceThatHoldsIt) {
     EXPECT_TRUE(cells[1].seen().adjusted(-2, -2, 2, 2).contains(markers[0].seen()))
         << "the segment is not on the piece that holds it";
     s.screenshot(QStringLiteral("split-zoom-segment"));
+}
+
+TEST_F(TimelineRedo, AClipMovedOntoTheSpareRowIsRedoneWithoutAddingRows) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    Found cell;
+    ASSERT_NO_FATAL_FAILURE(pictureInPicture(&cell));
+    EXPECT_EQ(rowsSeen(s), QStringLiteral("0* 1* 1 3 6 7"));
+    const std::optional<Found> spare = s.widget(QStringLiteral("row1"), {.index = 1});
+    ASSERT_TRUE(spare) << "no spare picture-in-picture row: " << rowsSeen(s).toStdString();
+    s.drag(cell.center(), QPoint(cell.center().x(), spare->seen().center().y()));
+    // The emptied row goes and a spare one comes below the clip: the rows look as before.
+    ASSERT_TRUE(s.waitFor([&] { return rowsSeen(s) == QStringLiteral("0* 1* 1 3 6 7"); }, 3000))
+        << rowsSeen(s).toStdString();
+    const QString moved = rowsSeen(s);
+    s.key(QStringLiteral("ctrl+z"));
+    s.pause(300);
+    EXPECT_EQ(rowsSeen(s), QStringLiteral("0* 1* 1 3 6 7")) << "undone";
+    s.key(QStringLiteral("ctrl+shift+z"));
+    s.pause(300);
+    EXPECT_EQ(rowsSeen(s), moved) << "redone";
+    s.screenshot(QStringLiteral("redone-move-to-spare-row"));
+
+    // Saved: the file counts the rows the timeline shows.
+    const QString path = QDir::home().filePath(QStringLiteral("redo-spare-row.zvp"));
+    QFile::remove(path);
+    ASSERT_NO_FATAL_FAILURE(fileCommand(QStringLiteral("Menu_SaveProjectAs"), path));
+    QFile file(path);
+    ASSERT_TRUE(s.waitFor([&] { return file.exists() && file.size() > 0; }, 5000)) << "nothing saved";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(saved.value(QStringLiteral("PictureInVideoCount")).toInt(), 2);
+}
+
+TEST_F(TimelineRedo, SelectingAPictureInPictureClipKeepsWhatCanBeRedone) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    Found cell;
+    ASSERT_NO_FATAL_FAILURE(pictureInPicture(&cell));
+    // Something to redo: a second picture, added and taken back.
+    Found second;
+    ASSERT_NO_FATAL_FAILURE(pictureInPicture(&second));
+    const int pictures = s.clips(QStringLiteral("row1")).size();
+    s.key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row1")).size() == pictures - 1; }, 3000)) << "undo";
+    // A click on the first picture's clip selects it: no edit.
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row1"));
+    ASSERT_FALSE(cells.isEmpty());
+    s.click(cells.first().center());
+    s.pause(300);
+    s.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(s.waitFor([&] { return s.clips(QStringLiteral("row1")).size() == pictures; }, 3000))
+        << "the selection took the redo away";
 }
 
 } // namespace

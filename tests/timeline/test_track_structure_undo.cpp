@@ -145,7 +145,8 @@ protected:
         record->setChangedOriginTime(m->mediaOriginTime());
         record->setChangedLeftTime(m->mediaLeftTime());
         record->setChangedRightTime(m->mediaRightTime());
-        ASSERT_TRUE(c.registerChangeContent(record));
+        // A move that put the clip back where it was (the main track packs it) is no step.
+        EXPECT_EQ(c.registerChangeContent(record), !ZVTrackContent::changesNothing(*record));
     }
 
     // A clip of a non-main row released over row `to` of the same type at `start`, with the row rules

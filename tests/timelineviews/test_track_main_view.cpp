@@ -14,7 +14,9 @@
 #include "support/test_paths.h"
 #include "timeline/ZVTrackGeometry.h"
 #include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackContentMenu.h"
 #include "timeline/ZVTrackScrollView.h"
+#include "timeline/ZVTrackUndoManager.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -477,6 +479,95 @@ TEST_F(TrackMainView, AClickOnThePreviewSelectsTheClip) {
         EXPECT_EQ(cell->selected(), 1);
         EXPECT_EQ(names(), (QStringList{expected, N::VideoClickOnMediaNotification})) << "posted while it is delivered";
     }
+}
+
+TEST_F(TrackMainView, SelectingAClipOfAnyRowKeepsTheRedoStack) {
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    ZVTrackUndoManager& undo = ZVTrackUndoManager::sharedManager();
+    undo.removeAllRecords();
+    ZVTrackContent* content = panel->contentView();
+    auto captionClip = [](quint64 kind) {
+        auto m = std::make_shared<ZVTrackMaterialModel>();
+        m->setMaterialType(kind);
+        m->setMediaRightTime(2);
+        m->setMediaTotalTime(2);
+        return m;
+    };
+    const std::pair<const char*, ZVTrackMaterialView*> rows[] = {
+        {"main track", add(media("green.mp4", MaterialTypeVideo, 3), 0)},
+        {"picture-in-picture", add(media("blue.png", MaterialTypePIPPhoto, 2), 0.5)},
+        {"sticker", add(media("green.mp4", MaterialTypePIPSticker, 2), 3)},
+        {"text", add(captionClip(MaterialTypeText), 0.5)},
+        {"subtitle", add(captionClip(MaterialTypeSubtitle), 0.5)},
+    };
+    // Something to redo before each way of selecting: one more clip, added and taken back.
+    const auto somethingToRedo = [&] {
+        add(media("blue.png", MaterialTypePhoto, 1), 0);
+        undo.undoWithFinishBlock(
+            [&](bool, bool, const ZVTrackUndoModelPtr& r) { content->undoActionWithModel(r); });
+        ASSERT_EQ(undo.redoArray().size(), 1);
+    };
+
+    // The cell's centre in the timeline view's own coordinates.
+    const auto centre = [&](ZVTrackMaterialView* cell) {
+        return cell->frame().center() - QPointF(content->scrollOffsetX(), content->scrollOffsetY());
+    };
+    const struct {
+        const char* way;
+        std::function<void(ZVTrackMaterialView*)> select;
+    } ways[] = {
+        {"click",
+         [&](ZVTrackMaterialView* cell) {
+             content->mouseDown(centre(cell), 1);
+             content->mouseUp(centre(cell));
+         }},
+        {"select all from the keyboard",
+         [&](ZVTrackMaterialView*) {
+             zv::NotificationCenter::defaultCenter().postNotification(N::MaterialSelectAllNotification);
+         }},
+        {"Select Track",
+         [&](ZVTrackMaterialView* cell) {
+             content->rightMenuRightMouseDown(content->contentView()->mapTo(content, centre(cell).toPoint()));
+             ZVTrackContentMenu* menu = content->graphicMenu();
+             ASSERT_TRUE(menu->isVisible());
+             for (qsizetype i = 0; i < menu->dataSource().size(); ++i) {
+                 const auto* e = dynamic_cast<const ZVTrackContentMenuItemModel*>(menu->dataSource()[i].get());
+                 if (e && !e->isSplit && e->itemType == TrackMenuItemTypeTrackSelect) {
+                     QTest::mouseClick(menu->itemViews()[i], Qt::LeftButton);
+                     return;
+                 }
+             }
+             FAIL() << "no Select Track entry";
+         }},
+        {"click on the picture",
+         [&](ZVTrackMaterialView* cell) {
+             auto& center = zv::NotificationCenter::defaultCenter();
+             center.postNotification(N::VideoClickOnMediaNotification, nullptr,
+                                     {{K::materialView, QVariant::fromValue(cell)}});
+             // The press and release land on the crop box the picture shows, moving nothing.
+             if (const VEMediaPtr m = cell->materialModel()->media()) {
+                 center.postNotification(N::VideoCropBoxMouseUpNotification, nullptr,
+                                         {{K::media, QVariant::fromValue(m)},
+                                          {K::rtShow, QVariant::fromValue(m->showRect())},
+                                          {K::originRtShow, QVariant::fromValue(m->showRect())}});
+             }
+         }},
+    };
+    for (const auto& [row, cell] : rows) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(row) + ", " + w.way);
+            ASSERT_TRUE(cell);
+            ASSERT_NO_FATAL_FAILURE(somethingToRedo());
+            const qsizetype undos = undo.undoArray().size();
+            w.select(cell);
+            content->graphicMenu()->hiddenMenuView();
+            EXPECT_EQ(undo.redoArray().size(), 1) << "the redo stack was emptied";
+            EXPECT_EQ(undo.undoArray().size(), undos) << "a selection became an undo step";
+        }
+    }
+    undo.removeAllRecords();
 }
 
 TEST_F(TrackMainView, ContentSeekMovesEverythingAndClearsTheBox) {
