@@ -166,8 +166,8 @@ void ZVVideoContentView::observePlacementCommands() {
         {N::EditVideoResetNotification, &ZVVideoContentView::videoResetNotification},
         {N::EditVideoChangeRtShowNotification, &ZVVideoContentView::editVideoChangeRtShowNotification},
     };
-    for (const auto& [name, handler] : routes)
-        center.addObserver(&observing_, name, [this, handler](const zv::NotificationEvent& e) {
+    for (const auto& route : routes)
+        center.addObserver(&observing_, route.first, [this, handler = route.second](const zv::NotificationEvent& e) {
             // the object is the clip's live media; only a media the picture knows is edited
             if (VEMediaPtr m = liveMedia(e.object))
                 (this->*handler)(m);
