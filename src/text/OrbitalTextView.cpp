@@ -11,6 +11,7 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVSubtitleStyleControls.h"
 #include "text/ZVTextBgView.h"
+#include "text/ZVTextClipBoxes.h"
 #include "text/ZVTextField.h"
 #include "text/ZVTextPageParts.h"
 #include "text/ZVVideoSubtitleView.h"
@@ -143,6 +144,8 @@ void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVT
         return;
     }
     opened_ = ZVSubtitleClipState::of(*model);
+    // Each piece shown as it is now: a clip from a project saved without boxes, or a copy, gets its own.
+    ZVTextClipBoxes::makeBoxes(model);
     const auto& pieces = model->subtitleArray();
     const qint64 index = std::max<qint64>(0, model->selectedSubtitle());
     if (index >= qint64(pieces.size())) {
@@ -157,10 +160,15 @@ void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVT
         box->setIsVisable(true);
         box->setIsShowBorder(false);
     }
-    ZVTextField* last = boxes.last();
-    last->setIsShowBorder(true);
-    editTextBox(last);
-    last->hide(); // the overlay edits it
+    // The selected piece's box is the edited one; the caption overlay edits that piece in place.
+    ZVTextField* edited = ZVTextClipBoxes::boxOf(*model, pieces[size_t(index)].get());
+    if (!edited) {
+        edited = boxes.last();
+    }
+    edited->setIsShowBorder(true);
+    editTextBox(edited);
+    edited->hide();
+    ZVVideoSubtitleView::stepAsideForTextBoxes(model);
 }
 
 void OrbitalTextView::editTextBox(ZVTextField* box) {
@@ -185,6 +193,11 @@ void OrbitalTextView::cancelParameters(const ZVTrackMaterialModelPtr&, const VEM
             restored->setCaption(caption);
             box->setParam(restored);
             box->changeAction(restored->textContent());
+            if (box->isBound() && box->parentWidget()) {
+                // A piece's box goes back to the very place it had, not to a refit about its centre.
+                box->setFrameRect(ZVTextClipBoxes::frameOf(
+                    *restored, QSizeF(float(box->parentWidget()->width()), float(box->parentWidget()->height()))));
+            }
         }
         if (box->param()) {
             box->disEdit(true);
@@ -237,8 +250,9 @@ void OrbitalTextView::doneButtonAction() {
 }
 
 void OrbitalTextView::doneParameters() {
-    doneButtonAction();
+    // The boxes give their pieces what they changed before the pieces go back to the engine.
     endTextBoxes();
+    doneButtonAction();
     if (!materialModel_) {
         return;
     }

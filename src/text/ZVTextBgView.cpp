@@ -4,9 +4,11 @@
 #include "engine/include/rdve.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "text/ZVCropImageView.h"
 #include "text/ZVCropTextView.h"
 #include "text/ZVTextField.h"
 
+#include <QChildEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -160,6 +162,7 @@ int fittedFontSize(const QString& text, QSizeF size) {
 ZVTextBgView::ZVTextBgView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("textBgView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     cropTextView();
     auto& center = zv::NotificationCenter::defaultCenter();
     // Only the boxes laid on this layer are its to move.
@@ -190,6 +193,63 @@ ZVTextBgView::ZVTextBgView(QWidget* parent) : QWidget(parent) {
 
 ZVTextBgView::~ZVTextBgView() {
     zv::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ZVTextBgView::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->added() && e->child()->isWidgetType()) {
+        e->child()->installEventFilter(this);
+    }
+    if (e->added() || e->removed()) {
+        updateMouseArea();
+    }
+}
+
+bool ZVTextBgView::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched != this && watched->isWidgetType()) {
+            updateMouseArea();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ZVTextBgView::updateMouseArea() {
+    QRegion area;
+    for (ZVTextField* box : findChildren<ZVTextField*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (box->isVisibleTo(this)) {
+            area += box->geometry().adjusted(-10, -10, 10, 10);
+        }
+    }
+    // The caption overlay's boxes beside this layer keep their clicks where they lie over a box here
+    // (a text on its band); their moves and resizes are followed.
+    if (QWidget* host = parentWidget(); host && !area.isEmpty()) {
+        for (QWidget* other : host->findChildren<QWidget*>()) {
+            if (isAncestorOf(other) || other == this ||
+                !(qobject_cast<ZVCropTextView*>(other) || qobject_cast<ZVCropImageView*>(other))) {
+                continue;
+            }
+            other->removeEventFilter(this);
+            other->installEventFilter(this);
+            if (other->isVisibleTo(host)) {
+                area -= QRegion(QRect(mapFrom(host, other->mapTo(host, QPoint(0, 0))), other->size()));
+            }
+        }
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, area.isEmpty());
+    if (area.isEmpty()) {
+        clearMask();
+        return;
+    }
+    setMask(area);
+    raise(); // over the caption overlay while it shows boxes
 }
 
 ZVCropTextView* ZVTextBgView::cropTextView() {
@@ -245,6 +305,7 @@ void ZVTextBgView::updateEngine() {
     if (!box || !box->param()) {
         return;
     }
+    box->takePieceCaption();
     SubtitleParam& p = *box->param();
     if (!p.caption()) {
         box->saveResultImage();
