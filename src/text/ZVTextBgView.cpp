@@ -4,6 +4,7 @@
 #include "engine/include/rdve.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "preview/ZVCaptionOverlay.h"
 #include "text/ZVCropImageView.h"
 #include "text/ZVCropTextView.h"
 #include "text/ZVTextField.h"
@@ -228,28 +229,37 @@ void ZVTextBgView::updateMouseArea() {
             area += box->geometry().adjusted(-10, -10, 10, 10);
         }
     }
-    // The caption overlay's boxes beside this layer keep their clicks where they lie over a box here
-    // (a text on its band); their moves and resizes are followed.
-    if (QWidget* host = parentWidget(); host && !area.isEmpty()) {
-        for (QWidget* other : host->findChildren<QWidget*>()) {
-            if (isAncestorOf(other) || other == this ||
-                !(qobject_cast<ZVCropTextView*>(other) || qobject_cast<ZVCropImageView*>(other))) {
+    // The caption overlay beside this layer shows its boxes over these (a text on its band): while
+    // this layer shows boxes it lies under the overlay, which keeps the mouse on its own boxes only
+    // and lets the rest through. The overlay draws nothing itself, so its mask hides nothing.
+    if (QWidget* host = parentWidget()) {
+        for (QWidget* other : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            auto* overlay = dynamic_cast<ZVCaptionOverlay*>(other);
+            if (!overlay) {
                 continue;
             }
-            other->removeEventFilter(this);
-            other->installEventFilter(this);
-            if (other->isVisibleTo(host)) {
-                area -= QRegion(QRect(mapFrom(host, other->mapTo(host, QPoint(0, 0))), other->size()));
+            QRegion kept;
+            for (QWidget* box : overlay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                box->removeEventFilter(this);
+                box->installEventFilter(this);
+                if (box->isVisibleTo(overlay)) {
+                    kept += box->geometry();
+                }
+            }
+            if (area.isEmpty()) {
+                overlay->clearMask();
+            } else {
+                stackUnder(overlay);
+                overlay->setMask(kept.isEmpty() ? QRegion(-1, -1, 1, 1) : kept);
             }
         }
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, area.isEmpty());
     if (area.isEmpty()) {
         clearMask();
-        return;
+    } else {
+        setMask(area);
     }
-    setMask(area);
-    raise(); // over the caption overlay while it shows boxes
 }
 
 ZVCropTextView* ZVTextBgView::cropTextView() {

@@ -211,9 +211,14 @@ TEST_F(TextClipBoxes, TheEditorShowsTheBoxesAndOpeningAndClosingChangesNothing) 
     EXPECT_FALSE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(layer->mask().contains(boxes[0]->geometry().topLeft() + QPoint(25, 12)));
     EXPECT_FALSE(layer->mask().contains(QPoint(2, 2)));
-    // Where the overlay's text lies over the band, the text keeps its clicks.
+    // The overlay's text lies over the band and keeps its clicks; the rest of the overlay lets them
+    // through to the layer beneath it.
     const QWidget* textBox = overlay->textViewArray()[1];
-    EXPECT_FALSE(layer->mask().contains(layer->mapFromGlobal(textBox->mapToGlobal(textBox->rect().center()))));
+    const QWidget* host = layer->parentWidget();
+    EXPECT_LT(host->children().indexOf(layer), host->children().indexOf(overlay)) << "the layer is not under the text";
+    EXPECT_TRUE(overlay->mask().contains(textBox->geometry().center()));
+    EXPECT_FALSE(overlay->mask().contains(
+        overlay->mapFrom(host, layer->mapTo(host, boxes[0]->geometry().topLeft() + QPoint(25, 12)))));
 
     page.doneParameters();
     center.postNotification(zv::Notification::EditVideoDoneNotification);
@@ -223,6 +228,7 @@ TEST_F(TextClipBoxes, TheEditorShowsTheBoxesAndOpeningAndClosingChangesNothing) 
     EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), steps) << "and made an undo step";
     EXPECT_FALSE(boxes[0]->isVisible());
     EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a layer with no box takes no click";
+    EXPECT_TRUE(overlay->mask().isEmpty()) << "the overlay takes its clicks again";
     for (const ZVSubtitleBaseModelPtr& piece : clip->subtitleArray()) {
         EXPECT_NE(piece->hCaption(), nullptr);
     }
