@@ -266,7 +266,10 @@ void OrbitalTextView::doneParameters() {
 }
 
 QString OrbitalTextView::doneText() const {
-    if (param_) {
+    // A picture piece's box (a text's band) has no text of its own: the clip keeps its text's name.
+    const auto* box = qobject_cast<const ZVTextField*>(editField_);
+    const bool pictureBox = box && box->piece() && box->piece()->subtitleType() != SubtitleTypeText;
+    if (param_ && !pictureBox) {
         return param_->textContent();
     }
     const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(subtitleModel_.get());

@@ -261,6 +261,8 @@ TEST_F(TextClipBoxes, ABoxMovedOnTheLayerIsWhatTheExportAndTheSavedClipShowAndCa
     page.setMaterialModel(clip, &cell);
     box = boxesOf(*clip)[0];
     dragBox(box, box->geometry().center(), box->geometry().center() + QPoint(0, down));
+    EXPECT_EQ(page.param(), box->param()) << "the pressed box is the page's";
+    EXPECT_EQ(page.doneText(), QStringLiteral("My Movie")) << "OK would name the clip after the band";
     page.doneParameters();
     const SLIDE_RECT moved = band->rtShow();
     EXPECT_NEAR(moved.top - placed.top, 0.2, 0.01);
