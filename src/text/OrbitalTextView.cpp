@@ -266,10 +266,10 @@ void OrbitalTextView::doneParameters() {
 }
 
 QString OrbitalTextView::doneText() const {
-    // A picture piece's box (a text's band) has no text of its own: the clip keeps its text's name.
+    // A clip's own box shows a piece, which holds the text (typed in place meanwhile, perhaps); a
+    // picture piece's box (a text's band) has none: the clip is named after its text piece.
     const auto* box = qobject_cast<const ZVTextField*>(editField_);
-    const bool pictureBox = box && box->piece() && box->piece()->subtitleType() != SubtitleTypeText;
-    if (param_ && !pictureBox) {
+    if (param_ && !(box && box->isBound())) {
         return param_->textContent();
     }
     const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(subtitleModel_.get());
