@@ -130,13 +130,8 @@ void OrbitalTextView::endTextBoxes() {
 }
 
 void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView*) {
+    // The layer's own rich-text box stays hidden: the caption overlay edits a text in place.
     if (materialModel_) {
-        const QList<ZVTextField*> earlier = textBoxes();
-        if (!earlier.isEmpty()) {
-            if (auto* overlay = qobject_cast<ZVTextBgView*>(earlier.first()->parentWidget())) {
-                overlay->cropTextView()->show();
-            }
-        }
         endTextBoxes();
     }
     materialModel_ = model;

@@ -157,7 +157,7 @@ void ZVVideoSubtitleView::clearBoxes() {
 }
 
 void ZVVideoSubtitleView::putSelectionMarksBack() {
-    if (!materialModel_ || materialModel_->selectedSubtitle() != givenSelected_) {
+    if (!materialModel_ || !isTextClip(*materialModel_) || materialModel_->selectedSubtitle() != givenSelected_) {
         return;
     }
     const auto& pieces = materialModel_->subtitleArray();
@@ -207,9 +207,12 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
                     const double hp = text->heightPercentage() > 0 ? text->heightPercentage() : 1;
                     text->setFontSize(r.height() / hp);
                 }
-                box->setTextModel(text);
-                // Only now: the box laying its text out at the overlay's size is no edit of the
+                // On a text clip the box laying its text out at the overlay's size is no edit of the
                 // piece, which keeps its place until the user moves or pulls the box.
+                if (!isTextClip(*clip)) {
+                    box->setMDelegate(this);
+                }
+                box->setTextModel(text);
                 box->setMDelegate(this);
                 made = box;
             } else if (!piece->filePath().isEmpty()) {
@@ -230,6 +233,8 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
         boxPieces_.emplace_back(piece);
     }
     committedPieces_ = ZVCopySubtitlePieces(pieces);
+    // The text-box layer beside this overlay leaves the mouse to these new boxes.
+    ZVTextClipBoxes::layer()->updateMouseArea();
     rdVEPreviewRefresh(h);
 }
 
@@ -254,8 +259,8 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
         if (!p || (i < boxPieces_.size() && boxPieces_[i].lock() != p)) {
             continue;
         }
-        const bool unchanged =
-            i < givenPieces_.size() && givenPieces_[i] && ZVSameSubtitlePieces({givenPieces_[i]}, {p});
+        const bool unchanged = isTextClip(*materialModel_) && i < givenPieces_.size() && givenPieces_[i] &&
+                               ZVSameSubtitlePieces({givenPieces_[i]}, {p});
         if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get()); text && !unchanged) {
             // The picture's font follows the box: its height in font sizes is the box's own.
             if (auto* box = i < boxes_.size() ? qobject_cast<ZVCropTextView*>(boxes_[i].data()) : nullptr) {
