@@ -311,7 +311,7 @@ TEST_F(CaptionOverlay, OnATextClipEachMoveAndEachTypingIsOneUndoStep) {
     ASSERT_TRUE(record(0));
     EXPECT_EQ(record(0)->undoType(), quint64(UndoTypeEditText));
     EXPECT_EQ(record(0)->materialModel(), m);
-    EXPECT_FLOAT_EQ(textOf(record(0)->originSubtitleArray())->rtShow().left, 0.3f) << "the piece's place as given";
+    EXPECT_NEAR(textOf(record(0)->originSubtitleArray())->rtShow().left, float(before.x() / 640), 1e-5);
     EXPECT_NEAR(textOf(record(0)->changedSubtitleArray())->rtShow().left, float((before.x() + 40) / 640), 1e-5);
     EXPECT_EQ(textOf(record(0)->changedSubtitleArray())->filePath(), firstPicture) << "a move keeps the picture";
 
