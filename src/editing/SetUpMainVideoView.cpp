@@ -870,6 +870,15 @@ void SetUpMainVideoView::cancelParameters(const ZVTrackMaterialModelPtr&, const 
     media_->setPoint_x(O->point_x());
     media_->setPoint_y(O->point_y());
     postVideoLocationNotification();
+    // The preview places the box at whole points: the clip goes back to its very own placement.
+    media_->setShowRect(O->showRect());
+    media_->setScale(O->scale());
+    media_->setPoint_x(O->point_x());
+    media_->setPoint_y(O->point_y());
+    if (hMedia()) {
+        rdVESetMediaShowRect(hMedia(), O->showRect());
+    }
+    zv::NotificationCenter::defaultCenter().postNotification(N::EditVideoChangeRtShowNotification, media_.get());
     if (media_->alpha() != O->alpha()) {
         media_->setAlpha(O->alpha());
         rdVESetMediaTransparency(hMedia(), double(O->alpha()));

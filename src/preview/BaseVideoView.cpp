@@ -4,8 +4,19 @@
 
 #include <QMouseEvent>
 
+namespace {
+std::function<QWidget*()>& textBGViewFactory() {
+    static std::function<QWidget*()> factory;
+    return factory;
+}
+} // namespace
+
+void BaseVideoView::setTextBGViewFactory(std::function<QWidget*()> factory) {
+    textBGViewFactory() = std::move(factory);
+}
+
 BaseVideoView::BaseVideoView(QWidget* parent) : QWidget(parent) {
-    textBGView_ = new QWidget;
+    textBGView_ = textBGViewFactory() ? textBGViewFactory()() : new QWidget;
     textBGView_->setObjectName(QStringLiteral("textBGView"));
     textBGView_->setAttribute(Qt::WA_TranslucentBackground);
     textBGView_->setGeometry(geometry());

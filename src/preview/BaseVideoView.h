@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class BaseVideoView : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +17,8 @@ public:
     // Shows the overlay where it has been placed in a view tree; an overlay nobody placed stays
     // hidden (it would otherwise open as a window of its own).
     void showTextBGView();
+    // The text module's layer replaces the plain one (installed at start-up).
+    static void setTextBGViewFactory(std::function<QWidget*()> factory);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -104,6 +104,13 @@ void ZVVideoContentView::initView() {
     cropBoxView_ = new CropBoxView(QRectF(), videoBackView_);
     cropBoxView_->hide();
     cropBoxView_->setDelegate(this);
+    // Text clips' boxes lie on the timeline picture's text-box layer, which takes the mouse only on
+    // the boxes it shows.
+    if (QWidget* layer = trackVideoView_->textBGView()) {
+        layer->setParent(videoBackView_);
+        layer->show();
+        trackVirualVideo().setTextBGView(layer);
+    }
     horizontalLineView_ = guideLine(videoBackView_);
     verticalLineView_ = guideLine(videoBackView_);
     offlineNotice_ = new QLabel(videoBackView_);
@@ -165,8 +172,9 @@ void ZVVideoContentView::layoutCustomView() {
     for (QWidget* w : {static_cast<QWidget*>(trackVideoView_), static_cast<QWidget*>(previewVideoView_),
                        static_cast<QWidget*>(subtitleView_), static_cast<QWidget*>(cropBoxView_)})
         w->setGeometry(bounds);
-    if (QWidget* overlay = previewVideoView_->textBGView())
-        overlay->setGeometry(bounds);
+    for (BaseVideoView* host : {trackVideoView_, previewVideoView_})
+        if (QWidget* overlay = host->textBGView())
+            overlay->setGeometry(bounds);
     trackVirualVideo().setVideoFrameSize(pictureSize());
     syncEngineFrameSize(trackVirualVideo().hVirualVideo(), renderSize(trackVideoView_), trackEngineSize_);
     if (previewVirualVideo_)

@@ -85,6 +85,15 @@ bool ZVVideoContentView::placeBox(const VEMediaPtr& m, const QRectF& box) {
     const auto p = pv::placementOfBox(box, pictureSize());
     if (!p)
         return false;
+    // A box placed where the clip already is (the editor showing a clip, a size asked for again)
+    // leaves its placement as it is: recomputing it would move it by rounding at every opening.
+    const SLIDE_RECT now = m->showRect();
+    constexpr float kSame = 1e-5f;
+    if (std::abs(p->left - now.left) < kSame && std::abs(p->top - now.top) < kSame &&
+        std::abs(p->right - now.right) < kSame && std::abs(p->bottom - now.bottom) < kSame) {
+        selectPlacedMedia(m, now);
+        return true;
+    }
     if (m->hMedia()) {
         rdVESetMediaShowRect(m->hMedia(), *p);
         refreshAndSeekTrack(trackVirualVideo().seekTime());

@@ -11,6 +11,7 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVSubtitleStyleControls.h"
 #include "text/ZVTextBgView.h"
+#include "text/ZVTextClipBoxes.h"
 #include "text/ZVTextField.h"
 #include "text/ZVTextPageParts.h"
 #include "text/ZVVideoSubtitleView.h"
@@ -129,13 +130,8 @@ void OrbitalTextView::endTextBoxes() {
 }
 
 void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVTrackMaterialView*) {
+    // The layer's own rich-text box stays hidden: the caption overlay edits a text in place.
     if (materialModel_) {
-        const QList<ZVTextField*> earlier = textBoxes();
-        if (!earlier.isEmpty()) {
-            if (auto* overlay = qobject_cast<ZVTextBgView*>(earlier.first()->parentWidget())) {
-                overlay->cropTextView()->show();
-            }
-        }
         endTextBoxes();
     }
     materialModel_ = model;
@@ -143,6 +139,8 @@ void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVT
         return;
     }
     opened_ = ZVSubtitleClipState::of(*model);
+    // Each piece shown as it is now: a clip from a project saved without boxes, or a copy, gets its own.
+    ZVTextClipBoxes::makeBoxes(model);
     const auto& pieces = model->subtitleArray();
     const qint64 index = std::max<qint64>(0, model->selectedSubtitle());
     if (index >= qint64(pieces.size())) {
@@ -157,10 +155,15 @@ void OrbitalTextView::setMaterialModel(const ZVTrackMaterialModelPtr& model, ZVT
         box->setIsVisable(true);
         box->setIsShowBorder(false);
     }
-    ZVTextField* last = boxes.last();
-    last->setIsShowBorder(true);
-    editTextBox(last);
-    last->hide(); // the overlay edits it
+    // The selected piece's box is the edited one; the caption overlay edits that piece in place.
+    ZVTextField* edited = ZVTextClipBoxes::boxOf(*model, pieces[size_t(index)].get());
+    if (!edited) {
+        edited = boxes.last();
+    }
+    edited->setIsShowBorder(true);
+    editTextBox(edited);
+    edited->hide();
+    ZVVideoSubtitleView::stepAsideForTextBoxes(model);
 }
 
 void OrbitalTextView::editTextBox(ZVTextField* box) {
@@ -185,6 +188,11 @@ void OrbitalTextView::cancelParameters(const ZVTrackMaterialModelPtr&, const VEM
             restored->setCaption(caption);
             box->setParam(restored);
             box->changeAction(restored->textContent());
+            if (box->isBound() && box->parentWidget()) {
+                // A piece's box goes back to the very place it had, not to a refit about its centre.
+                box->setFrameRect(ZVTextClipBoxes::frameOf(
+                    *restored, QSizeF(float(box->parentWidget()->width()), float(box->parentWidget()->height()))));
+            }
         }
         if (box->param()) {
             box->disEdit(true);
@@ -237,8 +245,9 @@ void OrbitalTextView::doneButtonAction() {
 }
 
 void OrbitalTextView::doneParameters() {
-    doneButtonAction();
+    // The boxes give their pieces what they changed before the pieces go back to the engine.
     endTextBoxes();
+    doneButtonAction();
     if (!materialModel_) {
         return;
     }
@@ -252,7 +261,10 @@ void OrbitalTextView::doneParameters() {
 }
 
 QString OrbitalTextView::doneText() const {
-    if (param_) {
+    // A clip's own box shows a piece, which holds the text (typed in place meanwhile, perhaps); a
+    // picture piece's box (a text's band) has none: the clip is named after its text piece.
+    const auto* box = qobject_cast<const ZVTextField*>(editField_);
+    if (param_ && !(box && box->isBound())) {
         return param_->textContent();
     }
     const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(subtitleModel_.get());

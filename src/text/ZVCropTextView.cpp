@@ -219,7 +219,10 @@ void ZVCropTextView::release(QMouseEvent*) {
         return;
     }
     if (delegate_) {
-        delegate_->cropTextViewClipRectChanged(this, clipRect_);
+        // A press that moved nothing leaves the piece where it is.
+        if (clipRect_ != originRect_) {
+            delegate_->cropTextViewClipRectChanged(this, clipRect_);
+        }
         delegate_->cropTextViewEditEnded(this);
     }
 }

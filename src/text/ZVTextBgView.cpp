@@ -4,9 +4,12 @@
 #include "engine/include/rdve.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "preview/ZVCaptionOverlay.h"
+#include "text/ZVCropImageView.h"
 #include "text/ZVCropTextView.h"
 #include "text/ZVTextField.h"
 
+#include <QChildEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -160,6 +163,7 @@ int fittedFontSize(const QString& text, QSizeF size) {
 ZVTextBgView::ZVTextBgView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("textBgView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     cropTextView();
     auto& center = zv::NotificationCenter::defaultCenter();
     // Only the boxes laid on this layer are its to move.
@@ -190,6 +194,72 @@ ZVTextBgView::ZVTextBgView(QWidget* parent) : QWidget(parent) {
 
 ZVTextBgView::~ZVTextBgView() {
     zv::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ZVTextBgView::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->added() && e->child()->isWidgetType()) {
+        e->child()->installEventFilter(this);
+    }
+    if (e->added() || e->removed()) {
+        updateMouseArea();
+    }
+}
+
+bool ZVTextBgView::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched != this && watched->isWidgetType()) {
+            updateMouseArea();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ZVTextBgView::updateMouseArea() {
+    QRegion area;
+    for (ZVTextField* box : findChildren<ZVTextField*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (box->isVisibleTo(this)) {
+            area += box->geometry().adjusted(-10, -10, 10, 10);
+        }
+    }
+    // The caption overlay beside this layer shows its boxes over these (a text on its band): while
+    // this layer shows boxes it lies under the overlay, which keeps the mouse on its own boxes only
+    // and lets the rest through. The overlay draws nothing itself, so its mask hides nothing.
+    if (QWidget* host = parentWidget()) {
+        for (QWidget* other : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            auto* overlay = dynamic_cast<ZVCaptionOverlay*>(other);
+            if (!overlay) {
+                continue;
+            }
+            QRegion kept;
+            for (QWidget* box : overlay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                box->removeEventFilter(this);
+                box->installEventFilter(this);
+                if (box->isVisibleTo(overlay)) {
+                    kept += box->geometry();
+                }
+            }
+            if (area.isEmpty()) {
+                overlay->clearMask();
+            } else {
+                stackUnder(overlay);
+                overlay->setMask(kept.isEmpty() ? QRegion(-1, -1, 1, 1) : kept);
+            }
+        }
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, area.isEmpty());
+    if (area.isEmpty()) {
+        clearMask();
+    } else {
+        setMask(area);
+    }
 }
 
 ZVCropTextView* ZVTextBgView::cropTextView() {
@@ -245,6 +315,7 @@ void ZVTextBgView::updateEngine() {
     if (!box || !box->param()) {
         return;
     }
+    box->takePieceCaption();
     SubtitleParam& p = *box->param();
     if (!p.caption()) {
         box->saveResultImage();

@@ -40,6 +40,9 @@ public:
     ZVTextField* editTextField() const { return editTextField_; }
     void setEditTextField(ZVTextField* box) { editTextField_ = box; }
     ZVCropTextView* cropTextView();
+    // The layer lies over the whole picture but takes the mouse only on the boxes it shows (and
+    // their handles' zones), so the caption overlay and the picture beneath keep their clicks.
+    void updateMouseArea();
 
     int mousePoint() const { return mousePoint_; }
     // The press and drag steps, with points in this view's own (Qt) coordinates.
@@ -49,6 +52,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void childEvent(QChildEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointF up(QPointF p) const { return QPointF(p.x(), height() - p.y()); }

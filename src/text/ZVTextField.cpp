@@ -7,6 +7,7 @@
 #include "engine/include/rdve.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
+#include "text/ZVTextClipBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,7 @@ void ZVTextField::changeAction(const QString& text) {
 }
 
 void ZVTextField::setIsVisable(bool visible) {
+    takePieceCaption();
     isVisable_ = visible;
     setVisible(visible);
     setIsShowContent(visible);
@@ -246,10 +248,36 @@ void ZVTextField::setIsVisable(bool visible) {
     rdVEPreviewRefresh(h);
 }
 
+void ZVTextField::setPiece(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& clip) {
+    piece_ = piece;
+    clip_ = clip;
+    bound_ = bool(piece);
+}
+
+void ZVTextField::takePieceCaption() {
+    if (const ZVSubtitleBaseModelPtr p = piece(); p && param_) {
+        param_->setCaption(p->hCaption());
+    }
+}
+
+void ZVTextField::rest() {
+    isVisable_ = false;
+    isShowContent_ = false;
+    isShowBorder_ = false;
+    hide();
+}
+
 void ZVTextField::disEdit(bool rerender) {
     isVisable_ = false;
     update();
     if (!param_) {
+        return;
+    }
+    if (bound_) {
+        // The piece is what the engine, the export and the project show: it takes the change and
+        // its own caption is made again (or only shown again when nothing changed).
+        ZVTextClipBoxes::commit(*this);
+        hide();
         return;
     }
     const RDVE_HANDLE h = timelineVideo();

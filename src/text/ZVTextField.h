@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/SubtitleParam.h"
+#include "data/ZVSubtitleBaseModel.h"
+#include "data/ZVTrackMaterialModel.h"
 
 #include <QColor>
 #include <QFont>
@@ -43,6 +45,21 @@ public:
     void setAngle(float a) { angle_ = a; }
     int alignmentType() const { return alignmentType_; }
     void setAlignmentType(int t) { alignmentType_ = t; }
+
+    // A text clip's box shows one of the clip's pieces (ZVTextClipBoxes): ending its editing writes
+    // what it changed into the piece instead of making a caption of its own.
+    void setPiece(const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& clip);
+    ZVSubtitleBaseModelPtr piece() const { return piece_.lock(); }
+    ZVTrackMaterialModelPtr clip() const { return clip_.lock(); }
+    bool isBound() const { return bound_; }
+    // The record as last drawn from, or written into, the piece: what the box changed since is what
+    // it gives the piece, so edits others made to the piece meanwhile are not undone by stale values.
+    const SubtitleParamPtr& drawnParam() const { return drawnParam_; }
+    void setDrawnParam(const SubtitleParamPtr& p) { drawnParam_ = p; }
+    // Out of editing and out of sight, without a word to the engine.
+    void rest();
+    // A bound box names its piece's engine caption, which others may have made anew meanwhile.
+    void takePieceCaption();
 
     // The string shown and where it was last laid (the box's own coordinates).
     const QString& contentString() const { return contentString_; }
@@ -96,6 +113,10 @@ private:
     QString contentString_;
     QRectF contentFrame_;
     QRectF frame_;
+    std::weak_ptr<ZVSubtitleBaseModel> piece_;
+    std::weak_ptr<ZVTrackMaterialModel> clip_;
+    bool bound_ = false;
+    SubtitleParamPtr drawnParam_;
     bool isDragged_ = false;
     QPointF downPoint_;
 };

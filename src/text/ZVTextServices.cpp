@@ -7,6 +7,7 @@
 #include "text/OrbitalTextView.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextClipBoxes.h"
 #include "text/ZVVideoSubtitleView.h"
 #include "timeline/ZVSubtitleEdits.h"
 #include "timeline/ZVTrackContent.h"
@@ -44,6 +45,7 @@ void ZVTextServices::install() {
     };
     ZVSubtitlePicture::installRenderer(r);
     ZVVideoSubtitleView::install();
+    ZVTextClipBoxes::install();
     ZVTrackContent::setNewSubtitlePieceMaker(&ZVTextServices::defaultSubtitlePiece);
     ZVTrackContent::setSubtitleApplyAllRunner(&ApplySubtitleWindowController::run);
     ZVEditPageRegistry::registerPage(ZVEditPageRegistry::kTextPage,

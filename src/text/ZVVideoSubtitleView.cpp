@@ -7,6 +7,9 @@
 #include "platform/Notifications.h"
 #include "text/ZVCropBoxGeometry.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextBgView.h"
+#include "text/ZVTextClipBoxes.h"
+#include "text/ZVTextField.h"
 #include "timeline/ZVTrackContent.h"
 #include "timeline/ZVTrackUndoModel.h"
 
@@ -40,6 +43,44 @@ bool ZVVideoSubtitleView::recordsStepsOf(const ZVTrackMaterialModelPtr& clip) {
     return clip && isTextClip(*clip) && std::any_of(liveOverlays().begin(), liveOverlays().end(), [&](auto* o) {
                return o->materialModel_ == clip && !o->boxes_.empty();
            });
+}
+
+void ZVVideoSubtitleView::followPiece(const ZVTrackMaterialModelPtr& clip, const ZVSubtitleBaseModelPtr& piece) {
+    for (ZVVideoSubtitleView* o : liveOverlays()) {
+        if (clip && o->materialModel_ == clip) {
+            o->follow(piece);
+        }
+    }
+}
+
+void ZVVideoSubtitleView::stepAsideForTextBoxes(const ZVTrackMaterialModelPtr& clip) {
+    for (ZVVideoSubtitleView* o : liveOverlays()) {
+        if (!clip || o->materialModel_ != clip) {
+            continue;
+        }
+        for (size_t i = 0; i < o->boxes_.size(); ++i) {
+            const ZVSubtitleBaseModelPtr piece = o->boxPieces_[i].lock();
+            if (QWidget* box = o->boxes_[i]; box && piece) {
+                box->setVisible(!ZVTextClipBoxes::showsPiece(*clip, piece.get()));
+            }
+        }
+    }
+    ZVTextClipBoxes::layer()->updateMouseArea();
+}
+
+void ZVVideoSubtitleView::follow(const ZVSubtitleBaseModelPtr& piece) {
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        if (!piece || boxPieces_[i].lock() != piece) {
+            continue;
+        }
+        if (auto* t = qobject_cast<ZVCropTextView*>(boxes_[i].data())) {
+            t->setClipRect(boxRect(piece->rtShow()));
+            t->setIsNotSendDelegate(true);
+            t->setTextModel(std::dynamic_pointer_cast<ZVSubtitleTextModel>(piece));
+        } else if (auto* p = qobject_cast<ZVCropImageView*>(boxes_[i].data())) {
+            p->setClipRect(boxRect(piece->rtShow()));
+        }
+    }
 }
 
 void ZVVideoSubtitleView::install() {
@@ -115,9 +156,22 @@ void ZVVideoSubtitleView::clearBoxes() {
     clickedIndex_ = -1;
 }
 
+void ZVVideoSubtitleView::putSelectionMarksBack() {
+    if (!materialModel_ || !isTextClip(*materialModel_) || materialModel_->selectedSubtitle() != givenSelected_) {
+        return;
+    }
+    const auto& pieces = materialModel_->subtitleArray();
+    for (size_t i = 0; i < pieces.size() && i < givenEditable_.size(); ++i) {
+        if (pieces[i]) {
+            pieces[i]->setEditable(givenEditable_[i]);
+        }
+    }
+}
+
 void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) {
     if (materialModel_ && !boxes_.empty()) {
         subtitleDoneClickedInEdit(nullptr);
+        putSelectionMarksBack();
     }
     materialModel_ = clip;
     clearBoxes();
@@ -126,6 +180,12 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
     }
     const RDVE_HANDLE h = timelineVideo();
     const auto& pieces = clip->subtitleArray();
+    givenPieces_ = ZVCopySubtitlePieces(pieces);
+    givenSelected_ = clip->selectedSubtitle();
+    givenEditable_.clear();
+    for (const ZVSubtitleBaseModelPtr& piece : pieces) {
+        givenEditable_.push_back(piece && piece->editable());
+    }
     for (size_t i = 0; i < pieces.size(); ++i) {
         const ZVSubtitleBaseModelPtr& piece = pieces[i];
         QWidget* made = nullptr;
@@ -142,13 +202,18 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
             if (auto text = std::dynamic_pointer_cast<ZVSubtitleTextModel>(piece)) {
                 auto* box = new ZVCropTextView(zv::cropbox::frameOf(r), this);
                 box->setViewTag(qint64(i));
-                box->setMDelegate(this);
                 box->setFitsTextToBox(isTextClip(*clip));
                 if (text->fontSize() == 0) {
                     const double hp = text->heightPercentage() > 0 ? text->heightPercentage() : 1;
                     text->setFontSize(r.height() / hp);
                 }
+                // On a text clip the box laying its text out at the overlay's size is no edit of the
+                // piece, which keeps its place until the user moves or pulls the box.
+                if (!isTextClip(*clip)) {
+                    box->setMDelegate(this);
+                }
                 box->setTextModel(text);
+                box->setMDelegate(this);
                 made = box;
             } else if (!piece->filePath().isEmpty()) {
                 auto* box = new ZVCropImageView(zv::cropbox::frameOf(r), this);
@@ -161,18 +226,22 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
             }
         }
         if (made) {
-            made->show();
+            // A piece the text-box layer shows has its box there.
+            made->setVisible(!piece || !ZVTextClipBoxes::showsPiece(*clip, piece.get()));
         }
         boxes_.emplace_back(made);
         boxPieces_.emplace_back(piece);
     }
     committedPieces_ = ZVCopySubtitlePieces(pieces);
+    // The text-box layer beside this overlay leaves the mouse to these new boxes.
+    ZVTextClipBoxes::layer()->updateMouseArea();
     rdVEPreviewRefresh(h);
 }
 
 void ZVVideoSubtitleView::endEditing() {
     if (materialModel_ && !boxes_.empty()) {
         subtitleDoneClickedInEdit(nullptr);
+        putSelectionMarksBack();
         clearBoxes();
     }
     materialModel_.reset();
@@ -190,7 +259,9 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
         if (!p || (i < boxPieces_.size() && boxPieces_[i].lock() != p)) {
             continue;
         }
-        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get())) {
+        const bool unchanged = isTextClip(*materialModel_) && i < givenPieces_.size() && givenPieces_[i] &&
+                               ZVSameSubtitlePieces({givenPieces_[i]}, {p});
+        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get()); text && !unchanged) {
             // The picture's font follows the box: its height in font sizes is the box's own.
             if (auto* box = i < boxes_.size() ? qobject_cast<ZVCropTextView*>(boxes_[i].data()) : nullptr) {
                 text->setHeightPercentage(box->heightPercentage());
@@ -204,6 +275,7 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
     }
     // The pictures drawn again show what the last step holds: no step of their own.
     committedPieces_ = ZVCopySubtitlePieces(pieces);
+    givenPieces_ = ZVCopySubtitlePieces(pieces);
     const bool clear = bool(piece);
     zv::Dispatch::after(100, this, [this, clear] {
         rdVEPreviewRefresh(timelineVideo());
@@ -245,7 +317,7 @@ void ZVVideoSubtitleView::post(const QString& name, const ZVSubtitleBaseModelPtr
 }
 
 void ZVVideoSubtitleView::cropTextViewClipRectChanged(ZVCropTextView* box, const QRectF& rect) {
-    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag())) {
+    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag()); piece && rect != boxRect(piece->rtShow())) {
         piece->setRtShow(slideRect(rect));
         post(N::SubtitleChangeFrameInVideoNotification, piece);
     }
@@ -266,7 +338,8 @@ void ZVVideoSubtitleView::cropTextViewFontChanged(ZVCropTextView* box, const QFo
 }
 
 void ZVVideoSubtitleView::cropImageViewClipRectChanged(ZVCropImageView* box, const QRectF& rect) {
-    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag())) {
+    // A box reported where its piece already is (a click) changes nothing, not even by rounding.
+    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag()); piece && rect != boxRect(piece->rtShow())) {
         piece->setRtShow(slideRect(rect));
         registerTextEdit(); // a picture box reports once, when the mouse goes up
     }

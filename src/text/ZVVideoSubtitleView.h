@@ -51,6 +51,12 @@ public:
     // Whether an overlay is editing `clip` and makes each of its changes an undo step of its own (text
     // and title clips): the panel that opened it then records nothing more at its OK.
     static bool recordsStepsOf(const ZVTrackMaterialModelPtr& clip);
+    // A piece of `clip` was changed on the text-box layer: its box here takes the piece's place and
+    // look again, so that what this overlay later gives the engine is the piece as it is.
+    static void followPiece(const ZVTrackMaterialModelPtr& clip, const ZVSubtitleBaseModelPtr& piece);
+    // The text-box layer shows the pieces of `clip` that it has visible boxes for: their boxes here
+    // step aside meanwhile (one box per piece on the picture).
+    static void stepAsideForTextBoxes(const ZVTrackMaterialModelPtr& clip);
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
@@ -65,6 +71,7 @@ private:
     // On a text clip every move, resize or typing session is one undo step: the pieces as the last
     // step left them against the pieces now.
     void registerTextEdit();
+    void follow(const ZVSubtitleBaseModelPtr& piece);
 
     ZVTrackMaterialModelPtr materialModel_;
     std::vector<QPointer<QWidget>> boxes_;
@@ -73,6 +80,13 @@ private:
     std::vector<std::weak_ptr<ZVSubtitleBaseModel>> boxPieces_;
     // Copies of the clip's pieces as the last undo step left them.
     std::vector<ZVSubtitleBaseModelPtr> committedPieces_;
+    // Copies of the pieces as they were last given to the engine: a piece that still shows the same
+    // keeps its picture (drawn again at the overlay's size it would change by rounding at every
+    // opening), and the selection marks found on them come back when nothing else was selected.
+    std::vector<ZVSubtitleBaseModelPtr> givenPieces_;
+    std::vector<bool> givenEditable_;
+    qint64 givenSelected_ = -1;
+    void putSelectionMarksBack();
     qint64 selectedSubtitle_ = -1;
     qint64 clickedIndex_ = -1;
     QPointF startPoint_;

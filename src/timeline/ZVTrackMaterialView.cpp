@@ -605,11 +605,28 @@ void ZVTrackMaterialView::deleteZoomViewAtIndex(qint64 index) {
 
 // ---- Engine ---------------------------------------------------------------------------------------
 
+namespace {
+std::function<void(const ZVTrackMaterialModelPtr&)>& textBoxMaker() {
+    static std::function<void(const ZVTrackMaterialModelPtr&)> maker;
+    return maker;
+}
+} // namespace
+
+void ZVTrackMaterialView::setTextBoxMaker(std::function<void(const ZVTrackMaterialModelPtr&)> maker) {
+    textBoxMaker() = std::move(maker);
+}
+
 void ZVTrackMaterialView::addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& model) {
     if (model && model->materialType() != MaterialTypeTransition) {
         setMaterialModel(model);
     }
     engine_.addMaterialToVirualVideo(model);
+    // Placed, read from a project or put back by an undo: a text clip shows its pieces in boxes of
+    // its own, made for the pieces it has now.
+    if (model && (model->materialType() == MaterialTypeText || model->materialType() == MaterialTypeTitle) &&
+        textBoxMaker()) {
+        textBoxMaker()(model);
+    }
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -114,6 +115,8 @@ public:
     void setHBackgroundMedia(RDVE_MEDIA media) { engine_.setHBackgroundMedia(media); }
 
     void addMaterialToVirualVideo(const ZVTrackMaterialModelPtr& model);
+    // What makes a placed text clip's text boxes (the text module's, installed at start-up).
+    static void setTextBoxMaker(std::function<void(const ZVTrackMaterialModelPtr&)> maker);
     void setUpText(const QString& path, const ZVTrackMaterialModelPtr& model, float currentTime) {
         engine_.setUpText(path, model, currentTime);
     }

@@ -278,14 +278,17 @@ void ZVTrackMainView::editVideoDoneNotification(const QVariantMap& info) {
     toolRefresh();
     ZVTrackMaterialView* cell = contentView()->currentDragView();
     const ZVTrackMaterialModelPtr clip = cell ? cell->materialModel() : nullptr;
+    // An editor closed with OK after no change leaves nothing to undo.
     const VEMediaPtr media = valueOf<VEMediaPtr>(info, K::trackMedia);
-    if (media && media->hMedia())
-        contentView()->registerEditMedia(
-            ZVTrackMainViewRecords::editMaterial(clip, valueOf<VEMediaPtr>(info, K::originMedia), media));
+    const VEMediaPtr originMedia = valueOf<VEMediaPtr>(info, K::originMedia);
+    if (media && media->hMedia() &&
+        !(originMedia && VEMedia::jsonMapper().toJson(*originMedia) == VEMedia::jsonMapper().toJson(*media)))
+        contentView()->registerEditMedia(ZVTrackMainViewRecords::editMaterial(clip, originMedia, media));
     const VEAudioPtr audio = valueOf<VEAudioPtr>(info, K::changedAudio);
-    if (audio && audio->hAudio())
-        contentView()->registerEditMusic(
-            ZVTrackMainViewRecords::editMusic(clip, valueOf<VEAudioPtr>(info, K::originAudio), audio));
+    const VEAudioPtr originAudio = valueOf<VEAudioPtr>(info, K::originAudio);
+    if (audio && audio->hAudio() &&
+        !(originAudio && VEAudio::jsonMapper().toJson(*originAudio) == VEAudio::jsonMapper().toJson(*audio)))
+        contentView()->registerEditMusic(ZVTrackMainViewRecords::editMusic(clip, originAudio, audio));
 }
 
 void ZVTrackMainView::tailorCancelActionNotification(const QVariantMap& info) {

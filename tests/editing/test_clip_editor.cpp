@@ -44,6 +44,15 @@ protected:
 };
 zvtest::TempDir* ClipEditor::dir = nullptr;
 
+// The clip as its project record holds it, and what differs between two of them as a patch from `a`
+// to `b` (empty when byte-identical).
+zv::json::Json savedClip(const ZVTrackMaterialModel& clip) {
+    return ZVTrackMaterialModel::jsonMapper().toJson(clip);
+}
+std::string changes(const zv::json::Json& a, const zv::json::Json& b) {
+    return a.dump() == b.dump() ? std::string() : zv::json::Json::diff(a, b).dump();
+}
+
 TEST_F(ClipEditor, TabsFollowTheClipKind) {
     ZVEditMainView* e = w->editor;
     const struct {
@@ -267,3 +276,64 @@ TEST_F(ClipEditor, TransitionLengthIsTypedClampedAndFinishedOnEveryWayOut) {
 }
 
 } // namespace
+
+// The editor leaves a clip exactly as it found it unless the user changes something: a page opened and
+// closed with OK changes no byte of the saved clip and makes no undo step, and Cancel after Reset puts
+// every number back, for every clip kind and every page of its editor.
+TEST_F(ClipEditor, OkWithoutAChangeAndCancelAfterResetLeaveEveryClipAsItWas) {
+    struct Kind {
+        const char* name;
+        quint64 type;
+        const char* file;
+    };
+    const Kind kinds[] = {
+        {"video", MaterialTypeVideo, "clip.mp4"},
+        {"photo", MaterialTypePhoto, "still.png"},
+        {"pip video", MaterialTypePIPVideo, "clip.mp4"},
+        {"pip photo", MaterialTypePIPPhoto, "still.png"},
+        {"pip sticker", MaterialTypePIPSticker, "still.png"},
+        {"music", MaterialTypeMusic, "music.wav"},
+    };
+    double at = 0;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ZVTrackMaterialView* cell = w->add(probed(dir->file(kind.file), kind.type, 0, 3), at);
+        ASSERT_TRUE(cell);
+        at += 4;
+        const ZVTrackMaterialModelPtr clip = cell->materialModel();
+        // Away from every default, so that each page's Reset has something to change; the editor shown
+        // once places the clip as the preview does.
+        if (const VEMediaPtr m = clip->media(); m && kind.type != MaterialTypeMusic) {
+            m->setVideoRotate(90);
+            m->setVideoFlip(1);
+            m->setScale(0.8f);
+            m->setAlpha(0.7f);
+            const SLIDE_RECT s = m->showRect();
+            m->setShowRect(makeSlideRect(s.left + 0.0371f, s.top + 0.0213f, s.right + 0.0371f, s.bottom + 0.0213f));
+            w->open(cell);
+            w->click(w->editor->doneButton());
+        }
+        if (const VEAudioPtr a = clip->audio()) {
+            a->setAudioFactor(0.6);
+        }
+        const QList<quint64> tabs = ZVEditEnum::tabListForMaterialType(kind.type);
+        ASSERT_FALSE(tabs.isEmpty());
+        for (qint64 tab = 0; tab < tabs.size(); ++tab) {
+            SCOPED_TRACE(tabs[int(tab)]);
+            const zv::json::Json before = savedClip(*clip);
+            const qsizetype steps = ZVTrackUndoManager::sharedManager().undoArray().size();
+            w->open(cell);
+            w->editor->editSegmentView(w->editor->segmentView(), tab);
+            w->click(w->editor->doneButton());
+            EXPECT_EQ(changes(before, savedClip(*clip)), "") << "opening the page and OK changed the clip";
+            EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), steps) << "OK made an undo step";
+
+            w->open(cell);
+            w->editor->editSegmentView(w->editor->segmentView(), tab);
+            w->click(w->editor->resetButton());
+            w->click(w->editor->cancelButton());
+            EXPECT_EQ(changes(before, savedClip(*clip)), "") << "Cancel after Reset did not put the clip back";
+            EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), steps);
+        }
+    }
+}

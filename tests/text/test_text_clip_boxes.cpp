@@ -1,0 +1,314 @@
+// The text boxes of a text clip: one per piece when the clip is placed (and when a project saved
+// without them is read), shown by the clip editor's text page on the preview's text-box layer, moved
+// there with the mouse, and what they change is what the export and the saved clip hold.
+#include "data/VEVirualVideo.h"
+#include "data/ZVLanguageManager.h"
+#include "data/ZVProjectManager.h"
+#include "data/ZVTrackCategoryModel.h"
+#include "export/export_test_support.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "preview/EngineViewFactory.h"
+#include "preview/ZVVideoContentView.h"
+#include "preview/ZVVideoMainView.h"
+#include "support/engine_describe.h"
+#include "support/file_readback.h"
+#include "text/OrbitalTextView.h"
+#include "text/ZVTextBgView.h"
+#include "text/ZVTextClipBoxes.h"
+#include "text/ZVTextField.h"
+#include "text/ZVTextServices.h"
+#include "text/ZVVideoSubtitleView.h"
+#include "text_export_support.h"
+#include "timeline/ZVTrackMaterialView.h"
+#include "timeline/ZVTrackUndoManager.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTitleCard = QStringLiteral(ZV_TEST_MATERIALS_BUNDLE "/text/title_card/config.json");
+
+// The clip's record and every piece's.
+zv::json::Json saved(const ZVTrackMaterialModel& clip) {
+    zv::json::Json all = zv::json::Json::array({ZVTrackMaterialModel::jsonMapper().toJson(clip)});
+    for (const ZVSubtitleBaseModelPtr& piece : clip.subtitleArray()) {
+        zv::json::Json o = piece->toJson();
+        const SLIDE_RECT r = piece->rtShow(); // the place the engine shows it at, not the stored form
+        o["rtShow"] = {r.left, r.top, r.right, r.bottom};
+        all.push_back(o);
+    }
+    return all;
+}
+
+// What differs between two of them, as a patch (empty when byte-identical).
+std::string changes(const zv::json::Json& a, const zv::json::Json& b) {
+    return a.dump() == b.dump() ? std::string() : zv::json::Json::diff(a, b).dump();
+}
+
+std::string saved(const ZVSubtitleBaseModel& piece) {
+    const SLIDE_RECT r = piece.rtShow();
+    return piece.toJson().dump() + zv::json::Json({r.left, r.top, r.right, r.bottom}).dump();
+}
+
+// The project file of a timeline holding `clip` on its text row, and the clip as a new editor reads it.
+ZVTrackMaterialModelPtr savedAndRead(const ZVTrackMaterialModelPtr& clip, const QString& path,
+                                     QString* text = nullptr) {
+    ZVProjectManager writer;
+    writer.setAspectRationType(AspectRationType16_9);
+    ZVMaterialArrayDic rows;
+    rows.insert(QStringLiteral("1"), {clip});
+    EXPECT_TRUE(
+        writer.saveDocToFile(path, {ZVTrackCategoryModel(TrackTypeMain), ZVTrackCategoryModel(TrackTypeText)}, rows));
+    if (text) {
+        QFile f(path);
+        *text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    ZVProjectManager reader;
+    EXPECT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+    reader.initProjectData({});
+    const auto read = reader.materialArrayDic().value(QStringLiteral("1"));
+    return read.empty() ? nullptr : read.front();
+}
+
+// A press on `box` at `from` and a drag to `to` (both in the layer's coordinates), as the mouse does.
+void dragBox(ZVTextField* box, QPoint from, QPoint to) {
+    QWidget* layer = box->parentWidget();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(box->mapFrom(layer, at)), QPointF(layer->mapToGlobal(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(box, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i) {
+        send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+class TextClipBoxes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVTextServices::install();
+        ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeEnglish);
+        ZVProjectManager::sharedManager().setAspectRationType(AspectRationType16_9);
+        zv::preview::registerEngineViewFactory();
+        // Made after the text module is installed, as the main window is.
+        hub = std::make_unique<ZVVideoMainView>();
+        hub->resize(676, 498);
+        hub->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(hub.get()));
+        hub->contentView()->createTrackVirualVideo();
+        layer = qobject_cast<ZVTextBgView*>(VEMediaManager::shareVirualVideo().textBGView());
+        ASSERT_NE(layer, nullptr) << "the preview lays no text-box layer";
+        ASSERT_EQ(layer, ZVTextClipBoxes::layer());
+        ASSERT_GT(layer->width(), 100);
+    }
+
+    // A title card (a dark band and a text) placed on the text row for 3 s.
+    ZVTrackMaterialModelPtr placeTitle(ZVTrackMaterialView& cell) {
+        auto clip = zvtest::exportClip(MaterialTypeText, kTitleCard.toStdString(), 0, 0, 3);
+        clip->setMediaTotalTime(3);
+        cell.addMaterialToVirualVideo(clip);
+        return clip;
+    }
+
+    QList<ZVTextField*> boxesOf(const ZVTrackMaterialModel& clip) {
+        QList<ZVTextField*> boxes;
+        for (const QPointer<ZVTextField>& b : clip.textParamFields()) {
+            boxes.append(b.data());
+        }
+        return boxes;
+    }
+
+    QSizeF area() const { return QSizeF(float(layer->width()), float(layer->height())); }
+
+    std::unique_ptr<ZVVideoMainView> hub;
+    ZVTextBgView* layer = nullptr;
+    zvtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(TextClipBoxes, APlacedTextClipHasABoxPerPieceAndAReadOneGetsThemToo) {
+    ZVTrackMaterialView cell;
+    const ZVTrackMaterialModelPtr clip = placeTitle(cell);
+    const auto& pieces = clip->subtitleArray();
+    ASSERT_EQ(pieces.size(), 2u) << "a band and a text";
+    const QList<ZVTextField*> boxes = boxesOf(*clip);
+    ASSERT_EQ(boxes.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(boxes[i]);
+        EXPECT_EQ(boxes[i]->piece(), pieces[size_t(i)]);
+        EXPECT_EQ(boxes[i]->parentWidget(), layer);
+        EXPECT_FALSE(boxes[i]->isVisable()) << "boxes rest until the editor shows them";
+        EXPECT_FALSE(boxes[i]->isVisible());
+        EXPECT_EQ(boxes[i]->param()->caption(), pieces[size_t(i)]->hCaption()) << "the piece's caption, not a second";
+        EXPECT_EQ(boxes[i]->frameRect(), ZVTextClipBoxes::frameOf(*boxes[i]->param(), area()));
+    }
+    EXPECT_TRUE(boxes[0]->param()->imageaddress() == pieces[0]->filePath()) << "the band shows its picture";
+    EXPECT_EQ(boxes[1]->param()->textContent(), QStringLiteral("My Movie"));
+
+    // A clip read from a project saved before boxes existed gets its own when it is placed.
+    const ZVTrackMaterialModelPtr read = savedAndRead(clip, QString::fromStdString(dir.file("first.zvp")));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->textParamFields().isEmpty());
+    ZVTrackMaterialView readCell;
+    readCell.addMaterialToVirualVideo(read);
+    const QList<ZVTextField*> readBoxes = boxesOf(*read);
+    ASSERT_EQ(readBoxes.size(), 2);
+    EXPECT_EQ(readBoxes[0]->piece(), read->subtitleArray()[0]);
+    EXPECT_NE(readBoxes[0], boxes[0]);
+
+    // Placing again (an undo, a redo) keeps the boxes of the same pieces; other clips get none.
+    cell.addMaterialToVirualVideo(clip);
+    EXPECT_EQ(boxesOf(*clip), boxes);
+    auto subtitle = zvtest::exportClip(MaterialTypeSubtitle, "", 0, 0, 3);
+    ZVTextClipBoxes::makeBoxes(subtitle);
+    EXPECT_TRUE(subtitle->textParamFields().isEmpty());
+}
+
+TEST_F(TextClipBoxes, TheEditorShowsTheBoxesAndOpeningAndClosingChangesNothing) {
+    ZVTrackMaterialView cell;
+    const ZVTrackMaterialModelPtr clip = placeTitle(cell);
+    const zv::json::Json before = saved(*clip);
+    QString fileBefore, fileAfter;
+    const qsizetype steps = ZVTrackUndoManager::sharedManager().undoArray().size();
+    OrbitalTextView page;
+    page.resize(600, 500);
+    // Opened as a double-click opens it: the caption overlay takes the clip too.
+    auto& center = zv::NotificationCenter::defaultCenter();
+    center.postNotification(zv::Notification::ShowTextSetsNotification, nullptr,
+                            {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
+                             {zv::NotificationKey::materialView, QVariant::fromValue(&cell)}});
+    page.setMaterialModel(clip, &cell);
+    ASSERT_TRUE(ZVVideoSubtitleView::recordsStepsOf(clip)) << "the caption overlay does not edit the clip";
+    const QList<ZVTextField*> boxes = boxesOf(*clip);
+    ASSERT_EQ(boxes.size(), 2);
+    // The band is shown on the layer; the selected text is the edited box, which the caption overlay
+    // edits in place.
+    EXPECT_TRUE(boxes[0]->isVisable());
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_FALSE(boxes[0]->isShowBorder());
+    EXPECT_TRUE(boxes[1]->isShowBorder());
+    EXPECT_FALSE(boxes[1]->isVisible());
+    EXPECT_EQ(layer->editTextField(), boxes[1]);
+    EXPECT_EQ(page.param(), boxes[1]->param());
+    // The band's box on the caption overlay steps aside for the text-box layer's.
+    auto* overlay = dynamic_cast<ZVVideoSubtitleView*>(hub->contentView()->subtitleView());
+    ASSERT_TRUE(overlay);
+    ASSERT_EQ(overlay->textViewArray().size(), 2u);
+    EXPECT_FALSE(overlay->textViewArray()[0]->isVisible());
+    EXPECT_TRUE(overlay->textViewArray()[1]->isVisible());
+    // The layer takes the mouse on its shown box only.
+    EXPECT_FALSE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(layer->mask().contains(boxes[0]->geometry().topLeft() + QPoint(25, 12)));
+    EXPECT_FALSE(layer->mask().contains(QPoint(2, 2)));
+    // The overlay's text lies over the band and keeps its clicks; the rest of the overlay lets them
+    // through to the layer beneath it.
+    const QWidget* textBox = overlay->textViewArray()[1];
+    const QWidget* host = layer->parentWidget();
+    EXPECT_LT(host->children().indexOf(layer), host->children().indexOf(overlay)) << "the layer is not under the text";
+    EXPECT_TRUE(overlay->mask().contains(textBox->geometry().center()));
+    EXPECT_FALSE(overlay->mask().contains(
+        overlay->mapFrom(host, layer->mapTo(host, boxes[0]->geometry().topLeft() + QPoint(25, 12)))));
+
+    page.doneParameters();
+    center.postNotification(zv::Notification::EditVideoDoneNotification);
+    // The caption overlay fits a text's place to its box the first time it shows it: from then on
+    // opening and OK change nothing.
+    const zv::json::Json fitted = saved(*clip);
+    savedAndRead(clip, QString::fromStdString(dir.file("before.zvp")), &fileBefore);
+    center.postNotification(zv::Notification::ShowTextSetsNotification, nullptr,
+                            {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
+                             {zv::NotificationKey::materialView, QVariant::fromValue(&cell)}});
+    page.setMaterialModel(clip, &cell);
+    page.doneParameters();
+    center.postNotification(zv::Notification::EditVideoDoneNotification);
+    EXPECT_EQ(changes(fitted, saved(*clip)), "") << "opening and OK changed the clip";
+    EXPECT_EQ(changes(before[0], saved(*clip)[0]), "") << "opening and OK changed the clip's record";
+    EXPECT_EQ(changes(before[1], saved(*clip)[1]), "") << "opening and OK changed the band";
+    savedAndRead(clip, QString::fromStdString(dir.file("after.zvp")), &fileAfter);
+    EXPECT_TRUE(fileAfter == fileBefore) << "opening and OK changed the saved project";
+    EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), steps) << "and made an undo step";
+    EXPECT_FALSE(boxes[0]->isVisible());
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a layer with no box takes no click";
+    EXPECT_TRUE(overlay->mask().isEmpty()) << "the overlay takes its clicks again";
+    for (const ZVSubtitleBaseModelPtr& piece : clip->subtitleArray()) {
+        EXPECT_NE(piece->hCaption(), nullptr);
+    }
+}
+
+TEST_F(TextClipBoxes, ABoxMovedOnTheLayerIsWhatTheExportAndTheSavedClipShowAndCancelPutsItBack) {
+    ZVTrackMaterialView cell;
+    const ZVTrackMaterialModelPtr clip = placeTitle(cell);
+    const ZVSubtitleBaseModelPtr band = clip->subtitleArray()[0];
+    const SLIDE_RECT placed = band->rtShow();
+    const std::string textBefore = saved(*clip->subtitleArray()[1]);
+    const zv::json::Json before = saved(*clip);
+    OrbitalTextView page;
+    page.resize(600, 500);
+
+    // Moved, then Cancel: the band is back exactly, in the record and in the engine.
+    page.setMaterialModel(clip, &cell);
+    ZVTextField* box = boxesOf(*clip)[0];
+    const QPoint from = box->geometry().center();
+    const int down = int(layer->height() * 0.2);
+    dragBox(box, from, from + QPoint(0, down));
+    EXPECT_NEAR(box->frameRect().center().y(), from.y() + down, 1.5) << "the box did not follow the mouse";
+    EXPECT_EQ(layer->editTextField(), box);
+    page.cancelParameters(clip, nullptr, nullptr);
+    EXPECT_EQ(changes(before, saved(*clip)), "") << "Cancel did not put the band back";
+    const auto captions = zvtest::describeVirtualVideo(VEMediaManager::shareVirualVideo().hVirualVideo())["captions"];
+    ASSERT_FALSE(captions.empty());
+
+    // Moved, then OK: the band's piece takes the place.
+    page.setMaterialModel(clip, &cell);
+    box = boxesOf(*clip)[0];
+    dragBox(box, box->geometry().center(), box->geometry().center() + QPoint(0, down));
+    EXPECT_EQ(page.param(), box->param()) << "the pressed box is the page's";
+    EXPECT_EQ(page.doneText(), QStringLiteral("My Movie")) << "OK would name the clip after the band";
+    page.doneParameters();
+    const SLIDE_RECT moved = band->rtShow();
+    EXPECT_NEAR(moved.top - placed.top, 0.2, 0.01);
+    EXPECT_NEAR(moved.bottom - placed.bottom, 0.2, 0.01);
+    EXPECT_FLOAT_EQ(moved.left, placed.left);
+    EXPECT_FLOAT_EQ(moved.right, placed.right);
+    EXPECT_EQ(saved(*clip->subtitleArray()[1]), textBefore) << "the text was not moved";
+
+    // The saved clip, read back and placed, holds the new place; its new box shows it there.
+    const ZVTrackMaterialModelPtr read = savedAndRead(clip, QString::fromStdString(dir.file("moved.zvp")));
+    ASSERT_TRUE(read);
+    ZVTrackMaterialView readCell;
+    readCell.addMaterialToVirualVideo(read);
+    ASSERT_EQ(read->subtitleArray().size(), 2u);
+    EXPECT_FLOAT_EQ(read->subtitleArray()[0]->rtShow().top, moved.top);
+    EXPECT_NEAR(boxesOf(*read)[0]->frameRect().top(), moved.top * layer->height(), 1);
+
+    // The export draws the dark band where the box left it, over a blue picture.
+    ASSERT_TRUE(zvtest::ExportMedia::shared().ok);
+    auto photo = zvtest::exportClip(MaterialTypePhoto, zvtest::ExportMedia::shared().picture, 0, 0, 3);
+    QString written;
+    ASSERT_TRUE(
+        zvtest::exportSmallVideo({{0, {photo}}, {3, {clip}}}, QString::fromStdString(dir.file("band.mp4")), &written));
+    zvtest::Rgb frame;
+    ASSERT_TRUE(zvtest::frameAt(written.toStdString(), 1.5, frame));
+    auto darkRows = [&](double top, double bottom) {
+        int dark = 0;
+        for (int y = int(top * 180) + 3; y < int(bottom * 180) - 3; ++y) {
+            for (int x = 60; x < 260; ++x) {
+                const uint8_t* p = frame.at(x, y);
+                dark += p[0] < 80 && p[1] < 80 && p[2] < 80 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(darkRows(placed.bottom, moved.bottom), 2000) << "no band where the box was moved to";
+    EXPECT_LT(darkRows(placed.top, moved.top), 200) << "the band is still where it was";
+}
