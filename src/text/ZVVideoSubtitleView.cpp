@@ -202,18 +202,13 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
             if (auto text = std::dynamic_pointer_cast<ZVSubtitleTextModel>(piece)) {
                 auto* box = new ZVCropTextView(zv::cropbox::frameOf(r), this);
                 box->setViewTag(qint64(i));
+                box->setMDelegate(this);
                 box->setFitsTextToBox(isTextClip(*clip));
                 if (text->fontSize() == 0) {
                     const double hp = text->heightPercentage() > 0 ? text->heightPercentage() : 1;
                     text->setFontSize(r.height() / hp);
                 }
-                // On a text clip the box laying its text out at the overlay's size is no edit of the
-                // piece, which keeps its place until the user moves or pulls the box.
-                if (!isTextClip(*clip)) {
-                    box->setMDelegate(this);
-                }
                 box->setTextModel(text);
-                box->setMDelegate(this);
                 made = box;
             } else if (!piece->filePath().isEmpty()) {
                 auto* box = new ZVCropImageView(zv::cropbox::frameOf(r), this);
