@@ -5,7 +5,18 @@
 #include <malloc.h>
 #include <new>
 
-// Replaces the program's delete (a program may): only suites that use PoisonFreedMemory link this file.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_FREED_MEMORY_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_FREED_MEMORY_CHECKED 1
+#endif
+
+// Replaces the program's delete (a program may). The support library is linked into every suite, so
+// in an AddressSanitizer build, which owns delete and finds a use after free itself, it stays out.
+#ifndef ZV_FREED_MEMORY_CHECKED
 namespace {
 bool gPoisoning = false;
 // A fixed store: growing a container here would itself delete memory.
@@ -33,9 +44,11 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     release(p);
 }
+#endif
 
 namespace zvtest {
 
+#ifndef ZV_FREED_MEMORY_CHECKED
 PoisonFreedMemory::PoisonFreedMemory() {
     gPoisoning = true;
 }
@@ -47,5 +60,9 @@ PoisonFreedMemory::~PoisonFreedMemory() {
     }
     gKeptCount = 0;
 }
+#else
+PoisonFreedMemory::PoisonFreedMemory() = default;
+PoisonFreedMemory::~PoisonFreedMemory() = default;
+#endif
 
 } // namespace zvtest
