@@ -27,8 +27,8 @@ PACKAGES=(
     libcpp-httplib-dev
     # desktop
     fonts-noto-cjk xdg-user-dirs xvfb xauth
-    # the real-window journey: a window manager and X input
-    openbox libx11-dev libxtst-dev
+    # the real-window journey: a window manager and X input, and gdb to say where a crashed editor stopped
+    openbox libx11-dev libxtst-dev gdb
 )
 
 missing=()

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // Xlib's macros (None, Bool, Status) clash with names in the headers above: it comes last.
@@ -78,6 +79,12 @@ Session::Session(int width, int height) : width_(width), height_(height) {
         QDir(QString::fromLocal8Bit(qgetenv("ZV_TEST_ROOT").isEmpty() ? QByteArray("/tmp") : qgetenv("ZV_TEST_ROOT")))
             .filePath(QStringLiteral("journey-%1.stderr").arg(::getpid()));
     QFile::remove(stderrPath_);
+    // A crashed editor leaves its core here (when the system writes cores into the working folder),
+    // so that the failure can name where it crashed.
+    coreFolder_ = stderrPath_ + QStringLiteral(".cores");
+    QDir().mkpath(coreFolder_);
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CORE, &unlimited);
     probeName_ = QDir::temp().filePath(QStringLiteral("zvjourney-%1.probe").arg(::getpid()));
     // What the editor may say on stderr without anything being wrong.
     expected_ = {
@@ -214,6 +221,10 @@ void Session::startEditor(const QStringList& args) {
     editor_->setProcessEnvironment(env);
     editor_->setStandardOutputFile(QProcess::nullDevice());
     editor_->setStandardErrorFile(stderrPath_, QIODevice::Append);
+    editor_->setWorkingDirectory(coreFolder_);
+    for (const QFileInfo& old : QDir(coreFolder_).entryInfoList(QDir::Files)) {
+        QFile::remove(old.filePath());
+    }
     editor_->start(QStringLiteral(ZV_APP_EXECUTABLE), args);
     ASSERT_TRUE(editor_->waitForStarted(10000)) << "zvedit did not start";
     const bool probed = waitFor(
@@ -251,9 +262,43 @@ QString Session::deathReason() {
         return {};
     }
     if (editor_->exitStatus() == QProcess::CrashExit) {
-        return QStringLiteral("zvedit crashed (killed by a signal); stderr ends:\n") + unexpectedStderr().join('\n');
+        // On a crash the exit code is the signal's number.
+        return QStringLiteral("zvedit crashed (killed by signal %1); stderr ends:\n%2\n%3")
+            .arg(editor_->exitCode())
+            .arg(unexpectedStderr().join('\n'), crashBacktrace());
     }
     return editor_->exitCode() == 0 ? QString() : QStringLiteral("zvedit exited with %1").arg(editor_->exitCode());
+}
+
+// Read with gdb from the core the crash left, when both are there.
+QString Session::crashBacktrace() {
+    const QFileInfoList cores = QDir(coreFolder_).entryInfoList({QStringLiteral("core*")}, QDir::Files);
+    if (cores.isEmpty()) {
+        return QStringLiteral("(no core file in %1)").arg(coreFolder_);
+    }
+    if (cores.first().filePath() == backtraceShown_) {
+        return QStringLiteral("(where it crashed: above)");
+    }
+    backtraceShown_ = cores.first().filePath();
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-ex"),
+                                      QStringLiteral("bt 40"), QStringLiteral(ZV_APP_EXECUTABLE),
+                                      cores.first().filePath()});
+    if (!gdb.waitForStarted(5000)) {
+        return QStringLiteral("(core file %1; gdb is not installed)").arg(cores.first().filePath());
+    }
+    if (!gdb.waitForFinished(120000)) {
+        gdb.kill();
+        gdb.waitForFinished(5000);
+    }
+    QStringList frames;
+    for (const QString& line : QString::fromLocal8Bit(gdb.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("Program terminated"))) {
+            frames << line;
+        }
+    }
+    return QStringLiteral("where it crashed:\n") + frames.join(QLatin1Char('\n'));
 }
 
 // A long turn the watchdog reported that a journey lets pass: one that kept the main thread's

@@ -59,6 +59,8 @@ public:
     QStringList unexpectedStderr();
     // Empty while the editor lives or ended normally; otherwise why it did not.
     QString deathReason();
+    // Where the editor crashed, from its core; named once per crash.
+    QString crashBacktrace();
 
     // One probe request; an editor that does not answer in time is hung (the step fails).
     QJsonObject ask(const QString& request, int timeoutMs = 10000);
@@ -139,7 +141,7 @@ private:
     int width_, height_, display_ = -1;
     std::unique_ptr<QProcess> xvfb_, wm_, editor_;
     _XDisplay* x_ = nullptr;
-    QString home_, stderrPath_, probeName_;
+    QString home_, stderrPath_, coreFolder_, backtraceShown_, probeName_;
     qint64 stderrRead_ = 0;
     QPoint dragAt_;
     QStringList expected_;
