@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRectF>
 
 #include <algorithm>
 #include <atomic>
@@ -101,17 +102,17 @@ QString ZVSubtitleToPicture::newPicturePath() {
 
 namespace {
 
-// The style of the piece's text in a frame of `videoSize`; names a font that exists in the piece.
-ZVCaptionLayout::Style styleOf(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+// The font size of the piece's picture in a frame of `videoSize`: its box's height in font sizes.
+double pictureFontSize(const ZVSubtitleTextModel& piece, QSizeF videoSize) {
     const double R = (videoSize.width() > 0 && videoSize.height() > 0) ? 2 * videoSize.height() : 720;
     const SLIDE_RECT box = piece.rtShow();
     const double divisor = std::max(double(1.2f), piece.heightPercentage());
-    double s = R * (double(box.bottom) - double(box.top)) / divisor;
-    if (!(s > 0) || !std::isfinite(s)) {
-        s = 40;
-    }
-    s = std::min(s, kMaxFontSize);
+    const double s = R * (double(box.bottom) - double(box.top)) / divisor;
+    return s > 0 && std::isfinite(s) ? std::min(s, kMaxFontSize) : 40;
+}
 
+// The style of the piece's text at font size `s`; names a font that exists in the piece.
+ZVCaptionLayout::Style styleOf(ZVSubtitleTextModel& piece, double s) {
     if (piece.fontName().isEmpty()) {
         piece.setFontName(ZVFontTool::getDefaultFontName());
     }
@@ -157,12 +158,12 @@ bool recordLayout(ZVSubtitleTextModel& piece, const ZVCaptionLayout& layout) {
 } // namespace
 
 QSize ZVSubtitleToPicture::subtitleTextSize(ZVSubtitleTextModel& piece, QSizeF videoSize) {
-    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, videoSize));
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, pictureFontSize(piece, videoSize)));
     return recordLayout(piece, layout) ? layout.pictureSize() : QSize();
 }
 
 QImage ZVSubtitleToPicture::subtitleTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
-    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, videoSize));
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, pictureFontSize(piece, videoSize)));
     if (!recordLayout(piece, layout)) {
         return {};
     }
@@ -235,6 +236,39 @@ void ZVSubtitleToPicture::fitToPicture(ZVSubtitleTextModel& piece, double projec
     ZVTrackMaterialEngine::fitTextBox(piece, projectRatio);
 }
 
+void ZVSubtitleToPicture::placeAsLaidOut(ZVSubtitleTextModel& piece, QSizeF frame) {
+    const double W = frame.width(), H = frame.height();
+    if (!(W > 0 && H > 0)) {
+        return;
+    }
+    const SLIDE_RECT placed = piece.rtShow();
+    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
+    const double s = std::round(H * (double(placed.bottom) - double(placed.top)) / hp);
+    if (!std::isfinite(s)) {
+        return;
+    }
+    piece.setFontSize(std::clamp(s, 1.0, kMaxFontSize));
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, piece.fontSize()));
+    const QSizeF text(layout.pictureSize());
+    // The box keeps its centre only to single precision: a few turns reach the place that lays out
+    // to itself, as it will when it is shown.
+    for (int turn = 0; turn < 4; ++turn) {
+        const SLIDE_RECT r = piece.rtShow();
+        const QRectF box(W * r.left, H * r.top, W * (double(r.right) - r.left), H * (double(r.bottom) - r.top));
+        const QRectF laid(box.center() - QPointF(text.width() / 2, text.height() / 2), text);
+        const SLIDE_RECT next =
+            makeSlideRect(float(laid.left() / W), float(laid.top() / H), float((laid.left() + laid.width()) / W),
+                          float((laid.top() + laid.height()) / H));
+        if (next.left == r.left && next.top == r.top && next.right == r.right && next.bottom == r.bottom) {
+            break;
+        }
+        piece.setRtShow(next);
+    }
+    // Drawn as the box draws a text it laid out.
+    piece.setHeightPercentage(layout.heightPercentage());
+    piece.setFilePath(convertSubtitleText(piece, frame));
+}
+
 std::vector<ZVSubtitleBaseModelPtr> ZVSubtitleToPicture::convertSubtitleJsonToArray(const QString& path,
                                                                                     QSizeF videoSize) {
     std::vector<ZVSubtitleBaseModelPtr> pieces;
@@ -286,6 +320,7 @@ std::vector<ZVSubtitleBaseModelPtr> ZVSubtitleToPicture::convertSubtitleJsonToAr
         text->setRtShow(place(text->textShow()));
         text->setFilePath(convertSubtitleText(*text, videoSize));
         fitToPicture(*text, ratio);
+        placeAsLaidOut(*text, videoSize);
         pieces.push_back(text);
     }
     return pieces;

@@ -3,6 +3,7 @@
 // byte of the saved project; the band dragged on the layer moves in the picture and in the saved
 // project, and one undo puts it back.
 #include "journey/journey_text.h"
+#include "support/text_diff.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,14 @@ using journey::Found;
 QByteArray contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The saved project less the playhead, which may move meanwhile, and the clip's name, which OK sets to
+// the text the text page holds.
+QByteArray withoutPlayheadAndName(const QByteArray& text) {
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeIf([](const QByteArray& l) { return l.contains("\"SeekTime\"") || l.contains("\"strDisplayText\""); });
+    return lines.join('\n');
 }
 
 // The caption pieces of the saved clips, as text.
@@ -44,6 +53,7 @@ TEST_F(Journey, ATextsBandMovesOnTheTextBoxLayerAndOpeningTheTextAloneChangesNot
     QFile::remove(path);
     ASSERT_NO_FATAL_FAILURE(fileCommand(QStringLiteral("Menu_SaveProjectAs"), path));
     ASSERT_TRUE(s.waitFor([&] { return QFileInfo(path).size() > 0; })) << "Save As wrote nothing";
+    const QByteArray dropped = contents(path);
     const auto save = [&] {
         const QDateTime written = QFileInfo(path).lastModified();
         const QByteArray before = contents(path);
@@ -53,15 +63,8 @@ TEST_F(Journey, ATextsBandMovesOnTheTextBoxLayerAndOpeningTheTextAloneChangesNot
         return contents(path);
     };
 
-    // The first opening fits the text's place to its box over the preview.
-    s.doubleClick(cell->seen().center());
-    ASSERT_TRUE(s.waitWidget(QStringLiteral("orbitalTextView")));
-    ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
-    ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("orbitalTextView")); }, 3000));
-    s.pause(500);
-    const QByteArray dropped = save();
-
-    // Opened and closed with OK: the band's box shows on the layer, and nothing changes.
+    // Opened for the first time and closed with OK: the band's box shows on the layer, and the text's
+    // box, its band and every other byte of the project stay as the drop placed them.
     s.doubleClick(cell->seen().center());
     ASSERT_TRUE(s.waitWidget(QStringLiteral("orbitalTextView")));
     std::optional<Found> band = s.waitWidget(QStringLiteral("textField"));
@@ -71,13 +74,12 @@ TEST_F(Journey, ATextsBandMovesOnTheTextBoxLayerAndOpeningTheTextAloneChangesNot
     const QRect was = band->seen();
     ASSERT_TRUE(s.clickWidget(QStringLiteral("EditDoneButton")));
     ASSERT_TRUE(s.waitFor([&] { return !s.widget(QStringLiteral("textField")); }, 3000));
-    s.pause(500);
-    // The band, which the text-box layer shows, comes back as it was (the caption overlay fits the
-    // text's own place to its box again at each opening, by rounding).
-    const QStringList opened = savedPieces(save());
-    ASSERT_EQ(opened.size(), savedPieces(dropped).size());
-    ASSERT_FALSE(opened.isEmpty());
-    EXPECT_EQ(opened.first(), savedPieces(dropped).first()) << "opening the text and OK moved its band";
+    const QByteArray first = save();
+    const QStringList opened = savedPieces(first);
+    ASSERT_EQ(opened.size(), 2) << "a dropped template is not a band and a text";
+    EXPECT_EQ(opened, savedPieces(dropped)) << "opening the text and OK changed its boxes";
+    EXPECT_EQ(zvtest::differentLines(withoutPlayheadAndName(dropped), withoutPlayheadAndName(first)), "")
+        << "opening the text and OK changed the project";
 
     // The picture where the band is and where it will be dragged to, with no editor open.
     const QPoint by(0, -(was.height() + 10)); // up: the band lies low in the picture

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,11 +238,16 @@ TEST_F(CaptionPictures, ATemplateBoxPlacesItsPiecesInTheFrame) {
     auto* text = dynamic_cast<ZVSubtitleTextModel*>(pieces[5].get());
     ASSERT_TRUE(text);
     EXPECT_TRUE(QFileInfo::exists(text->filePath()));
-    // A one-line title narrower than the box keeps the box's left edge and height.
-    EXPECT_FLOAT_EQ(text->rtShow().left, 0.25f);
-    EXPECT_FLOAT_EQ(text->rtShow().top, 0.7f);
-    EXPECT_FLOAT_EQ(text->rtShow().bottom, 0.9f);
-    EXPECT_NEAR(text->rtShow().right, 0.25 + text->aspectRatio() / (16.0 / 9.0) * 0.2, 1e-5);
+    // A one-line title narrower than the box keeps about the box's left edge and height, with the
+    // text's proportions: it is the text laid out at the whole font size that height gives in the
+    // frame's points, about the middle of the box's height.
+    const SLIDE_RECT t = text->rtShow();
+    EXPECT_EQ(text->fontSize(), std::round(text->fontSize()));
+    EXPECT_NEAR(text->fontSize() * text->heightPercentage(), (double(t.bottom) - t.top) * 360, 2);
+    EXPECT_NEAR((double(t.top) + t.bottom) / 2, 0.8, 1e-5);
+    EXPECT_NEAR(double(t.bottom) - t.top, 0.2, 0.01);
+    EXPECT_NEAR(t.left, 0.25, 0.01);
+    EXPECT_NEAR((double(t.right) - t.left) * 640 / ((double(t.bottom) - t.top) * 360), text->aspectRatio(), 0.05);
 
     const QString bare = QString::fromStdString(dir.file("bare"));
     writeTemplate(bare, R"({"name": "bare", "width": 0, "background": {"count": 1},

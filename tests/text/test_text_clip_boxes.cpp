@@ -25,6 +25,7 @@
 #include "timeline/ZVTrackUndoManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTest>
@@ -111,12 +112,24 @@ protected:
         ASSERT_GT(layer->width(), 100);
     }
 
-    // A title card (a dark band and a text) placed on the text row for 3 s.
-    ZVTrackMaterialModelPtr placeTitle(ZVTrackMaterialView& cell) {
-        auto clip = zvtest::exportClip(MaterialTypeText, kTitleCard.toStdString(), 0, 0, 3);
+    // The template `config` placed as a clip of `kind` for 3 s.
+    static ZVTrackMaterialModelPtr place(ZVTrackMaterialView& cell, const QString& config,
+                                         quint64 kind = MaterialTypeText) {
+        auto clip = zvtest::exportClip(kind, config.toStdString(), 0, 0, 3);
         clip->setMediaTotalTime(3);
         cell.addMaterialToVirualVideo(clip);
         return clip;
+    }
+    // A title card (a dark band and a text) placed on the text row for 3 s.
+    static ZVTrackMaterialModelPtr placeTitle(ZVTrackMaterialView& cell) { return place(cell, kTitleCard); }
+
+    // The clip's page opened as a double-click opens it: the caption overlay takes the clip too.
+    static void openPage(OrbitalTextView& page, const ZVTrackMaterialModelPtr& clip, ZVTrackMaterialView& cell) {
+        zv::NotificationCenter::defaultCenter().postNotification(
+            zv::Notification::ShowTextSetsNotification, nullptr,
+            {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
+             {zv::NotificationKey::materialView, QVariant::fromValue(&cell)}});
+        page.setMaterialModel(clip, &cell);
     }
 
     QList<ZVTextField*> boxesOf(const ZVTrackMaterialModel& clip) {
@@ -128,6 +141,24 @@ protected:
     }
 
     QSizeF area() const { return QSizeF(float(layer->width()), float(layer->height())); }
+
+    // A clip as it stands: its records, its saved project and the undo steps so far.
+    struct State {
+        zv::json::Json records;
+        QString file;
+        qsizetype steps = 0;
+    };
+    State stateOf(const ZVTrackMaterialModelPtr& clip, const char* file) {
+        State state{saved(*clip), {}, ZVTrackUndoManager::sharedManager().undoArray().size()};
+        savedAndRead(clip, QString::fromStdString(dir.file(file)), &state.file);
+        return state;
+    }
+    void expectStill(const State& before, const ZVTrackMaterialModelPtr& clip) {
+        const State now = stateOf(clip, "now.zvp");
+        EXPECT_EQ(changes(before.records, now.records), "") << "opening and OK changed the clip";
+        EXPECT_TRUE(now.file == before.file) << "opening and OK changed the saved project";
+        EXPECT_EQ(now.steps, before.steps) << "opening and OK made an undo step";
+    }
 
     std::unique_ptr<ZVVideoMainView> hub;
     ZVTextBgView* layer = nullptr;
@@ -177,17 +208,11 @@ TEST_F(TextClipBoxes, APlacedTextClipHasABoxPerPieceAndAReadOneGetsThemToo) {
 TEST_F(TextClipBoxes, TheEditorShowsTheBoxesAndOpeningAndClosingChangesNothing) {
     ZVTrackMaterialView cell;
     const ZVTrackMaterialModelPtr clip = placeTitle(cell);
-    const zv::json::Json before = saved(*clip);
-    QString fileBefore, fileAfter;
-    const qsizetype steps = ZVTrackUndoManager::sharedManager().undoArray().size();
+    const State before = stateOf(clip, "before.zvp");
     OrbitalTextView page;
     page.resize(600, 500);
-    // Opened as a double-click opens it: the caption overlay takes the clip too.
     auto& center = zv::NotificationCenter::defaultCenter();
-    center.postNotification(zv::Notification::ShowTextSetsNotification, nullptr,
-                            {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
-                             {zv::NotificationKey::materialView, QVariant::fromValue(&cell)}});
-    page.setMaterialModel(clip, &cell);
+    openPage(page, clip, cell);
     ASSERT_TRUE(ZVVideoSubtitleView::recordsStepsOf(clip)) << "the caption overlay does not edit the clip";
     const QList<ZVTextField*> boxes = boxesOf(*clip);
     ASSERT_EQ(boxes.size(), 2);
@@ -221,27 +246,61 @@ TEST_F(TextClipBoxes, TheEditorShowsTheBoxesAndOpeningAndClosingChangesNothing) 
 
     page.doneParameters();
     center.postNotification(zv::Notification::EditVideoDoneNotification);
-    // The caption overlay fits a text's place to its box the first time it shows it: from then on
-    // opening and OK change nothing.
-    const zv::json::Json fitted = saved(*clip);
-    savedAndRead(clip, QString::fromStdString(dir.file("before.zvp")), &fileBefore);
-    center.postNotification(zv::Notification::ShowTextSetsNotification, nullptr,
-                            {{zv::NotificationKey::materialModel, QVariant::fromValue(clip)},
-                             {zv::NotificationKey::materialView, QVariant::fromValue(&cell)}});
-    page.setMaterialModel(clip, &cell);
-    page.doneParameters();
-    center.postNotification(zv::Notification::EditVideoDoneNotification);
-    EXPECT_EQ(changes(fitted, saved(*clip)), "") << "opening and OK changed the clip";
-    EXPECT_EQ(changes(before[0], saved(*clip)[0]), "") << "opening and OK changed the clip's record";
-    EXPECT_EQ(changes(before[1], saved(*clip)[1]), "") << "opening and OK changed the band";
-    savedAndRead(clip, QString::fromStdString(dir.file("after.zvp")), &fileAfter);
-    EXPECT_TRUE(fileAfter == fileBefore) << "opening and OK changed the saved project";
-    EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), steps) << "and made an undo step";
+    expectStill(before, clip);
     EXPECT_FALSE(boxes[0]->isVisible());
     EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a layer with no box takes no click";
     EXPECT_TRUE(overlay->mask().isEmpty()) << "the overlay takes its clicks again";
     for (const ZVSubtitleBaseModelPtr& piece : clip->subtitleArray()) {
         EXPECT_NE(piece->hCaption(), nullptr);
+    }
+}
+
+// Every template of the catalogue, as a text and as a title, at a picture of two sizes: the first
+// opening of its page and OK leave the clip, its saved project and the undo stack as placed.
+TEST_F(TextClipBoxes, EveryTemplateOpenedAndClosedWithOkStaysAsPlaced) {
+    const QDir catalogue(QStringLiteral(ZV_TEST_MATERIALS_BUNDLE "/text"));
+    QStringList templates;
+    for (const QString& item : catalogue.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (QFile::exists(catalogue.filePath(item + QStringLiteral("/config.json")))) {
+            templates << item;
+        }
+    }
+    ASSERT_GE(templates.size(), 8) << "the catalogue offers fewer templates than it did";
+    auto& center = zv::NotificationCenter::defaultCenter();
+    auto* overlay = dynamic_cast<ZVVideoSubtitleView*>(hub->contentView()->subtitleView());
+    ASSERT_TRUE(overlay);
+    // The preview's picture at the test's own size, then larger and of odd proportions.
+    for (const QSize window : {QSize(676, 498), QSize(1127, 751)}) {
+        hub->resize(window);
+        QApplication::processEvents();
+        const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
+        ASSERT_EQ(frame, QSizeF(overlay->size())) << "the caption boxes lie over a picture of another size";
+        for (const quint64 kind : {quint64(MaterialTypeText), quint64(MaterialTypeTitle)}) {
+            for (const QString& item : templates) {
+                SCOPED_TRACE((item + QStringLiteral(" as %1 at %2x%3").arg(kind).arg(frame.width()).arg(frame.height()))
+                                 .toStdString());
+                ZVTrackMaterialView cell;
+                const ZVTrackMaterialModelPtr clip =
+                    place(cell, catalogue.filePath(item + QStringLiteral("/config.json")), kind);
+                ASSERT_FALSE(clip->subtitleArray().empty());
+                const State placed = stateOf(clip, "placed.zvp");
+                OrbitalTextView page;
+                page.resize(600, 500);
+                openPage(page, clip, cell);
+                ASSERT_TRUE(ZVVideoSubtitleView::recordsStepsOf(clip));
+                page.doneParameters();
+                center.postNotification(zv::Notification::EditVideoDoneNotification);
+                expectStill(placed, clip);
+                // The text keeps the template's share of the picture: its font follows the picture's size.
+                auto text = std::dynamic_pointer_cast<ZVSubtitleTextModel>(clip->subtitleArray().back());
+                ASSERT_TRUE(text);
+                const SLIDE_RECT r = text->rtShow();
+                EXPECT_NEAR(double(r.bottom) - r.top, 0.14, 0.01)
+                    << "the text is not as tall as the template's box says";
+                EXPECT_NEAR(text->fontSize() * text->heightPercentage() / frame.height(), 0.14, 0.01);
+                cell.removeMaterialOfVirualVideo();
+            }
+        }
     }
 }
 
