@@ -1,5 +1,7 @@
 #include "data/UnpackUtil.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -31,14 +34,19 @@ bool passesThroughLink(const QString& root, const QString& path) {
 }
 
 // Streams one entry into a fresh file beside its target and renames it into place: a link
-// already standing at the target's name is replaced, never followed. False when the entry
-// grows past `budget` bytes (which is then reduced by what was written).
+// already standing at the target's name is replaced, never followed. The fresh file bears the
+// editor's temporary name, with this process in it, so that a start after a kill removes it.
+// False when the entry grows past `budget` bytes (which is then reduced by what was written).
 bool streamEntry(zip_file_t* entry, const QString& target, quint64& budget) {
-    const QString partial = QFileInfo(target).absolutePath() + QStringLiteral("/.") +
-                            QFileInfo(target).fileName() + QStringLiteral(".unpacking");
-    const QByteArray partialName = QFile::encodeName(partial);
-    ::unlink(partialName.constData());
-    const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = -1;
+    QByteArray partialName;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        partialName = QFile::encodeName(zv::temporaryPathFor(target));
+        fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
     if (fd < 0) {
         return false;
     }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -147,8 +148,10 @@ QStringList ZVFileManager::writerFolders() const {
     QStringList folders{draftPath_,          recentlyPath_,          projectConverPath_,   subtitleStylePath_,
                         freezeFramePath_,    runBackwardVideoPath_,  textToAudioPath_,     ttsTempAudioDirectory_,
                         ttsBGMusicDirectory_, audioToTextPath_,      recordOutputDirectory_};
-    // Category, item, the item's unpacked folder and what the package holds; local/<hash>.
-    folders += zv::foldersBelow(netMaterialPath_, 6);
+    // Category, item, the item's unpacked folder and what the package holds, whose folders may nest
+    // as deep as the package's author liked (the unpacker leaves its temporary beside each file);
+    // local/<hash>.
+    folders += zv::foldersBelow(netMaterialPath_, std::numeric_limits<int>::max());
     return folders;
 }
 

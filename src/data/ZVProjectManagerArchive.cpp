@@ -5,16 +5,13 @@
 
 #include "data/ZVLanguageManager.h"
 #include "data/ZVTrackMaterialModel.h"
+#include "data/ZVWriteFailure.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -205,9 +202,10 @@ ZVArchiveResult ZVProjectManager::archiveDocToZipFile(const QString& /*zipPath*/
         result.status = ZVArchiveResult::Cancelled; // the partial file goes with the guard
         return result;
     }
-    if (zipped && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipFile).constData()) != 0) {
-        result.error = QStringLiteral("The archive %1 could not be written: %2")
-                           .arg(QDir::toNativeSeparators(zipFile), QString::fromLocal8Bit(std::strerror(errno)));
+    int code = 0;
+    if (zipped && !zv::moveTemporaryIntoPlace(partial, zipFile, &code)) {
+        result.error = localizedString(QStringLiteral("ArchiveNotWrittenBecause"))
+                           .arg(QDir::toNativeSeparators(zipFile), writeFailureReason(code));
         return result;
     }
     if (!zipped) {

@@ -344,12 +344,10 @@ bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QStr
     if (!QFileInfo::exists(sourcePath) || !QDir().mkpath(folder)) {
         return false;
     }
-    // The copy is encoded beside its destination and renamed when complete, so an interrupted
-    // encode never leaves a file that a later open would take for finished.
-    const QFileInfo target(reversePath);
-    const QString partial =
-        folder + QStringLiteral("/.") + target.completeBaseName() + QStringLiteral(".part.") + target.suffix();
-    QFile::remove(partial);
+    // The copy is encoded beside its destination under the editor's temporary name and renamed when
+    // complete, so an interrupted encode never leaves a file that a later open would take for
+    // finished, and a start after a kill removes what it left.
+    const QString partial = zv::temporaryPathFor(reversePath, QFileInfo(reversePath).suffix());
     RDVE_REVERSE reverse = rdVEMediaReverseCreate();
     if (!reverse) {
         return false;
@@ -384,10 +382,7 @@ bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QStr
     rdVEMediaReverseClose(reverse);
     // A cancel that came as the encoder finished still asks for no file.
     ok = ok && QFileInfo(partial).size() > 0 && !(isCancelled && isCancelled());
-    if (ok) {
-        QFile::remove(reversePath);
-        ok = QFile::rename(partial, reversePath);
-    }
+    ok = ok && zv::moveTemporaryIntoPlace(partial, reversePath);
     if (!ok) {
         QFile::remove(partial);
     }

@@ -4,6 +4,7 @@
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
+#include "data/ZVWriteFailure.h"
 #include "data/ZVProjectPaths.h"
 #include "data/ZVRecentlyManager.h"
 #include "data/ZVStringExtension.h"
@@ -502,29 +503,6 @@ ZVProjectModel ZVProjectManager::projectModelWithArray(const std::vector<ZVTrack
     return modelFromSnapshot(*snapshotWithArray(categoryArray, materialViewDic), targetFolder);
 }
 
-namespace {
-
-// The system's reason for a failed write, in the interface's language.
-QString writeReason(int code) {
-    switch (code) {
-    case ENOSPC:
-    case EDQUOT:
-        return localizedString(QStringLiteral("SaveReasonDiskFull"));
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return localizedString(QStringLiteral("SaveReasonReadOnly"));
-    case EISDIR:
-        return localizedString(QStringLiteral("SaveReasonNotAFile"));
-    case ENOENT:
-        return localizedString(QStringLiteral("SaveReasonNoFolder"));
-    default:
-        return localizedString(QStringLiteral("SaveReasonSystem")).arg(QString::fromLocal8Bit(std::strerror(code)));
-    }
-}
-
-} // namespace
-
 bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel& root, QString* reason) {
     if (filePath.isEmpty()) {
         *reason = localizedString(QStringLiteral("SaveProjectNoFile"));
@@ -547,7 +525,7 @@ bool ZVProjectManager::writeModel(const QString& filePath, const ZVProjectModel&
     noteWorkFolder(folder);
     int code = 0;
     if (!zv::writeFileAtomically(filePath, QByteArray(text.data(), qsizetype(text.size())), true, nullptr, &code)) {
-        *reason = writeReason(code);
+        *reason = writeFailureReason(code);
         return false;
     }
     return true;

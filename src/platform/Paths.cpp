@@ -216,6 +216,23 @@ QString temporarySiblingPath(const QString& folder, const QString& name, const Q
     return path;
 }
 
+QString temporaryPathFor(const QString& target, const QString& extension) {
+    const QFileInfo info(target);
+    return temporarySiblingPath(info.absolutePath(), info.fileName(), extension);
+}
+
+bool moveTemporaryIntoPlace(const QString& temporary, const QString& target, int* errorCode) {
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0) {
+        return true;
+    }
+    const int code = errno;
+    QFile::remove(temporary);
+    if (errorCode) {
+        *errorCode = code;
+    }
+    return false;
+}
+
 bool isEditorTemporaryName(const QString& fileName, qint64* pid) {
     static const QRegularExpression pattern(
         QStringLiteral("^\\.zvedit-tmp-(\\d{1,10})-[A-Za-z0-9]{6}-.*\\.zvpart(\\.[A-Za-z0-9]{1,8})?$"),

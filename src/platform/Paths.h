@@ -64,6 +64,12 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
 // file adds "." and 6 more letters or digits. No user picks such a name, so a start-up clean-up
 // can tell these from the user's files.
 QString temporarySiblingPath(const QString& folder, const QString& name, const QString& extension = {});
+// For a writer that makes the file itself (an encoder): a temporary name beside `target`, ending
+// in `extension` when the writer reads the file's kind from its name.
+QString temporaryPathFor(const QString& target, const QString& extension = {});
+// Puts a finished temporary under `target`'s name (replacing what is there). On failure the
+// temporary is removed and `errorCode` (when given) gets the errno.
+bool moveTemporaryIntoPlace(const QString& temporary, const QString& target, int* errorCode = nullptr);
 // Whether a file name is one temporarySiblingPath makes (or libzip's temporary of one); `pid`
 // receives the process that made it.
 bool isEditorTemporaryName(const QString& fileName, qint64* pid = nullptr);

@@ -121,8 +121,7 @@ void VECoreEditMediaTool::synthesisSpeakAudio(const ZVTTSSpeakModel& speak, cons
     job->vv = vv;
     job->out = mixOutputPath(speak.writedFilePath);
     // A kill or a full disk while the mix is written leaves no cut-off MP3 under the mix's name.
-    job->partial = zv::temporarySiblingPath(QFileInfo(job->out).absolutePath(), QFileInfo(job->out).fileName(),
-                                            QStringLiteral("mp3"));
+    job->partial = zv::temporaryPathFor(job->out, QStringLiteral("mp3"));
     auto fail = [&] {
         rdVEVirtualVideoDestory(vv);
         QFile::remove(job->partial);
@@ -167,8 +166,7 @@ void VECoreEditMediaTool::synthesisSpeakAudio(const ZVTTSSpeakModel& speak, cons
             rdVEVirtualVideoDestory(job->vv);
             job->vv = nullptr;
             bool written = rc == RDVE_OK && stopped && QFileInfo(job->partial).size() > 0;
-            written = written && ::rename(QFile::encodeName(job->partial).constData(),
-                                          QFile::encodeName(job->out).constData()) == 0;
+            written = written && zv::moveTemporaryIntoPlace(job->partial, job->out);
             if (!written) {
                 QFile::remove(job->partial);
             }

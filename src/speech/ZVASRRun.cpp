@@ -7,6 +7,7 @@
 #include "data/ZVTrackMaterialEngine.h"
 #include "kit/ZVHintView.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 #include "speech/ZVTTSRun.h"
 #include "text/ZVSubtitleToPicture.h"
 #include "text/ZVTextServices.h"
@@ -16,6 +17,7 @@
 #include <rdve.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -100,6 +102,9 @@ QString ZVASRRun::separationAudio(const ASRClip& clip, QString* error) {
     const QString out =
         QStringLiteral("%1/%2.mp3")
             .arg(ZVFileManager::sharedManager().audioToTextPath(), QString::number(ZVTTSRun::uniqueMicroseconds()));
+    // Encoded under a temporary name and renamed when whole: a kill or a full disk leaves nothing
+    // cut off under the extract's name, and the next start removes the temporary.
+    const QString partial = zv::temporaryPathFor(out, QStringLiteral("mp3"));
     // Engine objects are made on the main thread; only the encode runs here.
     struct Setup {
         zv::Semaphore done;
@@ -107,9 +112,9 @@ QString ZVASRRun::separationAudio(const ASRClip& clip, QString* error) {
         bool ok = false;
     };
     auto setup = std::make_shared<Setup>();
-    zv::Dispatch::main([setup, clip, out] {
+    zv::Dispatch::main([setup, clip, partial] {
         setup->vv = rdVEVirtualVideoCreate();
-        const QByteArray path = clip.path.toUtf8(), out8 = out.toUtf8();
+        const QByteArray path = clip.path.toUtf8(), out8 = partial.toUtf8();
         const int64_t cutIn = toUs(clip.left), cutOut = toUs(clip.right);
         // The sound alone is wanted: the source goes in as an audio medium, pictures are never decoded.
         RDVE_AUDIO a =
@@ -141,7 +146,8 @@ QString ZVASRRun::separationAudio(const ASRClip& clip, QString* error) {
         teardown->done.signal();
     });
     teardown->done.wait();
-    if (!encoded || !teardown->ok || QFileInfo(out).size() <= 0) {
+    if (!encoded || !teardown->ok || QFileInfo(partial).size() <= 0 || !zv::moveTemporaryIntoPlace(partial, out)) {
+        QFile::remove(partial);
         *error = localizedString(QStringLiteral("ASRLanguageWindow_extractFailed"));
         return {};
     }

@@ -104,14 +104,13 @@ QString ZVTTSRun::convertCAFAudioToMP3Audio(const QString& path, QString* error)
     const QString out = path.left(path.size() - 3) + QStringLiteral("mp3");
     // The encoder writes a temporary beside it, renamed only once whole: a kill or a full disk
     // leaves no MP3 cut off (or empty) under the speech's name.
-    const QFileInfo target(out);
-    const QString partial = zv::temporarySiblingPath(target.absolutePath(), target.fileName(), QStringLiteral("mp3"));
+    const QString partial = zv::temporaryPathFor(out, QStringLiteral("mp3"));
     const QByteArray in8 = path.toUtf8(), partial8 = partial.toUtf8();
     const int rc = zvConvertAudioToMp3_22050(in8.constData(), partial8.constData());
-    if (rc == 0 && ::rename(partial8.constData(), QFile::encodeName(out).constData()) == 0) {
+    int code = 0;
+    if (rc == 0 && zv::moveTemporaryIntoPlace(partial, out, &code)) {
         return out;
     }
-    const int code = errno;
     QFile::remove(partial);
     if (error) {
         *error = rc != 0 ? QStringLiteral("the speech could not be converted to MP3 (error %1)").arg(rc)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,15 @@ TEST_F(ErrorDetails, ArchiveSaveAndOpenDetailsAreTranslated) {
     const QString archive = pm.archiveDocToZipFile({}, {}, {}, {}).error;
     EXPECT_FALSE(archive.isEmpty());
     EXPECT_TRUE(englishWords(archive, {absent}).isEmpty()) << archive.toStdString();
+    // The zip made, but its name taken by a folder of the user's: the last step fails, with its reason.
+    const QString taken = root() + "/Taken.zip";
+    ASSERT_TRUE(QDir().mkpath(taken + "/kept"));
+    pm.setArchiveZipFile(taken);
+    const QString renamed = pm.archiveDocToZipFile({}, {}, {}, {}).error;
+    EXPECT_TRUE(renamed.contains(QDir::toNativeSeparators(taken))) << renamed.toStdString();
+    EXPECT_TRUE(renamed.contains(localizedString("SaveReasonNotAFile"))) << renamed.toStdString();
+    EXPECT_TRUE(englishWords(renamed, {QDir::toNativeSeparators(taken)}).isEmpty()) << renamed.toStdString();
+    EXPECT_TRUE(QFileInfo(taken + "/kept").isDir());
 
     // Save: a folder stands where the file would go.
     const QString blocked = root() + "/blocked.zvp";

@@ -8,6 +8,7 @@
 #include "data/ZVTrackMaterialEngine.h"
 #include "fixtures/media_fixtures.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
 #include <QBuffer>
@@ -753,7 +754,9 @@ TEST(ProjectPackages, UnpackingNeverWritesThroughLinksAndRefusesBombs) {
     ASSERT_TRUE(makeZip(zip, {{"bomb.bin", std::string(4 * 1024 * 1024, '\0')}}));
     EXPECT_FALSE(UnpackUtil::unpackPackage(zip).has_value());
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/bomb.bin")));
-    EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("unpacking")).isEmpty());
+    for (const QString& name : QDir(target).entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(zv::isEditorTemporaryName(name)) << "the refused entry's temporary stays: " << name.toStdString();
+    }
 }
 
 namespace {

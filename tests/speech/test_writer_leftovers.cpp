@@ -1,20 +1,33 @@
 // Writers cut off (killed, or the machine stopped) outside the project folders: a speech killed
-// while its MP3 is written leaves nothing under the MP3's name, and the start-up clean-up removes
-// what ended writers left in every folder of the cache tree that writers put temporaries in.
+// while its MP3 is written and a package killed while it is unpacked leave nothing cut off under a
+// file's name, nor does the sound extracted for recognition while it is written; and the start-up
+// clean-up removes what ended writers left in every folder of the cache tree that writers put
+// temporaries in.
+#include "data/UnpackUtil.h"
 #include "data/ZVFileManager.h"
+#include "fixtures/media_fixtures.h"
+#include "platform/Dispatch.h"
 #include "platform/Paths.h"
+#include "speech/ZVASRRun.h"
 #include "speech/ZVTTSManager.h"
 #include "speech/ZVTTSRun.h"
 #include "support/file_readback.h"
+#include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +61,26 @@ QStringList editorTemporariesIn(const QString& folder) {
     return out;
 }
 
+// Kills the child (with no chance to clean up) as soon as a file of `folder` that `watched` picks has
+// bytes on the disk; false when the child ended first.
+bool killOnceWriting(QProcess& child, const QString& folder, const std::function<bool(const QFileInfo&)>& watched) {
+    bool caught = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!caught && child.state() != QProcess::NotRunning && waited.elapsed() < 300000) {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (watched(f) && f.size() > 0) {
+                ::kill(pid_t(child.processId()), SIGKILL);
+                caught = true;
+                break;
+            }
+        }
+        QThread::usleep(200);
+    }
+    child.waitForFinished(30000);
+    return caught;
+}
+
 } // namespace
 
 // Every folder a writer of the cache tree puts its temporary in (a cut-off download is 8 MB and
@@ -74,6 +107,7 @@ TEST(WriterLeftovers, TheStartUpCleanUpKnowsEveryFolderWritersLeaveTemporariesIn
         {"music download", net + QStringLiteral("/cloud_music/Rain")},
         {"package download", net + QStringLiteral("/text/Title")},
         {"unpacked package", net + QStringLiteral("/text/Title/Title/fonts")},
+        {"a package's folders nested deep", net + QStringLiteral("/text/Title/Title/a/b/c/d/e/f")},
         {"local-media index", net + QStringLiteral("/local")},
         {"local thumbnail", net + QStringLiteral("/local/1234567890")},
     };
@@ -136,21 +170,8 @@ TEST(TTSKill, AKilledSpeechLeavesNothingAtTheMP3sNameAndItsLeftoversGoAtTheNextS
                 {QStringLiteral("--gtest_filter=TTSKillChild.WritesASpeechAndItsMP3")});
     ASSERT_TRUE(child.waitForStarted(10000));
     // Killed as soon as any MP3 of it has bytes on the disk, under whatever name.
-    bool caught = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!caught && child.state() != QProcess::NotRunning && waited.elapsed() < 300000) {
-        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-            if (f.fileName().endsWith(QLatin1String(".mp3")) && f.size() > 0) {
-                ::kill(pid_t(child.processId()), SIGKILL);
-                caught = true;
-                break;
-            }
-        }
-        QThread::usleep(500);
-    }
-    child.waitForFinished(30000);
-    ASSERT_TRUE(caught) << "the child ended before its MP3 was being written";
+    const auto mp3 = [](const QFileInfo& f) { return f.fileName().endsWith(QLatin1String(".mp3")); };
+    ASSERT_TRUE(killOnceWriting(child, folder, mp3)) << "the child ended before its MP3 was being written";
 
     // An MP3 under its own name is whole (the kill may come just after the rename), never cut off.
     QString wav;
@@ -166,5 +187,124 @@ TEST(TTSKill, AKilledSpeechLeavesNothingAtTheMP3sNameAndItsLeftoversGoAtTheNextS
     }
     // The next start removes what the killed run left.
     ZVFileManager::sharedManager().removeWriterLeftovers(0);
+    EXPECT_TRUE(editorTemporariesIn(folder).isEmpty()) << editorTemporariesIn(folder).join(' ').toStdString();
+}
+
+// ---- A package killed while it is unpacked ---------------------------------------------------
+
+namespace {
+
+// Every file below `folder` (hidden ones too), as paths relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        out << QDir(folder).relativeFilePath(it.next());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(UnpackKillChild, UnpacksAPackage) {
+    const QString zip = qEnvironmentVariable("ZV_UNPACK_KILL_ZIP");
+    if (zip.isEmpty()) {
+        GTEST_SKIP() << "runs only as a child of the kill test";
+    }
+    EXPECT_TRUE(UnpackUtil::unzipFileAtPath(zip, qEnvironmentVariable("ZV_UNPACK_KILL_TO")));
+}
+
+// A package of one large file (that packs no smaller) unpacked into the material cache, the unpacking
+// killed while the file is being written: nothing cut off under the file's name, and the next start
+// removes what the killed unpacking left, however deep in the package's folders.
+TEST(UnpackKill, AKilledUnpackingLeavesNothingCutOffAndItsLeftoversGoAtTheNextStart) {
+    ZVFileManager& files = ZVFileManager::sharedManager();
+    const QString kind = files.netMaterialPath() + QStringLiteral("/text");
+    const QString item = kind + QStringLiteral("/Heavy");
+    QDir(item).removeRecursively();
+    const QString source = item + QStringLiteral("/source/Heavy/a/b/c/d/e");
+    ASSERT_TRUE(QDir().mkpath(source));
+    QByteArray noise(48 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    {
+        QFile f(source + QStringLiteral("/big.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(noise), noise.size());
+    }
+    const QString zip = item + QStringLiteral("/Heavy.zip");
+    ASSERT_TRUE(UnpackUtil::createZipFileWithDirectory(item + QStringLiteral("/source"), zip, QString(), {}, {}));
+    QDir(item + QStringLiteral("/source")).removeRecursively();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZV_UNPACK_KILL_ZIP"), zip);
+    env.insert(QStringLiteral("ZV_UNPACK_KILL_TO"), kind);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UnpackKillChild.*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const QString deep = kind + QStringLiteral("/Heavy/a/b/c/d/e");
+    // Killed as soon as the file has bytes on the disk, under whatever name.
+    ASSERT_TRUE(killOnceWriting(child, deep, [](const QFileInfo&) { return true; }))
+        << "the child ended before the file was being written";
+
+    // Under its own name the file is whole (the kill may come just after the rename), never cut off.
+    const QFileInfo whole(deep + QStringLiteral("/big.bin"));
+    if (whole.exists()) {
+        EXPECT_EQ(whole.size(), noise.size()) << "a cut-off file at its name";
+    }
+    files.removeWriterLeftovers(0);
+    QStringList left = filesBelow(kind + QStringLiteral("/Heavy"));
+    left.removeAll(QStringLiteral("Heavy.zip"));
+    left.removeAll(QStringLiteral("a/b/c/d/e/big.bin"));
+    EXPECT_TRUE(left.isEmpty()) << "left by the killed unpacking: " << left.join(' ').toStdString();
+    QDir(item).removeRecursively();
+    QDir(kind + QStringLiteral("/Heavy")).removeRecursively();
+}
+
+// ---- The sound extracted for recognition ------------------------------------------------------
+
+// Watched while it is written: whatever stands under a name that is not the editor's temporary is
+// already whole, so a kill at any moment leaves nothing cut off there.
+TEST(RecognitionExtract, NothingCutOffEverStandsUnderTheExtractsName) {
+    zvtest::TempDir dir;
+    const std::string tone = dir.file("tone.wav");
+    ASSERT_TRUE(zvtest::makeTone(tone, 440, 30));
+    ZVASRRun::ASRClip clip;
+    clip.path = QString::fromStdString(tone);
+    clip.materialType = MaterialTypeMusic;
+    clip.isAudio = true;
+    clip.left = 1;
+    clip.right = 29; // a part of the file: its sound is extracted
+    clip.total = 30;
+    const QString folder = ZVFileManager::sharedManager().audioToTextPath();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+
+    std::atomic<bool> done{false};
+    QString out, error;
+    zv::Dispatch::global([&] {
+        out = ZVASRRun::separationAudio(clip, &error);
+        done = true;
+    });
+    std::map<QString, qint64> smallestSeen; // per name, the smallest size it was seen with
+    const auto watch = [&] {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (!zv::isEditorTemporaryName(f.fileName())) {
+                const auto [at, fresh] = smallestSeen.emplace(f.fileName(), f.size());
+                at->second = std::min(at->second, f.size());
+            }
+        }
+        return done.load();
+    };
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil(watch, 120000));
+    ASSERT_FALSE(out.isEmpty()) << error.toStdString();
+    const QFileInfo whole(out);
+    ASSERT_TRUE(smallestSeen.count(whole.fileName()));
+    for (const auto& [name, size] : smallestSeen) {
+        EXPECT_EQ(size, QFileInfo(folder + QLatin1Char('/') + name).size())
+            << name.toStdString() << " stood cut off (" << size << " bytes) under its name";
+    }
+    EXPECT_NEAR(zvtest::readFileInfo(out.toStdString()).audioDuration, 28.0, 0.2);
     EXPECT_TRUE(editorTemporariesIn(folder).isEmpty()) << editorTemporariesIn(folder).join(' ').toStdString();
 }
