@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -29,15 +30,21 @@ QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(kAllEntries, QDir::Unsorted);
 }
 
-// Files below a folder at any depth, as relative paths; links to folders are not entered.
+// Files below a folder at any depth, as relative paths; links to folders are not entered. What an
+// unpack or download is still writing (or a killed one left) is not yet part of the item.
 QStringList filesBelow(const QString& folder) {
     QStringList files;
     const QDir base(folder);
     QDirIterator it(folder, kAllEntries, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (it.fileInfo().isFile()) {
-            files.append(base.relativeFilePath(it.filePath()));
+        if (!it.fileInfo().isFile()) {
+            continue;
+        }
+        const QString relative = base.relativeFilePath(it.filePath());
+        const QStringList parts = relative.split(QLatin1Char('/'));
+        if (std::none_of(parts.cbegin(), parts.cend(), [](const QString& part) { return zv::isEditorTemporaryName(part); })) {
+            files.append(relative);
         }
     }
     return files;

@@ -122,6 +122,10 @@ TEST_F(MaterialCache, UsableItemsAndTheFileToUseFollowKindAndSuffixOrder) {
         // A package named after its video is not the video; nor is a settings file that only ends like one.
         {"clip.mp4", {"clip.mp4.zip", "myconfig.json.txt"}, false, 1, ""},
         {"nothing", {"notes.txt"}, false, 9, ""},
+        // What a download or an unpack is still writing, or a killed one left, is not the item yet.
+        {"downloading", {"thumb.png", ".zvedit-tmp-4242-abcdef-a.mp3.zvpart.mp3"}, false, 11, ""},
+        {"unpacking", {".zvedit-tmp-4242-abcdef-effect.zvpart/config.json"}, false, 6, ""},
+        {"halfway", {"done/config.json", "done/.zvedit-tmp-4242-abcdef-b.mp4.zvpart.mp4"}, true, 1, ""},
     };
     for (const Case& c : cases) {
         for (const char* f : c.files) {
