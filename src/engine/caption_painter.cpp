@@ -160,8 +160,12 @@ std::shared_ptr<const CaptionPicture> captionPicture(bool file, const std::strin
     made->key = key;
     made->w = w;
     made->h = h;
+    // the key is "<path>|<size>|<modification time>"
+    std::string path = key;
+    for (int i = 0; i < 2 && path.rfind('|') != std::string::npos; ++i)
+        path.erase(path.rfind('|'));
     int dw = w, dh = h;
-    if (!zvfx::loadImageRgba(key, dw, dh, made->rgba) || dw != w || dh != h)
+    if (!zvfx::loadImageRgba(path, dw, dh, made->rgba) || dw != w || dh != h)
         return nullptr;
     return keep(std::move(made));
 }

@@ -1510,7 +1510,7 @@ void plantCaptionRow(Ctx& c, Mlt::Tractor& tr, const std::vector<const Caption*>
         e.len = spans[i].second;
         e.tag = tagOf(cp.self);
         e.file = cp.src.service != "zv_caption";
-        e.picture = e.file ? cp.src.path : cp.paintedKey;
+        e.picture = e.file ? sourceKey(cp.src) : cp.paintedKey; // a file written anew is another picture
         e.w = cp.src.width;
         e.h = cp.src.height;
         e.left = cp.rect.left;

@@ -57,8 +57,8 @@ void registerCaptionProducer(mlt_repository repo);
 // Tells the painter a painted caption's key is no longer used (its caption is deleted).
 void releasePaintedCaption(const std::string& key);
 // A caption's picture, 8-bit R, G, B, A (not premultiplied), rows top-down: a painted caption's
-// (`file` false: asked of the painter by key) or a picture file's (`key` its path, decoded), from
-// the few kept. Null when there is none.
+// (`file` false: asked of the painter by key) or a picture file's (`key` its path, size and
+// modification time as "<path>|<size>|<time>"; decoded), from the few kept. Null when there is none.
 struct CaptionPicture {
     bool file = false;
     std::string key;
@@ -76,7 +76,7 @@ void showCaptionPicture(mlt_frame frame, bool file, const std::string& picture, 
 struct CaptionRowEntry {
     int at = 0, len = 0; // frames on the track
     std::string tag;     // the caption's handle, as items are tagged ("zv.item")
-    bool file = false;   // picture file (`picture` is its path) or painted caption (its key)
+    bool file = false;   // picture file (`picture` as captionPicture takes it) or painted caption (its key)
     std::string picture;
     int w = 0, h = 0; // the picture's size
     // placement, as zv_composite reads it

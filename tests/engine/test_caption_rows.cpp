@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -240,6 +241,37 @@ TEST_F(CaptionRows, RowsShowExactlyWhatAnItemPerCaptionShowed) {
     }
     EXPECT_EQ(differing, 0) << "exported frames differ";
     EXPECT_TRUE(captionSeen);
+}
+
+// A picture file written anew under the same name is another picture: a caption made from it
+// afterwards shows what the file holds now, not the picture kept from before.
+TEST_F(CaptionRows, APictureWrittenAgainUnderItsNameShowsItsNewContent) {
+    const std::string png = dir.file("caption.png");
+    ASSERT_TRUE(zvtest::makeColorImage(png, "red", 64, 32));
+    TestView* view = nullptr;
+    RDVE_HANDLE vv = newVV(&view);
+    background(vv, 2'000'000);
+    const SLIDE_RECT box{0.25f, 0.25f, 0.75f, 0.75f};
+    RDVE_CAPTION c = addFile(vv, png, 0, 2'000'000, box);
+    const auto centreAt = [&](int64_t t) {
+        const int before = view->shot().frames;
+        rdVEPreviewSeek(vv, t);
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before && s.pts == t; },
+                                  std::chrono::seconds(60)));
+        const TestView::Shot s = view->shot();
+        return std::vector<int>{s.at(W / 2, H / 2)[0], s.at(W / 2, H / 2)[1], s.at(W / 2, H / 2)[2]};
+    };
+    std::vector<int> red = centreAt(400'000);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+    // another second on the clock, so the file's time says it changed whatever its size
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(zvtest::makeColorImage(png, "blue", 64, 32));
+    rdVEDeleteCaption(vv, c);
+    addFile(vv, png, 0, 2'000'000, box);
+    std::vector<int> blue = centreAt(800'000);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_GT(blue[2], 200);
 }
 
 } // namespace
