@@ -9,6 +9,7 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVProjectPaths.h"
 #include "data/ZVStringExtension.h"
+#include "data/ZVTrackCategoryModel.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
 
@@ -289,6 +290,12 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
         break;
     default:
         break;
+    }
+    // The writer names the kind where the track and the path would read as another one; a kind
+    // that does not belong on the track is not taken.
+    if (record.ClipKind && *record.ClipKind <= MaterialTypeVoice && *record.ClipKind != MaterialTypeTransition &&
+        ZVTrackCategoryModel::trackTypeForMaterialType(*record.ClipKind) == record.MaterialType) {
+        kind = *record.ClipKind;
     }
     if (record.isTextOpening || record.isTextEnding) {
         kind = MaterialTypeTitle;
