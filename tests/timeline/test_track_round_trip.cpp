@@ -388,6 +388,49 @@ TEST_F(TrackRoundTrip, UndoAndRedoOfAMoveOntoTheSpareRowGiveTheRowsBackExactly) 
     startAfresh();
 }
 
+// Segments made one after another at the playhead on one main-track clip, at any speed: each reaches
+// the engine beside the others (the check after each step counts them), and undoing and redoing
+// them all gives back the segments and the saved project.
+TEST_F(TrackRoundTrip, EveryZoomSegmentMadeAtThePlayheadReachesTheEngine) {
+    for (const double speed : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        startAfresh();
+        ZVTrackMaterialView* cell = place(video(MaterialTypeVideo, 0, 2), 0);
+        ASSERT_TRUE(cell);
+        const ZVTrackMaterialModelPtr m = cell->materialModel();
+        click(cell->frame().center());
+        m->media()->setVideoSpeed(speed);
+        content->videoSpeedChange(speed, m->indexValue());
+        content->videoSpeedMouseUp(speed, m->indexValue());
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        const std::string before = recordsText(fileText(), true);
+        for (const double at : {0.1, 0.2, 0.9}) {
+            content->setSeekTime(at * m->timelineLength());
+            content->zoomMainTrackMaterialView();
+            ASSERT_EQ(content->currentDragView(), cell);
+            content->zoomAddToTrackVideo(m->media());
+            content->zoomDoneActionNotification();
+            QCoreApplication::processEvents();
+            EXPECT_CONSISTENT();
+        }
+        ASSERT_EQ(m->media()->zoomModelArray().size(), 3u);
+        const std::string after = recordsText(fileText(), true);
+        while (undoCount() > 0) {
+            undo();
+        }
+        EXPECT_TRUE(m->media()->zoomModelArray().empty());
+        EXPECT_EQ(difference(recordsText(fileText(), true), before), "") << "undone";
+        EXPECT_CONSISTENT();
+        while (redoCount() > 0) {
+            redo();
+        }
+        EXPECT_EQ(m->media()->zoomModelArray().size(), 3u);
+        EXPECT_EQ(difference(recordsText(fileText(), true), after), "") << "redone";
+        EXPECT_CONSISTENT();
+    }
+    startAfresh();
+}
+
 TEST_F(TrackRoundTrip, EveryCommandThatChangesTheTimelineIsOneUndoStep) {
     const struct {
         const char* what;
