@@ -323,9 +323,12 @@ QString ZVFileManager::findFilePackagePath(const QString& materialPath, bool isR
 }
 
 QString ZVFileManager::findPackagePathFromFile(const QString& catalogueFile, const QString& itemName) const {
-    for (const MaterialItemModel& record :
-         MaterialItemModel::itemsOfCatalogue(peekCatalogue(catalogueFile))) {
-        if (record.name != itemName) {
+    // The item's folder is named by its key, which for effects and clip animations puts the
+    // category in front of the name: the catalogue's folder says which.
+    const QString category = QFileInfo(catalogueFile).absoluteDir().dirName();
+    for (MaterialItemModel& record : MaterialItemModel::itemsOfCatalogue(peekCatalogue(catalogueFile))) {
+        record.categoryName = category;
+        if (record.itemKey() != itemName) {
             continue;
         }
         if (!record.file_package.isEmpty()) {

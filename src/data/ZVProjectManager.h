@@ -138,6 +138,8 @@ public:
     // Downloads a package into the material's item folder (unpacking zips); returns when done,
     // failed, timed out or cancelled. True when the package arrived.
     bool downPackage(const QString& packageAddress, const QString& filePath);
+    // Downloads the package when it is not on disk yet (a package that is its own file counts).
+    void fetchMissingPackage(const QString& package, const QString& filePath);
     // Encodes the reversed copy; true when it was written. The destination must lie in the
     // reverse folder. `isCancelled` (polled) stops the encoder; a stopped encode leaves no file.
     // `started` receives the encoder before the encode begins, for polling its progress (the

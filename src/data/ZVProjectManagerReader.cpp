@@ -9,6 +9,7 @@
 #include "data/ZVProjectManager.h"
 #include "data/ZVProjectPaths.h"
 #include "data/ZVStringExtension.h"
+#include "data/ZVTrackCategoryModel.h"
 #include "data/ZVTrackMaterialModel.h"
 #include "platform/Paths.h"
 
@@ -290,6 +291,12 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
     default:
         break;
     }
+    // The writer names the kind where the track and the path would read as another one; a kind
+    // that does not belong on the track is not taken.
+    if (record.ClipKind && *record.ClipKind <= MaterialTypeVoice && *record.ClipKind != MaterialTypeTransition &&
+        ZVTrackCategoryModel::trackTypeForMaterialType(*record.ClipKind) == record.MaterialType) {
+        kind = *record.ClipKind;
+    }
     if (record.isTextOpening || record.isTextEnding) {
         kind = MaterialTypeTitle;
     }
@@ -389,6 +396,12 @@ bool ZVProjectManager::reverseMaterialFile(const QString& sourcePath, const QStr
     return ok;
 }
 
+void ZVProjectManager::fetchMissingPackage(const QString& package, const QString& filePath) {
+    if (!package.isEmpty() && !QFileInfo::exists(package)) {
+        downPackage(package, filePath);
+    }
+}
+
 bool ZVProjectManager::downPackage(const QString& packageAddress, const QString& filePath) {
     const QString net = QDir::cleanPath(ZVFileManager::sharedManager().netMaterialPath());
     const QFileInfo file(filePath);
@@ -450,9 +463,7 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 package = files.findFilePackagePath(full, true);
             }
             if (!package.isEmpty()) {
-                if (!QFileInfo::exists(package)) {
-                    downPackage(package, full);
-                }
+                fetchMissingPackage(package, full);
                 clip = VEMediaHelper::getNetworkMediaInfo(full);
             }
         } else if (path.startsWith(QLatin1Char('@'))) {
@@ -511,6 +522,11 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
 
             media->setFilePath(full);
             fillMedium(*media, record, ctx);
+            // A clip animation of the material cache comes back with the project as the clip's own
+            // package does.
+            if (zv::isPathAtOrBelow(ctx.netMaterialPath, media->maConfig())) {
+                fetchMissingPackage(files.findFilePackagePath(media->maConfig(), true), media->maConfig());
+            }
             if (clip->width() <= 0 && clip->height() <= 0) {
                 // Nothing probed (missing media): the stored size stands, or the engine translation
                 // would give the medium a size of 0 and the next save would write it.
@@ -550,8 +566,8 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
                 const QString package = transitionPath.isEmpty() ? QString()
                                         : shipped                ? transitionPath
                                                                  : files.findFilePackagePath(transitionPath, true);
-                if (!package.isEmpty() && !shipped && !QFileInfo::exists(package)) {
-                    downPackage(package, transitionPath);
+                if (!shipped) {
+                    fetchMissingPackage(package, transitionPath);
                 }
                 if (!package.isEmpty() && QFileInfo::exists(transitionPath)) {
                     ZVTrackMaterialModelPtr transition = VEMediaHelper::getNetworkMediaInfo(transitionPath);

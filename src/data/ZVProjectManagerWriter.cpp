@@ -211,6 +211,7 @@ struct ClipCapture {
     QString transitionFile;
     QString transitionCover;
     QString offlinePath;
+    quint64 kind = 0;
     bool hasMedia = false;
     bool liveTransition = false;
     bool offline = false;
@@ -220,6 +221,7 @@ ClipCapture captureClip(const ZVTrackMaterialModel& clip, quint64 lineType) {
     ClipCapture c;
     ZVDocMaterialModel& r = c.record;
     r.MaterialType = lineType;
+    c.kind = clip.materialType();
     r.isTextOpening = clip.isTextOpening();
     r.isTextEnding = clip.isTextEnding();
     c.filePath = clip.filePath();
@@ -318,6 +320,14 @@ ZVDocMaterialModel finishClip(ClipCapture&& c, const QString& netMaterialPath, c
     if (c.liveTransition && r.Trans) {
         r.Trans->TransFile = fileSeparators(materialForm(c.transitionFile, netMaterialPath));
         r.Trans->TransCover = fileSeparators(materialForm(c.transitionCover, netMaterialPath));
+    }
+    // The reader tells most kinds by the track and the file; where that would give another one,
+    // the record names it.
+    ZVDocMaterialModel asRead = r;
+    asRead.MaterialType = ZVProjectModel::trackTypeForLineType(r.MaterialType);
+    asRead.ClipKind.reset();
+    if (ZVProjectManager::switchTrackTypeToMaterialType(asRead, netMaterialPath) != c.kind) {
+        r.ClipKind = c.kind;
     }
     return r;
 }

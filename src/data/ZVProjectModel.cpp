@@ -101,6 +101,11 @@ public:
             f64(key, *v);
         }
     }
+    void optionalU64(const char* key, const std::optional<quint64>& v) {
+        if (v) {
+            u64(key, *v);
+        }
+    }
     template <typename R> void record(const char* key, const R& r) {
         beginKey(key);
         writeObject(out_, r, depth_ + 1);
@@ -225,6 +230,12 @@ public:
         value.reset();
         if (j_.contains(key)) {
             value = readReal(key);
+        }
+    }
+    void optionalU64(const char* key, std::optional<quint64>& value) {
+        value.reset();
+        if (j_.contains(key)) {
+            value = readInt<quint64>(key);
         }
     }
     void f32(const char* key, float& value) {
@@ -411,6 +422,7 @@ public:
     template <typename T> void flag(const char*, T&) {}
     template <typename T> void f64(const char*, T&) {}
     template <typename T> void optionalF64(const char*, T&) {}
+    template <typename T> void optionalU64(const char*, T&) {}
     template <typename T> void f32(const char*, T&) {}
     void extras(const ZVDocExtras&) {}
     template <typename R> void record(const char* key, R& r) {

@@ -279,6 +279,9 @@ struct ZVDocMaterialModel {
     bool isTextEnding = false;
     // Music and voice only, and not in older files (they play at normal speed).
     std::optional<double> AudioSpeed;
+    // Only where the track and the path would read back as another kind (an effect without a
+    // package reads as a filter, a downloaded sticker as a photo), and not in older files.
+    std::optional<quint64> ClipKind;
     std::optional<ZVDocSeconds> Seconds;
 
     ZVDocExtras extras;
@@ -354,6 +357,7 @@ struct ZVDocMaterialModel {
         v.flag("isTextOpening", isTextOpening);
         v.flag("isTextEnding", isTextEnding);
         v.optionalF64("AudioSpeed", AudioSpeed);
+        v.optionalU64("ClipKind", ClipKind);
         v.optionalRecord("Seconds", Seconds);
         v.extras(extras);
     }

@@ -239,6 +239,81 @@ TEST(ProjectRoundTrip, EveryClipKindReadsBackAsItWasAndWritesBackByteForByte) {
     EXPECT_EQ(movedMain[2]->materialType(), MaterialTypeSticker);
 }
 
+// The reader tells a clip's kind by its track and its file. Where those say another kind (no file
+// at all, a file outside the catalogue folders that name the kind), the clip still comes back as
+// the kind it was, and writes back the same.
+TEST(ProjectRoundTrip, EveryKindComesBackWhateverItsFileSays) {
+    const Media& m = media();
+    const QString downloadedSticker = net() + QStringLiteral("/sticker/badge/badge/badge.png");
+    QDir().mkpath(QFileInfo(downloadedSticker).absolutePath());
+    QFile::copy(m.picture, downloadedSticker);
+    const struct {
+        quint64 kind;
+        QString path;
+        const char* what;
+    } cases[] = {
+        {MaterialTypeEffect, QString(), "an effect without a package"},
+        {MaterialTypeEffect, m.video, "an effect whose file lies outside the effect folders"},
+        {MaterialTypeEffect, m.effect, "a built-in effect"},
+        {MaterialTypeFilter, QString(), "a filter without a package"},
+        {MaterialTypeFilter, m.filter, "a built-in filter"},
+        {MaterialTypeSticker, downloadedSticker, "a downloaded sticker picture on the main track"},
+        {MaterialTypePIPSticker, downloadedSticker, "a downloaded sticker picture as picture-in-picture"},
+        {MaterialTypePIPPhoto, m.picture, "a picture-in-picture photo"},
+        {MaterialTypePIPVideo, QString(), "a picture-in-picture video without a file"},
+        {MaterialTypeSpeechSubtitle, QString(), "a subtitle from speech recognition"},
+        {MaterialTypeSubtitle, QString(), "a typed subtitle"},
+        {MaterialTypeOverlay, m.overlay, "an overlay"},
+        {MaterialTypeVoice, m.tone, "a voice-over"},
+    };
+    const QString dir = folder(QStringLiteral("kinds"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVTrackMaterialModelPtr made;
+        if (c.path.isEmpty()) {
+            made = std::make_shared<ZVTrackMaterialModel>();
+            made->setMaterialType(c.kind);
+            made->setMediaTotalTime(2);
+            made->setMediaRightTime(2);
+        } else {
+            made = clip(c.path, c.kind, 0, 0, 1, c.path.startsWith(net()));
+        }
+        const quint64 track = ZVTrackCategoryModel::trackTypeForMaterialType(c.kind);
+        const QString path = dir + QStringLiteral("/kind%1.zvp").arg(n++);
+        ZVMaterialArrayDic dic;
+        dic.insert(QStringLiteral("0"), {made});
+        ZVProjectManager writer;
+        ASSERT_TRUE(writer.saveDocToFile(path, rows({track}), dic));
+        Opened o = open(path);
+        ASSERT_TRUE(o.ok) << o.pm->lastOpenError().toStdString();
+        const auto back = clipsOfKind(o, track);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]->materialType(), c.kind);
+        // Saved again and read again: still the same kind, in the same words.
+        const QByteArray once = rewritten(o, path);
+        writeText(path, once);
+        Opened again = open(path);
+        ASSERT_TRUE(again.ok);
+        ASSERT_EQ(clipsOfKind(again, track).size(), 1u);
+        EXPECT_EQ(clipsOfKind(again, track)[0]->materialType(), c.kind);
+        EXPECT_EQ(rewritten(again, path), once);
+    }
+    // A kind that does not belong on its track is not taken from the file.
+    const QString odd = dir + QStringLiteral("/odd.zvp");
+    writeText(odd, R"({"AspectRation": 0, "TimeLine": [{"LineType": 2, "MaterialList": [
+                       {"FilePath": "", "EndCutTime": 1000000, "ClipKind": 14},
+                       {"FilePath": "", "StartTimeLine": 1000000, "EndCutTime": 1000000, "ClipKind": 99},
+                       {"FilePath": "", "StartTimeLine": 2000000, "EndCutTime": 1000000, "ClipKind": 10}]}]})");
+    Opened o = open(odd);
+    ASSERT_TRUE(o.ok) << o.pm->lastOpenError().toStdString();
+    const auto effects = clipsOfKind(o, TrackTypeEffect);
+    ASSERT_EQ(effects.size(), 3u);
+    EXPECT_EQ(effects[0]->materialType(), MaterialTypeFilter);
+    EXPECT_EQ(effects[1]->materialType(), MaterialTypeFilter);
+    EXPECT_EQ(effects[2]->materialType(), MaterialTypeEffect);
+}
+
 TEST(ProjectRoundTrip, WhatTheReaderKeepsGoesBackAsTheFileHadIt) {
     const QString dir = folder(QStringLiteral("kept"));
     QDir().mkpath(dir + QStringLiteral("/Material"));

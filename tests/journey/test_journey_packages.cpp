@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 namespace {
 
+using journey::cellsOn;
 using journey::Found;
 
 class JourneyPackages : public Journey {
@@ -107,6 +109,48 @@ TEST_F(JourneyPackages, APackagedStickerDownloadsShowsAndComesBackWithItsProject
     EXPECT_TRUE(s.waitFor([&] { return (shown = shareOf(kBadge)) > before + 10; }, 10000))
         << "the reopened project does not show the sticker: " << shown << " per mille";
     s.screenshot(QStringLiteral("package-sticker-restored"));
+}
+
+// The transition the material server ships as a package: a click on its tile fetches it, and
+// dragged onto the junction of two main-track clips it joins them, on the timeline and in the
+// saved project.
+TEST_F(JourneyPackages, APackagedTransitionDownloadsAndJoinsTwoClips) {
+    ASSERT_NO_FATAL_FAILURE(freshProjectWithClip());
+    Found green;
+    ASSERT_NO_FATAL_FAILURE(localTile(journey::greenClip(), &green));
+    ASSERT_NO_FATAL_FAILURE(dropTileAfterLastClip(green, QStringLiteral("row0")));
+    ASSERT_TRUE(s.waitFor([&] { return cellsOn(s, QStringLiteral("row0")).size() == 2; }))
+        << "the second clip did not reach the main track";
+    const QString item = netMaterial() + QStringLiteral("/transition/curtain");
+    QDir(item).removeRecursively();
+    const int markers = s.widgets(QStringLiteral("ZVTrackTransitionView")).size();
+
+    Found tile;
+    ASSERT_NO_FATAL_FAILURE(namedLibraryTile(QStringLiteral("Transition"), QStringLiteral("Curtain"), &tile));
+    s.click(tile.center());
+    const QString picture = item + QStringLiteral("/curtain.jpeg");
+    ASSERT_TRUE(s.waitFor([&] { return QFileInfo(picture).size() > 0; }, 30000))
+        << "the transition's package was not downloaded and unpacked into " << item.toStdString();
+    s.screenshot(QStringLiteral("package-transition-fetched"), tile.seen().adjusted(-40, -40, 40, 40));
+
+    const QList<Found> cells = cellsOn(s, QStringLiteral("row0"));
+    ASSERT_EQ(cells.size(), 2);
+    ASSERT_TRUE(s.dragAndDrop(tile.center(), QPoint(cells[0].seen().left() + 6, cells[0].seen().center().y())));
+    ASSERT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("ZVTrackTransitionView")).size() == markers + 1; }))
+        << "the downloaded transition is not on the junction";
+    s.screenshot(QStringLiteral("package-transition-dropped"));
+    const QJsonArray clips = s.clips(QStringLiteral("row0"));
+    ASSERT_EQ(clips.size(), 2);
+
+    const QString project = QDir::home().filePath(QStringLiteral("packaged-transition.zvp"));
+    QFile::remove(project);
+    ASSERT_NO_FATAL_FAILURE(fileCommand(QStringLiteral("Menu_SaveProjectAs"), project));
+    ASSERT_TRUE(s.waitFor([&] { return QFileInfo(project).size() > 0; })) << "Save As wrote nothing";
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains(R"("TransFile": "*transition\\curtain\\curtain.jpeg")"))
+        << "the saved project does not join the clips with the downloaded transition";
 }
 
 // A clip of 2 GB (its picture followed by zeros the players skip): copying and zipping it lasts long

@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "served_packages.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -366,19 +367,8 @@ TEST_F(LibraryTile, EveryKindOfServedPackageDownloadsUnpacksAndHoldsWorkingConte
     QSignalSpy finished(&tile, &SourceMaterialItem::downloadFinished);
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.folder);
-        const QDir catalogue(QStringLiteral(ZV_TEST_MATERIALS_BUNDLE) + QLatin1Char('/') + QLatin1String(kind.folder));
-        std::vector<MaterialItemModelPtr> packaged;
-        for (const QString& list : catalogue.entryList({QStringLiteral("SaveList_*.json")}, QDir::Files, QDir::Name)) {
-            for (MaterialItemModel& record : MaterialItemModel::itemsOfCatalogue(*zv::json::readFile(catalogue.filePath(list)))) {
-                record.categoryName = QLatin1String(kind.folder);
-                record.setMaterialType(kind.type);
-                if (!record.file_package.isEmpty() &&
-                    std::none_of(packaged.begin(), packaged.end(),
-                                 [&record](const auto& p) { return p->itemKey() == record.itemKey(); })) {
-                    packaged.push_back(std::make_shared<MaterialItemModel>(record));
-                }
-            }
-        }
+        const std::vector<MaterialItemModelPtr> packaged =
+            zvtest::servedPackages(QStringLiteral(ZV_TEST_MATERIALS_BUNDLE), kind.folder, kind.type);
         ASSERT_FALSE(packaged.empty()) << "the catalogue offers no package";
         for (const MaterialItemModelPtr& remote : packaged) {
             SCOPED_TRACE(remote->itemKey().toStdString());

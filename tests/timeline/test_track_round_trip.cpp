@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <regex>
 #include <tuple>
 
@@ -382,6 +383,49 @@ TEST_F(TrackRoundTrip, UndoAndRedoOfAMoveOntoTheSpareRowGiveTheRowsBackExactly) 
         redo();
         EXPECT_EQ(rowsText(*content), after) << "redone";
         EXPECT_EQ(difference(recordsText(fileText(), true), savedAfter), "") << "redone";
+        EXPECT_CONSISTENT();
+    }
+    startAfresh();
+}
+
+// Segments made one after another at the playhead on one main-track clip, at any speed: each reaches
+// the engine beside the others (the check after each step counts them), and undoing and redoing
+// them all gives back the segments and the saved project.
+TEST_F(TrackRoundTrip, EveryZoomSegmentMadeAtThePlayheadReachesTheEngine) {
+    for (const double speed : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        startAfresh();
+        ZVTrackMaterialView* cell = place(video(MaterialTypeVideo, 0, 2), 0);
+        ASSERT_TRUE(cell);
+        const ZVTrackMaterialModelPtr m = cell->materialModel();
+        click(cell->frame().center());
+        m->media()->setVideoSpeed(speed);
+        content->videoSpeedChange(speed, m->indexValue());
+        content->videoSpeedMouseUp(speed, m->indexValue());
+        ZVTrackUndoManager::sharedManager().removeAllRecords();
+        const std::string before = recordsText(fileText(), true);
+        for (const double at : {0.1, 0.2, 0.9}) {
+            content->setSeekTime(at * m->timelineLength());
+            content->zoomMainTrackMaterialView();
+            ASSERT_EQ(content->currentDragView(), cell);
+            content->zoomAddToTrackVideo(m->media());
+            content->zoomDoneActionNotification();
+            QCoreApplication::processEvents();
+            EXPECT_CONSISTENT();
+        }
+        ASSERT_EQ(m->media()->zoomModelArray().size(), 3u);
+        const std::string after = recordsText(fileText(), true);
+        while (undoCount() > 0) {
+            undo();
+        }
+        EXPECT_TRUE(m->media()->zoomModelArray().empty());
+        EXPECT_EQ(difference(recordsText(fileText(), true), before), "") << "undone";
+        EXPECT_CONSISTENT();
+        while (redoCount() > 0) {
+            redo();
+        }
+        EXPECT_EQ(m->media()->zoomModelArray().size(), 3u);
+        EXPECT_EQ(difference(recordsText(fileText(), true), after), "") << "redone";
         EXPECT_CONSISTENT();
     }
     startAfresh();
@@ -982,21 +1026,8 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 content->recordingAudio(1);
                 content->stopRecord(file("music.wav"));
                 break;
-            case 15: { // a zoom segment made at the playhead and kept
+            case 15: { // a zoom segment made at the playhead and kept, beside the clip's others
                 content->setSeekTime(real(0, content->maxMainSeekTime()));
-                // A clip's first segment only: a second one added at the playhead can reach the clip's
-                // record but not the engine (seed 17), a fault of the zoom segments left to their own work.
-                const ZVTrackMaterialView* under = nullptr;
-                for (const ZVTrackMaterialView* c : content->mainTrackMaterialArray()) {
-                    const ZVTrackMaterialModelPtr& m = c->materialModel();
-                    if (m->mediaOriginTime() <= content->seekTime() && content->seekTime() < m->timelineEnd()) {
-                        under = c;
-                    }
-                }
-                if (under && under->materialModel()->media() &&
-                    !under->materialModel()->media()->zoomModelArray().empty()) {
-                    break;
-                }
                 content->zoomMainTrackMaterialView();
                 if (ZVTrackMaterialView* zoomed = content->currentZoomView() ? content->currentDragView() : nullptr) {
                     // The zoom panel applies the selected segment, then its Done keeps it.
@@ -1027,10 +1058,10 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 break;
             case 21: // a speed set in the clip editor and kept with its Done
                 if (cell && cell->materialModel()->media() &&
-                    // Off the main track: a zoom segment added later to a main-track clip at another
-                    // speed is refused by the engine (left for the zoom's own work).
-                    ZVTrackMaterialModel::isPIPKind(cell->materialModel()->materialType()) &&
-                    cell->materialModel()->materialType() != MaterialTypePIPPhoto) {
+                    // The kinds whose medium has a speed, on every row.
+                    std::set<quint64>{MaterialTypeVideo, MaterialTypeSticker, MaterialTypePIPVideo,
+                                      MaterialTypePIPSticker}
+                        .count(cell->materialModel()->materialType())) {
                     click(cell->frame().center());
                     const ZVTrackMaterialModelPtr m = cell->materialModel();
                     const VEMediaPtr before = m->media()->copyKeepingSound();
