@@ -133,7 +133,7 @@ TEST_F(NoticeLanguage, EachNoticeSpeaksTheInterfaceLanguage) {
             for (const QString& text : told) {
                 if (language == ZVLanguageTypeChinese) {
                     EXPECT_TRUE(hasChinese(text)) << text.toStdString();
-                    EXPECT_EQ(englishWords(text), QStringList()) << text.toStdString();
+                    EXPECT_TRUE(englishWords(text).isEmpty()) << text.toStdString();
                 }
             }
             if (language == ZVLanguageTypeEnglish) {
@@ -152,13 +152,13 @@ TEST_F(NoticeLanguage, SpeechReasonsSpeakTheInterfaceLanguage) {
     EXPECT_EQ(writer.writeSpeakModelSync(nothing, zv::Paths::configRoot() + QStringLiteral("/speech"), {}, &why),
               QString());
     EXPECT_TRUE(hasChinese(why)) << why.toStdString();
-    EXPECT_EQ(englishWords(why), QStringList()) << why.toStdString();
+    EXPECT_TRUE(englishWords(why).isEmpty()) << why.toStdString();
     // Why a write failed, for each failure the disk gives.
     for (const int code :
          {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, EISDIR, ENOENT, ENOTDIR, EFBIG, EIO, ENAMETOOLONG, EMFILE, ENFILE}) {
         const QString reason = zv::failureReason(code);
         EXPECT_TRUE(hasChinese(reason)) << code << " " << reason.toStdString();
-        EXPECT_EQ(englishWords(reason), QStringList()) << code << " " << reason.toStdString();
+        EXPECT_TRUE(englishWords(reason).isEmpty()) << code << " " << reason.toStdString();
     }
 }
 
