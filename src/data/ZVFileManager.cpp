@@ -1,4 +1,5 @@
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 
 #include "data/EMBookmark.h"
 #include "data/MediaExtensions.h"
@@ -87,21 +88,21 @@ static QString ownFileWords(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const QString folder = QFileInfo(QFileInfo(path).absolutePath()).fileName();
     if (name == QLatin1String("LocalMusic.json")) {
-        return QStringLiteral("The list of your own music for text to speech");
+        return localizedString(QStringLiteral("OwnFileMusicList"));
     }
     if (name == QLatin1String("StyleList.json")) {
-        return QStringLiteral("The list of your subtitle style presets");
+        return localizedString(QStringLiteral("OwnFileStylePresets"));
     }
     if (name == QLatin1String("recentlyConver.json")) {
-        return QStringLiteral("The covers of your recent projects");
+        return localizedString(QStringLiteral("OwnFileRecentCovers"));
     }
     if (folder == QLatin1String("local") && name == QLatin1String("category.json")) {
-        return QStringLiteral("The index of your local media");
+        return localizedString(QStringLiteral("OwnFileLocalIndex"));
     }
     if (folder == QLatin1String("local") && name == QLatin1String("tempCategory.json")) {
-        return QStringLiteral("The index of an import of local media");
+        return localizedString(QStringLiteral("OwnFileImportIndex"));
     }
-    return QStringLiteral("A cached material catalogue");
+    return localizedString(QStringLiteral("OwnFileCatalogue"));
 }
 
 static zv::json::Json readJsonOfKind(const QString& path, bool wantObject, QString* problem) {

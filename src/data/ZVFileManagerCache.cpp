@@ -1,5 +1,6 @@
 // The downloaded-material cache, the package look-ups and the local-media index of ZVFileManager.
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 
 #include "data/MaterialItemModel.h"
 #include "data/VEMediaHelper.h"
@@ -433,8 +434,7 @@ bool ZVFileManager::saveLocalMaterial(const zv::json::Json& json) const {
 bool ZVFileManager::tellIfLocalIndexNotSaved(bool saved) const {
     if (!saved) {
         // The files imported since the last good index would be missing from the library next time.
-        zv::notice::tellOnce(QStringLiteral("The index of your local media (%1) could not be saved; files imported "
-                                            "now are listed only until the editor quits.")
+        zv::notice::tellOnce(localizedString(QStringLiteral("LocalIndexNotSaved"))
                                  .arg(QDir::toNativeSeparators(netMaterialPath_ + QStringLiteral("/local/category.json"))));
     }
     return saved;

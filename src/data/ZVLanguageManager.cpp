@@ -1,6 +1,7 @@
 #include "data/ZVLanguageManager.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/OwnFiles.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -49,6 +50,13 @@ QString shippedLocalisation(QString name) {
 bool isSpace(QChar c) {
     return c.isSpace();
 }
+
+// The layers below the tables (settings, own files, file writes) word their notices through this:
+// any program that can show a translated text has it installed before its first notice.
+[[maybe_unused]] const bool kWordsInstalled = [] {
+    zv::setWordsLookup([](const QString& key) { return localizedString(key); });
+    return true;
+}();
 
 } // namespace
 

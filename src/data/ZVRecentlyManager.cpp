@@ -86,7 +86,7 @@ QStringList ZVRecentlyManager::readList() const {
     QStringList list;
     const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
     const zv::OwnFileRead read = zv::readOwnFile(
-        path, QStringLiteral("The list of your recent projects"), zv::plist::kMaxFileBytes,
+        path, localizedString(QStringLiteral("OwnFileRecentList")), zv::plist::kMaxFileBytes,
         [&list](const QByteArray& bytes, bool* salvaged) {
             const std::optional<QVariant> value = zv::plist::fromXml(bytes);
             bool whole = value && value->typeId() == QMetaType::QVariantList;
@@ -263,7 +263,7 @@ QString ZVRecentlyManager::saveConverImageToRecently(const QImage& image) {
     }
     QString why;
     if (!zv::writeFileAtomically(path, ZVFileManager::imageToJpegData(image), true, &why)) {
-        zv::notice::tellOnce(QStringLiteral("A recent project's cover picture could not be saved. %1").arg(why));
+        zv::notice::tellOnce(localizedString(QStringLiteral("RecentCoverNotSaved")).arg(why));
     }
     return path;
 }
@@ -324,7 +324,7 @@ void ZVRecentlyManager::updateRecentlyDocFile(const QString& path, const QString
         list.push_back(std::move(item));
     }
     if (!files().saveJsonData(root, file)) {
-        zv::notice::tellOnce(QStringLiteral("The covers of your recent projects (%1) could not be saved.")
+        zv::notice::tellOnce(localizedString(QStringLiteral("RecentCoversNotSaved"))
                                  .arg(QDir::toNativeSeparators(file)));
     }
 }
@@ -359,14 +359,14 @@ void ZVRecentlyManager::deleteCurrentFileFromRecently(const QStringList& paths) 
 bool ZVRecentlyManager::writeList(const QVariantList& list) const {
     const QString path = files().recentlyPath() + QLatin1Char('/') + kRecentlyList;
     if (QFileInfo::exists(path) && !QFileInfo(path).isReadable()) {
-        lastListError_ = QStringLiteral("The recent projects list %1 cannot be read, so it is not replaced.")
+        lastListError_ = localizedString(QStringLiteral("RecentListProtected"))
                              .arg(QDir::toNativeSeparators(path));
         return false;
     }
     QString why;
     if (!zv::plist::writeFile(files().recentlyPath() + QLatin1Char('/') + kRecentlyList, list, &why)) {
         lastListError_ = why;
-        zv::notice::tellOnce(QStringLiteral("The list of your recent projects could not be saved. %1").arg(why));
+        zv::notice::tellOnce(localizedString(QStringLiteral("RecentListNotSaved")).arg(why));
         return false;
     }
     return true;

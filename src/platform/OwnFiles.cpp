@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace zv {
@@ -58,7 +60,68 @@ QString protectionKey(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+struct WordsLookup {
+    std::mutex mutex;
+    std::function<QString(const QString&)> lookup;
+};
+
+WordsLookup& wordsLookup() {
+    static WordsLookup w;
+    return w;
+}
+
+std::function<QString(const QString&)> currentWordsLookup() {
+    WordsLookup& w = wordsLookup();
+    std::lock_guard lock(w.mutex);
+    return w.lookup;
+}
+
 } // namespace
+
+QString words(const char* key, const char* english) {
+    const auto lookup = currentWordsLookup();
+    return lookup ? lookup(QString::fromLatin1(key)) : QString::fromUtf8(english);
+}
+
+void setWordsLookup(std::function<QString(const QString&)> lookup) {
+    WordsLookup& w = wordsLookup();
+    std::lock_guard lock(w.mutex);
+    w.lookup = std::move(lookup);
+}
+
+QString failureReason(int code) {
+    const auto lookup = currentWordsLookup();
+    const QString system = QString::fromLocal8Bit(std::strerror(code));
+    if (!lookup) {
+        return system; // no interface language here: the system's own words
+    }
+    const auto words = [&lookup](const char* key) { return lookup(QString::fromLatin1(key)); };
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return words("SaveReasonDiskFull");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return words("SaveReasonReadOnly");
+    case EISDIR:
+        return words("SaveReasonNotAFile");
+    case ENOENT:
+    case ENOTDIR:
+        return words("SaveReasonNoFolder");
+    case EFBIG:
+        return words("SaveReasonFileTooLarge");
+    case EIO:
+        return words("SaveReasonDiskError");
+    case ENAMETOOLONG:
+        return words("SaveReasonNameTooLong");
+    case EMFILE:
+    case ENFILE:
+        return words("SaveReasonTooManyOpen");
+    default:
+        return words("SaveReasonSystem").arg(system);
+    }
+}
 
 namespace notice {
 
@@ -151,7 +214,7 @@ OwnFileRead readOwnFile(const QString& path, const QString& what, qint64 maxByte
     QString why;
     if (!readRegularFile(path, maxBytes, &bytes, &why)) {
         r.state = OwnFileState::LeftInPlace;
-        r.problem = QStringLiteral("%1 (%2) cannot be read: %3. It is left as it is and not replaced.")
+        r.problem = words("OwnFileUnreadable", "%1 (%2) cannot be read: %3. It is left as it is and not replaced.")
                         .arg(what, shown, why);
         protectFromOverwrite(path);
         notice::tellOnce(r.problem);
@@ -167,18 +230,19 @@ OwnFileRead readOwnFile(const QString& path, const QString& what, qint64 maxByte
     const QString aside = keepDamagedFileAside(path);
     if (aside.isEmpty()) {
         r.state = OwnFileState::LeftInPlace;
-        r.problem = QStringLiteral("%1 (%2) is damaged and could not be moved aside; it is left as it is and not "
-                                   "replaced.")
+        r.problem = words("OwnFileNotMovedAside",
+                          "%1 (%2) is damaged and could not be moved aside; it is left as it is and not replaced.")
                         .arg(what, shown);
         protectFromOverwrite(path);
     } else {
         r.state = OwnFileState::SetAside;
         r.keptAs = aside;
-        r.problem = (salvaged ? QStringLiteral("%1 (%2) was damaged; it is kept as %3, and what could still be read "
-                                               "of it is used.")
-                              : QStringLiteral("%1 (%2) was damaged; it is kept as %3, and nothing of it could be "
-                                               "read."))
-                        .arg(what, shown, QDir::toNativeSeparators(aside));
+        r.problem =
+            (salvaged ? words("OwnFileSetAsideSalvaged",
+                              "%1 (%2) was damaged; it is kept as %3, and what could still be read of it is used.")
+                      : words("OwnFileSetAsideLost",
+                              "%1 (%2) was damaged; it is kept as %3, and nothing of it could be read."))
+                .arg(what, shown, QDir::toNativeSeparators(aside));
         releaseOverwriteProtection(path);
     }
     notice::tellOnce(r.problem);
@@ -238,8 +302,8 @@ QStringList foldersBelow(const QString& root, int depth) {
         for (const QString& folder : level) {
             // Links are not followed: a link to elsewhere is not the editor's folder.
             const QDir dir(folder);
-            for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot |
-                                                     QDir::NoSymLinks)) {
+            for (const QString& name :
+                 dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
                 next << folder + QLatin1Char('/') + name;
             }
         }

@@ -12,6 +12,14 @@
 // how they are read, and how the user hears of what went wrong with them.
 namespace zv {
 
+// The interface's words for `key`: the layer that owns the language tables installs the lookup
+// (this layer sits below them); a program without it gets `english`. Any thread.
+QString words(const char* key, const char* english);
+void setWordsLookup(std::function<QString(const QString& key)> lookup);
+// Why reading or writing a file failed (an errno), in the interface language: the part that
+// follows a sentence naming the file. Without the lookup, the system's own text.
+QString failureReason(int code);
+
 namespace notice {
 // Tells the user (on the main thread, through the teller the shell installs; before that the
 // texts wait for it). Any thread.

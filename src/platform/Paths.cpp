@@ -168,10 +168,6 @@ namespace {
 const QString kTemporaryPrefix = QStringLiteral(".zvedit-tmp-");
 const QString kTemporarySuffix = QStringLiteral(".zvpart");
 
-QString systemReason(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 QString randomTag() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString tag;
@@ -252,8 +248,8 @@ QString makeTemporarySiblingFolder(const QString& folder, const QString& name, Q
         }
         if (errno != EEXIST) {
             if (error) {
-                *error = QStringLiteral("A working folder could not be made in %1: %2")
-                             .arg(QDir::toNativeSeparators(folder), systemReason(errno));
+                *error = words("WorkingFolderNotMade", "A working folder could not be made in %1: %2")
+                             .arg(QDir::toNativeSeparators(folder), failureReason(errno));
             }
             return {};
         }
@@ -287,27 +283,27 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QSt
         return false;
     };
     if (path.isEmpty()) {
-        return fail(QStringLiteral("no file was named"));
+        return fail(words("FileReasonNoName", "no file was named"));
     }
     // Non-blocking, so a FIFO with no writer cannot hold the caller; the type is checked on the
     // descriptor itself, so nothing can be swapped in between.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return fail(systemReason(errno));
+        return fail(failureReason(errno));
     }
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        return fail(systemReason(errno));
+        return fail(failureReason(errno));
     }
     if (S_ISDIR(st.st_mode)) {
-        return fail(QStringLiteral("it is a folder"));
+        return fail(words("FileReasonFolder", "it is a folder"));
     }
     if (!S_ISREG(st.st_mode)) {
-        return fail(QStringLiteral("it is not a regular file (a device, a pipe or a socket)"));
+        return fail(words("FileReasonSpecial", "it is not a regular file (a device, a pipe or a socket)"));
     }
     if (st.st_size > maxBytes) {
-        return fail(QStringLiteral("it is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+        return fail(words("FileReasonTooLarge", "it is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
     }
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
@@ -319,13 +315,13 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* data, QSt
             continue;
         }
         if (n < 0) {
-            return fail(systemReason(errno));
+            return fail(failureReason(errno));
         }
         if (n == 0) {
             break;
         }
         if (bytes.size() + n > maxBytes) {
-            return fail(QStringLiteral("it is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+            return fail(words("FileReasonTooLarge", "it is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
         }
         bytes.append(buffer, qsizetype(n));
     }
@@ -353,7 +349,7 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
     int lastCode = EINVAL;
     const auto fail = [&path, error, errorCode, &lastCode](const QString& why) {
         if (error) {
-            *error = QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), why);
+            *error = words("FileNotWritten", "%1 could not be written: %2").arg(QDir::toNativeSeparators(path), why);
         }
         if (errorCode) {
             *errorCode = lastCode;
@@ -361,7 +357,7 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
         return false;
     };
     if (path.isEmpty()) {
-        return fail(QStringLiteral("no file was named"));
+        return fail(words("FileReasonNoName", "no file was named"));
     }
     QString target = QFileInfo(path).absoluteFilePath();
     const QFileInfo link(target);
@@ -370,20 +366,22 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
     }
     if (isProtectedFromOverwrite(path) || isProtectedFromOverwrite(target)) {
         lastCode = EPERM;
-        return fail(QStringLiteral("the file there could not be read, so it is kept as it is and not replaced"));
+        return fail(
+            words("FileReasonProtected", "the file there could not be read, so it is kept as it is and not replaced"));
     }
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
         lastCode = ENOENT;
-        return fail(QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
+        return fail(
+            words("FileReasonFolderNotMade", "the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
     }
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool exists = ::stat(targetName.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         lastCode = EISDIR;
-        return fail(QStringLiteral("it is not a regular file"));
+        return fail(words("FileReasonNotRegular", "it is not a regular file"));
     }
     int fd = -1;
     QByteArray temporaryName;
@@ -396,7 +394,7 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
     }
     if (fd < 0) {
         lastCode = errno;
-        return fail(systemReason(lastCode));
+        return fail(failureReason(lastCode));
     }
     int code = 0;
     qint64 total = 0;
@@ -437,7 +435,7 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Pie
     if (!ok) {
         ::unlink(temporaryName.constData());
         lastCode = code;
-        return fail(systemReason(code));
+        return fail(failureReason(code));
     }
     if (waitForDisk) {
         // The rename itself reaches the disk with its folder.

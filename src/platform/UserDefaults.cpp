@@ -75,10 +75,12 @@ void UserDefaults::load() {
     values_.clear();
     writeRefusal_.clear();
     json::Json doc;
-    const OwnFileRead read = json::readOwnFile(path_, QStringLiteral("Your settings"), json::Root::Object, &doc);
+    const OwnFileRead read =
+        json::readOwnFile(path_, words("OwnFileSettings", "Your settings"), json::Root::Object, &doc);
     if (read.state == OwnFileState::LeftInPlace) {
         // Settings we could not read (or keep aside) must not be replaced by the next single setting.
-        writeRefusal_ = read.problem + QStringLiteral(" Settings are not saved until it can be.");
+        writeRefusal_ =
+            words("SettingsNotSavedUntilRead", "%1 Settings are not saved until it can be.").arg(read.problem);
         return;
     }
     const std::string text = json::dump(doc);
@@ -104,8 +106,8 @@ bool UserDefaults::save() {
     std::lock_guard lock(mutex_);
     if (!written && why != lastWriteError_) {
         // Once per reason, not per setting: a language chosen on a full disk is otherwise lost unseen.
-        notice::tell(QStringLiteral("Your settings could not be saved, so this change lasts only until the editor "
-                                    "quits. %1")
+        notice::tell(words("SettingsNotSaved",
+                           "Your settings could not be saved, so this change lasts only until the editor quits. %1")
                          .arg(why));
     }
     lastWriteError_ = written ? QString() : why;

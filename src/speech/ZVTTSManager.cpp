@@ -1,5 +1,6 @@
 #include "speech/ZVTTSManager.h"
 
+#include "data/ZVLanguageManager.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -262,7 +263,7 @@ bool ZVTTSManager::synthesize(const ZVTTSSpeakModel& model, Synthesis* out, cons
 bool ZVTTSManager::writeWav(const QString& path, const Synthesis& s, QString* error) {
     if (path.isEmpty() || s.samples.empty() || s.sampleRate <= 0) {
         if (error) {
-            *error = QStringLiteral("there was no sound to write");
+            *error = localizedString(QStringLiteral("TTSReasonNoSound"));
         }
         return false;
     }
@@ -414,7 +415,7 @@ QString ZVTTSManager::writeSpeakModelSync(const ZVTTSSpeakModel& model, const QS
         return QString();
     };
     if (model.speakText.isEmpty() || destination.isEmpty()) {
-        return failed(QStringLiteral("there is no text to speak"));
+        return failed(localizedString(QStringLiteral("TTSReasonNoText")));
     }
     const QString path = destination + QStringLiteral(".wav");
     audioFilePath_ = path;
@@ -435,7 +436,7 @@ QString ZVTTSManager::writeSpeakModelSync(const ZVTTSSpeakModel& model, const QS
         }
     };
     if (!synthesize(model, &s, report, cancel) || writeGeneration_.load() != generation) {
-        return failed(QStringLiteral("the voice could not speak the text"));
+        return failed(localizedString(QStringLiteral("TTSReasonVoiceFailed")));
     }
     return writeWav(path, s, error) ? path : QString();
 }

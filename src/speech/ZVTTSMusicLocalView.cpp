@@ -1,6 +1,7 @@
 #include "speech/ZVTTSMusicLocalView.h"
 
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 #include "kit/ZVGraphicButton.h"
 #include "kit/ZVLabel.h"
 #include "platform/NotificationCenter.h"
@@ -118,9 +119,7 @@ bool saveList(const std::vector<EntrySnapshot>& list, const ZVTTSForeignEntries&
     QString why;
     if (!zv::json::writeFile(path, root, 4, true, &why)) {
         // Entries deleted or added would come back or go at the next start, unseen.
-        zv::notice::tell(QStringLiteral("The list of your own music could not be saved, so its changes last only "
-                                        "until the editor quits. %1")
-                             .arg(why));
+        zv::notice::tell(localizedString(QStringLiteral("OwnMusicNotSaved")).arg(why));
         return false;
     }
     return true;

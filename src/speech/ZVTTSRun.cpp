@@ -2,6 +2,7 @@
 
 #include "data/VEMediaHelper.h"
 #include "data/ZVFileManager.h"
+#include "data/ZVLanguageManager.h"
 #include "data/ZVStringExtension.h"
 #include "data/ZVSubtitleBaseModel.h"
 #include "data/ZVTrackMaterialModel.h"
@@ -26,7 +27,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 // Not a child of the timeline: the worker reads the run, which lives until its last step reports.
 ZVTTSRun::ZVTTSRun(ZVTrackContent* content) : content_(content), guard_(this) {}
@@ -113,9 +113,9 @@ QString ZVTTSRun::convertCAFAudioToMP3Audio(const QString& path, QString* error)
     }
     QFile::remove(partial);
     if (error) {
-        *error = rc != 0 ? QStringLiteral("the speech could not be converted to MP3 (error %1)").arg(rc)
-                         : QStringLiteral("%1 could not be written: %2")
-                               .arg(QDir::toNativeSeparators(out), QString::fromLocal8Bit(std::strerror(code)));
+        *error = rc != 0 ? localizedString(QStringLiteral("TTSReasonNotConverted")).arg(rc)
+                         : localizedString(QStringLiteral("FileNotWritten"))
+                               .arg(QDir::toNativeSeparators(out), zv::failureReason(code));
     }
     return path;
 }
@@ -187,7 +187,7 @@ void ZVTTSRun::progressControllerStartTask(int viewTag, std::shared_ptr<ZVASRPro
     speakModel_.writedFilePath = writer.writeSpeakModelSync(
         speakModel_, base, [handle](double p) { handle->setProgress(0.1 + 0.3 * p); }, &why);
     if (speakModel_.writedFilePath.isEmpty()) {
-        failure_ = QStringLiteral("The speech could not be written: %1.").arg(why);
+        failure_ = localizedString(QStringLiteral("TTSSpeechNotWritten")).arg(why);
     }
     // A conversion that fails is not the end: the speech as written is mixed instead.
     speakModel_.writedFilePath = convertCAFAudioToMP3Audio(speakModel_.writedFilePath);
@@ -210,17 +210,17 @@ void ZVTTSRun::mixAndInsert(std::shared_ptr<ZVASRProgressHandle> handle) {
                         inserted = path;
                     }
                 } else {
-                    failure_ = QStringLiteral("%1 holds no sound.").arg(QDir::toNativeSeparators(path));
+                    failure_ = localizedString(QStringLiteral("TTSNoSound")).arg(QDir::toNativeSeparators(path));
                 }
             }
             if (waited && content_ && inserted.isEmpty()) {
                 // The user waited for a clip: the sheet does not just close on nothing.
                 if (failure_.isEmpty()) {
-                    failure_ = QStringLiteral("The speech and the music could not be mixed into %1.")
+                    failure_ = localizedString(QStringLiteral("TTSNotMixed"))
                                    .arg(QDir::toNativeSeparators(VECoreEditMediaTool::mixOutputPath(
                                        speakModel_.writedFilePath)));
                 }
-                zv::notice::tell(QStringLiteral("No speech clip was made. %1").arg(failure_));
+                zv::notice::tell(localizedString(QStringLiteral("TTSNoClip")).arg(failure_));
             }
             handle->closeCustomWindow();
             finish(inserted);

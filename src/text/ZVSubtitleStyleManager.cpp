@@ -299,7 +299,7 @@ bool ZVSubtitleStyleManager::saveAsPreset(const ZVSubtitleStylePresetModel& pres
     Json root = readPresetList(folder, &problem);
     if (zv::isProtectedFromOverwrite(listPath)) {
         // The user's list is there but could not be read: a list of this one preset must not replace it.
-        zv::notice::tell(QStringLiteral("The preset \"%1\" was not saved. %2").arg(preset.titleString, problem));
+        zv::notice::tell(localizedString(QStringLiteral("StylePresetNotSaved")).arg(preset.titleString, problem));
         return false;
     }
     const ZVStyleListModel list = ZVStyleListModel::fromJson(root);
@@ -343,7 +343,7 @@ bool ZVSubtitleStyleManager::saveAsPreset(const ZVSubtitleStylePresetModel& pres
             return true;
         }
     }
-    zv::notice::tell(QStringLiteral("The preset \"%1\" was not saved. %2").arg(preset.titleString, why));
+    zv::notice::tell(localizedString(QStringLiteral("StylePresetNotSaved")).arg(preset.titleString, why));
     return false;
 }
 
@@ -364,7 +364,7 @@ void ZVSubtitleStyleManager::removePresetModel(const ZVSubtitleStylePresetModel*
             QString why;
             if (!zv::json::writeFile(listPath, root, 2, true, &why)) {
                 zv::notice::tell(
-                    QStringLiteral("The preset \"%1\" is still in your list: %2").arg(preset->titleString, why));
+                    localizedString(QStringLiteral("StylePresetStillListed")).arg(preset->titleString, why));
             }
             return;
         }

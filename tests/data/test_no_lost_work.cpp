@@ -266,7 +266,7 @@ TEST(SaveFailures, ASaveThatDoesNotFitFailsWithItsReasonAndKeepsTheLastGoodFile)
         const QString saveError = pm.lastSaveError();
         autosaved = pm.saveDocToDraftWithArray(rows({TrackTypeMain}), timeline(6));
         EXPECT_TRUE(saveError.contains(QDir::toNativeSeparators(path))) << saveError.toStdString();
-        EXPECT_TRUE(saveError.contains(QStringLiteral("File too large"))) << saveError.toStdString();
+        EXPECT_TRUE(saveError.contains(QStringLiteral("larger than the system allows"))) << saveError.toStdString();
     }
     EXPECT_FALSE(saved);
     EXPECT_FALSE(autosaved);

@@ -454,7 +454,7 @@ TEST_F(MainWindow, ASaveThatDoesNotFitSaysWhyAndKeepsTheFile) {
     }
     ASSERT_TRUE(shelltest::waitFor([this] { return !warnings.empty(); }));
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings.front().contains(QStringLiteral("File too large"))) << warnings.front().toStdString();
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("larger than the system allows"))) << warnings.front().toStdString();
     EXPECT_TRUE(warnings.front().contains(file)) << warnings.front().toStdString();
     EXPECT_TRUE(home->titleView()->saveDraftFailed());
     EXPECT_EQ(projtest::readAll(file), before);

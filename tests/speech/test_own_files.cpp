@@ -4,6 +4,7 @@
 // be read is used, and the editor's next write keeps what was read without touching the copy.
 #include "data/ZVFileManager.h"
 #include "data/ZVRecentlyManager.h"
+#include "own_files_test_support.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
@@ -35,20 +36,8 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-void removeWithCopies(const QString& path) {
-    const QFileInfo file(path);
-    QFile::remove(path);
-    for (const QString& name : QDir(file.absolutePath()).entryList({file.fileName() + QStringLiteral(".bad*")})) {
-        QFile::remove(file.absolutePath() + QLatin1Char('/') + name);
-    }
-}
+using speechtest::removeWithCopies;
+using speechtest::writeAll;
 
 QStringList copiesOf(const QString& path) {
     const QFileInfo file(path);
@@ -427,25 +416,12 @@ TEST_F(FullDisk, AMusicListChangeThatCannotBeSavedIsTold) {
 
 // Text to speech that cannot write its speech makes no clip and says why.
 TEST_F(FullDisk, SpeechThatCannotBeWrittenIsTold) {
-    const auto voices = ZVTTSManager::installedVoices(QStringLiteral("en"));
-    ASSERT_FALSE(voices.empty());
-    ZVTTSSpeakModel speak;
-    speak.speakText = QStringLiteral("Hello world from a full disk");
-    speak.language = voices.front().language;
-    speak.volume = 1;
-    speak.rate = 0.5;
-    QString result = QStringLiteral("unset");
-    {
-        const zvtest::FileSizeLimit limit(4096);
-        auto* run = new ZVTTSRun(content.get());
-        run->setFinishedHandler([&](const QString& p) { result = p; });
-        run->start(speak, std::nullopt, 1);
-        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return result != QStringLiteral("unset"); }, 60000));
-    }
+    QString result;
+    speechtest::speakOnAFullDisk(content.get(), QStringLiteral("Hello world from a full disk"), &result);
     EXPECT_EQ(result, QString());
     EXPECT_TRUE(toldAbout("No speech clip was made. The speech could not be written"))
         << zv::notice::toldSoFar().join('\n').toStdString();
-    EXPECT_TRUE(toldAbout("File too large")) << zv::notice::toldSoFar().join('\n').toStdString();
+    EXPECT_TRUE(toldAbout("larger than the system allows")) << zv::notice::toldSoFar().join('\n').toStdString();
 }
 
 } // namespace
