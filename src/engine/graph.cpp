@@ -250,6 +250,8 @@ void keepPinned(Mlt::Producer& p, int fd) {
 // it faster or slower, the pitch kept (zv_video's own speed; timewarp where it has no pictures).
 // Null when the file is offline (gone or unreadable).
 Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed, double phase) {
+    if (c.opt.abandoned && c.opt.abandoned->load(std::memory_order_relaxed))
+        return nullptr;
     if (src.service == "zv_caption") {
         // a painted caption: no file, its picture is asked for when a frame shows it
         auto* p = new Mlt::Producer(c.profile, nullptr, src.path.c_str());

@@ -243,6 +243,7 @@ public:
                 return;
             quit_ = true;
             aheadCancel_.store(true);
+            abandonBuild_.store(true);
             cv_.notify_all();
         }
         if (worker_.joinable()) {
@@ -883,6 +884,7 @@ private:
         if (!sources_)
             sources_ = makeSourceCache();
         GraphOptions opt;
+        opt.abandoned = &abandonBuild_;
         tractor_ = buildTractor(vv, *profile_, opt, sources_.get());
         if (tractor_ && !tractor_->is_valid()) {
             delete tractor_;
@@ -1326,6 +1328,7 @@ private:
     // the main track's scenes of the graph built (start, end), by start: what stands under the playhead
     std::vector<std::pair<int64_t, int64_t>> mainSpans_;
     std::atomic<bool> aheadCancel_{false};
+    std::atomic<bool> abandonBuild_{false}; // set once, when the preview ends
     bool stillDecoded_ = false; // the sources were last asked for the paused picture itself
     // written by the player's showing thread while it runs, read by the worker after it stopped
     int lastShownFrame_ = -1;

@@ -282,6 +282,9 @@ struct GraphOptions {
     bool withAudio = true;
     int sampleRate = 48000;
     int channels = 2;
+    // Once set, the build is abandoned: it opens no more sources, so a preview ending in the middle
+    // of a large build is not held by it (what it returns is then of no use).
+    const std::atomic<bool>* abandoned = nullptr;
 };
 // `sources` (optional) keeps opened sources across builds: one producer per file, speed and lane,
 // every clip a cut of it; entries no build used since the previous one are dropped.
