@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +112,10 @@ TEST_F(OfflineMedia, FilesRemovedWhilePlayingAndSeeking) {
     for (int i = 0; i < n; ++i) {
         const int before = view->shot().frames;
         rdVEPreviewSeek(vv, i * kClipUs + 100'000);
-        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; }, 5000ms)) << i;
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; })) << i;
     }
     rdVEPreviewRefresh(vv);
-    char* diff = rdVEDiagCheckGraph(vv, 10000);
+    char* diff = rdVEDiagCheckGraph(vv, zvtest::kHangMs);
     EXPECT_EQ(diff, nullptr) << diff;
     free(diff);
     rdVEPreview(vv);
@@ -264,7 +265,7 @@ TEST_F(OfflineMedia, PipesInPlaceOfFilesAreRefusedAndNeverBlock) {
     for (int64_t at : {100'000, 350'000, 450'000}) { // the masked picture, then within the transition
         const int before = view->shot().frames;
         rdVEPreviewSeek(vv, at);
-        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; }, 10000ms)) << at;
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; })) << at;
     }
     auto rc = std::make_shared<std::atomic<int32_t>>(1);
     EXPECT_TRUE(returnsWithin(10s, [vv, rc] {
