@@ -142,13 +142,13 @@ TEST_F(OfflineMedia, PlayingThroughManyFilesHoldsFewOfThem) {
     const int64_t clipUs = 100'000;
     RDVE_HANDLE vv = project(dir, n, &view, files, clipUs);
     int most = 0;
-    // Plays until the end is reached or the picture stops moving for 10 s (only a hang does that; a
-    // busy machine, the sanitizers above all, plays slower than real time).
+    // Plays until the end is reached or the picture stops moving for the hang bound (only a hang does
+    // that; a busy machine, the sanitizers above all, plays slower than real time).
     const auto playTo = [&](int64_t endUs) {
         rdVEPreview(vv);
         int64_t last = view->shot().pts;
         auto moved = std::chrono::steady_clock::now();
-        while (view->shot().pts < endUs && std::chrono::steady_clock::now() - moved < 10s) {
+        while (view->shot().pts < endUs && std::chrono::steady_clock::now() - moved < std::chrono::milliseconds(zvtest::kHangMs)) {
             most = std::max(most, openDescriptors() - before);
             std::this_thread::sleep_for(25ms);
             if (view->shot().pts != last) {
@@ -268,12 +268,12 @@ TEST_F(OfflineMedia, PipesInPlaceOfFilesAreRefusedAndNeverBlock) {
         EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; })) << at;
     }
     auto rc = std::make_shared<std::atomic<int32_t>>(1);
-    EXPECT_TRUE(returnsWithin(10s, [vv, rc] {
+    EXPECT_TRUE(returnsWithin(std::chrono::milliseconds(zvtest::kHangMs), [vv, rc] {
         rdVEEditMediaInit(vv);
         *rc = rdVEEditMedia(vv);
     })) << "the export waits for a reader of the pipe";
     EXPECT_LT(rc->load(), 0);
-    EXPECT_TRUE(returnsWithin(15s, [vv] { rdVEVirtualVideoDestory(vv); }));
+    EXPECT_TRUE(returnsWithin(std::chrono::milliseconds(zvtest::kHangMs), [vv] { rdVEVirtualVideoDestory(vv); }));
     rdVEViewDetach(view);
     delete view;
 }
