@@ -1,10 +1,10 @@
 // The whole editor at N clips (1000 by default), as a user meets it, in one process on the
 // offscreen platform: launch, open a project of 1080p clips, picture-in-picture, captions and music,
 // the first preview picture, thumbnails of the visible range, then a move, a split, a delete, undo,
-// zoom, scroll, play start and an import of 500 files through the import path the dialog and drops
-// use. For each step: its time, the longest main-thread turn (the watchdog is on), and resident
-// memory after each step. Run it through run.sh (two pinned cores, media made there); ZV_BENCH_HEAP=1 adds
-// the heap's figures.
+// zoom, scroll, play start, an import of 500 files through the import path the dialog and drops
+// use, and File > New while playing. For each step: its time, the longest main-thread turn (the
+// watchdog is on), and resident memory after each step. Run it through run.sh (two pinned cores,
+// media made there); ZV_BENCH_HEAP=1 adds the heap's figures.
 #include "../../tests/e2e/editor_session.h"
 #include "data/VEMediaHelper.h"
 #include "data/ZVProjectManager.h"
@@ -694,6 +694,16 @@ int main(int argc, char** argv) {
     zv::Dispatch::runMainLoopUntil([] { return false; }, 15000);
     printHeap("after 15 s of rest");
     const double afterRest = residentMB();
+
+    // File > New while playing, as a user starts over: the old preview ends and the window is reset
+    // for the new project without a long turn (a rebuilt window once held one turn for 420 ms).
+    delegate->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
+    zv::Dispatch::runMainLoopUntil([] { return false; }, 500);
+    step(
+        "File > New while playing → empty timeline",
+        [&] { delegate->menuItem(QStringLiteral("Menu_New16_9"))->trigger(); },
+        [&] { return content->materialViewDic()->value(QStringLiteral("0")).isEmpty(); }, 60000, "no turn > 50 ms", -1,
+        1000);
 
     std::printf("\nZV Editor at %d main-track clips of distinct files, %d picture-in-picture, %d captions, %d music; "
                 "pinned as run.sh pins it; the machine may be shared.\n\n",

@@ -2,7 +2,8 @@
 # Export benchmark: the same 20-s 1080p30 timeline (two clips with a 1-s dissolve, a quarter-size
 # picture-in-picture for 10 s, a caption picture for 3 s, music with a 2-s fade-in; libx264
 # veryfast crf 23, AAC 128k) by the engine, by melt on an equivalent MLT XML and by the ffmpeg
-# command line, back to back. Prints each time and the ratios.
+# command line, back to back. Prints each time and the ratios, then how long a stop of the engine's
+# export takes to end it.
 # Usage: bench/engine_export/run.sh <build dir> [cpu list for taskset, e.g. 0,1 or "" for all] [rounds]
 # Rounds run the contenders interleaved (engine, melt, ffmpeg, then again) and report medians of
 # wall and CPU time. ZV_BENCH_BASELINE=<another bench_engine_export binary> adds it as a contender.
@@ -95,4 +96,5 @@ for f in "${names[@]}"; do
   [ "$f" = ffmpeg ] && continue
   printf '%s vs ffmpeg: %s\n' "$f" "$(ffmpeg -hide_banner -nostdin -i "$work/$f.mp4" -i "$work/ffmpeg.mp4" -lavfi psnr -f null - 2>&1 | grep -o 'average:[^ ]*')"
 done
+run "$bin" "$work" "$work/stopped.mp4" stop 2>/dev/null
 uptime

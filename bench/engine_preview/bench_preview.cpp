@@ -1,10 +1,12 @@
 // Preview benchmark: (1) plays the export benchmark's timeline at a 1280x720 frame and counts the
 // pictures shown and skipped; (2) paused seeks to random frames of a 1080p H.264 clip with 2-s GOPs,
-// timing each from the seek call to its picture reaching the view's sink.
-// Usage: bench_engine_preview <media dir> [play seconds (play only) | "seek" (seeks only)]
+// timing each from the seek call to its picture reaching the view's sink; (3) the release the editor
+// makes when it replaces a project, timed from the call to its return, whatever the worker is doing.
+// Usage: bench_engine_preview <media dir> [play seconds (play only) | "seek" (seeks only) | "release"]
 // Media (made by run.sh): a.mp4, b.mp4, pip.mp4, caption.png, music.m4a, gop2.mp4.
 #include "../common/bench_timeline.h"
 #include "rdve.h"
+#include "rdve_diag.h"
 #include "rdve_view.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -158,23 +161,113 @@ void seekBench(const std::string& d, int w, int h) {
     rdVEVirtualVideoDestory(vv);
 }
 
+int64_t framesShown() {
+    std::lock_guard<std::mutex> lk(g_sink.m);
+    return g_sink.frames;
+}
+
+bool waitFrames(int64_t atLeast) {
+    std::unique_lock<std::mutex> lk(g_sink.m);
+    return g_sink.cv.wait_for(lk, std::chrono::seconds(60), [&] { return g_sink.frames >= atLeast; });
+}
+
+// The release the editor makes when it replaces a project (scenes and captions cleared, then the vv
+// destroyed), from the call to its return on the calling thread, with the preview's worker playing,
+// rebuilding a timeline of 300 clips just edited, or decoding a paused 1080p picture far from its key
+// frame. Median and worst of 5 each; the worker ends on its own afterwards (not timed).
+void releaseBench(const std::string& d) {
+    const SLIDE_RECT full{0, 0, 1, 1};
+    const auto addClip = [&](RDVE_HANDLE vv, const std::string& file, int64_t start, int64_t end) {
+        RDVE_SCENE s = rdVECreateScene(start, end);
+        RDVE_MEDIA m = rdVESceneAddMedia(s, (d + "/" + file).c_str());
+        rdVESetMediaShowRect(m, full);
+        rdVESetMediaTimeLine(m, 0, end - start);
+        rdVEAddScene(vv, s);
+    };
+    const auto previewed = [](RDVE_HANDLE vv) {
+        rdVESetFrameSize(vv, 1280, 720);
+        rdVESetDisplayRatio(vv, 1280.f / 720);
+        rdVEPreviewInit(vv);
+        const int64_t before = framesShown();
+        rdVEGetPreview(vv);
+        waitFrames(before + 1);
+        return vv;
+    };
+    struct State {
+        const char* what;
+        std::function<RDVE_HANDLE()> make; // a vv whose worker is busy in that state
+    };
+    const State states[] = {
+        {"playing",
+         [&] {
+             const int64_t shown = framesShown();
+             RDVE_HANDLE vv = timeline(d, 1280, 720);
+             waitFrames(shown + 1);
+             const int64_t before = framesShown();
+             rdVEPreview(vv);
+             waitFrames(before + 3);
+             return vv;
+         }},
+        {"rebuilding 300 clips after an edit",
+         [&] {
+             RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+             for (int i = 0; i < 300; ++i)
+                 addClip(vv, "a.mp4", i * 200000, (i + 1) * 200000);
+             previewed(vv);
+             addClip(vv, "a.mp4", 300 * 200000, 301 * 200000);
+             rdVEPreviewRefresh(vv);
+             return vv;
+         }},
+        {"decoding a paused picture far from its key frame",
+         [&] {
+             RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+             addClip(vv, "gop2.mp4", 0, 20000000);
+             previewed(vv);
+             rdVEPreviewSeek(vv, 19900000);
+             return vv;
+         }},
+    };
+    for (const State& st : states) {
+        std::vector<double> ms;
+        for (int round = 0; round < 5; ++round) {
+            RDVE_HANDLE vv = st.make();
+            const auto t0 = Clock::now();
+            rdVEClearScenes(vv);
+            rdVEClearCaptions(vv);
+            rdVEVirtualVideoDestory(vv);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while (rdVEDiagPreviewWorkers() > 0 && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::sort(ms.begin(), ms.end());
+        printf("release while %s: median %.1f ms, max %.1f ms\n", st.what, ms[ms.size() / 2], ms.back());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s <media dir> [play seconds | seek]\n", argv[0]);
+        fprintf(stderr, "usage: %s <media dir> [play seconds | seek | release]\n", argv[0]);
         return 2;
     }
     setenv("SDL_AUDIODRIVER", getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "dummy", 1);
     rdVESetViewFactory(&makeView, &sink, nullptr);
     std::string d = argv[1];
-    // no mode: both; a number of seconds: play only; "seek": seeks only
+    // no mode: all; a number of seconds: play only; "seek": seeks only; "release": releases only
     std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "release") {
+        releaseBench(d);
+        return 0;
+    }
     if (mode != "seek")
         playBench(d, mode.empty() ? 8.0 : atof(mode.c_str()));
     if (mode.empty() || mode == "seek") {
         seekBench(d, 1280, 720);
         seekBench(d, 1920, 1080);
     }
+    if (mode.empty())
+        releaseBench(d);
     return 0;
 }

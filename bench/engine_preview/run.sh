@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Preview benchmark: makes the export benchmark's media plus a 20-s 1080p30 H.264 clip with 2-s GOPs,
-# then plays the timeline at 1280x720 and times paused seeks.
+# then plays the timeline at 1280x720, times paused seeks and the release of a busy preview.
 # Usage: bench/engine_preview/run.sh <build dir> [cpu list for taskset, e.g. 0,1] [rounds]
 # Rounds play the timeline that many times (8 s each) and report the skipped pictures of each.
 # ZV_BENCH_LOAD=1 keeps the last CPU of the list busy with a second process throughout;

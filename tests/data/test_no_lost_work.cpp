@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "platform/UserDefaults.h"
+#include "support/fifo_rescue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -355,8 +356,7 @@ TEST(OpenRefusals, DevicesAndFifosAreRefusedAtOnceWithTheirName) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString zeroLink = dir + QStringLiteral("/zero.zvp");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
-    QElapsedTimer clock;
-    clock.start();
+    zvtest::FifoRescue rescue(fifo.toStdString());
     for (const QString& path : {QStringLiteral("/dev/zero"), zeroLink, fifo}) {
         ZVProjectManager pm;
         EXPECT_FALSE(pm.openFile(path, AspectRationTypeFromFile)) << path.toStdString();
@@ -364,7 +364,7 @@ TEST(OpenRefusals, DevicesAndFifosAreRefusedAtOnceWithTheirName) {
         EXPECT_TRUE(pm.lastOpenError().contains(QStringLiteral("not a regular file")));
         EXPECT_TRUE(pm.projectFile().isEmpty());
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(rescue.letGo()) << "the fifo was opened and blocked the read";
     // A recent-projects copy of such a path copies nothing.
     EXPECT_TRUE(ZVRecentlyManager::sharedManager().copyCurrentFile(zeroLink).isEmpty());
 }

@@ -361,7 +361,7 @@ TEST(ProjectAutosave, AFailedSaveAsLeavesTheProjectWhereItWas) {
                 pm.saveDocAsFileInBackground(t.path, rows({TrackTypeMain}), timeline(2),
                                              [&](bool written) { failed = !written; });
                 pm.waitForSaves();
-                ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return failed; }, 5000));
+                ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return failed; }, zvtest::kHangMs));
             } else {
                 EXPECT_FALSE(pm.saveDocAsFile(t.path, rows({TrackTypeMain}), timeline(2)));
             }
@@ -392,7 +392,7 @@ TEST(ProjectAutosave, AFailedSaveAsLeavesTheProjectWhereItWas) {
     fresh.saveDocAsFileInBackground(dir + QStringLiteral("/named.zvp"), rows({TrackTypeMain}), timeline(1),
                                     [&](bool ok) { written = ok; });
     fresh.waitForSaves();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return written; }, 5000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return written; }, zvtest::kHangMs));
     EXPECT_EQ(fresh.projectFile(), dir + QStringLiteral("/named.zvp"));
     EXPECT_FALSE(fresh.isNewFile());
 }

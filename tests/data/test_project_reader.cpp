@@ -1,6 +1,7 @@
 // Opening a project file: the root record, rows and spare rows, clip kinds, paths, cancel, and the
 // checks that keep a hostile file from writing outside the caches.
 #include "project_test_support.h"
+#include "support/hang_bound.h"
 
 #include "data/UnpackUtil.h"
 #include "data/VEMedia.h"
@@ -645,7 +646,7 @@ TEST(ProjectPackages, DownloadUnpacksIntoTheItemFolderAndCanBeCancelled) {
         downloaded = pm.downPackage(address, material);
         done = true;
     });
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return done.load(); }, 10000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return done.load(); }, zvtest::kHangMs));
     EXPECT_TRUE(downloaded);
     EXPECT_EQ(readAll(material), QByteArray("picture"));
     server.requestInterruption();
@@ -666,7 +667,9 @@ TEST(ProjectPackages, DownloadUnpacksIntoTheItemFolderAndCanBeCancelled) {
     EXPECT_FALSE(pm.downPackage(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(silent.port()),
                                 net() + QStringLiteral("/effect/x/x.png")));
     canceller.join();
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Without the cancel only the download's own 30-second stall limit ends the wait; a cancel is
+    // seen within moments, so this bound tells the two apart however busy the machine is.
+    EXPECT_LT(clock.elapsed(), 25000) << "the wait ran to the stall limit: the cancel was not seen";
     silent.requestInterruption();
     silent.wait();
 

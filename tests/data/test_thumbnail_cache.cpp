@@ -2,6 +2,7 @@
 #include "fixtures/media_fixtures.h"
 #include "platform/Dispatch.h"
 #include "rdve_diag.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <QColor>
@@ -253,7 +254,7 @@ TEST(ThumbnailCache, ReadersCloseOnceNoAskCameForTheRestTime) {
         EXPECT_NEAR(qGray(picture.pixel(16, 12)), expectedGrey(at), 4) << "round " << round;
         EXPECT_EQ(cache.openReaders(), 1) << "round " << round;
         EXPECT_GE(opened(), 1) << "round " << round;
-        EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return cache.openReaders() == 0 && opened() == 0; }, 20000))
+        EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return cache.openReaders() == 0 && opened() == 0; }, zvtest::kHangMs))
             << "round " << round;
     }
 }

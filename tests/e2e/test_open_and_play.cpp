@@ -8,6 +8,7 @@
 #include "mixed_project.h"
 #include "fixtures/media_fixtures.h"
 #include "support/file_readback.h"
+#include "support/hang_bound.h"
 
 #include "data/VEMediaHelper.h"
 #include "data/VEVirualVideo.h"
@@ -195,7 +196,7 @@ void OpenAndPlay::expectOpeningPictureIsCompleteAndStays() {
 }
 
 TEST_F(OpenAndPlay, PlayShowsMovingPicturesSoonAfterTheCommand) {
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->frameCount() > 0; }, 20000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->frameCount() > 0; }, zvtest::kHangMs));
     // The preview's graph of the whole project is built first (a user looks before pressing Play):
     // what is timed is the start of playing, not the build.
     char* disagreement = rdVEDiagCheckGraph(VEMediaManager::shareVirualVideo().hVirualVideo(), 60000);
@@ -212,7 +213,7 @@ TEST_F(OpenAndPlay, PlayShowsMovingPicturesSoonAfterTheCommand) {
     QElapsedTimer clock;
     clock.start();
     app->menuItem(QStringLiteral("Menu_PlayPause"))->trigger();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->currentPts() > paused; }, 20000))
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return preview->currentPts() > paused; }, zvtest::kHangMs))
         << "playing showed no later picture";
     const double ms = clock.nsecsElapsed() / 1e6;
     const int64_t decoded = rdVEDiagPicturesDecoded() - decodedBefore;

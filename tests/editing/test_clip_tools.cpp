@@ -369,7 +369,7 @@ TEST(CropPanel, AStoredCropOpensInPlaceAndTheFirstPressLocksItToTheProjectShape)
     EXPECT_EQ(locked.topLeft(), box.topLeft());
     EXPECT_NEAR(locked.width() / locked.height(), 16.0 / 9, 1e-6);
     // Waits for the still frame: the picture of the clip's frame at 0.1 s.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->stillFramesShown() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->stillFramesShown() == 1; }, zvtest::kHangMs));
     EXPECT_FALSE(panel->tailorImageView()->image().isNull());
     panel->cancelButtonAction();
 }
@@ -436,7 +436,7 @@ TEST(CropPanel, CancelRestoresTheOpeningAndClosingFromOutsideCommits) {
     EXPECT_EQ(ZVTrackUndoManager::sharedManager().undoArray().size(), 1) << "a closed panel commits nothing";
 
     // Seeks after closing leave the panel alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->stillFramePending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->stillFramePending(); }, zvtest::kHangMs));
     const float seek = panel->seekTime();
     const int frames = panel->stillFramesShown();
     zv::NotificationCenter::defaultCenter().postNotification(N::VideoSliderSeekChangedNotification, nullptr,
@@ -497,7 +497,7 @@ TEST(ZoomPanel, TheRectangleRefersToTheCroppedFrameAndKeepsItsShape) {
     const QSizeF picture(panel->tailorImageView()->size());
     EXPECT_NEAR(picture.width() / picture.height(), 160.0 / 240, 0.02);
     // The still frame is the cropped (red) half.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->stillFramesShown() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->stillFramesShown() == 1; }, zvtest::kHangMs));
     const QImage still = panel->tailorImageView()->image().toImage();
     EXPECT_NEAR(double(still.width()) / still.height(), 160.0 / 240, 0.02);
     EXPECT_GT(still.pixelColor(still.width() - 2, still.height() / 2).red(), 150);
@@ -708,7 +708,7 @@ TEST(ClipToolPanels, TitlesFollowTheLanguage) {
     ToolWindow w;
     ZVTrackMaterialView* cell = w.add(checkerClip());
     auto* crop = w.open<ZVTailorView>(ZVEditPanelSlot::Tailor, EditViewShowTypeTailor, cell, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return crop->stillFramesShown() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crop->stillFramesShown() == 1; }, zvtest::kHangMs));
     auto& language = ZVLanguageManager::sharedManager();
     const struct {
         unsigned type;
@@ -725,7 +725,7 @@ TEST(ClipToolPanels, TitlesFollowTheLanguage) {
     auto* mosaic = w.open<ZVMosaicView>(ZVEditPanelSlot::Mosaic, EditViewShowTypeMosaic, cell, 1);
     w.click(mosaic->addMosaicButton());
     w.click(mosaic->addDeLogoButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->stillFramesShown() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->stillFramesShown() == 1; }, zvtest::kHangMs));
     for (const auto& l : languages) {
         language.switchLanguageAndNotify(l.type);
         EXPECT_EQ(mosaic->addMosaicButton()->title(), l.add);

@@ -1,6 +1,8 @@
 #pragma once
 // A view for preview tests: the engine's frame sink keeps the last picture (RGBA) and counts them.
 // Register with rdVESetViewFactory(&makeView, &sink, nullptr).
+#include "support/hang_bound.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,7 +33,7 @@ struct TestView {
         return {frames, w, h, pts, rgba};
     }
     // Waits until a picture satisfying `ok` arrived; false on time-out.
-    bool waitFor(const std::function<bool(const Shot&)>& ok, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    bool waitFor(const std::function<bool(const Shot&)>& ok, std::chrono::milliseconds limit = std::chrono::milliseconds(zvtest::kHangMs)) {
         std::unique_lock<std::mutex> lk(m);
         return cv.wait_for(lk, limit, [&] { return frames > 0 && ok(Shot{frames, w, h, pts, rgba}); });
     }

@@ -4,6 +4,7 @@
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_diag.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "vv_model.h"
 
@@ -737,32 +738,36 @@ TEST_F(Export, ItemsSharingATrackKeepTheirOwnBoxes) {
     }
 }
 
+// A stop ends the encode where it is: the rest of the source is never decoded (however fast the
+// machine, the stop is made as soon as the first picture is), and no file is left.
 TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
     // long enough to be stopped mid-way; with sound, its encoder's own thread must end too
-    const std::string src = clip("long.mp4", 20, 440);
+    constexpr int kSeconds = 40, kFps = 25;
+    const std::string src = clip("long.mp4", kSeconds, 440);
     for (bool sound : {false, true}) {
         SCOPED_TRACE(sound ? "pictures and sound" : "pictures");
         fresh();
-        scene(src, 0, 20000000);
+        scene(src, 0, int64_t(kSeconds) * 1000000);
         std::string out = dir.file(sound ? "stopped_av.mp4" : "stopped.mp4");
         settings(out, true, sound);
         rdVEEditMediaInit(vv);
+        const int64_t decodedBefore = rdVEDiagPicturesDecoded();
         std::atomic<int> result{-100};
-        std::thread worker([&] { result = rdVEEditMedia(vv); });
-        // wait for progress, then stop
-        double p = 0;
-        for (int i = 0; i < 400 && p <= 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            p = rdVEEditProgressEx(vv);
-        }
-        EXPECT_LT(p, 100.0);
-        auto t0 = std::chrono::steady_clock::now();
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            result = rdVEEditMedia(vv);
+            ended = true;
+        });
+        // the first picture decoded, then stop
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
+        while (rdVEDiagPicturesDecoded() == decodedBefore && !ended && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        EXPECT_LT(rdVEEditProgressEx(vv), 100.0);
         EXPECT_EQ(rdVEEditStop(vv), 1);
         worker.join();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_NE(result.load(), 1);
-        // A stop is prompt; the sanitizers slow the encoder's last frame several times over.
-        EXPECT_LT(ms, std::getenv("ZV_SANITIZER_RUN") ? 3000 : 1000);
+        EXPECT_LT(rdVEDiagPicturesDecoded() - decodedBefore, kSeconds * kFps * 3 / 4)
+            << "the stop let the encode run on through the source";
         EXPECT_FALSE(exists(out));
     }
 }

@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +112,10 @@ TEST_F(OfflineMedia, FilesRemovedWhilePlayingAndSeeking) {
     for (int i = 0; i < n; ++i) {
         const int before = view->shot().frames;
         rdVEPreviewSeek(vv, i * kClipUs + 100'000);
-        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; }, 5000ms)) << i;
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; })) << i;
     }
     rdVEPreviewRefresh(vv);
-    char* diff = rdVEDiagCheckGraph(vv, 10000);
+    char* diff = rdVEDiagCheckGraph(vv, zvtest::kHangMs);
     EXPECT_EQ(diff, nullptr) << diff;
     free(diff);
     rdVEPreview(vv);
@@ -141,13 +142,13 @@ TEST_F(OfflineMedia, PlayingThroughManyFilesHoldsFewOfThem) {
     const int64_t clipUs = 100'000;
     RDVE_HANDLE vv = project(dir, n, &view, files, clipUs);
     int most = 0;
-    // Plays until the end is reached or the picture stops moving for 10 s (only a hang does that; a
-    // busy machine, the sanitizers above all, plays slower than real time).
+    // Plays until the end is reached or the picture stops moving for the hang bound (only a hang does
+    // that; a busy machine, the sanitizers above all, plays slower than real time).
     const auto playTo = [&](int64_t endUs) {
         rdVEPreview(vv);
         int64_t last = view->shot().pts;
         auto moved = std::chrono::steady_clock::now();
-        while (view->shot().pts < endUs && std::chrono::steady_clock::now() - moved < 10s) {
+        while (view->shot().pts < endUs && std::chrono::steady_clock::now() - moved < std::chrono::milliseconds(zvtest::kHangMs)) {
             most = std::max(most, openDescriptors() - before);
             std::this_thread::sleep_for(25ms);
             if (view->shot().pts != last) {
@@ -264,15 +265,15 @@ TEST_F(OfflineMedia, PipesInPlaceOfFilesAreRefusedAndNeverBlock) {
     for (int64_t at : {100'000, 350'000, 450'000}) { // the masked picture, then within the transition
         const int before = view->shot().frames;
         rdVEPreviewSeek(vv, at);
-        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; }, 10000ms)) << at;
+        EXPECT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.frames > before; })) << at;
     }
     auto rc = std::make_shared<std::atomic<int32_t>>(1);
-    EXPECT_TRUE(returnsWithin(10s, [vv, rc] {
+    EXPECT_TRUE(returnsWithin(std::chrono::milliseconds(zvtest::kHangMs), [vv, rc] {
         rdVEEditMediaInit(vv);
         *rc = rdVEEditMedia(vv);
     })) << "the export waits for a reader of the pipe";
     EXPECT_LT(rc->load(), 0);
-    EXPECT_TRUE(returnsWithin(15s, [vv] { rdVEVirtualVideoDestory(vv); }));
+    EXPECT_TRUE(returnsWithin(std::chrono::milliseconds(zvtest::kHangMs), [vv] { rdVEVirtualVideoDestory(vv); }));
     rdVEViewDetach(view);
     delete view;
 }

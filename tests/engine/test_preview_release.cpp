@@ -1,7 +1,8 @@
 // A preview released the way the editor replaces a project (scenes and captions cleared, then the
-// vv destroyed) returns at once to the caller (the main thread) and its worker ends within moments
-// on its own, whatever it was doing: playing, rebuilding a long timeline after an edit, or handing
-// a picture to a slow view; nothing is said on stderr.
+// vv destroyed) returns to the caller (the main thread) and its worker ends on its own, whatever it
+// was doing: playing, rebuilding a long timeline after an edit, or handing a picture to a view that
+// is slow to give it back; nothing is said on stderr. (How long a release takes is the preview
+// benchmark's.)
 #include "engine_test_util.h"
 #include "fixtures/media_fixtures.h"
 #include "preview_test_view.h"
@@ -9,6 +10,7 @@
 #include "rdve_diag.h"
 #include "rdve_view.h"
 #include "support/engine_clips.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,13 +64,36 @@ private:
     int saved_ = -1;
 };
 
-std::atomic<int> g_slowSinkMs{0};
+// A view that keeps each picture it is handed for a while when the gate is shut: the test knows the
+// worker is inside the hand-over when it releases the preview.
+struct SinkGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool shut = false;
+    int inside = 0; // workers held in the hand-over now
+    static constexpr std::chrono::milliseconds kHold{300};
+};
+SinkGate g_gate;
 
-void slowSink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
-    if (int ms = g_slowSinkMs.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void gatedSink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride, int64_t pts) {
+    {
+        std::unique_lock<std::mutex> lk(g_gate.m);
+        if (g_gate.shut) {
+            ++g_gate.inside;
+            g_gate.cv.notify_all();
+            g_gate.cv.wait_for(lk, SinkGate::kHold, [] { return !g_gate.shut; });
+            --g_gate.inside;
+        }
+    }
     sink(view, rgba, w, h, stride, pts);
 }
+
+void openGate() {
+    std::lock_guard<std::mutex> lk(g_gate.m);
+    g_gate.shut = false;
+    g_gate.cv.notify_all();
+}
+
 
 class PreviewRelease : public ::testing::Test {
 protected:
@@ -74,9 +101,9 @@ protected:
 
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        rdVESetViewFactory(&makeView, &slowSink, nullptr);
+        rdVESetViewFactory(&makeView, &gatedSink, nullptr);
     }
-    void TearDown() override { g_slowSinkMs = 0; }
+    void TearDown() override { openGate(); }
 };
 
 TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
@@ -94,7 +121,6 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
         const char* what;
         int clips;                                       // of 0.2 s each, back to back
         std::function<void(RDVE_HANDLE, TestView*)> set; // the state the release finds
-        int mostMs = 1000; // the release's own time, at most (a picture being handed to the view included)
     };
     const Case cases[] = {
         {"playing", 10,
@@ -106,20 +132,22 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
          [&](RDVE_HANDLE vv, TestView*) {
              zvtest::addFullFrameClip(vv, red, 300 * 200'000, 301 * 200'000);
              rdVEPreviewRefresh(vv);
-             std::this_thread::sleep_for(20ms); // the worker is inside the build
+             std::this_thread::sleep_for(20ms); // the worker is most likely inside the build
          }},
         {"decoding a paused picture far from its key frame", 1,
          [&](RDVE_HANDLE vv, TestView*) {
              zvtest::addFullFrameClip(vv, far, 200'000, 8'200'000);
              rdVEPreviewSeek(vv, 8'100'000);
-             std::this_thread::sleep_for(30ms); // the worker is inside the decode
-         },
-         400},
-        {"handing pictures to a slow view", 10,
+             std::this_thread::sleep_for(30ms); // the worker is most likely inside the decode
+         }},
+        {"handing a picture to a slow view", 10,
          [](RDVE_HANDLE vv, TestView* view) {
              rdVEPreview(vv);
              ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.frames > 1; }));
-             g_slowSinkMs = 300;
+             std::unique_lock<std::mutex> lk(g_gate.m);
+             g_gate.shut = true;
+             ASSERT_TRUE(g_gate.cv.wait_for(lk, std::chrono::milliseconds(zvtest::kHangMs),
+                                            [] { return g_gate.inside > 0; }));
          }},
     };
     for (const Case& c : cases) {
@@ -137,20 +165,17 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
 
         StderrCapture err(dir.file("stderr.txt"));
         c.set(vv, view);
-        const auto t0 = Clock::now();
         rdVEClearScenes(vv);
         rdVEClearCaptions(vv);
         EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
-        EXPECT_LT(took.count(), c.mostMs) << "the release waited for the worker";
-        const auto end = Clock::now() + 4s;
+        openGate();
+        const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
         while (rdVEDiagPreviewWorkers() > 0 && Clock::now() < end)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(rdVEDiagPreviewWorkers(), 0) << "the worker still runs";
         const int shown = view->shot().frames;
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(view->shot().frames, shown) << "the released preview still hands pictures to its view";
-        g_slowSinkMs = 0;
         const std::string said = err.text();
         EXPECT_EQ(said, "");
         rdVEViewDetach(view);

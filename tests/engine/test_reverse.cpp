@@ -3,6 +3,7 @@
 
 #include "engine_test_util.h"
 #include "fixtures/media_fixtures.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include "probe.h"
@@ -191,19 +192,18 @@ TEST_F(ReverseTest, StopAndCloseMidWayLeaveNoFile) {
             result = rdVEMediaReverseEncode(r);
             done = true;
         });
-        auto t0 = std::chrono::steady_clock::now();
-        while (rdVEMediaReverseGetProgress(r) < 5 && !done &&
-               std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
+        while (rdVEMediaReverseGetProgress(r) <= 0 && !done && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_FALSE(done.load()) << "the encode should still be running";
-        auto t1 = std::chrono::steady_clock::now();
         if (!viaClose) {
             EXPECT_EQ(rdVEMediaReverseStop(r), RDVE_OK);
+            worker.join();
+            EXPECT_LT(rdVEMediaReverseGetProgress(r), 100.0) << "the stop let the encode run to its end";
         }
         EXPECT_EQ(rdVEMediaReverseClose(r), RDVE_OK); // never waits for the encode
-        EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(200));
-        worker.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(3));
+        if (viaClose)
+            worker.join();
         EXPECT_EQ(result.load(), 0);
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(partialBeside(out));

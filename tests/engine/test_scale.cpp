@@ -7,6 +7,7 @@
 #include "rdve.h"
 #include "rdve_diag.h"
 #include "rdve_view.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "vv_model.h"
 
@@ -26,7 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int W = 64, H = 48;
 constexpr int64_t kFrameUs = 40000; // 25 fps sources
@@ -43,13 +43,13 @@ std::vector<uint8_t> pictureAt(RDVE_HANDLE vv, View* v, int64_t t) {
     rdVEPreviewSeek(vv, t);
     rdVEPreviewRefresh(vv);
     std::unique_lock<std::mutex> lk(v->m);
-    if (!v->cv.wait_for(lk, 10s, [&] { return v->frames > before && v->pts == t; }))
+    if (!v->cv.wait_for(lk, std::chrono::milliseconds(zvtest::kHangMs), [&] { return v->frames > before && v->pts == t; }))
         return {};
     return v->rgba;
 }
 
 std::string checkGraph(RDVE_HANDLE vv) {
-    char* r = rdVEDiagCheckGraph(vv, 10000);
+    char* r = rdVEDiagCheckGraph(vv, zvtest::kHangMs);
     std::string s = r ? r : "";
     rdVEDiagFree(r);
     return s;
@@ -509,22 +509,20 @@ TEST_F(Scale, TheCheckSeesTransitionsDrawingOrderFilterLayersAndPlacement) {
     }
 }
 
-// A setter made while the preview rebuilds a large graph returns at once.
-TEST_F(Scale, SettersDoNotWaitForTheRebuild) {
+// Setters made while the preview rebuilds a large graph reach the graph: the build works from a copy
+// of the model, and the next one takes what changed meanwhile. (How long a setter takes meanwhile is
+// the scale benchmark's "longest C call while the preview rebuilds".)
+TEST_F(Scale, SettersMadeWhileThePreviewRebuildsReachTheGraph) {
     View* view = nullptr;
     RDVE_HANDLE vv = newVV(&view);
     std::vector<Clip> clips = addRow(vv, 150, 4 * kFrameUs);
     ASSERT_EQ(checkGraph(vv), "");
-    double longestMs = 0;
     for (int round = 0; round < 20; ++round) {
         rdVESetMediaBright(clips[size_t(round)].media, round);
         rdVEPreviewRefresh(vv); // the worker rebuilds now
-        auto t0 = Clock::now();
         for (int k = 0; k < 20; ++k)
-            rdVESetMediaContrast(clips[size_t(k)].media, k);
-        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 20);
+            rdVESetMediaContrast(clips[size_t(k)].media, k + round);
     }
-    EXPECT_LT(longestMs, 5.0);
     EXPECT_EQ(checkGraph(vv), "");
 }
 

@@ -2,6 +2,7 @@
 // close button's two meanings, and screenshots of the dialog, its tabs, the advanced sheet and the
 // progress window in English and Chinese.
 #include "data/ZVLanguageManager.h"
+#include "support/hang_bound.h"
 #include "data/ZVProjectManager.h"
 #include "export/ZVExportParameterData.h"
 #include "export/ZVExportSuccessWindowController.h"
@@ -137,7 +138,7 @@ TEST_F(ProgressWindow, RunningAskingAndBackThenOkStopsAndDeletes) {
     EXPECT_TRUE(view->isClosed());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(refreshes, 1);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, 10000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, zvtest::kHangMs));
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
 
@@ -182,7 +183,7 @@ TEST_F(ProgressWindow, CloseButtonStopsARunningExportAndKeepsAFinishedOne) {
     EXPECT_EQ(view->run()->state(), State::Stopped);
     EXPECT_TRUE(view->isClosed());
     EXPECT_EQ(refreshes, 1);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, 10000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, zvtest::kHangMs));
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 
     window.reset();

@@ -15,16 +15,61 @@
 #include "timeline/ZVTrackContent.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 namespace {
+
+// Holds every thread of the editor's background pool until let go (or a hang bound passes): work
+// handed to the pool meanwhile waits, so what a call did itself is told from what it handed over,
+// however fast either side runs.
+class BackgroundPoolHold {
+public:
+    BackgroundPoolHold() {
+        QThreadPool& pool = zv::Dispatch::pool();
+        threads_ = pool.maxThreadCount();
+        for (int i = 0; i < threads_; ++i) {
+            pool.start([state = state_] {
+                std::unique_lock<std::mutex> lk(state->m);
+                ++state->held;
+                state->cv.notify_all();
+                state->cv.wait_for(lk, std::chrono::milliseconds(zvtest::kHangMs), [&] { return state->letGo; });
+            });
+        }
+    }
+    ~BackgroundPoolHold() { letGo(); }
+    // True once every thread is held.
+    bool waitHeld() {
+        std::unique_lock<std::mutex> lk(state_->m);
+        return state_->cv.wait_for(lk, std::chrono::milliseconds(zvtest::kHangMs),
+                                   [&] { return state_->held == threads_; });
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lk(state_->m);
+        state_->letGo = true;
+        state_->cv.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        int held = 0;
+        bool letGo = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    int threads_ = 0;
+};
+
 
 using State = ZVExportSuccessController::State;
 
@@ -82,11 +127,11 @@ protected:
         run.setDirectoryPath(QFileInfo(path).absolutePath());
     }
 
-    static bool waitWhileRunning(ZVExportSuccessController& run, int ms = 60000) {
+    static bool waitWhileRunning(ZVExportSuccessController& run, int ms = zvtest::kHangMs) {
         return zv::Dispatch::runMainLoopUntil([&] { return run.state() != State::Running; }, ms);
     }
     // Projects are released once their encodes have returned.
-    bool waitForRelease(int ms = 10000) {
+    bool waitForRelease(int ms = zvtest::kHangMs) {
         return zv::Dispatch::runMainLoopUntil([&] { return rdVEDiagLiveHandles() <= baseline; }, ms);
     }
     // Starts a 12-s export to out.mp4 at 640x360, long enough to be caught while it runs.
@@ -301,8 +346,11 @@ TEST_F(ExportRun, AStallFailsStopsEveryEncoderAndRemovesTheFiles) {
         configure(run, q(dir.file("out.mp4")), part);
         run.setEncodeTimerInterval(5);
         run.setProgressReader([](RDVE_HANDLE) { return 5.0; }); // then it stands still
+        BackgroundPoolHold hold; // the real encode cannot end before the ticks see the stall
+        ASSERT_TRUE(hold.waitHeld());
         run.saveVideo();
-        ASSERT_TRUE(waitWhileRunning(run, 5000));
+        ASSERT_TRUE(waitWhileRunning(run));
+        hold.letGo();
         EXPECT_EQ(run.state(), State::Failed);
         EXPECT_EQ(run.failureMessage(), localizedString("ExportStalled"));
         EXPECT_EQ(run.timerActionCount(), ZVExportSuccessController::kStallTicks + 1);
@@ -326,6 +374,8 @@ TEST_F(ExportRun, TheRunningWindowShowsTheRemainingTimeAndClosingStopsIt) {
     configure(run, q(dir.file("out.mp4")));
     run.setEncodeTimerInterval(50);
     run.setProgressReader([](RDVE_HANDLE) { return 50.0; });
+    BackgroundPoolHold hold; // the real encode cannot end before the window is closed
+    ASSERT_TRUE(hold.waitHeld());
     run.saveVideo();
     ASSERT_EQ(run.state(), State::Running);
     ASSERT_NE(run.hVirualEncoder(), nullptr);
@@ -336,7 +386,8 @@ TEST_F(ExportRun, TheRunningWindowShowsTheRemainingTimeAndClosingStopsIt) {
     EXPECT_FALSE(run.remainingTimeHidden());
     EXPECT_EQ(run.remainingTimeText(), localizedString("RemainingTimeText") + "：00:00:02.00");
     run.setNeedStopTimer(true); // the close button; the next tick stops
-    ASSERT_TRUE(waitWhileRunning(run, 5000));
+    ASSERT_TRUE(waitWhileRunning(run));
+    hold.letGo();
     EXPECT_EQ(run.state(), State::Stopped);
     EXPECT_EQ(recorder.closes, 1);
     EXPECT_TRUE(waitForRelease());
@@ -375,7 +426,7 @@ TEST_F(ExportRun, EarlyFailuresShowAsFailuresAndLeaveNothing) {
         configure(run, q(dir.file(c.file)), c.part);
         run.setHasVideo(true);
         run.saveVideo();
-        ASSERT_TRUE(waitWhileRunning(run, 20000));
+        ASSERT_TRUE(waitWhileRunning(run));
         EXPECT_EQ(run.state(), State::Failed);
         EXPECT_EQ(run.failureMessage(), localizedString(c.message));
         EXPECT_NE(run.failureMessage(), c.message) << "a text, not a key";
@@ -397,7 +448,7 @@ TEST_F(ExportRun, TheChosenNameHoldsOnlyAWholeExport) {
         return names.isEmpty() ? QString() : q(dir.file(names.front().toStdString()));
     };
     ASSERT_TRUE(
-        zv::Dispatch::runMainLoopUntil([&] { return !partial().isEmpty() && QFileInfo(partial()).size() > 0; }, 20000))
+        zv::Dispatch::runMainLoopUntil([&] { return !partial().isEmpty() && QFileInfo(partial()).size() > 0; }, zvtest::kHangMs))
         << "the encoder writes under a temporary name";
     EXPECT_FALSE(QFileInfo::exists(q(dir.file("out.mp4"))));
     ASSERT_TRUE(waitWhileRunning(run));
@@ -408,8 +459,10 @@ TEST_F(ExportRun, TheChosenNameHoldsOnlyAWholeExport) {
     EXPECT_TRUE(waitForRelease());
 }
 
-// The encode's graph is built on the encoding thread, after the start has returned: a stop at once
-// finds no encode to stop in the engine yet, and must still keep the whole video from being encoded.
+// The encode's graph is built on the encoding thread, after the start has returned: the start
+// itself builds nothing, and a stop at once finds no encode to stop in the engine yet and must still
+// keep the whole video from being encoded. The background pool is held across the start and the
+// stop, so the stop always comes before the encoding thread begins.
 TEST_F(ExportRun, AStopAsTheRunStartsEncodesNothing) {
     parameters(ZVExportFormatMP4);
     ZVExportParameterData::shareParameterData().exportModel().setS("1280x720");
@@ -421,14 +474,28 @@ TEST_F(ExportRun, AStopAsTheRunStartsEncodesNothing) {
     ZVExportSuccessController run;
     run.setMaterialDic({{0, clips}});
     configure(run, q(dir.file("out.mp4")));
-    QElapsedTimer since;
-    since.start();
+    rdVEDiagSetTrace(1);
+    const auto traceOff = qScopeGuard([] {
+        rdVEDiagSetTrace(0);
+        free(rdVEDiagTakeTrace());
+    });
+    free(rdVEDiagTakeTrace());
+    const auto engineCalls = [] {
+        char* text = rdVEDiagTakeTrace();
+        const QString calls = QString::fromUtf8(text ? text : "");
+        free(text);
+        return calls;
+    };
+    BackgroundPoolHold hold;
+    ASSERT_TRUE(hold.waitHeld());
     run.saveVideo();
     ASSERT_EQ(run.state(), State::Running);
-    EXPECT_LT(since.elapsed(), 1000) << "the start waited for the graph";
+    EXPECT_FALSE(engineCalls().contains(QStringLiteral("rdVEEditMedia"))) << "the start built the graph itself";
     run.stopExport();
     EXPECT_EQ(run.state(), State::Stopped);
-    EXPECT_TRUE(waitForRelease(3000)) << "the encode ran on after the stop";
+    hold.letGo();
+    EXPECT_TRUE(waitForRelease());
+    EXPECT_FALSE(engineCalls().contains(QStringLiteral("rdVEEditMedia 0x"))) << "the encode ran after the stop";
     EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(' ').toStdString();
 }
 
@@ -457,7 +524,7 @@ TEST_F(ExportRun, AGraphStoppedWhileItIsBuiltIsFreedOffTheMainThread) {
     run.stopExport();
     W::install(5);
     const auto off = qScopeGuard([] { W::install(0); });
-    ASSERT_TRUE(waitForRelease(60000));
+    ASSERT_TRUE(waitForRelease());
     const W::LongTurn longest = zvtest::longestTurnOnProcessor();
     EXPECT_LT(longest.cpuMs, 10) << "a main-thread turn of " << longest.cpuMs
                                  << " ms on the processor: " << longest.what.toStdString();

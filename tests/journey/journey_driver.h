@@ -3,6 +3,8 @@
 // The real-window journey's driver: an X server with a window manager, the built editor as its own
 // process, its window-tree probe, and X input through XTest. Steps find widgets by object name or
 // class through the probe and act where they are on screen; nothing here knows a pixel position.
+#include "support/hang_bound.h"
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -63,7 +65,7 @@ public:
     QString crashBacktrace();
 
     // One probe request; an editor that does not answer in time is hung (the step fails).
-    QJsonObject ask(const QString& request, int timeoutMs = 10000);
+    QJsonObject ask(const QString& request, int timeoutMs = zvtest::kHangMs);
 
     // Widgets matching an object name or class name, visible ones only.
     QList<Found> widgets(const QString& selector);
@@ -79,7 +81,7 @@ public:
     // Waits until `done` holds, running the event loop; false after the timeout or if the editor died.
     // A wait is a bound only a hang reaches: a timeout under kLeastWaitMs is taken as kLeastWaitMs,
     // since a machine under load takes seconds for what takes milliseconds on a quiet one.
-    static constexpr int kLeastWaitMs = 10000;
+    static constexpr int kLeastWaitMs = zvtest::kHangMs;
     bool waitFor(const std::function<bool()>& done, int timeoutMs = kLeastWaitMs);
     // The same for a try whose failure is expected and acted on (try again, take another road): it
     // waits no longer than asked.

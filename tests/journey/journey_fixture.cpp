@@ -248,6 +248,12 @@ double shownLength(Session& s) {
     return previewClock(s, true);
 }
 
+bool clockStandsStill(Session& s) {
+    const double t = shownTime(s);
+    s.pause(500);
+    return t >= 0 && std::abs(shownTime(s) - t) < 0.001;
+}
+
 int whitePixels(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); y += 2) {
@@ -385,11 +391,12 @@ void Journey::newProjectFromWelcome() {
     ensureEditor();
     const std::optional<Found> create = s.waitWidget(QStringLiteral("createButton"), {}, 30000);
     ASSERT_TRUE(create) << "the welcome window never showed its New card";
-    // A click lands once the window has the input: a busy start may map it a while before.
-    s.waitFor([&] {
+    // A click lands once the window has the input: a busy start may map it a while before. A window
+    // manager that never says so is given 10 s, then clicked anyway.
+    s.tryFor([&] {
         const std::optional<Found> c = s.widget(QStringLiteral("createButton"));
         return c && c->json.value(QStringLiteral("active")).toBool();
-    });
+    }, 10000);
     ASSERT_TRUE(s.clickWidget(QStringLiteral("createButton")));
     ASSERT_TRUE(s.waitFor([&] { return s.window(QStringLiteral("MainWindowController")).has_value(); }, 20000))
         << "no main window after New";
@@ -708,9 +715,9 @@ void Journey::expectToldNoFolderHandler(const QString& folder, const QString& sh
     ASSERT_TRUE(s.waitFor([&] { return (told = s.window(QStringLiteral("folderNoHandler"))).has_value(); }, 5000))
         << "without a file manager the folder was not shown and the user was told nothing";
     // For the screenshot: the box is on screen once the window manager has made it the active window.
-    s.waitFor(
+    s.tryFor(
         [&] { return (told = s.window(QStringLiteral("folderNoHandler"))) && told->json.value("active").toBool(); },
-        3000);
+        10000);
     ASSERT_TRUE(told);
     s.screenshot(shot, told->rect());
     const std::optional<Found> message = s.widget(QStringLiteral("qt_msgbox_label"));

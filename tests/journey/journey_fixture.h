@@ -61,6 +61,9 @@ QString probe(const QString& path);
 double shownTime(Session& s);
 // The project's length the preview shows (the right one of its time labels); negative when none shows.
 double shownLength(Session& s);
+// The preview's clock shows a time and stays on it for half a second: a pause has taken hold,
+// however long a busy machine took to act on it.
+bool clockStandsStill(Session& s);
 // Pixels (every second one each way) that are near white, and that differ clearly between two grabs
 // of the same place.
 int whitePixels(const QImage& image);

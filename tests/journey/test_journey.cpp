@@ -195,9 +195,9 @@ TEST_F(Journey, ExplanationsDoNotPileUp) {
     const std::optional<Found> preview = s.widget(QStringLiteral("ZVEnginePreviewView"));
     ASSERT_TRUE(preview);
     s.moveTo(preview->seen().topLeft() + QPoint(5, 5));
-    s.pause(300);
+    EXPECT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("explanation")).isEmpty(); }))
+        << "an explanation stays after the pointer left";
     s.screenshot(QStringLiteral("explanations-gone"));
-    EXPECT_EQ(s.widgets(QStringLiteral("explanation")).size(), 0) << "an explanation stays after the pointer left";
 }
 
 // Export with the toolbar's button and the dialog's defaults: the file has the timeline's picture and

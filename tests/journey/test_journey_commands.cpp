@@ -44,10 +44,8 @@ TEST_F(JourneyCommands, PlayAndViewMenus) {
     ASSERT_TRUE(menu("Menu_Play", "Menu_PlayPause"));
     EXPECT_TRUE(s.waitFor([&] { return shownTime(s) > 0.3; }, 5000)) << "Play did not play";
     ASSERT_TRUE(menu("Menu_Play", "Menu_PlayPause"));
-    s.pause(300);
-    const double paused = shownTime(s);
-    s.pause(400);
-    EXPECT_NEAR(shownTime(s), paused, 0.001) << "Play again did not pause";
+    EXPECT_TRUE(s.waitFor([&] { return clockStandsStill(s); })) << "Play again did not pause";
+    EXPECT_LT(shownTime(s), shownLength(s) - 0.2) << "Play again did not pause: the project played to its end";
     ASSERT_TRUE(menu("Menu_Play", "Menu_Stop"));
     EXPECT_TRUE(s.waitFor([&] { return shownTime(s) == 0; }, 3000)) << "Stop left the clock at " << shownTime(s);
     ASSERT_TRUE(menu("Menu_Play", "Menu_NextFrame"));

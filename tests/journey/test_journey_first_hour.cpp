@@ -66,7 +66,7 @@ TEST_F(JourneyFirstHour, WelcomeWindowStaysPutUnderTapsAndClicks) {
         if (s.editorRunning()) {
             ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
             s.key(QStringLiteral("ctrl+q"));
-            if (!s.waitEditorEnded(20000)) {
+            if (!s.waitEditorEnded(zvtest::kHangMs)) {
                 s.killEditor();
             }
         }

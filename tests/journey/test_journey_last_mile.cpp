@@ -306,8 +306,8 @@ TEST_F(JourneyLastMile, AnExplanationGoesWithTheDrag) {
     const std::optional<Found> preview = s.widget(QStringLiteral("ZVEnginePreviewView"));
     ASSERT_TRUE(preview);
     s.moveTo(preview->seen().topLeft() + QPoint(5, 5));
-    s.pause(300);
-    EXPECT_TRUE(s.widgets(QStringLiteral("explanation")).isEmpty()) << "the explanation stays after the drag";
+    EXPECT_TRUE(s.waitFor([&] { return s.widgets(QStringLiteral("explanation")).isEmpty(); }))
+        << "the explanation stays after the drag";
     ASSERT_TRUE(
         s.chooseMenu({QStringLiteral("Menu_Help"), QStringLiteral("Menu_Language"), QStringLiteral("Menu_Chinese")}));
     s.pause(300);

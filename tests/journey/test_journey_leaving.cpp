@@ -22,7 +22,7 @@ protected:
         if (s.editorRunning()) {
             ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
             s.key(QStringLiteral("ctrl+q"));
-            ASSERT_TRUE(s.waitEditorEnded(20000)) << "Ctrl+Q did not end the editor";
+            ASSERT_TRUE(s.waitEditorEnded(zvtest::kHangMs)) << "Ctrl+Q did not end the editor";
         }
         s.startEditor();
         ASSERT_TRUE(s.waitWidget(QStringLiteral("createButton"), {}, 30000));
@@ -148,7 +148,7 @@ TEST_F(JourneyLeaving, FileQuitAsksWhenTheProjectCannotBeSaved) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     ASSERT_TRUE(s.chooseMenu({QStringLiteral("Menu_File"), QStringLiteral("Menu_Quit")}));
-    ASSERT_TRUE(s.waitEditorEnded(20000)) << "File > Quit did not end the editor";
+    ASSERT_TRUE(s.waitEditorEnded(zvtest::kHangMs)) << "File > Quit did not end the editor";
     EXPECT_EQ(s.deathReason().toStdString(), "");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

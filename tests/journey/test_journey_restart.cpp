@@ -16,7 +16,7 @@ protected:
     // Ctrl+Q from the window in front: the editor saves what is open and ends by itself.
     void quitNormally() {
         s.key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(s.waitEditorEnded(20000)) << "Ctrl+Q did not end the editor";
+        ASSERT_TRUE(s.waitEditorEnded(zvtest::kHangMs)) << "Ctrl+Q did not end the editor";
         ASSERT_EQ(s.deathReason().toStdString(), "");
     }
 

@@ -44,9 +44,12 @@ void pickAnotherFont(journey::Session& s, const QString& button, const char* scr
     const QImage before = previewPixels(s);
     s.click(QPoint(families->seen().center().x(), families->seen().top() + 10));
     bool restyled = false;
+    // A family may look like the one before it: a few are tried, the last one waited for up to the
+    // hang bound, since a busy machine may take seconds to show it.
     for (int i = 0; i < 6 && !restyled; ++i) {
         s.key(QStringLiteral("Down"));
-        restyled = s.tryFor([&] { return changedPixels(previewPixels(s), before) > 10; }, 1500);
+        const auto changed = [&] { return changedPixels(previewPixels(s), before) > 10; };
+        restyled = i < 5 ? s.tryFor(changed, 1500) : s.waitFor(changed);
     }
     EXPECT_TRUE(restyled) << "a family picked in the font panel did not show";
 }

@@ -151,11 +151,12 @@ protected:
         }
     }
 
-    // The editor lives and its main thread answers within two seconds.
+    // The editor lives and its main thread answers (a busy machine may take seconds; only a hang
+    // takes the hang bound).
     void expectAlive(const QString& where) {
         ASSERT_EQ(s.deathReason().toStdString(), "") << where.toStdString();
-        const QJsonObject reply = s.ask(QStringLiteral("screen"), 2000);
-        ASSERT_FALSE(reply.isEmpty()) << "no answer within 2 s after " << where.toStdString();
+        const QJsonObject reply = s.ask(QStringLiteral("screen"));
+        ASSERT_FALSE(reply.isEmpty()) << "no answer after " << where.toStdString();
     }
 
     QJsonObject undoDepth() { return s.ask(QStringLiteral("undo")); }
@@ -379,7 +380,7 @@ protected:
             }
             s.click(c.found.center());
             std::optional<Found> row;
-            if (!s.waitFor([&] { return (row = s.menuItem(text)).has_value(); }, 2000)) {
+            if (!s.tryFor([&] { return (row = s.menuItem(text)).has_value(); }, 10000)) {
                 s.key(QStringLiteral("Escape"));
                 break;
             }
@@ -803,7 +804,7 @@ TEST_F(JourneySweep, WelcomeAndEmptyProject) {
         if (!s.widget(QStringLiteral("createButton"))) {
             ASSERT_NO_FATAL_FAILURE(closeExtraWindows());
             s.key(QStringLiteral("ctrl+q"));
-            if (!s.waitEditorEnded(20000)) {
+            if (!s.waitEditorEnded(zvtest::kHangMs)) {
                 s.killEditor();
             }
         }

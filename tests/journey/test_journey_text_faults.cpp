@@ -186,7 +186,7 @@ TEST_F(Journey, RecognitionFirstThingAfterALaunchMakesReadableSubtitles) {
     if (s.editorRunning()) {
         ASSERT_NO_FATAL_FAILURE(closeOtherWindows());
         s.key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(s.waitEditorEnded(20000)) << "Ctrl+Q did not end the editor";
+        ASSERT_TRUE(s.waitEditorEnded(zvtest::kHangMs)) << "Ctrl+Q did not end the editor";
     }
     ASSERT_NO_FATAL_FAILURE(newProjectFromWelcome());
     ASSERT_NO_FATAL_FAILURE(importAndDropOnMainTrack(clip));

@@ -168,7 +168,7 @@ TEST_F(JourneyTextPage, TheAnimationGridHasItsColumnsAfterALaunchWithAProjectFil
     ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
     ASSERT_TRUE(s.waitFor([&] { return QFileInfo(path).size() > 0; })) << "Save As wrote nothing";
     s.key(QStringLiteral("ctrl+q"));
-    ASSERT_TRUE(s.waitEditorEnded(20000)) << "Ctrl+Q did not end the editor";
+    ASSERT_TRUE(s.waitEditorEnded(zvtest::kHangMs)) << "Ctrl+Q did not end the editor";
     s.startEditor({path});
     ASSERT_TRUE(s.waitFor([&] { return !cellsOn(s, QStringLiteral("row0")).isEmpty(); }, 30000))
         << "the project did not open";

@@ -1,6 +1,7 @@
 // The project archive sheet: a run to the finished state and its links, cancel, a failed archive,
 // the customer-service address from the settings.
 #include "kit/ZVArchiveProgressWindowController.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include "data/ZVLanguageManager.h"
@@ -171,10 +172,10 @@ TEST(ZVArchiveProgress, CancelClosesAtOnceAndTheRunLeavesNothing) {
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_TRUE(s.pm.isCancelArchive());
     // The run stops at its next look at the flag and removes its work folder.
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return listing(out) == before; }, 20000))
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return listing(out) == before; }, zvtest::kHangMs))
         << listing(out).join(' ').toStdString();
     EXPECT_TRUE(
-        zv::Dispatch::runMainLoopUntil([&] { return panel->result().status == ZVArchiveResult::Cancelled; }, 20000));
+        zv::Dispatch::runMainLoopUntil([&] { return panel->result().status == ZVArchiveResult::Cancelled; }, zvtest::kHangMs));
     EXPECT_TRUE(s.pm.isProjectChanged());
 }
 

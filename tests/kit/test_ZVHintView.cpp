@@ -4,8 +4,8 @@
 #include "kit/ZVTextMeasure.h"
 #include "kit/ZVTitleMoreView.h"
 #include "support/hang_bound.h"
+#include "support/loop_mark.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -25,26 +25,29 @@ TEST(ZVHintViewTest, ToastLivesThreeSeconds) {
     view.resize(600, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QElapsedTimer clock;
-    clock.start();
-    QPointer<ZVHintView> first = ZVHintView::showHint("Saved", &view);
-    QPointer<ZVHintView> second = ZVHintView::showHint(QString(), &view);
+    // Marks on the loop's own timeline either side of the toasts' life: the first is set before the
+    // toasts and falls due before them, the second after them and falls due well after; timers fire
+    // in that order however late a busy machine runs the loop.
+    QPointer<ZVHintView> first, second;
+    const auto shown = [](const QPointer<ZVHintView>& hint) { return hint && hint->isVisible(); };
+    bool shownAtFirstMark = false;
+    zvtest::LoopMark beforeTheEnd(ZVHintView::kLifeMs * 9 / 10, [&] { shownAtFirstMark = shown(first) && shown(second); });
+    first = ZVHintView::showHint("Saved", &view);
+    second = ZVHintView::showHint(QString(), &view);
     ASSERT_TRUE(first && second);
+    bool goneAtSecondMark = false;
+    zvtest::LoopMark wellAfter(ZVHintView::kLifeMs + 1500, [&] { goneAtSecondMark = !shown(first) && !shown(second); });
     const double w = ZVTextMeasure::singleLineSize("Saved", 15, 20).width();
     EXPECT_EQ(first->geometry(), ZVHintView::hintFrame(600, w).toRect());
     EXPECT_EQ(first->hintLabel()->stringValue(), "Saved");
     EXPECT_EQ(second->geometry(), QRect(280, 40, 40, 40));
     EXPECT_FALSE(first->grab().isNull());
 
-    // Each toast goes by itself; record when, so a busy machine cannot make the check flaky.
-    qint64 firstGone = -1;
-    qint64 secondGone = -1;
-    QObject::connect(first, &QObject::destroyed, [&] { firstGone = clock.elapsed(); });
-    QObject::connect(second, &QObject::destroyed, [&] { secondGone = clock.elapsed(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return firstGone >= 0 && secondGone >= 0; }, zvtest::kHangMs));
-    EXPECT_GE(firstGone, ZVHintView::kLifeMs);
-    EXPECT_GE(secondGone, ZVHintView::kLifeMs);
-    EXPECT_LT(firstGone, ZVHintView::kLifeMs + 1500);
+    ASSERT_TRUE(beforeTheEnd.waitReached());
+    EXPECT_TRUE(shownAtFirstMark) << "a toast went before its life was over";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first && !second; }, zvtest::kHangMs)) << "a toast stayed";
+    ASSERT_TRUE(wellAfter.waitReached());
+    EXPECT_TRUE(goneAtSecondMark);
 }
 
 TEST(ZVHintViewTest, ToastWhoseViewGoesFirstLeavesQuietly) {

@@ -1,5 +1,6 @@
 // The project open dialog: progress display, finishing by itself, cancel, language change.
 #include "kit/ZVOpenProgressWindowController.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include "data/ZVLanguageManager.h"
@@ -115,7 +116,7 @@ TEST(ZVOpenProgress, CancelEndsTheDialogAtOnceAndCompletesLater) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(pm.isCancelOpen());
     // The rebuild goes on without building clips, then still reports completion.
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return recorder.events.size() == 2; }, 20000));
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return recorder.events.size() == 2; }, zvtest::kHangMs));
     EXPECT_EQ(recorder.events, (QStringList{QStringLiteral("canceled"), QStringLiteral("completed")}));
     EXPECT_TRUE(pm.materialArrayDic().value(QStringLiteral("0")).empty());
     EXPECT_TRUE(pm.projectFile().isEmpty()); // the partial timeline never saves over the file
@@ -155,7 +156,7 @@ TEST(ZVOpenProgress, ClosingTheWindowEndsTheLoopButNotTheRebuild) {
     EXPECT_EQ(d.window.runModal(), QDialog::Rejected);
     watcher.stop();
     EXPECT_TRUE(d.recorder.events.isEmpty());
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !d.recorder.events.isEmpty(); }, 20000));
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !d.recorder.events.isEmpty(); }, zvtest::kHangMs));
     EXPECT_EQ(d.recorder.events, QStringList{QStringLiteral("completed")});
     EXPECT_FALSE(d.pm.isCancelOpen());
     EXPECT_EQ(d.pm.materialArrayDic().value(QStringLiteral("0")).size(), 150u);

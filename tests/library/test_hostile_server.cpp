@@ -9,6 +9,7 @@
 #include "library/NetManager.h"
 #include "library/SourceMaterialItem.h"
 #include "support/file_size_limit.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <httplib.h>
@@ -196,7 +197,7 @@ Outcome request(const QString& url) {
             ++o.calls;
             o.message = message;
         });
-    EXPECT_TRUE(QTest::qWaitFor([&o] { return o.calls > 0; }, 20000)) << url.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&o] { return o.calls > 0; }, zvtest::kHangMs)) << url.toStdString();
     return o;
 }
 
@@ -212,7 +213,7 @@ Fetched download(const QString& url, const QString& folder, const QString& name,
                                 f.result = r;
                             }),
                             cap);
-    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.calls > 0; }, 20000)) << url.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.calls > 0; }, zvtest::kHangMs)) << url.toStdString();
     return f;
 }
 
@@ -350,7 +351,7 @@ TEST_F(Hostile, ATileThumbnailWithoutEndIsCutOffAtItsCap) {
     remote->file_thumb = address + "/files/endless.png";
     tile.setItemModel(remote);
     TurnWatch turns; // from here the transfer runs while the main loop turns
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noiseEnded > ended; }, 20000)) << "the client never let go";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noiseEnded > ended; }, zvtest::kHangMs)) << "the client never let go";
     EXPECT_LT(residentBytes() - before, growthLimit());
     EXPECT_LT(turns.longestMs(), 100) << "the main thread held the reply";
     const QString kept = ZVFileManager::sharedManager().readMaterialItemImage(remote->itemKey(), remote->categoryName);

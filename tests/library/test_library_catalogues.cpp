@@ -17,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
@@ -282,7 +283,7 @@ protected:
         v->setRequests(r);
         v->setMaterialType(LibraryMaterialMusic);
         SourceMusicView* raw = v.get();
-        EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([raw] { return !raw->isLoading(); }, 10000));
+        EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([raw] { return !raw->isLoading(); }, zvtest::kHangMs));
         return v;
     }
 
@@ -361,7 +362,7 @@ TEST_F(MusicCatalogue, CachedListsFollowTheServerToItsNewAddress) {
                                 done = true;
                                 ok = success;
                             });
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return done; }, 10000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return done; }, zvtest::kHangMs));
     EXPECT_TRUE(ok) << "a download from the cached list reaches the server of now";
 }
 

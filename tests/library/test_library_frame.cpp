@@ -19,6 +19,7 @@
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "library_test_support.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "timeline/timeline_test_support.h"
 
@@ -139,7 +140,7 @@ TEST_F(LibraryFrame, EveryTabWithContent) {
     v.show();
     std::printf("library frame built with every catalogue in %lld ms\n", static_cast<long long>(buildMs));
     RecordProperty("build_ms", static_cast<int>(buildMs));
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return musicLoaded(v); }, 10000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return musicLoaded(v); }, zvtest::kHangMs));
 
     for (int tab = 1; tab <= 6; ++tab) {
         EXPECT_GT(v.tabView()->materialView(tab)->dataSourceArray().size(), 0u) << tab;
@@ -177,7 +178,7 @@ TEST_F(LibraryFrame, StickerAndMusicFromTheCataloguesLandOnTheTimeline) {
     SourceMainView v;
     v.resize(560, 640);
     v.show();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return musicLoaded(v); }, 10000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return musicLoaded(v); }, zvtest::kHangMs));
 
     // What the timeline panel does with "sourceItemAdd": a clip of the item's file, of the kind sent.
     tltest::TimelineFixture timeline;

@@ -15,6 +15,7 @@
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "served_packages.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -658,7 +659,7 @@ TEST_F(LibraryTile, RightClickMenuOpensBeforeTheProbeWhichLandsLater) {
     tile.setMaterialModel(first);
     press(&tile, QPoint(20, 20), Qt::RightButton);
     ASSERT_EQ(delegate.updatesAtRightClick, std::vector<size_t>{0}) << "the menu waited for the probe";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.updated.empty(); }, 10000)) << "the probe never landed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.updated.empty(); }, zvtest::kHangMs)) << "the probe never landed";
     EXPECT_NEAR(delegate.updated[0]->mediaTotalTime(), 2.0, 0.1);
     EXPECT_EQ(delegate.updated[0]->materialType(), MaterialTypeVideo);
     EXPECT_EQ(tile.materialModel(), delegate.updated[0]);
@@ -671,7 +672,7 @@ TEST_F(LibraryTile, RightClickMenuOpensBeforeTheProbeWhichLandsLater) {
     const ZVTrackMaterialModelPtr shown = unprobed();
     tile.setMaterialModel(shown);
     press(&tile, QPoint(20, 20), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tile.materialModel() != shown; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile.materialModel() != shown; }, zvtest::kHangMs));
     QTest::qWait(100); // the stale probe, had it been taken, lands by now too
     EXPECT_EQ(delegate.updated.size(), 1u);
     EXPECT_EQ(stale->mediaTotalTime(), 0.0);
@@ -686,7 +687,7 @@ TEST_F(LibraryTile, ALateThumbnailDoesNotLandOnAReusedTile) {
     tile.setItemModel(star); // reused before the fetch ends
     const QImage shown = tile.materialImage().toImage();
     const QString cached = ZVFileManager::sharedManager().netMaterialPath() + "/sticker/remote_thumb/thumb.png";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(cached); }, 10000)) << "the fetch still completes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(cached); }, zvtest::kHangMs)) << "the fetch still completes";
     QTest::qWait(50);
     EXPECT_EQ(tile.materialImage().toImage(), shown);
 
@@ -694,7 +695,7 @@ TEST_F(LibraryTile, ALateThumbnailDoesNotLandOnAReusedTile) {
     SourceMaterialItem other;
     QDir(ZVFileManager::sharedManager().netMaterialPath() + "/sticker/remote_thumb").removeRecursively();
     other.setItemModel(remote);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.materialImage().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.materialImage().isNull(); }, zvtest::kHangMs));
     EXPECT_EQ(other.materialImage().toImage().pixelColor(5, 5), QColor(Qt::red));
 }
 

@@ -2,12 +2,12 @@
 // are not regular files, damaged property lists.
 #include "platform/Paths.h"
 #include "platform/Plist.h"
+#include "support/fifo_rescue.h"
 #include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -224,8 +224,7 @@ TEST(RegularFiles, DevicesFifosFoldersAndOversizedFilesAreRefusedWithoutBlocking
                             {big, "larger than"},
                             {q(dir.file("missing.zvp")), "No such file"},
                             {QString(), "no file"}};
-    QElapsedTimer clock;
-    clock.start();
+    zvtest::FifoRescue rescue(fifo.toStdString());
     for (const Case& c : refused) {
         QByteArray data;
         QString why;
@@ -233,7 +232,7 @@ TEST(RegularFiles, DevicesFifosFoldersAndOversizedFilesAreRefusedWithoutBlocking
         EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.path.toStdString() << ": " << why.toStdString();
         EXPECT_TRUE(data.isEmpty());
     }
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(rescue.letGo()) << "the fifo was opened and blocked the read";
     for (const QString& path : {good, goodLink}) {
         QByteArray data;
         EXPECT_TRUE(readRegularFile(path, 1024, &data));

@@ -1,5 +1,6 @@
 #include "platform/Dispatch.h"
 #include "platform/HeapTrim.h"
+#include "support/hang_bound.h"
 #include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,6 @@ TEST(HeapTrim, StartedItTrimsOnItsInterval) {
     zv::HeapTrim::start(100);
     const std::vector<void*> kept = fragmentedHeap();
     const double before = zvtest::residentMb();
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return zvtest::residentMb() < before - 120; }, 20000));
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return zvtest::residentMb() < before - 120; }, zvtest::kHangMs));
     release(kept);
 }

@@ -1,5 +1,6 @@
 #include "platform/Dispatch.h"
 #include "platform/MainTurnWatchdog.h"
+#include "support/hang_bound.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -31,6 +32,13 @@ void spinWaitingLoop(int ms) {
     loop.exec();
 }
 
+// Runs the loop until the work under test has run (however late a busy machine runs it), then lets
+// it wait once: the turn that ran the work is over.
+void runUntilRanThenWait(const bool& ran) {
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return ran; }, zvtest::kHangMs));
+    spinWaitingLoop(50);
+}
+
 } // namespace
 
 TEST(MainTurnWatchdog, RecordsOnlyTurnsOverTheLimitWithWhatRan) {
@@ -40,24 +48,38 @@ TEST(MainTurnWatchdog, RecordsOnlyTurnsOverTheLimitWithWhatRan) {
     for (bool waiting : {true, false}) {
         SCOPED_TRACE(waiting ? "a loop that waits" : "a loop run by hand");
         W::clear();
-        bool ran = false;
+        bool ran = false, lastRan = false;
+        qint64 slowTook = -1;
+        QEventLoop loop;
         zv::Dispatch::main([] { busy(5); });
         zv::Dispatch::after(20, [&] {
-            W::Label label("slow task");
-            busy(90);
+            QElapsedTimer took;
+            took.start();
+            {
+                W::Label label("slow task");
+                busy(90);
+            }
             ran = true;
+            slowTook = took.elapsed();
+            // The next task comes a long wait later: a turn that went on over the wait would be
+            // longer than the task by that much, however a busy machine stretches the task.
+            zv::Dispatch::after(1000, [&] {
+                busy(5);
+                lastRan = true;
+                loop.quit();
+            });
         });
-        zv::Dispatch::after(150, [] { busy(5); });
         if (waiting) {
-            spinWaitingLoop(300);
+            QTimer::singleShot(zvtest::kHangMs, &loop, &QEventLoop::quit);
+            loop.exec();
         } else {
-            zv::Dispatch::runMainLoopUntil([] { return false; }, 300);
+            zv::Dispatch::runMainLoopUntil([&] { return lastRan; }, zvtest::kHangMs);
         }
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(ran && lastRan);
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), 1u);
         EXPECT_GE(turns[0].ms, 85);
-        EXPECT_LT(turns[0].ms, 250) << "the turn must end when the loop goes back to waiting";
+        EXPECT_LT(turns[0].ms, slowTook + 1000) << "the turn must end when the loop goes back to waiting";
         EXPECT_TRUE(turns[0].what.contains(QStringLiteral("slow task"))) << turns[0].what.toStdString();
         EXPECT_TRUE(turns[0].what.contains(QStringLiteral("Timer"))) << turns[0].what.toStdString();
         EXPECT_GE(W::longestTurnMs(), 85);
@@ -98,7 +120,7 @@ TEST(MainTurnWatchdog, TellsProcessorTimeFromWaiting) {
             sink = sink + 1;
         }
     });
-    zv::Dispatch::runMainLoopUntil([&] { return W::longTurns().size() >= 2; }, 20000);
+    zv::Dispatch::runMainLoopUntil([&] { return W::longTurns().size() >= 2; }, zvtest::kHangMs);
     const std::vector<W::LongTurn> turns = W::longTurns();
     W::install(0);
     ASSERT_GE(turns.size(), 2u);
@@ -141,6 +163,7 @@ TEST(MainTurnWatchdog, CountsTheTurnsPageFaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "work " << c.workPages << " pages, tool " << c.toolPages << " pages");
         W::clear();
+        bool ran = false;
         zv::Dispatch::after(5, [&] {
             {
                 W::Unwatched tool;
@@ -148,8 +171,9 @@ TEST(MainTurnWatchdog, CountsTheTurnsPageFaults) {
             }
             touchFreshPages(c.workPages);
             busy(70);
+            ran = true;
         });
-        spinWaitingLoop(300);
+        runUntilRanThenWait(ran);
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), 1u);
         if (c.workPages > 0) {
@@ -169,6 +193,7 @@ public:
     QObject* inner = nullptr;
     int ownMs = 0;
     int nestedMs = 0;
+    bool ran = false;
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) {
             return QObject::event(e);
@@ -176,6 +201,7 @@ public:
         QEvent nested(QEvent::Type(QEvent::User + 1));
         QCoreApplication::sendEvent(inner, &nested);
         busy(ownMs);
+        ran = true;
         return true;
     }
 };
@@ -183,9 +209,11 @@ public:
 class Sleeper : public QObject {
 public:
     int ms = 0;
+    bool ran = false;
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User + 1) {
             busy(ms);
+            ran = true;
             return true;
         }
         return QObject::event(e);
@@ -213,7 +241,7 @@ TEST(MainTurnWatchdog, ChargesEachEventOnlyItsOwnTime) {
         outer.ownMs = c.outerMs;
         W::clear();
         QCoreApplication::postEvent(&outer, new QEvent(QEvent::User));
-        spinWaitingLoop(200);
+        runUntilRanThenWait(outer.ran);
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), 1u);
         EXPECT_TRUE(turns[0].what.contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.blamed))))
@@ -225,15 +253,27 @@ TEST(MainTurnWatchdog, ChargesEachEventOnlyItsOwnTime) {
 // A task handed to the main thread is named by the function that handed it over, guarded or not.
 TEST(MainTurnWatchdog, NamesADispatchedTaskByWhereItCameFrom) {
     QObject guard;
+    bool ran = false;
     const std::vector<std::function<void()>> dispatches = {
-        [] { zv::Dispatch::main([] { busy(80); }); },
-        [&] { zv::Dispatch::after(5, &guard, [] { busy(80); }); },
+        [&] {
+            zv::Dispatch::main([&] {
+                busy(80);
+                ran = true;
+            });
+        },
+        [&] {
+            zv::Dispatch::after(5, &guard, [&] {
+                busy(80);
+                ran = true;
+            });
+        },
     };
     W::install(50);
     for (const auto& dispatch : dispatches) {
         W::clear();
+        ran = false;
         dispatch();
-        spinWaitingLoop(200);
+        runUntilRanThenWait(ran);
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), 1u);
         EXPECT_TRUE(turns[0].what.contains(QStringLiteral("[task MainTurnWatchdog_NamesADispatchedTask")))
@@ -273,9 +313,7 @@ TEST(MainTurnWatchdog, NamesAnUnnamedReceiverByItsOwnerAndLeavesUnwatchedWorkOut
             QCoreApplication::sendEvent(&inner, &e);
             ran = true;
         });
-        zv::Dispatch::runMainLoopUntil([&] { return ran; }, 60000);
-        ASSERT_TRUE(ran);
-        spinWaitingLoop(50); // the loop waits again: the turn is over
+        runUntilRanThenWait(ran);
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), c.recorded ? 1u : 0u);
         if (c.recorded) {
@@ -316,7 +354,7 @@ TEST(MainTurnWatchdog, WorkOutsideEventsIsNamedAsSuchWhenItHoldsTheTurn) {
         });
         W::clear();
         zv::Dispatch::after(20, [&] { armed = true; });
-        spinWaitingLoop(300);
+        runUntilRanThenWait(event.ran);
         QObject::disconnect(wake);
         const std::vector<W::LongTurn> turns = W::longTurns();
         ASSERT_EQ(turns.size(), 1u);
@@ -340,7 +378,7 @@ TEST(MainTurnWatchdog, ReportsWhatTheApplicationSaysAnEventRuns) {
     event.ms = 80;
     W::clear();
     QCoreApplication::postEvent(&event, new QEvent(QEvent::Type(QEvent::User + 1)));
-    spinWaitingLoop(200);
+    runUntilRanThenWait(event.ran);
     const std::vector<W::LongTurn> turns = W::longTurns();
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_TRUE(turns[0].what.contains(QStringLiteral("\"item\" (command of item)"))) << turns[0].what.toStdString();

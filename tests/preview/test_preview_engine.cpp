@@ -202,7 +202,7 @@ TEST_F(PreviewEngine, TheFinishCallbackNeverReachesAGoneOwner) {
     ASSERT_TRUE(zv::preview::setPlayFinishCallback(vv, owner, [&] { ++heard; }));
     EXPECT_EQ(zv::preview::playFinishRegistrations(), 1);
     zv::preview::pauseAndSeek(vv, 0.8);
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEGetCurrentPlaybackTime(vv) == 800'000; }, 4000));
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return rdVEGetCurrentPlaybackTime(vv) == 800'000; }, zvtest::kHangMs));
     zv::preview::resumeFromPause(vv, 1.6);
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return heard == 1; }, zvtest::kHangMs));
 

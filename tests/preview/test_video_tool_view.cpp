@@ -372,7 +372,7 @@ TEST_F(ToolViewPlayback, TwoSecondsOfTheTimelinePlayAndTheClockFollows) {
     bar->setTrackVirualVideo(&timeline(), 0, 4.0);
     bar->playPauseAction();
     // a loaded machine may take a while to start the engine: time the bar from its first move
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->seekTime() > 0; }, 15000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->seekTime() > 0; }, zvtest::kHangMs));
     const double start = bar->seekTime();
     const int framesBefore = view->frameCount();
     ticks.times.clear();
@@ -392,7 +392,7 @@ TEST_F(ToolViewPlayback, TwoSecondsOfTheTimelinePlayAndTheClockFollows) {
 
     // played to the end the timeline stays there
     bar->playPauseAction();
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->trackPlayState() == -1; }, 15000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return bar->trackPlayState() == -1; }, zvtest::kHangMs));
     EXPECT_DOUBLE_EQ(bar->seekTime(), 4.0);
 
     bar->stopAction();

@@ -1,6 +1,7 @@
 // Recognition on the timeline: languages and tracks, time mapping, clearing subtitles, and a real
 // recording placed as a clip that comes back as subtitle clips at its time.
 #include "speech/ZVASRRun.h"
+#include "support/hang_bound.h"
 
 #include "timeline/timeline_test_support.h"
 
@@ -279,7 +280,7 @@ TEST_F(ASRRunOnTimeline, ALanguageWithoutModelIsRefusedAndAddsNothing) {
     ZVTrackMaterialModelPtr voice =
         tltest::clip(MaterialTypeVoice, 2.0, QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw"));
     run->start(ASRLanguageTypeKo, nullptr, {voice});
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return added >= 0; }, 30000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return added >= 0; }, zvtest::kHangMs));
     EXPECT_EQ(added, 0);
     EXPECT_TRUE(message.contains(QLatin1String("pocketsphinx"))) << message.toStdString();
     EXPECT_TRUE(cellsOfKinds({MaterialTypeSpeechSubtitle}).empty());

@@ -13,6 +13,7 @@
 #include "speech/ZVTTSMusicLocalView.h"
 #include "speech/ZVTTSRun.h"
 #include "support/file_size_limit.h"
+#include "support/hang_bound.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "timeline/timeline_test_support.h"
 
@@ -127,7 +128,7 @@ std::vector<Reader> readers() {
          [path = files.ttsLocalMusicPath()] {
              {
                  ZVTTSMusicLocalView panel(nullptr, path);
-                 ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !panel.isLoading(); }, 20000));
+                 ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !panel.isLoading(); }, zvtest::kHangMs));
                  panel.openFile(QStringLiteral("/m/new"));
              } // written as the panel goes
              ZVTTSMusicLocalView::waitForWrites();
@@ -398,7 +399,7 @@ TEST_F(FullDisk, AMusicListChangeThatCannotBeSavedIsTold) {
         ZVTTSMusicLocalView panel(nullptr, path);
         panel.resize(864, 511);
         panel.show();
-        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !panel.isLoading(); }, 20000));
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !panel.isLoading(); }, zvtest::kHangMs));
         ASSERT_EQ(panel.visibleCells().size(), 2u);
         panel.musicLocalCellDeletedMusic(panel.visibleCells()[0], panel.dataSourceArray()[0]);
         ASSERT_EQ(panel.dataSourceArray().size(), 1u);

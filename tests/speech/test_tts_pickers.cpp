@@ -24,6 +24,7 @@
 #include "platform/UserDefaults.h"
 #include "speech/ZVTTSManager.h"
 #include "speech/modal_wait.h"
+#include "support/hang_bound.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -582,7 +583,7 @@ TEST_F(TTSLocalMusic, AHundredThousandEntriesLoadWithoutHoldingTheMainThread) {
         const auto cells = view->visibleCells();
         return cells.empty() ? QString() : cells.back()->nameLabel()->stringValue();
     };
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return lastShown() == QStringLiteral("added while reading.mp3"); }, 20000))
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return lastShown() == QStringLiteral("added while reading.mp3"); }, zvtest::kHangMs))
         << lastShown().toStdString();
     stopWatching.dismiss();
     expectNoTurnOver50msOnTheProcessor();
@@ -623,12 +624,12 @@ TEST_F(TTSLocalMusic, ClosingThePickerWithAHundredThousandEntriesDoesNotHoldTheM
     auto stopWatching = qScopeGuard([] { W::install(0); });
     for (int close = 0; close < 3; ++close) {
         zv::Dispatch::main([&] { window.hide(); });
-        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !window.isVisible(); }, 10000));
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return !window.isVisible(); }, zvtest::kHangMs));
         if (close == 1) {
             local->dataSourceArray()[7]->volume = 0.4; // as the speech window sets it between closes
         }
         zv::Dispatch::main([&] { window.show(); });
-        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return window.isVisible(); }, 10000));
+        ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return window.isVisible(); }, zvtest::kHangMs));
     }
     ZVTTSMusicLocalView::waitForWrites();
     QCoreApplication::processEvents();
@@ -814,13 +815,13 @@ TEST_F(TTSMusicPicker, TheMusicServersCatalogueIsShownAndAuditionedOverTheNetwor
         ZVTTSMusicWindowController window(nullptr, listPath);
         ZVTTSMusicViewController* picker = window.viewController();
         window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->toolTitleArray().size() > 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->toolTitleArray().size() > 1; }, zvtest::kHangMs));
         EXPECT_TRUE(picker->toolTitleArray().contains(QStringLiteral("Calm")));
         ASSERT_GE(picker->visibleItems().size(), 2u);
         ZVTTSMusicCollectionItem* card = picker->visibleItems()[1];
         EXPECT_TRUE(card->musicModel()->url.startsWith(address));
         click(card->auditionButton());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tap.size() > 44100; }, 10000)) << "nothing heard from the server";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tap.size() > 44100; }, zvtest::kHangMs)) << "nothing heard from the server";
         EXPECT_GT(rms(tap.take()), 100);
         window.hide();
     }
@@ -830,7 +831,7 @@ TEST_F(TTSMusicPicker, TheMusicServersCatalogueIsShownAndAuditionedOverTheNetwor
         ZVTTSMusicWindowController window(nullptr, listPath);
         window.show();
         ZVTTSMusicViewController* picker = window.viewController();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->catalogueMessage().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->catalogueMessage().isEmpty(); }, zvtest::kHangMs));
         EXPECT_EQ(picker->visibleItems().size(), 1u);
         window.hide();
     }

@@ -167,7 +167,7 @@ TEST_F(TTSRunOnTimeline, RequestBecomesAVoiceClipAtItsStart) {
     auto* run = new ZVTTSRun(content.get());
     run->setFinishedHandler([&](const QString& p) { result = p; });
     run->start(speak, std::nullopt, 12.5); // returns once its sheet closed
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return result != QStringLiteral("unset"); }, 30000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return result != QStringLiteral("unset"); }, zvtest::kHangMs));
     ASSERT_FALSE(result.isEmpty());
     EXPECT_TRUE(result.endsWith(QStringLiteral(".mp3")));
 
@@ -204,7 +204,7 @@ TEST_F(TTSRunOnTimeline, NothingSpeakableAddsNoClipAndClosesTheSheet) {
     auto* run = new ZVTTSRun(content.get());
     run->setFinishedHandler([&](const QString& p) { result = p; });
     run->start(speak, std::nullopt, 3);
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return result != QStringLiteral("unset"); }, 30000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return result != QStringLiteral("unset"); }, zvtest::kHangMs));
     EXPECT_EQ(result, QString());
     for (const auto& cells : *content->materialViewDic()) {
         for (ZVTrackMaterialView* cell : cells) {

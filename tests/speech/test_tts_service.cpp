@@ -205,7 +205,7 @@ TEST(TTSAudition, NotificationsInOrderWithTheSpeakingView) {
     EXPECT_EQ(rec.names[2], "TTSDidStartSpeechNotification");
 
     ASSERT_TRUE(
-        zv::Dispatch::runMainLoopUntil([&] { return rec.names.back() == "TTSDidFinishSpeechNotification"; }, 20000));
+        zv::Dispatch::runMainLoopUntil([&] { return rec.names.back() == "TTSDidFinishSpeechNotification"; }, zvtest::kHangMs));
     EXPECT_FALSE(manager.isSpeaking());
     // Every word was announced once, as UTF-16 ranges of the text, in order.
     std::vector<QString> words;

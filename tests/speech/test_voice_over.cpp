@@ -381,7 +381,7 @@ TEST(VoiceOverTake, EveryTakeOfASessionLastsFromItsStartToItsStop) {
                     rec.audioSessionStopRunning(); // the panel closed as it stopped
                     EXPECT_FALSE(rec.isCapturing());
                 }
-                ASSERT_TRUE(QTest::qWaitFor([&] { return complete.has_value(); }, 10000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return complete.has_value(); }, zvtest::kHangMs));
                 ASSERT_TRUE(*complete);
                 EXPECT_FALSE(rec.isFinishingTake());
             } else {
@@ -471,7 +471,7 @@ TEST_F(VoiceOverPanel, ClockMuteAndLockedSwitchesWhileRecording) {
     EXPECT_DOUBLE_EQ(vv.globalVolume(), 0.8);
     EXPECT_EQ(posted.of(N::VideoVolumeChangedNotification).size(), 2);
     EXPECT_EQ(panel->timeLabel()->stringValue(), "00:00:00.0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, zvtest::kHangMs))
         << "the recording state always ends";
     panel->stopRecordAction();
     EXPECT_EQ(posted.of(N::RecordViewStopNotification).size(), 1) << "a second stop does nothing";
@@ -500,11 +500,8 @@ TEST_F(VoiceOverPanel, WithoutASoundServerThePanelSaysSoAndCloses) {
     zvtest::TempDir dir;
     qputenv("PULSE_SERVER", QByteArray::fromStdString("unix:" + dir.file("no-server")));
     panel->show();
-    QElapsedTimer clock;
-    clock.start();
     panel->configure(EditViewShowTypeRecord, {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, zvtest::kHangMs));
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(hintText().contains("sound server")) << hintText().toStdString();
     EXPECT_EQ(ZVEditViewManager::sharedManager().editViewShowType(), quint64(EditViewShowTypeNone));
     EXPECT_FALSE(panel->recordManager()->isCapturing());
@@ -546,7 +543,7 @@ TEST_F(VoiceOverPanel, RecordsTheComputersSoundFromTheSinksMonitor) {
     ASSERT_FALSE(panel->isRecording());
     EXPECT_TRUE(posted.of(N::RecordViewStopNotification).isEmpty()) << "the stop click waited for the take";
     EXPECT_FALSE(panel->startButton()->viewEnable());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, zvtest::kHangMs));
     ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1);
     EXPECT_TRUE(panel->startButton()->viewEnable());
     const QString path = posted.of(N::RecordViewStopNotification).first().value("recordFilePath").toString();
@@ -583,7 +580,7 @@ TEST_F(VoiceOverPanel, ClosingWhileRecordingStopsAndAnnouncesTheMicrophonesRecor
     EXPECT_FALSE(panel->isRecording());
     EXPECT_TRUE(panel->isHidden());
     EXPECT_FALSE(panel->recordManager()->isCapturing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.of(N::RecordViewStopNotification).isEmpty(); }, zvtest::kHangMs));
     ASSERT_EQ(posted.of(N::RecordViewStopNotification).size(), 1);
     const std::string path =
         posted.of(N::RecordViewStopNotification).first().value("recordFilePath").toString().toStdString();

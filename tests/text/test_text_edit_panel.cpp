@@ -536,7 +536,7 @@ TEST_F(TextEditPanel, TheSecondClickPlaysTheClipOpenedByADoubleClick) {
     const auto caps = zvtest::describeVirtualVideo(picture->previewVirualVideo()->hVirualVideo())["captions"];
     ASSERT_EQ(caps.size(), 1u);
     EXPECT_EQ(caps[0]["animation"], 2);
-    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return picture->trackVideoView()->isVisible(); }, 10000))
+    EXPECT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return picture->trackVideoView()->isVisible(); }, zvtest::kHangMs))
         << "the preview did not go back to the timeline";
     EXPECT_EQ(picture->previewVirualVideo(), nullptr);
     QFile::remove(piece->filePath());

@@ -163,9 +163,9 @@ TEST_F(TrackContentView, AutoScrollClampsAndStops) {
     zv::Timer* first = c.autoScrollTimer();
     c.startAutoScroll(0);
     EXPECT_EQ(c.autoScrollTimer(), first);
-    QTest::qWait(140);
-    const double offset = c.scrollOffsetX();
-    EXPECT_GE(offset, 45) << "15 points every 40 ms";
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return c.scrollOffsetX() >= 45; }, zvtest::kHangMs))
+        << "the view does not scroll on while the pointer stays at its edge";
+    const double offset = c.scrollOffsetX(); // 15 points a step
     EXPECT_EQ(std::fmod(offset, 15), 0);
     EXPECT_DOUBLE_EQ(dragged->materialModel()->mediaOriginTime(),
                      ZVTrackGeometry::timeAtPosition(c.scrollView()->width() + offset - 50 - 20, 120));

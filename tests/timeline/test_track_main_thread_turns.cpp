@@ -1,6 +1,7 @@
 // The main thread's budget at 1000 clips: an edit and the autosave it brings, run through the event
 // loop with the watchdog on, never hold the main thread for more than 50 ms in one turn.
 #include "timeline_test_support.h"
+#include "support/hang_bound.h"
 
 #include "data/ZVProjectManager.h"
 #include "data/ZVProjectModel.h"
@@ -245,7 +246,7 @@ TEST_F(TrackMainThreadTurns, AThousandClipLoadRunsInShortTurnsAndANewLoadReplace
     }
     int replacedDone = 0, newDone = 0;
     content->loadCategoryArrayInSlices(rows(), project(1000, picture), [&] { ++replacedDone; });
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return cellCount() > 0; }, 20000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return cellCount() > 0; }, zvtest::kHangMs));
     ASSERT_TRUE(content->isLoading());
     for (const auto& cells : *content->materialViewDic()) {
         for (ZVTrackMaterialView* cell : cells) {
@@ -253,7 +254,7 @@ TEST_F(TrackMainThreadTurns, AThousandClipLoadRunsInShortTurnsAndANewLoadReplace
         }
     }
     content->loadCategoryArrayInSlices(rows(), project(8, picture), [&] { ++newDone; });
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return newDone > 0; }, 20000));
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return newDone > 0; }, zvtest::kHangMs));
     zv::Dispatch::runMainLoopUntil([] { return false; }, 100);
     EXPECT_EQ(replacedDone, 0);
     EXPECT_EQ(newDone, 1);

@@ -2,6 +2,7 @@
 // zoom steps, the slider, the debounced thumbnail redraw, fit-to-width, and the recording cover.
 // Commands go through real clicks on the buttons or the main menu's notifications.
 #include "support/hang_bound.h"
+#include "support/loop_mark.h"
 #include "timelineviews/ZVBottomMainView.h"
 
 #include "data/ZVEditViewManager.h"
@@ -21,7 +22,6 @@
 #include "timeline/ZVTrackUndoManager.h"
 #include "timelineviews/ZVTrackRuler.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -400,28 +400,40 @@ TEST_F(BottomPanel, ZoomStepsAndSlider) {
 
 TEST_F(BottomPanel, ZoomClicksRedrawOnceTheZoomRests) {
     track()->setCanDrawPictures(false);
-    QElapsedTimer clock;
-    // Gaps a clicking hand leaves, the longest just under the rest: no thumbnails in between.
-    const int gaps[] = {0, 100, 250, 60, 250};
-    for (const int gap : gaps) {
-        if (gap) {
-            EXPECT_FALSE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, gap))
-                << "thumbnails asked for while the zoom still moved (gap " << gap << " ms)";
+    // After each click, the pause a clicking hand leaves before the next, the longest just under the
+    // rest. Each pause is a mark on the loop's timeline set before its click, so it falls due before
+    // the rest that click restarts however late a busy machine runs the loop; the next click is made
+    // when it fires. No thumbnails may have been asked for by then. The last rest is over at a mark
+    // set after the last click that falls due well after it (not a fixed wait of 0.8-1 s).
+    const int pauses[] = {100, 250, 60, 250, ZVBottomMainView::kZoomRestMs * 9 / 10};
+    std::vector<std::unique_ptr<zvtest::LoopMark>> marks;
+    std::unique_ptr<zvtest::LoopMark> wellAfter;
+    std::vector<int> drewInPause;
+    bool stepAllowed = false, restingAfterLastClick = false, drewAfter = false;
+    std::function<void(size_t)> clickThenPause = [&](size_t k) {
+        if (k < std::size(pauses)) {
+            marks.push_back(std::make_unique<zvtest::LoopMark>(pauses[k], [&, k] {
+                if (track()->canDrawPictures())
+                    drewInPause.push_back(pauses[k]);
+                if (k + 1 < std::size(pauses))
+                    clickThenPause(k + 1);
+            }));
         }
-        // Started before the click, which restarts the rest: a click slowed down (a sanitizer
-        // build, a loaded machine) must not make the rest look shorter than it is.
-        clock.start();
         click(tool()->amplificationButton());
         // Zoom steps themselves never allow the thumbnails back.
-        EXPECT_FALSE(track()->canDrawPictures());
-    }
-    EXPECT_TRUE(panel->isDelayTimerRunning());
-    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return track()->canDrawPictures(); }, zvtest::kHangMs));
-    const qint64 after = clock.elapsed();
-    // Qt's coarse timers may fire up to 5 % early; the upper bound leaves a busy machine's late
-    // timer room and still fails the old fixed wait of 0.8-1 s.
-    EXPECT_GE(after, ZVBottomMainView::kZoomRestMs * 95 / 100);
-    EXPECT_LE(after, ZVBottomMainView::kZoomRestMs + 300);
+        stepAllowed = stepAllowed || track()->canDrawPictures();
+        if (k + 1 == std::size(pauses)) {
+            restingAfterLastClick = panel->isDelayTimerRunning();
+            wellAfter = std::make_unique<zvtest::LoopMark>(ZVBottomMainView::kZoomRestMs + 300,
+                                                           [&] { drewAfter = track()->canDrawPictures(); });
+        }
+    };
+    clickThenPause(0);
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return wellAfter && wellAfter->reached(); }, zvtest::kHangMs));
+    EXPECT_EQ(drewInPause, std::vector<int>{}) << "thumbnails asked for while the zoom still moved (pauses in ms)";
+    EXPECT_FALSE(stepAllowed);
+    EXPECT_TRUE(restingAfterLastClick);
+    EXPECT_TRUE(drewAfter) << "the thumbnails waited long after the zoom rested";
     EXPECT_FALSE(panel->isDelayTimerRunning());
     // Only one redraw: nothing allows the thumbnails again afterwards.
     track()->setCanDrawPictures(false);
