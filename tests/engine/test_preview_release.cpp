@@ -21,12 +21,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,3 +186,47 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
 }
 
 } // namespace
+
+// A preview released in the middle of building a long timeline opens no further sources: the
+// worker left behind would otherwise go on opening them past the wait at exit, while MLT is torn
+// down around it.
+TEST_F(PreviewRelease, AReleaseAbandonsTheGraphBeingBuilt) {
+    zvtest::VideoSpec spec;
+    spec.width = W;
+    spec.height = H;
+    const std::string red = dir.file("red.mp4");
+    ASSERT_TRUE(zvtest::makeColorVideo(red, spec));
+    constexpr int kFiles = 400; // each its own source
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.push_back(dir.file("clip" + std::to_string(i) + ".mp4"));
+        std::filesystem::copy_file(red, files.back());
+    }
+    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+    ASSERT_NE(vv, nullptr);
+    rdVESetFrameSize(vv, W, H);
+    rdVESetDisplayRatio(vv, float(W) / H);
+    rdVEPreviewInit(vv);
+    auto* view = static_cast<TestView*>(rdVEGetPreview(vv));
+    ASSERT_NE(view, nullptr);
+    zvtest::addFullFrameClip(vv, red, 0, 200'000);
+    ASSERT_TRUE(view->waitFor([](const TestView::Shot&) { return true; })) << "no first picture";
+
+    const int64_t before = rdVEDiagSourcesOpened();
+    for (int i = 0; i < kFiles; ++i)
+        zvtest::addFullFrameClip(vv, files[i], (i + 1) * 200'000, (i + 2) * 200'000);
+    rdVEPreviewRefresh(vv);
+    const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
+    while (rdVEDiagSourcesOpened() == before && Clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(rdVEDiagSourcesOpened(), before) << "the build never began";
+    rdVEClearScenes(vv);
+    rdVEClearCaptions(vv);
+    EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
+    while (rdVEDiagPreviewWorkers() > 0 && Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(rdVEDiagPreviewWorkers(), 0) << "the worker still runs";
+    EXPECT_LT(rdVEDiagSourcesOpened() - before, kFiles) << "the released preview built its whole timeline";
+    rdVEViewDetach(view);
+    delete view;
+}
