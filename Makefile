@@ -73,11 +73,12 @@ test-locale: build
 # clang, every library instrumented for coverage and checked with ASan and UBSan, and run on their
 # seeds for FUZZ_SECONDS in all (the project reader gets a third, the others share the rest).
 # Corpus and working files stay in the build tree.
-# Line tables are all a crash report needs, and cost a fraction of full debug information to build.
+# Line tables are all a crash report needs, and cost a fraction of full debug information to build;
+# -O1, the level libFuzzer's own guide builds with, compiles the instrumented libraries faster than -O2.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_INPUTS  := settings recentList recentCovers catalogueReply localIndex ownMusicList styleList subtitlePiece textTemplate
-FUZZ_FLAGS   := -O2 -g1 -DNDEBUG -fsanitize=fuzzer-no-link,address,undefined
+FUZZ_FLAGS   := -O1 -g1 -DNDEBUG -fsanitize=fuzzer-no-link,address,undefined
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
