@@ -59,7 +59,7 @@ journey-asan: deps
 	   -DZV_BUILD_BENCH=OFF && \
 	 cmake --build $(BUILD_JOURNEY_ASAN) -j $(JOBS) --target journey; rc=$$?; \
 	 echo "sanitized editor build time: $$(( $$(date +%s) - start )) s"; [ $$rc -eq 0 ] || exit $$rc; \
-	 ZV_SANITIZER_RUN=1 ZV_DETECT_LEAKS=0 ZV_MAIN_TURN_LIMIT_MS=600000 bash scripts/test-env.sh \
+	 ZV_SANITIZER_RUN=1 ZV_DETECT_LEAKS=0 ZV_STRICT_STRINGS=0 ZV_MAIN_TURN_LIMIT_MS=600000 bash scripts/test-env.sh \
 	   ctest --test-dir $(BUILD_JOURNEY_ASAN) --output-on-failure -R '^journey_sweep$$'
 
 # The suites that read and write numbers, under a comma-decimal locale that the test main keeps

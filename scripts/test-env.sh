@@ -34,7 +34,11 @@ if [ "${ZV_SANITIZER_RUN:-0}" = 1 ]; then
     leaks="${ZV_DETECT_LEAKS:-1}"
     unwind=""
     [ "$leaks" = 1 ] && unwind=":fast_unwind_on_malloc=0"
-    export ASAN_OPTIONS="detect_leaks=${leaks}${unwind}:abort_on_error=1:strict_string_checks=1"
+    # Strict string checks read a whole string wherever a length is given with it; the X keyboard
+    # library's strndup on an exact-length buffer trips them at every window start, so the
+    # windowed run turns them off (ZV_STRICT_STRINGS=0).
+    strict="${ZV_STRICT_STRINGS:-1}"
+    export ASAN_OPTIONS="detect_leaks=${leaks}${unwind}:abort_on_error=1:strict_string_checks=${strict}"
     export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
