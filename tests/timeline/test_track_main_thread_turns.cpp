@@ -271,7 +271,7 @@ TEST_F(TrackMainThreadTurns, ASlicedLoadLeavesThePlayheadAndTheViewWhereTheFileP
     ASSERT_FALSE(picture.isEmpty());
     const double opening = 30.5;
     bool done = false;
-    content->loadCategoryArrayInSlices(rows(), project(400, picture), [&] { done = true; }, opening);
+    content->loadCategoryArrayInSlices(rows(), project(2000, picture), [&] { done = true; }, opening);
     std::vector<double> times;
     std::set<double> views;
     ASSERT_TRUE(zv::Dispatch::runMainLoopUntil(
@@ -281,7 +281,8 @@ TEST_F(TrackMainThreadTurns, ASlicedLoadLeavesThePlayheadAndTheViewWhereTheFileP
             return done;
         },
         60000));
-    EXPECT_GT(content->loadSliceCount(), 2);
+    // How many turns the load takes depends on the machine's speed; the check needs more than one.
+    EXPECT_GE(content->loadSliceCount(), 2) << "the load was not sliced";
     const auto moved = std::find_if(times.begin(), times.end(), [&](double t) { return t != opening; });
     EXPECT_EQ(moved, times.end()) << "the playhead went to " << *moved << " s during the load";
     EXPECT_EQ(views.size(), 1u) << "the view scrolled during the load";
