@@ -97,6 +97,17 @@ void openGate() {
 }
 
 
+// A vv of the test's size with its preview and view.
+void openPreview(RDVE_HANDLE* vv, TestView** view) {
+    *vv = rdVEVirtualVideoCreate();
+    ASSERT_NE(*vv, nullptr);
+    rdVESetFrameSize(*vv, W, H);
+    rdVESetDisplayRatio(*vv, float(W) / H);
+    rdVEPreviewInit(*vv);
+    *view = static_cast<TestView*>(rdVEGetPreview(*vv));
+    ASSERT_NE(*view, nullptr);
+}
+
 class PreviewRelease : public ::testing::Test {
 protected:
     zvtest::TempDir dir;
@@ -154,13 +165,9 @@ TEST_F(PreviewRelease, ReplacingTheProjectEndsTheWorkerAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-        ASSERT_NE(vv, nullptr);
-        rdVESetFrameSize(vv, W, H);
-        rdVESetDisplayRatio(vv, float(W) / H);
-        rdVEPreviewInit(vv);
-        auto* view = static_cast<TestView*>(rdVEGetPreview(vv));
-        ASSERT_NE(view, nullptr);
+        RDVE_HANDLE vv = nullptr;
+        TestView* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openPreview(&vv, &view));
         for (int i = 0; i < c.clips; ++i)
             zvtest::addFullFrameClip(vv, red, i * 200'000, (i + 1) * 200'000);
         ASSERT_TRUE(view->waitFor([](const TestView::Shot&) { return true; })) << "no first picture";
@@ -202,13 +209,9 @@ TEST_F(PreviewRelease, AReleaseAbandonsTheGraphBeingBuilt) {
         files.push_back(dir.file("clip" + std::to_string(i) + ".mp4"));
         std::filesystem::copy_file(red, files.back());
     }
-    RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-    ASSERT_NE(vv, nullptr);
-    rdVESetFrameSize(vv, W, H);
-    rdVESetDisplayRatio(vv, float(W) / H);
-    rdVEPreviewInit(vv);
-    auto* view = static_cast<TestView*>(rdVEGetPreview(vv));
-    ASSERT_NE(view, nullptr);
+    RDVE_HANDLE vv = nullptr;
+    TestView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPreview(&vv, &view));
     zvtest::addFullFrameClip(vv, red, 0, 200'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot&) { return true; })) << "no first picture";
 
