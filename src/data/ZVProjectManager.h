@@ -100,6 +100,8 @@ public:
     void setIsCancelOpen(bool cancel) { isCancelOpen_.store(cancel); }
     bool isCancelArchive() const { return isCancelArchive_.load(); }
     void setIsCancelArchive(bool cancel) { isCancelArchive_.store(cancel); }
+    // How long a package download may receive nothing before it is given up.
+    void setDownloadStallLimit(int ms) { downloadStallMs_ = ms; }
 
     // Timeline length and playhead in microseconds, set by the timeline before each save.
     qint64 totalTime() const { return totalTime_; }
@@ -275,6 +277,7 @@ private:
     ZVMaterialArrayDic materialArrayDic_;
     std::atomic<bool> isCancelOpen_{false};
     std::atomic<bool> isCancelArchive_{false};
+    int downloadStallMs_ = 30000;
     qint64 totalTime_ = 0;
     qint64 seekTime_ = 0;
     QString lastOpenError_;

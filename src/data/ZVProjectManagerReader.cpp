@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int kDownloadStallMs = 30000;
-
 // The extension of a stored path's last component ("" without one).
 QString storedExtension(const QString& stored) {
     const QString name = stored.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
@@ -421,7 +419,7 @@ bool ZVProjectManager::downPackage(const QString& packageAddress, const QString&
     }
     bool ok = false;
     const QString stored = ZVDownload::downloadFile(
-        escaped, folder, fileName, [this] { return isCancelOpen_.load(); }, kDownloadStallMs, &ok);
+        escaped, folder, fileName, [this] { return isCancelOpen_.load(); }, downloadStallMs_, &ok);
     if (ok && QFileInfo(stored).fileName().contains(QStringLiteral("zip"))) {
         ok = UnpackUtil::unpackPackage(stored).has_value();
     }

@@ -22,7 +22,6 @@
 #include <zip.h>
 
 #include <map>
-#include <thread>
 
 using namespace projtest;
 
@@ -587,6 +586,15 @@ public:
     // Serves each path its own body, and 404 for any other.
     explicit TinyServer(QMap<QByteArray, QByteArray> bodies) : stall_(false), bodies_(std::move(bodies)) {}
     quint16 port() const { return port_.load(); }
+    // Waits until a client's request has arrived.
+    bool waitForRequest(int ms) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (requests_.load() == 0 && clock.elapsed() < ms) {
+            QThread::msleep(5);
+        }
+        return requests_.load() > 0;
+    }
 
 protected:
     void run() override {
@@ -598,7 +606,8 @@ protected:
                 continue;
             }
             QTcpSocket* s = server.nextPendingConnection();
-            s->waitForReadyRead(1000);
+            s->waitForReadyRead(zvtest::kHangMs);
+            ++requests_;
             if (!stall_) {
                 QByteArray body = body_;
                 QByteArray status = "200 OK";
@@ -624,6 +633,7 @@ private:
     bool stall_;
     QMap<QByteArray, QByteArray> bodies_;
     std::atomic<quint16> port_{0};
+    std::atomic<int> requests_{0};
 };
 
 } // namespace
@@ -658,18 +668,22 @@ TEST(ProjectPackages, DownloadUnpacksIntoTheItemFolderAndCanBeCancelled) {
     while (silent.port() == 0) {
         QThread::msleep(5);
     }
-    QElapsedTimer clock;
-    clock.start();
-    std::thread canceller([&pm] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        pm.setIsCancelOpen(true);
+    // The stall limit is set far past the hang bound, so only the cancel can end the wait in time.
+    pm.setDownloadStallLimit(10 * zvtest::kHangMs);
+    std::atomic<bool> silentDone{false};
+    bool silentDownloaded = true;
+    zv::Dispatch::global([&] {
+        silentDownloaded = pm.downPackage(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(silent.port()),
+                                          net() + QStringLiteral("/effect/x/x.png"));
+        silentDone = true;
     });
-    EXPECT_FALSE(pm.downPackage(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(silent.port()),
-                                net() + QStringLiteral("/effect/x/x.png")));
-    canceller.join();
-    // Without the cancel only the download's own 30-second stall limit ends the wait; a cancel is
-    // seen within moments, so this bound tells the two apart however busy the machine is.
-    EXPECT_LT(clock.elapsed(), 25000) << "the wait ran to the stall limit: the cancel was not seen";
+    ASSERT_TRUE(silent.waitForRequest(zvtest::kHangMs)) << "the download never asked the server";
+    pm.setIsCancelOpen(true);
+    ASSERT_TRUE(zv::Dispatch::runMainLoopUntil([&] { return silentDone.load(); }, zvtest::kHangMs))
+        << "the cancel did not end the wait";
+    EXPECT_FALSE(silentDownloaded);
+    EXPECT_FALSE(QFileInfo::exists(net() + QStringLiteral("/effect/x/x.png")));
+    pm.setIsCancelOpen(false);
     silent.requestInterruption();
     silent.wait();
 
