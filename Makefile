@@ -4,7 +4,7 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-asan journey-asan test-locale fuzz clean format install
+.PHONY: all deps configure build run test test-asan test-asan-fuzz journey-asan test-locale fuzz clean format install
 
 all: build
 
@@ -78,12 +78,13 @@ test-locale: build
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_INPUTS  := settings recentList recentCovers catalogueReply localIndex ownMusicList styleList subtitlePiece textTemplate
+FUZZ_TARGETS := fuzz_project_reader fuzz_seed_writer $(addprefix fuzz_,$(FUZZ_INPUTS))
 FUZZ_FLAGS   := -O1 -g1 -DNDEBUG -fsanitize=fuzzer-no-link,address,undefined
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
-	  -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_project_reader fuzz_seed_writer $(addprefix fuzz_,$(FUZZ_INPUTS))
+FUZZ_CONFIG  := CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
+  -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
+# Writes the seed corpus and runs every target on it.
+define fuzz_run
 	rm -rf $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/work && mkdir -p $(BUILD_FUZZ)/corpus/project $(BUILD_FUZZ)/work
 	ZV_FUZZ_ROOT=$(abspath $(BUILD_FUZZ))/work ASAN_OPTIONS=detect_leaks=0 bash scripts/test-env.sh \
 	  $(BUILD_FUZZ)/tests/fuzz/fuzz_seed_writer $(BUILD_FUZZ)/corpus/project
@@ -94,9 +95,25 @@ fuzz: deps
 	    $(BUILD_FUZZ)/tests/fuzz/fuzz_$$input -max_total_time=$$(( $(FUZZ_SECONDS) * 2 / 3 / $(words $(FUZZ_INPUTS)) )) -timeout=10 \
 	      -rss_limit_mb=4096 $(BUILD_FUZZ)/corpus/$$input || exit 1; \
 	  done'
+endef
+fuzz: deps
+	$(FUZZ_CONFIG)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
+	$(fuzz_run)
+
+# The sanitizer suites and the fuzz targets from one instrumented tree, for machines with few cores:
+# the fuzz configuration (clang, -O1, ASan, UBSan and libFuzzer's coverage) with the sanitizer
+# build's suites of SANITIZER_SCOPE, so every library is compiled once for both.
+test-asan-fuzz: deps
+	@start=$$(date +%s); \
+	 $(FUZZ_CONFIG) -DZV_SANITIZE=ON -DZV_SANITIZER_SCOPE=$(SANITIZER_SCOPE) && \
+	 cmake --build $(BUILD_FUZZ) -j $(JOBS); rc=$$?; echo "instrumented build time: $$(( $$(date +%s) - start )) s"; \
+	 [ $$rc -eq 0 ] || exit $$rc
+	ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS)
+	$(fuzz_run)
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
