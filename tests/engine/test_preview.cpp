@@ -194,7 +194,8 @@ TEST_F(Preview, PicturesKeepTheClipsColours) {
     std::string a = colourClip("a.mp4", "0x3080c0", 1), b = colourClip("b.mp4", "0xd0a040", 1);
     addClip(vv, a, 0, 1'000'000);
     addClip(vv, b, 1'000'000, 2'000'000);
-    for (auto [clip, at] : {std::pair{a, 400'000}, std::pair{b, 1'400'000}}) {
+    for (const auto& [clip, seekTo] : {std::pair{a, 400'000}, std::pair{b, 1'400'000}}) {
+        const int at = seekTo;
         rdVEPreviewSeek(vv, at);
         ASSERT_TRUE(view->waitFor([&](const TestView::Shot& s) { return s.pts == at; }));
         zvtest::Rgb want;

@@ -116,7 +116,9 @@ TEST(DispatchGuardDeathTest, RawObjectOffTheMainThreadIsRefused) {
                 messages.append(m);
             }
         });
-    for (const auto& [name, call] : rawGuardCalls()) {
+    for (const auto& guardCall : rawGuardCalls()) {
+        const char* name = guardCall.first;
+        const auto& call = guardCall.second;
         messages.clear();
         bool ran = false;
         callOnWorker([&] { call(gone, &ran); });
@@ -129,7 +131,9 @@ TEST(DispatchGuardDeathTest, RawObjectOffTheMainThreadIsRefused) {
     qInstallMessageHandler(previous);
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const auto& [name, call] : rawGuardCalls()) {
+    for (const auto& guardCall : rawGuardCalls()) {
+        const char* name = guardCall.first;
+        const auto& call = guardCall.second;
         bool ran = false;
         EXPECT_DEATH(callOnWorker([&] { call(gone, &ran); }), "off the main thread") << name;
     }
