@@ -1873,7 +1873,8 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
             }
             for (size_t i : on) {
                 const Caption* cp = caps[i];
-                const auto [f0, len] = spans[i];
+                const int f0 = spans[i].first;
+                const int len = spans[i].second; // named, not bound: the lambdas below capture it
                 char anim[128];
                 snprintf(anim, sizeof anim, ":%d:%lld:%g:%g:%g:%g", cp->motion, (long long)cp->motionUs, cp->rect.left,
                          cp->rect.top, cp->rect.right, cp->rect.bottom);
