@@ -1,7 +1,6 @@
 // "zv_caption" (producer): a caption's picture painted by the application when a frame inside the
 // caption's time asks for it (rdve_caption.h). A project of ten thousand captions keeps no picture
 // on disk and only the latest few in memory.
-#include "effects/fx_image_io.h"
 #include "rdve_caption.h"
 #include "services.h"
 
@@ -40,7 +39,7 @@ std::atomic<int64_t> g_paintings{0};
 
 using Picture = CaptionPicture;
 
-// The latest pictures painted or read, newest first: a caption on screen is made once, not per frame.
+// The latest pictures painted, newest first: a caption on screen is painted once, not per frame.
 constexpr size_t kPicturesKept = 16;
 
 std::mutex& keptMutex() {
@@ -53,11 +52,11 @@ std::list<std::shared_ptr<const Picture>>& kept() {
     return *k;
 }
 
-std::shared_ptr<const Picture> keptPicture(bool file, const std::string& key, int w, int h) {
+std::shared_ptr<const Picture> keptPicture(const std::string& key, int w, int h) {
     std::lock_guard<std::mutex> lock(keptMutex());
     auto& k = kept();
     for (auto it = k.begin(); it != k.end(); ++it) {
-        if ((*it)->file == file && (*it)->key == key && (*it)->w == w && (*it)->h == h) {
+        if ((*it)->key == key && (*it)->w == w && (*it)->h == h) {
             k.splice(k.begin(), k, it);
             return k.front();
         }
@@ -75,7 +74,7 @@ std::shared_ptr<const Picture> keep(std::shared_ptr<const Picture> made) {
 }
 
 std::shared_ptr<const Picture> pictureOf(const std::string& key, int w, int h) {
-    if (auto found = keptPicture(false, key, w, h))
+    if (auto found = keptPicture(key, w, h))
         return found;
     Painter p;
     {
@@ -107,7 +106,7 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     if (!frame)
         return 1;
     mlt_frame_set_position(frame, mlt_producer_position(producer));
-    showCaptionPicture(frame, false, self->key, self->w, self->h);
+    showCaptionPicture(frame, self->key, self->w, self->h);
     *out = frame;
     mlt_producer_prepare_next(producer);
     return 0;
@@ -150,30 +149,14 @@ void* initProducer(mlt_profile, mlt_service_type, const char*, const void* arg) 
 
 } // namespace
 
-std::shared_ptr<const CaptionPicture> captionPicture(bool file, const std::string& key, int w, int h) {
-    if (!file)
-        return pictureOf(key, w, h);
-    if (auto found = keptPicture(true, key, w, h))
-        return found;
-    auto made = std::make_shared<Picture>();
-    made->file = true;
-    made->key = key;
-    made->w = w;
-    made->h = h;
-    // the key is "<path>|<size>|<modification time>"
-    std::string path = key;
-    for (int i = 0; i < 2 && path.rfind('|') != std::string::npos; ++i)
-        path.erase(path.rfind('|'));
-    int dw = w, dh = h;
-    if (!zvfx::loadImageRgba(path, dw, dh, made->rgba) || dw != w || dh != h)
-        return nullptr;
-    return keep(std::move(made));
+std::shared_ptr<const CaptionPicture> captionPicture(const std::string& key, int w, int h) {
+    return pictureOf(key, w, h);
 }
 
 void releasePaintedCaption(const std::string& key) {
     {
         std::lock_guard<std::mutex> lock(keptMutex());
-        kept().remove_if([&](const std::shared_ptr<const Picture>& p) { return !p->file && p->key == key; });
+        kept().remove_if([&](const std::shared_ptr<const Picture>& p) { return p->key == key; });
     }
     Painter p;
     {

@@ -1,10 +1,11 @@
-// "zv_caption_row" (producer): one track of still captions (services.h). A caption made an item of
+// "zv_caption_row" (producer): one track of painted captions (services.h). A caption made an item of
 // its own (a producer through the loader with its normalisers, a cut, a placement filter) cost a
 // hundred kilobytes and more, so ten thousand subtitles held more than a gigabyte. A row holds what
 // each caption is made of and, asked for a frame, gives the picture of the caption at that position
 // with the caption's placement and animation settings on the frame, as the item's filters would.
 // The loader's normalisers, attached once to the row, scale and convert the picture for the
-// compositor as they did for each item, so a caption looks the same either way.
+// compositor as they did for each item, so a caption looks the same either way. A picture file is
+// not shown on a row: its item's picture producer scales it itself, the normalisers differently.
 #include "effects/fx_services.h"
 #include "services.h"
 
@@ -27,7 +28,6 @@ struct Row {
 
 // What a frame needs of its picture: the frame may outlive the row that made it.
 struct Shown {
-    bool file = false;
     std::string picture;
     int w = 0, h = 0;
 };
@@ -39,7 +39,7 @@ void dropShown(void* s) {
 int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height, int) {
     const auto* s =
         static_cast<const Shown*>(mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), "zv.caption.shown", nullptr));
-    const std::shared_ptr<const CaptionPicture> picture = s ? captionPicture(s->file, s->picture, s->w, s->h) : nullptr;
+    const std::shared_ptr<const CaptionPicture> picture = s ? captionPicture(s->picture, s->w, s->h) : nullptr;
     if (!picture)
         return 1;
     const int size = s->w * s->h * 4;
@@ -110,7 +110,7 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
         mlt_producer_prepare_next(producer);
         return 0;
     }
-    showCaptionPicture(frame, e->file, e->picture, e->w, e->h);
+    showCaptionPicture(frame, e->picture, e->w, e->h);
     place(fp, *e);
     if (e->motion > 0 && e->motionUs > 0) {
         mlt_properties_set_int(fp, zvfx::kCaptionMotion, e->motion);
@@ -160,9 +160,9 @@ Row* rowOf(mlt_producer p) {
 
 } // namespace
 
-void showCaptionPicture(mlt_frame frame, bool file, const std::string& picture, int w, int h) {
+void showCaptionPicture(mlt_frame frame, const std::string& picture, int w, int h) {
     mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
-    mlt_properties_set_data(fp, "zv.caption.shown", new Shown{file, picture, w, h}, 0, dropShown, nullptr);
+    mlt_properties_set_data(fp, "zv.caption.shown", new Shown{picture, w, h}, 0, dropShown, nullptr);
     mlt_properties_set_int(fp, "progressive", 1);
     mlt_properties_set_double(fp, "aspect_ratio", 1.0);
     mlt_properties_set_int(fp, "width", w);

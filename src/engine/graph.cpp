@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1486,16 +1485,11 @@ int64_t captionMotionUs(const Caption& cp) {
     return cp.motionUs > 0 ? cp.motionUs : 1000000;
 }
 
-// Whether a row producer can show the caption: a painted one, or a picture file that reads as RGBA
-// at its own size as the picture producer gives it (PNG).
+// Whether a row producer can show the caption: a painted one. A picture file stays an item: its
+// picture producer scales the picture to the box itself, and where the box is smaller than the
+// picture (a subtitle in a small preview) the normalisers scaling it on a row gave other pixels.
 bool servedByRow(const SourceInfo& src) {
-    if (src.service == "zv_caption")
-        return src.width > 0 && src.height > 0;
-    if (!src.isPicture || src.width <= 0 || src.height <= 0 || src.path.size() < 4)
-        return false;
-    std::string ext = src.path.substr(src.path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    return ext == ".png";
+    return src.service == "zv_caption" && src.width > 0 && src.height > 0;
 }
 
 // Plants the captions `on` (indices into `caps` and their frame `spans`, in time order, never
@@ -1511,8 +1505,7 @@ void plantCaptionRow(Ctx& c, Mlt::Tractor& tr, const std::vector<const Caption*>
         e.at = spans[i].first;
         e.len = spans[i].second;
         e.tag = tagOf(cp.self);
-        e.file = cp.src.service != "zv_caption";
-        e.picture = e.file ? sourceKey(cp.src) : cp.paintedKey; // a file written anew is another picture
+        e.picture = cp.paintedKey;
         e.w = cp.src.width;
         e.h = cp.src.height;
         e.left = cp.rect.left;
@@ -1836,9 +1829,9 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
         }
     }
 
-    // ---- captions, by level then add order, packed on tracks: a track of stills is one row
-    // producer whatever the number of its captions; a track that holds a video caption keeps an
-    // item per caption
+    // ---- captions, by level then add order, packed on tracks: a track of painted captions is one
+    // row producer whatever the number of its captions; a track of picture files or videos keeps
+    // an item per caption
     if (opt.withVideo) {
         std::vector<const Caption*> caps;
         for (void* h : vv.captions) {
@@ -1852,8 +1845,8 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
         std::vector<std::pair<int, int>> spans;
         for (const Caption* cp : caps)
             spans.emplace_back(frames(c, cp->startUs), frames(c, cp->endUs) - frames(c, cp->startUs));
-        // stills and video captions on tracks of their own kind, so that one video caption does
-        // not make items of the stills beside it
+        // painted captions and the others on tracks of their own kind, so that one picture file or
+        // video does not make items of the painted captions beside it
         std::vector<int> kinds;
         for (const Caption* cp : caps)
             kinds.push_back(g_captionRows.load() && servedByRow(cp->src) ? 1 : 0);

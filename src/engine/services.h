@@ -56,28 +56,25 @@ void registerVideoProducer(mlt_repository repo);
 void registerCaptionProducer(mlt_repository repo);
 // Tells the painter a painted caption's key is no longer used (its caption is deleted).
 void releasePaintedCaption(const std::string& key);
-// A caption's picture, 8-bit R, G, B, A (not premultiplied), rows top-down: a painted caption's
-// (`file` false: asked of the painter by key) or a picture file's (`key` its path, size and
-// modification time as "<path>|<size>|<time>"; decoded), from the few kept. Null when there is none.
+// A painted caption's picture, 8-bit R, G, B, A (not premultiplied), rows top-down, asked of the
+// painter by key, from the few kept. Null when there is none.
 struct CaptionPicture {
-    bool file = false;
     std::string key;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
 };
-std::shared_ptr<const CaptionPicture> captionPicture(bool file, const std::string& key, int w, int h);
+std::shared_ptr<const CaptionPicture> captionPicture(const std::string& key, int w, int h);
 // Makes `frame` show that picture at its own size, in RGBA, when its image is asked for.
-void showCaptionPicture(mlt_frame frame, bool file, const std::string& picture, int w, int h);
+void showCaptionPicture(mlt_frame frame, const std::string& picture, int w, int h);
 
-// "zv_caption_row" (producer, caption_row.cpp): a whole track of still captions that never overlap,
+// "zv_caption_row" (producer, caption_row.cpp): a whole track of painted captions that never overlap,
 // each frame the picture of the caption at its position with that caption's placement and
 // animation settings on it (what a "zv_place" and a "zv_caption_anim" filter put on an item's
 // frames), and a blank frame between them. A track costs one producer however many captions it shows.
 struct CaptionRowEntry {
     int at = 0, len = 0; // frames on the track
     std::string tag;     // the caption's handle, as items are tagged ("zv.item")
-    bool file = false;   // picture file (`picture` as captionPicture takes it) or painted caption (its key)
-    std::string picture;
+    std::string picture; // the painted caption's key
     int w = 0, h = 0; // the picture's size
     // placement, as zv_composite reads it
     double left = 0, top = 0, right = 1, bottom = 1;

@@ -300,7 +300,7 @@ int64_t graphSourcesOpened();
 int64_t graphItemsMade();
 int64_t graphPlaylistsMade();
 // Row producers of captions that builds made since the start (diagnostics), and whether tracks of
-// still captions are rows (the default) or, as video captions are, an item per caption (for tests
+// painted captions are rows (the default) or, as other captions are, an item per caption (for tests
 // that compare the two).
 int64_t graphCaptionRowsMade();
 void setCaptionRows(bool on);

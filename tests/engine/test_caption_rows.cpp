@@ -243,6 +243,39 @@ TEST_F(CaptionRows, RowsShowExactlyWhatAnItemPerCaptionShowed) {
     EXPECT_TRUE(captionSeen);
 }
 
+// A lone caption shown smaller than its picture on a small frame (a subtitle in a small preview):
+// painted or a picture file, a row shows it exactly as its own item does. A picture file's item
+// scales it in its picture producer, not in the normalisers after it, and the two differ.
+TEST_F(CaptionRows, ACaptionShownSmallerThanItsPictureLooksTheSameOnARow) {
+    const std::string png = dir.file("words.png");
+    ASSERT_TRUE(zvtest::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=s=94x61,format=rgba,colorchannelmixer=aa=0.7", "-frames:v", "1", png}));
+    const SLIDE_RECT box{0.455323189f, 0.84763515f, 0.544676781f, 0.952364862f}; // 48x32 of 526x296
+    for (const bool file : {false, true}) {
+        std::vector<uint8_t> shot[2];
+        for (int rows = 1; rows >= 0; --rows) {
+            rdVEDiagSetCaptionRows(rows);
+            TestView* view = nullptr;
+            RDVE_HANDLE vv = newVV(&view);
+            EXPECT_GE(rdVESetFrameSize(vv, 526, 296), 0);
+            EXPECT_GE(rdVESetDisplayRatio(vv, 526.f / 296), 0);
+            background(vv, 2'000'000);
+            if (file)
+                addFile(vv, png, 500'000, 1'500'000, box);
+            else
+                addPainted(vv, "5", 94, 61, 500'000, 1'500'000, box);
+            const int before = view->shot().frames;
+            rdVEPreviewSeek(vv, 1'000'000);
+            ASSERT_TRUE(
+                view->waitFor([&](const TestView::Shot& s) { return s.frames > before && s.pts == 1'000'000; }));
+            shot[rows] = view->shot().rgba;
+            // the caption is in the picture: the background alone is one colour
+            EXPECT_NE(shot[rows][(size_t(296 * 9 / 10) * 526 + 263) * 4], shot[rows][0]) << (file ? "file" : "painted");
+        }
+        EXPECT_EQ(differingPixels(shot[1], shot[0]), 0) << (file ? "picture file" : "painted caption");
+    }
+}
+
 // A picture file written anew under the same name is another picture: a caption made from it
 // afterwards shows what the file holds now, not the picture kept from before.
 TEST_F(CaptionRows, APictureWrittenAgainUnderItsNameShowsItsNewContent) {

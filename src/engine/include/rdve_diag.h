@@ -95,8 +95,8 @@ int64_t rdVEDiagItemsMade(void);
  * makes none. */
 int64_t rdVEDiagPlaylistsMade(void);
 
-/* Row producers of captions that graph builds have made since the start: a track of still
- * captions (painted, or PNG pictures) is one row, however many captions it shows. */
+/* Row producers of captions that graph builds have made since the start: a track of painted
+ * captions is one row, however many captions it shows. */
 int64_t rdVEDiagCaptionRowsMade(void);
 /* With 0, graphs built from now on make an item of every caption instead, as for video captions
  * (to compare the two); 1 (the default) makes rows again. */
