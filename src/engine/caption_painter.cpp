@@ -37,11 +37,7 @@ Painter& painter() {
 
 std::atomic<int64_t> g_paintings{0};
 
-struct Picture {
-    std::string key;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-};
+using Picture = CaptionPicture;
 
 // The latest pictures painted, newest first: a caption on screen is painted once, not per frame.
 constexpr size_t kPicturesKept = 16;
@@ -56,17 +52,30 @@ std::list<std::shared_ptr<const Picture>>& kept() {
     return *k;
 }
 
-std::shared_ptr<const Picture> pictureOf(const std::string& key, int w, int h) {
-    {
-        std::lock_guard<std::mutex> lock(keptMutex());
-        auto& k = kept();
-        for (auto it = k.begin(); it != k.end(); ++it) {
-            if ((*it)->key == key && (*it)->w == w && (*it)->h == h) {
-                k.splice(k.begin(), k, it);
-                return k.front();
-            }
+std::shared_ptr<const Picture> keptPicture(const std::string& key, int w, int h) {
+    std::lock_guard<std::mutex> lock(keptMutex());
+    auto& k = kept();
+    for (auto it = k.begin(); it != k.end(); ++it) {
+        if ((*it)->key == key && (*it)->w == w && (*it)->h == h) {
+            k.splice(k.begin(), k, it);
+            return k.front();
         }
     }
+    return nullptr;
+}
+
+std::shared_ptr<const Picture> keep(std::shared_ptr<const Picture> made) {
+    std::lock_guard<std::mutex> lock(keptMutex());
+    auto& k = kept();
+    k.push_front(made);
+    while (k.size() > kPicturesKept)
+        k.pop_back();
+    return made;
+}
+
+std::shared_ptr<const Picture> pictureOf(const std::string& key, int w, int h) {
+    if (auto found = keptPicture(key, w, h))
+        return found;
     Painter p;
     {
         std::lock_guard<std::mutex> lock(painterMutex());
@@ -82,60 +91,22 @@ std::shared_ptr<const Picture> pictureOf(const std::string& key, int w, int h) {
     ++g_paintings;
     if (p.fn(p.ctx, key.c_str(), made->rgba.data(), w, h, w * 4) != 1)
         return nullptr;
-    std::lock_guard<std::mutex> lock(keptMutex());
-    auto& k = kept();
-    k.push_front(made);
-    while (k.size() > kPicturesKept)
-        k.pop_back();
-    return made;
+    return keep(std::move(made));
 }
 
-// What a frame needs of its caption: the frame may outlive the producer that made it.
+// What the producer shows.
 struct Caption {
     std::string key;
     int w = 0, h = 0;
 };
-
-void dropCaption(void* c) { delete static_cast<Caption*>(c); }
-
-int getImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height, int) {
-    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
-    const auto* c = static_cast<const Caption*>(mlt_properties_get_data(fp, "zv_caption", nullptr));
-    const std::shared_ptr<const Picture> picture = c ? pictureOf(c->key, c->w, c->h) : nullptr;
-    if (!picture)
-        return 1;
-    const int size = c->w * c->h * 4;
-    auto* buf = static_cast<uint8_t*>(mlt_pool_alloc(size));
-    if (!buf)
-        return 1;
-    std::memcpy(buf, picture->rgba.data(), size_t(size));
-    mlt_frame_set_image(frame, buf, size, mlt_pool_release);
-    *image = buf;
-    *format = mlt_image_rgba;
-    *width = c->w;
-    *height = c->h;
-    mlt_properties_set_int(fp, "width", c->w);
-    mlt_properties_set_int(fp, "height", c->h);
-    mlt_properties_set_int(fp, "format", mlt_image_rgba);
-    return 0;
-}
 
 int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     const auto* self = static_cast<const Caption*>(producer->child);
     mlt_frame frame = mlt_frame_init(MLT_PRODUCER_SERVICE(producer));
     if (!frame)
         return 1;
-    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
     mlt_frame_set_position(frame, mlt_producer_position(producer));
-    mlt_properties_set_data(fp, "zv_caption", new Caption(*self), 0, dropCaption, nullptr);
-    mlt_properties_set_int(fp, "progressive", 1);
-    mlt_properties_set_double(fp, "aspect_ratio", 1.0);
-    mlt_properties_set_int(fp, "width", self->w);
-    mlt_properties_set_int(fp, "height", self->h);
-    mlt_properties_set_int(fp, "meta.media.width", self->w);
-    mlt_properties_set_int(fp, "meta.media.height", self->h);
-    mlt_properties_set_int(fp, "test_image", 0);
-    mlt_frame_push_get_image(frame, getImage);
+    showCaptionPicture(frame, self->key, self->w, self->h);
     *out = frame;
     mlt_producer_prepare_next(producer);
     return 0;
@@ -177,6 +148,10 @@ void* initProducer(mlt_profile, mlt_service_type, const char*, const void* arg) 
 }
 
 } // namespace
+
+std::shared_ptr<const CaptionPicture> captionPicture(const std::string& key, int w, int h) {
+    return pictureOf(key, w, h);
+}
 
 void releasePaintedCaption(const std::string& key) {
     {

@@ -277,6 +277,12 @@ int64_t rdVEDiagItemsMade(void) {
 int64_t rdVEDiagPlaylistsMade(void) {
     return zv::engine::graphPlaylistsMade();
 }
+int64_t rdVEDiagCaptionRowsMade(void) {
+    return zv::engine::graphCaptionRowsMade();
+}
+void rdVEDiagSetCaptionRows(int32_t enable) {
+    zv::engine::setCaptionRows(enable != 0);
+}
 int64_t rdVEDiagAudioGraphsBuilt(void) {
     return zvfx::AudioFxChain::graphsBuilt();
 }

@@ -121,9 +121,16 @@ std::shared_ptr<SourceCache> makeSourceCache() { return std::make_shared<SourceC
 
 namespace {
 std::atomic<int64_t> g_sourcesOpened{0}, g_itemsMade{0}, g_groupsChanged{0}, g_entriesWalked{0}, g_playlistsMade{0},
-    g_itemsPlaced{0};
+    g_itemsPlaced{0}, g_captionRowsMade{0};
+std::atomic<bool> g_captionRows{true};
 std::atomic<int> g_chunkEntries{kDefaultChunkEntries};
 } // namespace
+int64_t graphCaptionRowsMade() {
+    return g_captionRowsMade.load();
+}
+void setCaptionRows(bool on) {
+    g_captionRows.store(on);
+}
 int64_t graphEntriesWalked() {
     return g_entriesWalked.load();
 }
@@ -1156,6 +1163,35 @@ std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
     return track;
 }
 
+// As above, with a kind per item: a track holds items of one kind (`trackKind` gets each track's),
+// an item going on the lowest track of its kind above every earlier item it overlaps.
+std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& kinds,
+                            std::vector<int>& trackKind) {
+    trackKind.clear();
+    std::vector<int> track(spans.size(), 0);
+    // the items so far by first frame, with the longest length among them, to find overlaps without
+    // visiting every earlier item (a project holds thousands of captions)
+    std::multimap<int, size_t> byStart;
+    int longest = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const int from = spans[i].first, to = spans[i].first + spans[i].second;
+        int k = 0;
+        for (auto it = byStart.lower_bound(from - longest); it != byStart.end() && it->first < to; ++it) {
+            const auto& o = spans[it->second];
+            if (o.first + o.second > from)
+                k = std::max(k, track[it->second] + 1);
+        }
+        while (k < int(trackKind.size()) && trackKind[k] != kinds[i])
+            ++k;
+        if (k == int(trackKind.size()))
+            trackKind.push_back(kinds[i]);
+        track[i] = k;
+        byStart.emplace(from, i);
+        longest = std::max(longest, spans[i].second);
+    }
+    return track;
+}
+
 // Gives an item's frames its placement (`at`, or "draw nothing" when empty) through its "zv_place"
 // filter, made once per item producer. The producer may be kept from an earlier build: its cache
 // entry remembers what the filter holds, and an item whose placement did not change (a caption a
@@ -1444,6 +1480,71 @@ Mlt::Producer* mainSceneItem(Ctx& c, const Scene& s, int headF, int tailF, int f
     });
 }
 
+// How long a caption's in-animation plays (its own length, else a second).
+int64_t captionMotionUs(const Caption& cp) {
+    return cp.motionUs > 0 ? cp.motionUs : 1000000;
+}
+
+// Whether a row producer can show the caption: a painted one. A picture file stays an item: its
+// picture producer scales the picture to the box itself, and where the box is smaller than the
+// picture (a subtitle in a small preview) the normalisers scaling it on a row gave other pixels.
+bool servedByRow(const SourceInfo& src) {
+    return src.service == "zv_caption" && src.width > 0 && src.height > 0;
+}
+
+// Plants the captions `on` (indices into `caps` and their frame `spans`, in time order, never
+// overlapping) as one row producer on the next track, composited onto track 0.
+void plantCaptionRow(Ctx& c, Mlt::Tractor& tr, const std::vector<const Caption*>& caps,
+                     const std::vector<std::pair<int, int>>& spans, const std::vector<size_t>& on, int& nextTrack) {
+    std::vector<CaptionRowEntry> entries;
+    entries.reserve(on.size());
+    bool animated = false;
+    for (size_t i : on) {
+        const Caption& cp = *caps[i];
+        CaptionRowEntry e;
+        e.at = spans[i].first;
+        e.len = spans[i].second;
+        e.tag = tagOf(cp.self);
+        e.picture = cp.paintedKey;
+        e.w = cp.src.width;
+        e.h = cp.src.height;
+        e.left = cp.rect.left;
+        e.top = cp.rect.top;
+        e.right = cp.rect.right;
+        e.bottom = cp.rect.bottom;
+        e.angle = cp.angle;
+        if (cp.motion > 0) {
+            e.motion = cp.motion;
+            e.motionUs = captionMotionUs(cp);
+            e.boxW = (double)(cp.rect.right - cp.rect.left);
+            e.boxH = (double)(cp.rect.bottom - cp.rect.top);
+            animated = true;
+        }
+        entries.push_back(std::move(e));
+    }
+    // through the loader: its normalisers scale and convert each picture as they did an item's
+    Mlt::Producer row(c.profile, nullptr, "zv_caption_row:");
+    if (!row.is_valid() || !setCaptionRowEntries(row.get_producer(), std::move(entries)))
+        return;
+    ++g_captionRowsMade;
+    row.set("eof", "continue"); // past its last caption it shows nothing, not that caption held
+    if (animated) {
+        Mlt::Filter anim(c.profile, "zv_caption_anim");
+        if (anim.is_valid()) {
+            anim.set("per_frame", 1);
+            row.attach(anim);
+        }
+    }
+    row.set("hide", 2); // no sound
+    const int idx = nextTrack++;
+    tr.set_track(row, idx);
+    Mlt::Transition composite(c.profile, "zv_composite");
+    if (composite.is_valid()) {
+        composite.set("always_active", 1);
+        tr.plant_transition(composite, 0, idx);
+    }
+}
+
 } // namespace
 
 Mlt::Profile* makeProfile(int width, int height, double fps) {
@@ -1728,53 +1829,79 @@ Mlt::Tractor* buildGraph(const ModelSnapshot& vv, Mlt::Profile& profile, const G
         }
     }
 
-    // ---- captions, by level then add order
+    // ---- captions, by level then add order, packed on tracks: a track of painted captions is one
+    // row producer whatever the number of its captions; a track of picture files or videos keeps
+    // an item per caption
     if (opt.withVideo) {
         std::vector<const Caption*> caps;
         for (void* h : vv.captions) {
             auto cp = vv.caption(h);
-            if (cp && cp->added && cp->status)
+            if (cp && cp->added && cp->status && frames(c, cp->endUs) - frames(c, cp->startUs) > 0)
                 caps.push_back(cp);
         }
         std::stable_sort(caps.begin(), caps.end(), [](const auto& a, const auto& b) {
             return a->level != b->level ? a->level < b->level : a->seq < b->seq;
         });
-        for (auto& cp : caps) {
-            int f0 = frames(c, cp->startUs), len = frames(c, cp->endUs) - f0;
-            if (len <= 0)
+        std::vector<std::pair<int, int>> spans;
+        for (const Caption* cp : caps)
+            spans.emplace_back(frames(c, cp->startUs), frames(c, cp->endUs) - frames(c, cp->startUs));
+        // painted captions and the others on tracks of their own kind, so that one picture file or
+        // video does not make items of the painted captions beside it
+        std::vector<int> kinds;
+        for (const Caption* cp : caps)
+            kinds.push_back(g_captionRows.load() && servedByRow(cp->src) ? 1 : 0);
+        std::vector<int> trackKind;
+        const std::vector<int> track = packTracks(spans, kinds, trackKind);
+        for (int k = 0; k < int(trackKind.size()); ++k) {
+            std::vector<size_t> on;
+            for (size_t i = 0; i < caps.size(); ++i)
+                if (track[i] == k)
+                    on.push_back(i);
+            std::stable_sort(on.begin(), on.end(), [&](size_t a, size_t b) { return spans[a].first < spans[b].first; });
+            if (on.empty())
                 continue;
-            char anim[128];
-            snprintf(anim, sizeof anim, ":%d:%lld:%g:%g:%g:%g", cp->motion, (long long)cp->motionUs, cp->rect.left,
-                     cp->rect.top, cp->rect.right, cp->rect.bottom);
-            const std::string key = "C" + tagOf(cp->self) + ":" + std::to_string(len) + ":" + sourceKey(cp->src) + anim;
-            Layer l;
-            Mlt::Producer* pl = cachedItem(
-                c, key,
-                [&]() -> Mlt::Producer* {
-                    Mlt::Producer* p = pictureCut(c, cp->src, len, "c", cp->self);
-                    if (!p)
-                        p = loopedItem(c, cp->src, len, "c", cp->self);
-                    if (p && cp->motion > 0) {
-                        CaptionAnimationSettings as;
-                        as.motion = cp->motion;
-                        as.durationUs = cp->motionUs > 0 ? cp->motionUs : 1000000;
-                        as.rect = cp->rect;
-                        zvAttachCaptionAnimation(*p, as);
-                    }
-                    return p;
-                },
-                &l.entry);
-            if (!pl)
+            if (trackKind[k] == 1) {
+                plantCaptionRow(c, *tr, caps, spans, on, nextTrack);
                 continue;
-            l.producer = pl;
-            l.place = placement(cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
-            l.key = key;
-            l.at = f0;
-            l.len = len;
-            layers.push_back(l);
+            }
+            for (size_t i : on) {
+                const Caption* cp = caps[i];
+                const int f0 = spans[i].first;
+                const int len = spans[i].second; // named, not bound: the lambdas below capture it
+                char anim[128];
+                snprintf(anim, sizeof anim, ":%d:%lld:%g:%g:%g:%g", cp->motion, (long long)cp->motionUs, cp->rect.left,
+                         cp->rect.top, cp->rect.right, cp->rect.bottom);
+                const std::string key =
+                    "C" + tagOf(cp->self) + ":" + std::to_string(len) + ":" + sourceKey(cp->src) + anim;
+                Layer l;
+                Mlt::Producer* pl = cachedItem(
+                    c, key,
+                    [&]() -> Mlt::Producer* {
+                        Mlt::Producer* p = pictureCut(c, cp->src, len, "c", cp->self);
+                        if (!p)
+                            p = loopedItem(c, cp->src, len, "c", cp->self);
+                        if (p && cp->motion > 0) {
+                            CaptionAnimationSettings as;
+                            as.motion = cp->motion;
+                            as.durationUs = captionMotionUs(*cp);
+                            as.rect = cp->rect;
+                            zvAttachCaptionAnimation(*p, as);
+                        }
+                        return p;
+                    },
+                    &l.entry);
+                if (!pl)
+                    continue;
+                l.producer = pl;
+                l.place = placement(cp->rect, FRect{}, cp->angle, 0, 1.0, 0, cp->src);
+                l.key = key;
+                l.at = f0;
+                l.len = len;
+                layers.push_back(l);
+            }
+            plantPacked(c, *tr, layers, nextTrack, "caption" + std::to_string(k) + ".");
         }
     }
-    plantPacked(c, *tr, layers, nextTrack, "caption");
     // ---- audio media
     if (opt.withAudio) {
         std::vector<const AudioMedia*> auds;

@@ -621,6 +621,16 @@ private:
                 }
             return;
         }
+        if (type == mlt_service_producer_type) {
+            // a row of captions: each caption at its frames
+            forEachCaptionRowEntry(MLT_PRODUCER(svc), [&](const CaptionRowEntry& e) {
+                g.have[e.tag].push_back({offset + e.at, offset + e.at + e.len});
+                g.depth.emplace(e.tag, g.tracks);
+                if (audible)
+                    g.heard.insert(e.tag);
+            });
+            return;
+        }
         if (type != mlt_service_playlist_type)
             return;
         mlt_playlist pl = MLT_PLAYLIST(svc);

@@ -798,6 +798,7 @@ void registerEngineServices(mlt_repository repo) {
     mlt_repository_register(repo, mlt_service_transition_type, "zv_xfade", (mlt_register_callback)zvxInit);
     registerVideoProducer(repo);
     registerCaptionProducer(repo);
+    registerCaptionRowProducer(repo);
 }
 
 } // namespace zv::engine

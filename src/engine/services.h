@@ -7,7 +7,10 @@
 // services set it (a plain function pointer, set once at registration time in zvRegisterEffectServices).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <framework/mlt_types.h>
 
@@ -53,6 +56,40 @@ void registerVideoProducer(mlt_repository repo);
 void registerCaptionProducer(mlt_repository repo);
 // Tells the painter a painted caption's key is no longer used (its caption is deleted).
 void releasePaintedCaption(const std::string& key);
+// A painted caption's picture, 8-bit R, G, B, A (not premultiplied), rows top-down, asked of the
+// painter by key, from the few kept. Null when there is none.
+struct CaptionPicture {
+    std::string key;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+};
+std::shared_ptr<const CaptionPicture> captionPicture(const std::string& key, int w, int h);
+// Makes `frame` show that picture at its own size, in RGBA, when its image is asked for.
+void showCaptionPicture(mlt_frame frame, const std::string& picture, int w, int h);
+
+// "zv_caption_row" (producer, caption_row.cpp): a whole track of painted captions that never overlap,
+// each frame the picture of the caption at its position with that caption's placement and
+// animation settings on it (what a "zv_place" and a "zv_caption_anim" filter put on an item's
+// frames), and a blank frame between them. A track costs one producer however many captions it shows.
+struct CaptionRowEntry {
+    int at = 0, len = 0; // frames on the track
+    std::string tag;     // the caption's handle, as items are tagged ("zv.item")
+    std::string picture; // the painted caption's key
+    int w = 0, h = 0; // the picture's size
+    // placement, as zv_composite reads it
+    double left = 0, top = 0, right = 1, bottom = 1;
+    int angle = 0;
+    // in-animation: code (0 none), its length, and the box it moves
+    int motion = 0;
+    int64_t motionUs = 0;
+    double boxW = 1, boxH = 1;
+};
+void registerCaptionRowProducer(mlt_repository repo);
+// Gives a row made by the factory ("zv_caption_row") its captions, in time order, never overlapping.
+// False for another producer.
+bool setCaptionRowEntries(mlt_producer row, std::vector<CaptionRowEntry> entries);
+// The captions of a row, in time order (nothing for another producer).
+void forEachCaptionRowEntry(mlt_producer row, const std::function<void(const CaptionRowEntry&)>& fn);
 // Its decoders open now, the decoding threads they hold, and how long one rests before it
 // closes (0: the default).
 int64_t openDecoders();

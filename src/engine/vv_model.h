@@ -299,6 +299,11 @@ void dropSourcesAhead(SourceCache& sources);
 int64_t graphSourcesOpened();
 int64_t graphItemsMade();
 int64_t graphPlaylistsMade();
+// Row producers of captions that builds made since the start (diagnostics), and whether tracks of
+// painted captions are rows (the default) or, as other captions are, an item per caption (for tests
+// that compare the two).
+int64_t graphCaptionRowsMade();
+void setCaptionRows(bool on);
 // Groups (an item with the gap before it, scenes joined by transitions, a gap) that builds took
 // out of or put into kept tracks since the start: each costs a pass over the whole playlist.
 int64_t graphGroupsChanged();

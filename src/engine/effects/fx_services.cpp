@@ -247,10 +247,8 @@ int revealGetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, i
 
 // Hands the placement part of a state to the compositor (frame properties, set before any
 // get_image) and keeps the reveal for the picture.
-void publishAnimState(mlt_filter filter, mlt_frame frame, const AnimState& s) {
-    mlt_properties p = MLT_FILTER_PROPERTIES(filter);
+void publishAnimState(mlt_filter filter, mlt_frame frame, const AnimState& s, double boxW, double boxH) {
     mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
-    double boxW = mlt_properties_get_double(p, "box_w"), boxH = mlt_properties_get_double(p, "box_h");
     if (boxW <= 0)
         boxW = 1;
     if (boxH <= 0)
@@ -312,19 +310,26 @@ mlt_frame animationProcess(mlt_filter filter, mlt_frame frame) {
                                       mlt_properties_get_int64(p, "span_us"), mediumTimeUs(filter, frame));
         s = evalAnimation(st->anim, t);
     }
-    publishAnimState(filter, frame, s);
+    publishAnimState(filter, frame, s, mlt_properties_get_double(p, "box_w"), mlt_properties_get_double(p, "box_h"));
     return frame;
 }
 
 mlt_frame captionAnimProcess(mlt_filter filter, mlt_frame frame) {
     mlt_properties p = MLT_FILTER_PROPERTIES(filter);
-    const int motion = mlt_properties_get_int(p, "motion");
-    const int64_t dur = mlt_properties_get_int64(p, "duration_us");
+    // a row of captions: the settings of the caption the frame shows are on the frame
+    const bool perFrame = mlt_properties_get_int(p, "per_frame") != 0;
+    mlt_properties from = perFrame ? MLT_FRAME_PROPERTIES(frame) : p;
+    const int motion = mlt_properties_get_int(from, perFrame ? kCaptionMotion : "motion");
+    const int64_t dur = mlt_properties_get_int64(from, perFrame ? kCaptionDurationUs : "duration_us");
     if (motion <= 0 || motion >= CaptionMotionCount)
         return frame;
-    const int64_t t = mediumTimeUs(filter, frame);
+    const int64_t t = perFrame ? (int64_t)std::llround(mlt_properties_get_int(from, kCaptionOffset) * 1e6 /
+                                                       profileFps(MLT_FILTER_SERVICE(filter)) * 1.0)
+                               : mediumTimeUs(filter, frame);
     const float u = dur > 0 ? std::clamp((float)((double)t / (double)dur), 0.f, 1.f) : 1.f;
-    publishAnimState(filter, frame, captionAnimation(motion, u));
+    publishAnimState(filter, frame, captionAnimation(motion, u),
+                     mlt_properties_get_double(from, perFrame ? kCaptionBoxW : "box_w"),
+                     mlt_properties_get_double(from, perFrame ? kCaptionBoxH : "box_h"));
     return frame;
 }
 

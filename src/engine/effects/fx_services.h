@@ -17,7 +17,9 @@ namespace zvfx {
 //   zv_beauty        blur bright tone thin eye (panel values); needs the face model for thin/eye
 //   zv_animation     resource (animation file), end, start_us, duration_us, span_us, box_w, box_h, origin;
 //                    publishes zv.anim.* frame properties for the compositor
-//   zv_caption_anim  motion, duration_us, box_w, box_h, origin (same properties; reveals itself)
+//   zv_caption_anim  motion, duration_us, box_w, box_h, origin (same properties; reveals itself);
+//                    per_frame 1: each frame carries its caption's own settings instead (the
+//                    kCaption* frame properties below), as the frames of a row of captions do
 //   zv_blurfill      (none): heavy, cheap blur for the blurred background fill
 //   zv_look          resource: a ".cube" 3D LUT, a look "config.json" of ours or a fragment filter run as a CPU kernel
 // Filter (sound):
@@ -32,6 +34,13 @@ inline constexpr const char* kAnimScale = "zv.anim.scale";
 inline constexpr const char* kAnimDx = "zv.anim.dx";
 inline constexpr const char* kAnimDy = "zv.anim.dy";
 inline constexpr const char* kAnimAngle = "zv.anim.angle";
+// A frame's own caption animation, read by a "zv_caption_anim" filter with per_frame set: code (int),
+// length (int64 microseconds), the frame's position from the caption's start (int) and the box (doubles).
+inline constexpr const char* kCaptionMotion = "zv.caption.motion";
+inline constexpr const char* kCaptionDurationUs = "zv.caption.duration_us";
+inline constexpr const char* kCaptionOffset = "zv.caption.offset";
+inline constexpr const char* kCaptionBoxW = "zv.caption.box_w";
+inline constexpr const char* kCaptionBoxH = "zv.caption.box_h";
 // The zoom segment's part of the cropped picture shown in the box (doubles, set only in a segment).
 inline constexpr const char* kZoomLeft = "zv.zoom.left";
 inline constexpr const char* kZoomTop = "zv.zoom.top";

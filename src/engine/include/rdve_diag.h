@@ -95,6 +95,13 @@ int64_t rdVEDiagItemsMade(void);
  * makes none. */
 int64_t rdVEDiagPlaylistsMade(void);
 
+/* Row producers of captions that graph builds have made since the start: a track of painted
+ * captions is one row, however many captions it shows. */
+int64_t rdVEDiagCaptionRowsMade(void);
+/* With 0, graphs built from now on make an item of every caption instead, as for video captions
+ * (to compare the two); 1 (the default) makes rows again. */
+void rdVEDiagSetCaptionRows(int32_t enable);
+
 /* Voice-effect and noise-reduction filter graphs built since the start and alive now: a clip's
  * graph is built when its sound is first asked for and freed after its last frame, so an export
  * builds one per clip that has an effect and ends holding none. */
