@@ -57,23 +57,23 @@ void dropZooms(ZVTrackMaterialModel& part) {
 
 // The zoom segments of a clip cut `d` source seconds after its cut-in (segment times count from the
 // cut-in): a segment before the cut stays, one after it goes to the part after, counted from that
-// part's cut-in, and one across the cut is cut in two there.
+// part's cut-in, and one across the cut is cut in two there. A piece shorter than the engine's
+// microsecond would be refused there, so it goes.
 void splitZooms(const std::vector<VEZoomModelPtr>& zooms, double d, std::vector<VEZoomModelPtr>* before,
                 std::vector<VEZoomModelPtr>* after) {
-    const int64_t cut = ZVSecondsToMicroseconds(d);
     for (const VEZoomModelPtr& z : zooms) {
         if (!z) {
             continue;
         }
         const double end = z->startTime() + z->durationTime();
-        if (ZVSecondsToMicroseconds(z->startTime()) < cut) {
+        if (const double length = std::min(end, d) - z->startTime(); ZVSecondsToMicroseconds(length) > 0) {
             VEZoomModelPtr part = z->copy();
-            part->setDurationTime(std::min(end, d) - z->startTime());
+            part->setDurationTime(length);
             before->push_back(part);
         }
-        if (ZVSecondsToMicroseconds(end) > cut) {
+        const double from = std::max(z->startTime(), d);
+        if (ZVSecondsToMicroseconds(end - from) > 0) {
             VEZoomModelPtr part = z->copy();
-            const double from = std::max(z->startTime(), d);
             part->setStartTime(from - d);
             part->setDurationTime(end - from);
             after->push_back(part);

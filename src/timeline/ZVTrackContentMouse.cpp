@@ -1090,8 +1090,10 @@ void ZVTrackContent::zoomViewMouseDragged(const QPointF& p) {
     const double dz = p.x() + scrollOffsetX_ - currentDragView_->frame().x() - originZoomLocation_.x();
     const double cw = currentDragView_->frame().width();
     const QRectF& z = originZoomFrame_;
-    double x = std::max(z.x() + dz, kZoomInset);
-    x = std::min(x, cw - z.width() - kZoomInset);
+    // On a clip narrower than the segment the start bound wins: a segment starting before its clip
+    // is refused by the engine and by the project file, while one running past the clip's end is not.
+    double x = std::min(z.x() + dz, cw - z.width() - kZoomInset);
+    x = std::max(x, kZoomInset);
     currentZoomView_->setFrame(QRectF(x, z.y(), z.width(), z.height()));
 }
 

@@ -93,7 +93,8 @@ double ZVTrackContent::newZoomStart(const std::vector<VEZoomModelPtr>& zooms, do
         }
         c = std::max(c, e);
     }
-    return overlap && c < length ? c : s0;
+    // The engine counts whole microseconds: an end less than one short of the span leaves no room.
+    return overlap && ZVSecondsToMicroseconds(length - c) > 0 ? c : s0;
 }
 
 double ZVTrackContent::newZoomDuration(double start, double length) {
@@ -130,7 +131,8 @@ void ZVTrackContent::zoomMainTrackMaterialView() {
     const double L = m->mediaRightTime() - m->mediaLeftTime();
     const double start = newZoomStart(m->media()->zoomModelArray(), (t - O) * m->rate(), L);
     const double duration = newZoomDuration(start, L);
-    if (!(duration > 0)) {
+    // A segment the engine would hold as no time at all is refused there: none is made.
+    if (ZVSecondsToMicroseconds(duration) <= 0) {
         return;
     }
     originZoomModelArray_ = ZVCopyZoomModels(m->media()->zoomModelArray());

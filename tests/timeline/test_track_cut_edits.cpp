@@ -228,6 +228,27 @@ TEST_F(TrackCutEdits, PartsKeepMuteSplitOffSoundAndCaptions) {
     EXPECT_CONSISTENT();
 }
 
+// A segment starting less than a microsecond before the cut: the piece before the cut would last no
+// time the engine counts (it refuses such a segment), so the whole segment goes to the part after.
+TEST_F(TrackCutEdits, SplitLeavesNoPieceOfASegmentShorterThanTheEnginesMicrosecond) {
+    ZVTrackContent& c = *content;
+    ZVTrackMaterialView* cell = add(media("indexed.mp4", MaterialTypeVideo, 0, 6));
+    auto zoom = std::make_shared<VEZoomModel>();
+    zoom->setStartTime(2 - 4e-7);
+    zoom->setDurationTime(1);
+    cell->addZoomModelToTrackView(zoom);
+    cell->addZoomModelToVirualVideo(zoom);
+    selectOnly({cell});
+    c.setSeekTime(2);
+    c.segmentationSelectedMaterialView();
+    ASSERT_EQ(c.mainTrackMaterialArray().size(), 2);
+    EXPECT_TRUE(cell->materialModel()->media()->zoomModelArray().empty());
+    const auto& after = c.mainTrackMaterialArray()[1]->materialModel()->media()->zoomModelArray();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(ZVSecondsToMicroseconds(after[0]->startTime()), 0);
+    EXPECT_CONSISTENT();
+}
+
 TEST_F(TrackCutEdits, SplitGivesEachPieceTheZoomSegmentsItHolds) {
     ZVTrackContent& c = *content;
     ZVTrackMaterialView* cell = add(media("indexed.mp4", MaterialTypeVideo, 0, 6));

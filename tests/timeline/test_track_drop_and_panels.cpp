@@ -363,6 +363,15 @@ TEST_F(TrackDropAndPanels, ZoomSegmentStartsAfterTheSegmentItWouldOverlap) {
         EXPECT_EQ(start, k.start) << "playhead " << k.s0 << " with " << k.existing.size() << " segment(s)";
         EXPECT_EQ(ZVTrackContent::newZoomDuration(start, 10), k.duration);
     }
+    // A segment that runs to the clip's end as the arithmetic gives it, a fraction of a microsecond
+    // short of the span: the clip is full, and the new segment starts at the playhead (a segment
+    // after it would last no time the engine counts, and the engine would refuse it).
+    const double span = 1.373;
+    auto last = std::make_shared<VEZoomModel>();
+    last->setStartTime(0.271);
+    last->setDurationTime(span - 0.271);
+    ASSERT_LT(last->startTime() + last->durationTime(), span);
+    EXPECT_EQ(ZVTrackContent::newZoomStart({last}, 0.6, span), 0.6);
 }
 
 TEST_F(TrackDropAndPanels, ZoomAtThePlayheadFindsTheClipByItsTimelineLength) {

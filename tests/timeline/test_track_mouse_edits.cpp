@@ -499,6 +499,27 @@ TEST_F(TrackMouseEdits, ZoomSegmentsMoveAndResizeInsideTheirClip) {
     EXPECT_NEAR(first->startTime(), 234 / 120.0, 1e-9); // its end stayed 2 points before the clip end
 }
 
+// A segment wider than its clip (the clip trimmed or sped up after the segment was made), moved by its
+// body either way: its start stays 2 points inside the clip, as the engine and the project file need
+// a segment that starts within its clip, and its end runs on past the clip's end.
+TEST_F(TrackMouseEdits, ZoomSegmentWiderThanItsClipKeepsItsStartInsideIt) {
+    const auto m = still(MaterialTypePhoto, 120);
+    ZVTrackMaterialView* cell = add(m, 0, 0);
+    auto zoom = std::make_shared<VEZoomModel>();
+    zoom->setStartTime(0.5);
+    zoom->setDurationTime(150 / 120.0);
+    cell->addZoomModelToTrackView(zoom);
+    for (const double dx : {-40.0, 40.0}) {
+        SCOPED_TRACE("moved by " + std::to_string(dx));
+        const QRectF f = cell->zoomViewArray().last()->frame();
+        const QPointF body(cell->frame().x() + f.x() + 40, cell->frame().y() + f.center().y());
+        drag(body, body + QPointF(dx, 0));
+        EXPECT_DOUBLE_EQ(cell->zoomViewArray().last()->frame().x(), 2);
+        EXPECT_NEAR(zoom->startTime(), 2 / 120.0, 1e-9);
+        EXPECT_NEAR(zoom->durationTime(), f.width() / 120.0, 1e-9);
+    }
+}
+
 TEST_F(TrackMouseEdits, MarqueeSelectsWhatItTouches) {
     ZVTrackMaterialView* a = add(still(MaterialTypePhoto, 100), 0, 0);
     ZVTrackMaterialView* b = add(still(MaterialTypePhoto, 100), 0, 0);
