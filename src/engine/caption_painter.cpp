@@ -112,13 +112,6 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     return 0;
 }
 
-void closeProducer(mlt_producer producer) {
-    delete static_cast<Caption*>(producer->child);
-    producer->close = nullptr;
-    mlt_producer_close(producer);
-    free(producer);
-}
-
 // The resource is "<width>:<height>:<key>".
 void* initProducer(mlt_profile, mlt_service_type, const char*, const void* arg) {
     const char* resource = static_cast<const char*>(arg);
@@ -126,16 +119,9 @@ void* initProducer(mlt_profile, mlt_service_type, const char*, const void* arg) 
     if (!resource || std::sscanf(resource, "%d:%d:%n", &w, &h, &used) != 2 || used <= 0 || !resource[used] ||
         w < 1 || h < 1 || w > 16384 || h > 16384)
         return nullptr;
-    auto* self = new Caption{resource + used, w, h};
-    auto* producer = static_cast<mlt_producer>(calloc(1, sizeof(struct mlt_producer_s)));
-    if (!producer || mlt_producer_init(producer, self) != 0) {
-        free(producer);
-        delete self;
+    mlt_producer producer = newOwnProducer(new Caption{resource + used, w, h}, getFrame, closeOwnProducer<Caption>);
+    if (!producer)
         return nullptr;
-    }
-    producer->get_frame = getFrame;
-    producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
-    producer->close_object = producer;
     mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
     mlt_properties_set(pp, "resource", resource);
     mlt_properties_set_int(pp, "meta.media.width", w);

@@ -124,24 +124,10 @@ int getFrame(mlt_producer producer, mlt_frame_ptr out, int) {
     return 0;
 }
 
-void closeProducer(mlt_producer producer) {
-    delete static_cast<Row*>(producer->child);
-    producer->close = nullptr;
-    mlt_producer_close(producer);
-    free(producer);
-}
-
 void* initProducer(mlt_profile, mlt_service_type, const char*, const void*) {
-    auto* row = new Row;
-    auto* producer = static_cast<mlt_producer>(calloc(1, sizeof(struct mlt_producer_s)));
-    if (!producer || mlt_producer_init(producer, row) != 0) {
-        free(producer);
-        delete row;
+    mlt_producer producer = newOwnProducer(new Row, getFrame, closeOwnProducer<Row>);
+    if (!producer)
         return nullptr;
-    }
-    producer->get_frame = getFrame;
-    producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
-    producer->close_object = producer;
     mlt_properties pp = MLT_PRODUCER_PROPERTIES(producer);
     mlt_properties_set(pp, "resource", "zv_caption_row");
     mlt_properties_set_int(pp, "zv.caption_row", 1);

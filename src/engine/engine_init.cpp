@@ -15,7 +15,9 @@
 
 #include <framework/mlt.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "rdve_asan.h"
+
+#if defined(ZV_ASAN)
 #include <sanitizer/lsan_interface.h>
 #define ZV_LSAN_PROCESS_LIFETIME() __lsan::ScopedDisabler zvLsanProcessLifetime
 #else

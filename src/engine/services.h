@@ -7,14 +7,41 @@
 // services set it (a plain function pointer, set once at registration time in zvRegisterEffectServices).
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <framework/mlt.h>
 #include <framework/mlt_types.h>
 
 namespace zv::engine {
+
+// A producer of the engine's own over `self` (its child), with its frame getter and its close;
+// nullptr, with `self` deleted, when MLT refuses it.
+template <class T>
+mlt_producer newOwnProducer(T* self, int (*getFrame)(mlt_producer, mlt_frame_ptr, int), void (*close)(mlt_producer)) {
+    auto* producer = static_cast<mlt_producer>(calloc(1, sizeof(struct mlt_producer_s)));
+    if (!producer || mlt_producer_init(producer, self) != 0) {
+        free(producer);
+        delete self;
+        return nullptr;
+    }
+    producer->get_frame = getFrame;
+    producer->close = reinterpret_cast<mlt_destructor>(close);
+    producer->close_object = producer;
+    return producer;
+}
+
+// The close of a producer made by newOwnProducer whose child needs only deleting.
+template <class T>
+void closeOwnProducer(mlt_producer producer) {
+    delete static_cast<T*>(producer->child);
+    producer->close = nullptr;
+    mlt_producer_close(producer);
+    free(producer);
+}
 
 struct BlendRequest {
     mlt_image_format format;   // of both images: yuv420p, yuv422 or rgba

@@ -1459,12 +1459,9 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
         delete self;
         return nullptr;
     }
-    mlt_producer producer = static_cast<mlt_producer>(calloc(1, sizeof(struct mlt_producer_s)));
-    if (!producer || mlt_producer_init(producer, self) != 0) {
-        free(producer);
-        delete self;
+    mlt_producer producer = newOwnProducer(self, getFrame, closeProducer);
+    if (!producer)
         return nullptr;
-    }
     self->producer = producer;
     // a source resting far from the playhead keeps neither its file nor its sound reader
     self->decoder.setOnRelease([self] {
@@ -1474,9 +1471,6 @@ void* initProducer(mlt_profile profile, mlt_service_type, const char*, const voi
         closeSound(*self);
         return true;
     });
-    producer->get_frame = getFrame;
-    producer->close = reinterpret_cast<mlt_destructor>(closeProducer);
-    producer->close_object = producer;
     if (profile) {
         self->mltCs = profile->colorspace == 601 ? 601 : 709;
         self->outCs = swsFromMlt(self->mltCs);

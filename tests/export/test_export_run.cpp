@@ -7,6 +7,7 @@
 #include "export/ZVExportSuccessController.h"
 #include "export_test_support.h"
 #include "platform/Dispatch.h"
+#include "rdve_asan.h"
 #include "rdve_diag.h"
 #include "support/file_readback.h"
 #include "support/hang_bound.h"
@@ -503,7 +504,7 @@ TEST_F(ExportRun, AStopAsTheRunStartsEncodesNothing) {
 // is let go of there too. No main-thread turn from the stop until the project is released takes
 // long on the processor (freeing a graph of many files there was a long turn).
 TEST_F(ExportRun, AGraphStoppedWhileItIsBuiltIsFreedOffTheMainThread) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZV_ASAN)
     // What is left on the main thread (the project's own objects) alone takes several times the
     // bound there; the stop's memory safety is covered by the neighbouring stop tests.
     GTEST_SKIP() << "a processor-time bound, judged in the normal build";

@@ -3,6 +3,8 @@
 #include "support/hang_bound.h"
 #include "support/resident_memory.h"
 
+#include <rdve_asan.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +41,7 @@ void release(const std::vector<void*>& kept) {
 }
 
 // The address sanitizer's allocator stands in for glibc's heap, which these tests are about.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZV_ASAN)
 #define SKIP_WITHOUT_GLIBC_HEAP() GTEST_SKIP() << "glibc's heap is replaced by the sanitizer's allocator"
 #else
 #define SKIP_WITHOUT_GLIBC_HEAP() (void)0

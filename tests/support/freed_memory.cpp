@@ -5,12 +5,9 @@
 #include <malloc.h>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_FREED_MEMORY_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
+#include <rdve_asan.h>
+
+#if defined(ZV_ASAN)
 #define ZV_FREED_MEMORY_CHECKED 1
 #endif
 
