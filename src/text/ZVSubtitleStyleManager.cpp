@@ -154,12 +154,13 @@ void ZVSubtitleStyleManager::fitPreset(ZVSubtitleTextModel& style, double W, dou
         style.setFontName(ZVFontTool::getDefaultFontName());
     }
     style.setRtShow(makeSlideRect(-1.0f, 0.85f, 2.0f, 0.95f));
-    style.setFilePath(ZVSubtitleToPicture::convertSubtitleText(style, QSizeF(W, H)));
-    const SLIDE_RECT r = fitPresetRect(style.rtShow(), style.aspectRatio(), style.multiLine(), ratio);
-    style.setRtShow(r);
+    ZVSubtitleToPicture::subtitleTextSize(style, QSizeF(W, H)); // the text's proportions
+    style.setRtShow(fitPresetRect(style.rtShow(), style.aspectRatio(), style.multiLine(), ratio));
+    // Its font size and box as the caption box over the preview lays them out: a new subtitle does not
+    // move when it is first shown.
     const double frameHeight = H > 0 ? H : 720;
-    const double divisor = style.heightPercentage() > 0 ? style.heightPercentage() : double(1.2f);
-    style.setFontSize(frameHeight * (double(r.bottom) - double(r.top)) / divisor);
+    const double frameWidth = W > 0 ? W : frameHeight * (ratio > 0 && std::isfinite(ratio) ? ratio : 16.0 / 9.0);
+    ZVSubtitleToPicture::placeAsLaidOut(style, QSizeF(frameWidth, frameHeight));
 }
 
 QVariantList ZVSubtitleStyleManager::bundleEntries() const {

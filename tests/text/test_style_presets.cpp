@@ -69,7 +69,8 @@ TEST_F(StylePresets, TheInterfaceLanguageChoosesTheListAndTheLastBuiltInIsTheDef
     EXPECT_EQ(red->textColor().rgba(), QColor(255, 0, 0).rgba());
     EXPECT_FALSE(red->fontName().isEmpty()) << "an empty font name becomes the default font";
     EXPECT_TRUE(QFileInfo::exists(red->filePath())) << "each built-in preset is rendered";
-    EXPECT_FLOAT_EQ(red->rtShow().top, 0.85f);
+    // At the strip's top, to the size the caption box lays the text out at about the strip's centre.
+    EXPECT_NEAR(red->rtShow().top, 0.85, 0.005);
     EXPECT_NEAR(red->rtShow().left + red->rtShow().right, 1.0, 1e-5) << "centred";
 
     ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeChinese);

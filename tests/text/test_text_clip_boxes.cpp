@@ -2,10 +2,12 @@
 // without them is read), shown by the clip editor's text page on the preview's text-box layer, moved
 // there with the mouse, and what they change is what the export and the saved clip hold.
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackCategoryModel.h"
 #include "export/export_test_support.h"
+#include "kit/ZVButton.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -15,6 +17,8 @@
 #include "support/engine_describe.h"
 #include "support/file_readback.h"
 #include "text/OrbitalTextView.h"
+#include "text/ZVAddSubtitleView.h"
+#include "text/ZVCropTextView.h"
 #include "text/ZVTextBgView.h"
 #include "text/ZVTextClipBoxes.h"
 #include "text/ZVTextField.h"
@@ -297,7 +301,8 @@ TEST_F(TextClipBoxes, EveryTemplateOpenedAndClosedWithOkStaysAsPlaced) {
                 const SLIDE_RECT r = text->rtShow();
                 EXPECT_NEAR(double(r.bottom) - r.top, 0.14, 0.01)
                     << "the text is not as tall as the template's box says";
-                EXPECT_NEAR(text->fontSize() * text->heightPercentage() / frame.height(), 0.14, 0.01);
+                EXPECT_NEAR(text->fontSize() * text->heightPercentage() / ZVCaptionFontScale::kFrameLines, 0.14, 0.01)
+                    << "the font size is not kept at the picture's own scale";
                 cell.removeMaterialOfVirualVideo();
             }
         }
@@ -370,4 +375,80 @@ TEST_F(TextClipBoxes, ABoxMovedOnTheLayerIsWhatTheExportAndTheSavedClipShowAndCa
     };
     EXPECT_GT(darkRows(placed.bottom, moved.bottom), 2000) << "no band where the box was moved to";
     EXPECT_LT(darkRows(placed.top, moved.top), 200) << "the band is still where it was";
+}
+
+// A new subtitle, made as the Text tab's Insert makes it, at either preview size; then its panel opened
+// and closed with OK or Cancel, at the size it was made at and after the window was resized: showing
+// it leaves its place, its font size, the saved project and the undo stack as made, and its box over
+// the preview shows the text at the picture's scale.
+TEST_F(TextClipBoxes, ANewSubtitleShownAtEitherSizeAndClosedStaysAsMade) {
+    auto& center = zv::NotificationCenter::defaultCenter();
+    auto* overlay = dynamic_cast<ZVVideoSubtitleView*>(hub->contentView()->subtitleView());
+    ASSERT_TRUE(overlay);
+    const QSize sizes[] = {QSize(676, 498), QSize(1127, 751)};
+    for (const QSize made : sizes) {
+        hub->resize(made);
+        QApplication::processEvents();
+        ZVTrackMaterialView cell;
+        auto clip = std::make_shared<ZVTrackMaterialModel>();
+        clip->setMaterialType(MaterialTypeSubtitle);
+        clip->setMediaTotalTime(5);
+        clip->setMediaRightTime(5);
+        const std::shared_ptr<ZVSubtitleTextModel> piece = ZVTextServices::defaultSubtitlePiece();
+        ASSERT_TRUE(piece);
+        clip->setName(piece->textContent());
+        clip->setSubtitleDocArray(std::vector<ZVSubtitleBaseModelPtr>{piece});
+        cell.addMaterialToVirualVideo(clip);
+        ASSERT_EQ(clip->subtitleArray().size(), 1u);
+        auto text = std::dynamic_pointer_cast<ZVSubtitleTextModel>(clip->subtitleArray().front());
+        ASSERT_TRUE(text);
+        const SLIDE_RECT place = text->rtShow();
+        const double fontSize = text->fontSize();
+        const State before = stateOf(clip, "made.zvp");
+        for (const QSize shown : {made, made == sizes[0] ? sizes[1] : sizes[0], made}) {
+            hub->resize(shown);
+            QApplication::processEvents();
+            const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
+            for (const bool ok : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("made at %1x%2, shown at %3x%4, closed with %5")
+                                 .arg(made.width())
+                                 .arg(made.height())
+                                 .arg(shown.width())
+                                 .arg(shown.height())
+                                 .arg(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"))
+                                 .toStdString());
+                ZVAddSubtitleView panel;
+                panel.resize(700, 560);
+                panel.show();
+                const QVariantMap info{
+                    {zv::NotificationKey::materialViewArray, QVariantList{QVariant::fromValue<QObject*>(&cell)}},
+                    {zv::NotificationKey::subtitleIndex, 0}};
+                panel.configure(info);
+                center.postNotification(zv::Notification::AddSubtitleViewShowedNotification, nullptr, info);
+                ASSERT_EQ(overlay->editedClip(), clip) << "the preview shows no box for the subtitle";
+                ASSERT_EQ(overlay->textViewArray().size(), 1u);
+                auto* box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+                ASSERT_TRUE(box);
+                // The text over the preview is as large as the picture shows it.
+                const QRectF placed(frame.width() * place.left, frame.height() * place.top,
+                                    frame.width() * (double(place.right) - place.left),
+                                    frame.height() * (double(place.bottom) - place.top));
+                EXPECT_NEAR(box->clipRect().width(), placed.width(), 4) << "the text is shown at another scale";
+                EXPECT_NEAR(box->clipRect().height(), placed.height(), 4) << "the text is shown at another scale";
+                QTest::mouseClick(ok ? panel.doneButton() : panel.cancelButton(), Qt::LeftButton);
+                const SLIDE_RECT now = text->rtShow();
+                EXPECT_TRUE(now.left == place.left && now.top == place.top && now.right == place.right &&
+                            now.bottom == place.bottom)
+                    << "showing moved the subtitle by (" << (now.left - place.left) * frame.width() << ", "
+                    << (now.top - place.top) * frame.height() << ") and resized it by ("
+                    << ((now.right - now.left) - (place.right - place.left)) * frame.width() << ", "
+                    << ((now.bottom - now.top) - (place.bottom - place.top)) * frame.height() << ") points";
+                EXPECT_EQ(text->fontSize(), fontSize) << "showing changed the font size";
+                const State after = stateOf(clip, "shown.zvp");
+                EXPECT_TRUE(after.file == before.file) << "showing changed the saved project";
+                EXPECT_EQ(after.steps, before.steps) << "showing made an undo step";
+            }
+        }
+        cell.removeMaterialOfVirualVideo();
+    }
 }
