@@ -1,6 +1,7 @@
 #include "text/ZVSubtitleStyleManager.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
@@ -68,7 +69,7 @@ ZVStyleListModel ZVStyleListModel::fromJson(const Json& o) {
             continue;
         }
         list.StyleList.append({zv::json::getString(e, "DisplayName"), zv::json::getString(e, "thumb"),
-                               zv::json::getString(e, "FilePath")});
+                               zv::json::getString(e, "FilePath"), e.contains(ZVCaptionFontScale::kMarkerKey)});
     }
     return list;
 }
@@ -76,9 +77,13 @@ ZVStyleListModel ZVStyleListModel::fromJson(const Json& o) {
 Json ZVStyleListModel::toJson() const {
     Json items = Json::array();
     for (const ZVStyleItemModel& item : StyleList) {
-        items.push_back(Json{{"DisplayName", item.DisplayName.toStdString()},
-                             {"thumb", item.thumb.toStdString()},
-                             {"FilePath", item.FilePath.toStdString()}});
+        Json entry{{"DisplayName", item.DisplayName.toStdString()},
+                   {"thumb", item.thumb.toStdString()},
+                   {"FilePath", item.FilePath.toStdString()}};
+        if (item.sizesAtFrameScale) {
+            entry[ZVCaptionFontScale::kMarkerKey] = int(ZVCaptionFontScale::kFrameLines);
+        }
+        items.push_back(std::move(entry));
     }
     return Json{{"StyleList", items}};
 }
@@ -209,6 +214,9 @@ QList<ZVSubtitleStylePresetModelPtr> ZVSubtitleStyleManager::getStyleDataFromPre
         const QString file = ZVSubtitleToPicture::fileInFolder(folder, item.FilePath);
         if (!file.isEmpty()) {
             style->setValuesFromJson(readJsonObject(file));
+            if (!item.sizesAtFrameScale) {
+                ZVCaptionFontScale::adoptSizeFromBox(*style, double(ZVProjectModel::kMaxFontSize));
+            }
         }
         preset->styleModel = std::make_shared<ZVSubtitleStyleModel>();
         preset->styleModel->style = style;
@@ -339,7 +347,8 @@ bool ZVSubtitleStyleManager::saveAsPreset(const ZVSubtitleStylePresetModel& pres
         }
         entries.push_back(Json{{"DisplayName", preset.titleString.toStdString()},
                                {"thumb", (stamp + ".png").toStdString()},
-                               {"FilePath", (stamp + ".json").toStdString()}});
+                               {"FilePath", (stamp + ".json").toStdString()},
+                               {ZVCaptionFontScale::kMarkerKey, int(ZVCaptionFontScale::kFrameLines)}});
         if (zv::json::writeFile(listPath, root, 2, true, &why)) {
             return true;
         }

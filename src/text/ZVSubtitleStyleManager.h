@@ -26,6 +26,9 @@ struct ZVStyleItemModel {
     QString DisplayName;
     QString thumb;
     QString FilePath;
+    // The entry's preset keeps its font size at a 1080-line picture's scale (ZVCaptionFontScale);
+    // entries written before hold preview points.
+    bool sizesAtFrameScale = false;
 };
 
 // The user's preset list file.

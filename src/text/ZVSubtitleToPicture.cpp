@@ -270,13 +270,13 @@ void ZVSubtitleToPicture::placeAsLaidOut(ZVSubtitleTextModel& piece, QSizeF fram
         return;
     }
     const SLIDE_RECT placed = piece.rtShow();
-    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
     // A whole size of the picture's own scale, so that the project file, which keeps whole sizes,
     // holds it exactly.
-    const double kept = std::round(ZVCaptionFontScale::kFrameLines * (double(placed.bottom) - double(placed.top)) / hp);
-    if (!std::isfinite(kept)) {
+    const double tall = double(placed.bottom) - double(placed.top);
+    if (!std::isfinite(tall)) {
         return;
     }
+    const double kept = ZVCaptionFontScale::keptForBox(tall, piece.heightPercentage());
     piece.setFontSize(std::clamp(kept, 1.0, kMaxFontSize));
     const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, ZVCaptionFontScale::shown(piece.fontSize(), H)));
     placeAbout(piece, QSizeF(layout.pictureSize()), W, H);
