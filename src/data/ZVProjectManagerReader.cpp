@@ -2,7 +2,6 @@
 #include "data/MediaExtensions.h"
 #include "data/UnpackUtil.h"
 #include "data/VEMediaHelper.h"
-#include "data/ZVCaptionFontScale.h"
 #include "data/ZVColor.h"
 #include "data/ZVDownload.h"
 #include "data/ZVFileManager.h"
@@ -303,8 +302,7 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
 }
 
 std::vector<std::shared_ptr<ZVSubtitleBaseModel>>
-ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records,
-                                                  bool sizesAtFrameScale) {
+ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records) {
     std::vector<std::shared_ptr<ZVSubtitleBaseModel>> pieces;
     pieces.reserve(records.size());
     for (const ZVDocTextModel& r : records) {
@@ -335,9 +333,6 @@ ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextMod
             piece = std::make_shared<ZVSubtitleBaseModel>();
         }
         piece->setRtShow(slideRect(r.rcTextPos));
-        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get()); text && !sizesAtFrameScale) {
-            ZVCaptionFontScale::adoptSizeFromBox(*text, double(ZVProjectModel::kMaxFontSize));
-        }
         piece->setAngle(finiteOr(r.TextAngle, 0));
         piece->setMotion(int(std::clamp<qint64>(r.Animation, INT_MIN, INT_MAX)));
         piece->setMotionTime(double(r.MotionTime));
@@ -561,8 +556,7 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             }
 
             if (record.TextParam && !record.TextParam->empty()) {
-                clip->setSubtitleDocArray(
-                    transitionDocSbutitleModelArray(*record.TextParam, projectModel_.CaptionFontLines.has_value()));
+                clip->setSubtitleDocArray(transitionDocSbutitleModelArray(*record.TextParam));
             }
             if (record.Trans && !record.Trans->TransFile.isEmpty()) {
                 const QString transitionPath = materialPath(record.Trans->TransFile, ctx.netMaterialPath);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/ZVCaptionFontScale.h"
 #include "data/ZVClipLimitValues.h"
 
 #include "platform/Json.h"
@@ -404,9 +403,6 @@ struct ZVProjectModel {
     qint64 MusicCount = 0;
     qint64 RecordAudioCount = 0;
     std::vector<ZVDocTimeLineModel> TimeLine;
-    // Points of a picture this many lines high that text pieces' sizes are in (ZVCaptionFontScale);
-    // not in older files, whose sizes are preview points.
-    std::optional<quint64> CaptionFontLines;
 
     ZVDocExtras extras;
 
@@ -429,7 +425,6 @@ struct ZVProjectModel {
         v.i64("MusicCount", MusicCount);
         v.i64("RecordAudioCount", RecordAudioCount);
         v.list("TimeLine", TimeLine);
-        v.optionalU64(ZVCaptionFontScale::kMarkerKey, CaptionFontLines);
         v.extras(extras);
     }
 
@@ -456,8 +451,6 @@ struct ZVProjectModel {
     static constexpr double kMinSpeed = ZVClipLimits::kMinSpeed;
     static constexpr double kMaxSpeed = ZVClipLimits::kMaxSpeed;
     static constexpr float kMaxVolume = float(ZVClipLimits::kMaxVolumeFactor);
-    // A text's font size: far above any caption.
-    static constexpr qint64 kMaxFontSize = 1000;
 
     // Texts a file system or a person could have: a path within PATH_MAX, a caption a person types
     // (clip names too: a subtitle is named after its text), other names. Longer ones are refused:

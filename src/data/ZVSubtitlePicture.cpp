@@ -1,6 +1,5 @@
 #include "data/ZVSubtitlePicture.h"
 
-#include "data/ZVCaptionFontScale.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 #include "rdve_caption.h"
@@ -84,9 +83,10 @@ QString ZVSubtitlePicture::plainTextPicture(ZVSubtitleTextModel& piece, QSizeF v
 }
 
 QImage ZVSubtitlePicture::plainTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
+    // Font sizes are authored for a 1080-line frame.
+    const double frameHeight = videoSize.height() > 0 ? videoSize.height() : 1080.0;
     QFont font(piece.fontName().isEmpty() ? QStringLiteral("Sans Serif") : piece.fontName());
-    const double size = ZVCaptionFontScale::shown(piece.fontSize(), videoSize.height());
-    font.setPixelSize(std::max(8, static_cast<int>(std::lround(size))));
+    font.setPixelSize(std::max(8, static_cast<int>(std::lround(piece.fontSize() * frameHeight / 1080.0))));
     font.setBold(piece.bold());
     font.setItalic(piece.italic());
     font.setUnderline(piece.underline());

@@ -1,5 +1,4 @@
 // Selecting on the picture and editing the selection with the crop box.
-#include "data/ZVCaptionFontScale.h"
 #include "data/ZVSubtitleBaseModel.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -211,7 +210,7 @@ void ZVVideoContentView::cropBoxViewMouseDragged(CropBoxView* box, QMouseEvent*)
     piece->setRtShow(s);
     if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
         if (text->heightPercentage() > 0)
-            text->setFontSize(ZVCaptionFontScale::kept(r.height() / text->heightPercentage(), box->height()));
+            text->setFontSize(r.height() / text->heightPercentage());
     }
     if (piece->hCaption()) {
         RDVE_HANDLE vv = trackVirualVideo().hVirualVideo();

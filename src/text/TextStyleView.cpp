@@ -1,6 +1,5 @@
 #include "text/TextStyleView.h"
 
-#include "data/ZVCaptionFontScale.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVScroller.h"
@@ -11,9 +10,6 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVFontPanel.h"
 #include "text/ZVFontTool.h"
-#include "text/ZVTextBgView.h"
-#include "text/ZVTextClipBoxes.h"
-#include "text/ZVTextField.h"
 #include "text/ZVTextPageParts.h"
 
 #include <QCheckBox>
@@ -528,20 +524,15 @@ void TextStyleView::subtitleStyleColorView(ZVSubtitleStyleColorView* view, const
     post();
 }
 
-void TextStyleView::setFontSize(double v) {
+void TextStyleView::sizeSteperAction() {
+    const int v = sizeStepper_->intValue();
+    sizeTextField_->setText(QString::number(v));
     if (param_) {
-        // The size shown is the piece's; its box shows it at the picture's scale.
-        param_->setFontSize(textModel_ ? ZVCaptionFontScale::shown(v, ZVTextClipBoxes::layer()->height()) : v);
+        param_->setFontSize(v);
     }
     if (textModel_) {
         textModel_->setFontSize(v);
     }
-}
-
-void TextStyleView::sizeSteperAction() {
-    const int v = sizeStepper_->intValue();
-    sizeTextField_->setText(QString::number(v));
-    setFontSize(v);
     post();
 }
 
@@ -551,7 +542,12 @@ void TextStyleView::sizeFieldDidEnd() {
     v = text.isEmpty() || v <= 0 ? 1 : std::min<qint64>(v, 150);
     sizeTextField_->setText(QString::number(v));
     sizeStepper_->setIntValue(int(v));
-    setFontSize(double(v));
+    if (param_) {
+        param_->setFontSize(double(v));
+    }
+    if (textModel_) {
+        textModel_->setFontSize(double(v));
+    }
     post();
 }
 

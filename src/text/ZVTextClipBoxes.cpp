@@ -1,7 +1,6 @@
 #include "text/ZVTextClipBoxes.h"
 
 #include "data/VEVirualVideo.h"
-#include "data/ZVCaptionFontScale.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "engine/include/rdve.h"
 #include "preview/BaseVideoView.h"
@@ -26,7 +25,7 @@ bool sameRect(const SLIDE_RECT& a, const SLIDE_RECT& b) {
 
 // Draws `piece` into `box` as it is now; the box rests hidden behind the piece's engine caption.
 void draw(ZVTextField& box, const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& clip) {
-    const SubtitleParamPtr p = paramOf(*piece, box.parentWidget() ? box.parentWidget()->height() : 0);
+    const SubtitleParamPtr p = paramOf(*piece);
     box.setPiece(piece, clip);
     box.setParam(p);
     box.setOldparam(p->mutableCopy());
@@ -61,7 +60,7 @@ ZVTextBgView* layer() {
     return hidden;
 }
 
-SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece, double pictureHeight) {
+SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece) {
     auto p = std::make_shared<SubtitleParam>();
     const SLIDE_RECT r = piece.rtShow();
     p->setLeft(r.left);
@@ -79,7 +78,7 @@ SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece, double pictureHeight)
         p->setTextContent(text->textContent());
         p->setFontName(text->fontName());
         p->setFontFile(text->fontFile());
-        p->setFontSize(ZVCaptionFontScale::shown(text->fontSize(), pictureHeight));
+        p->setFontSize(text->fontSize());
         p->setFontColor(text->textColor());
         p->setBold(text->bold());
         p->setItalic(text->italic());
@@ -175,10 +174,8 @@ bool commit(ZVTextField& box) {
         changed = true;
     }
     if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
-        // The box shows the piece's size at the picture's scale: a size it did not change is the piece's.
-        if ((!drawn || drawn->fontSize() != p->fontSize()) && p->fontSize() > 0 &&
-            p->fontSize() != ZVCaptionFontScale::shown(text->fontSize(), area.height())) {
-            text->setFontSize(ZVCaptionFontScale::kept(p->fontSize(), area.height()));
+        if ((!drawn || drawn->fontSize() != p->fontSize()) && p->fontSize() > 0 && p->fontSize() != text->fontSize()) {
+            text->setFontSize(p->fontSize());
             changed = true;
         }
         if ((!drawn || drawn->textContent() != p->textContent()) && p->textContent() != text->textContent()) {
