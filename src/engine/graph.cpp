@@ -1149,21 +1149,7 @@ void plantLayers(Ctx& c, Mlt::Tractor& tr, std::vector<Layer>& layers, int& next
     layers.clear();
 }
 
-// The track of each item (first frame, length; in drawing order): the lowest above every earlier
-// item it overlaps in time.
-std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
-    std::vector<int> track(spans.size(), 0);
-    for (size_t i = 0; i < spans.size(); ++i) {
-        int k = 0;
-        for (size_t j = 0; j < i; ++j)
-            if (spans[j].first < spans[i].first + spans[i].second && spans[i].first < spans[j].first + spans[j].second)
-                k = std::max(k, track[j] + 1);
-        track[i] = k;
-    }
-    return track;
-}
-
-// As above, with a kind per item: a track holds items of one kind (`trackKind` gets each track's),
+// The track of each item (first frame, length; in drawing order) when a track holds items of one kind (`trackKind` gets each track's),
 // an item going on the lowest track of its kind above every earlier item it overlaps.
 std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& kinds,
                             std::vector<int>& trackKind) {
@@ -1190,6 +1176,13 @@ std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans, const
         longest = std::max(longest, spans[i].second);
     }
     return track;
+}
+
+// The track of each item (first frame, length; in drawing order): the lowest above every earlier
+// item it overlaps in time.
+std::vector<int> packTracks(const std::vector<std::pair<int, int>>& spans) {
+    std::vector<int> trackKind;
+    return packTracks(spans, std::vector<int>(spans.size(), 0), trackKind);
 }
 
 // Gives an item's frames its placement (`at`, or "draw nothing" when empty) through its "zv_place"
