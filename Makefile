@@ -52,15 +52,19 @@ test-asan: deps
 # free or undefined behaviour in the windows aborts the editor, and the sweep fails naming the step.
 # Leak checking is off (the editor's libraries keep what they allocate until exit); the main-thread
 # watchdog's limit is lifted, since sanitized turns are slower and the sweep judges behaviour.
+# `make test-asan-fuzz SANITIZED_SWEEP=1` runs the same sweep from the instrumented tree instead.
 BUILD_JOURNEY_ASAN ?= build-journey-asan
+define sanitized_sweep
+	ZV_SANITIZER_RUN=1 ZV_DETECT_LEAKS=0 ZV_STRICT_STRINGS=0 ZV_MAIN_TURN_LIMIT_MS=600000 bash scripts/test-env.sh \
+	  ctest --test-dir $(1) --output-on-failure -R '^journey_sweep$$'
+endef
 journey-asan: deps
 	@start=$$(date +%s); \
 	 cmake -S . -B $(BUILD_JOURNEY_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON \
 	   -DZV_BUILD_BENCH=OFF && \
 	 cmake --build $(BUILD_JOURNEY_ASAN) -j $(JOBS) --target journey; rc=$$?; \
-	 echo "sanitized editor build time: $$(( $$(date +%s) - start )) s"; [ $$rc -eq 0 ] || exit $$rc; \
-	 ZV_SANITIZER_RUN=1 ZV_DETECT_LEAKS=0 ZV_STRICT_STRINGS=0 ZV_MAIN_TURN_LIMIT_MS=600000 bash scripts/test-env.sh \
-	   ctest --test-dir $(BUILD_JOURNEY_ASAN) --output-on-failure -R '^journey_sweep$$'
+	 echo "sanitized editor build time: $$(( $$(date +%s) - start )) s"; [ $$rc -eq 0 ] || exit $$rc
+	$(call sanitized_sweep,$(BUILD_JOURNEY_ASAN))
 
 # The suites that read and write numbers, under a comma-decimal locale that the test main keeps
 # (numbers in project files, JSON, property lists and engine properties must keep their dot).
@@ -79,10 +83,13 @@ BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_INPUTS  := settings recentList recentCovers catalogueReply localIndex ownMusicList styleList subtitlePiece textTemplate
 FUZZ_TARGETS := fuzz_project_reader fuzz_seed_writer $(addprefix fuzz_,$(FUZZ_INPUTS))
+# The instrumented tree holds the editor only for the sanitized sweep (test-asan-fuzz below).
+SANITIZED_SWEEP ?= 0
+FUZZ_APP     := $(if $(filter 1,$(SANITIZED_SWEEP)),ON,OFF)
 FUZZ_FLAGS   := -O1 -g1 -DNDEBUG -fsanitize=fuzzer-no-link,address,undefined
 FUZZ_CONFIG  := CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
-  -DZV_BUILD_APP=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
+  -DZV_BUILD_APP=$(FUZZ_APP) -DZV_BUILD_BENCH=OFF -DZV_BUILD_TESTS=ON
 # Writes the seed corpus and runs every target on it.
 define fuzz_run
 	rm -rf $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/work && mkdir -p $(BUILD_FUZZ)/corpus/project $(BUILD_FUZZ)/work
@@ -101,16 +108,20 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
 	$(fuzz_run)
 
-# The sanitizer suites and the fuzz targets from one instrumented tree, for machines with few cores:
-# the fuzz configuration (clang, -O1, ASan, UBSan and libFuzzer's coverage) with the sanitizer
-# build's suites of SANITIZER_SCOPE, so every library is compiled once for both.
+# The sanitizer suites and the fuzz targets from one instrumented tree: the fuzz configuration
+# (clang, -O1, ASan, UBSan and libFuzzer's coverage) with the sanitizer build's suites of
+# SANITIZER_SCOPE, so every library is compiled once for both. With SANITIZED_SWEEP=1 the tree also
+# holds the editor and the journey, and the journey's control sweep runs on that editor (as in
+# journey-asan) without a third build of the libraries.
 test-asan-fuzz: deps
 	@start=$$(date +%s); \
 	 $(FUZZ_CONFIG) -DZV_SANITIZE=ON -DZV_SANITIZER_SCOPE=$(SANITIZER_SCOPE) && \
-	 cmake --build $(BUILD_FUZZ) -j $(JOBS); rc=$$?; echo "instrumented build time: $$(( $$(date +%s) - start )) s"; \
-	 [ $$rc -eq 0 ] || exit $$rc
-	ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS)
+	 cmake --build $(BUILD_FUZZ) -j $(JOBS) && \
+	 { [ "$(SANITIZED_SWEEP)" != 1 ] || cmake --build $(BUILD_FUZZ) -j $(JOBS) --target journey; }; rc=$$?; \
+	 echo "instrumented build time: $$(( $$(date +%s) - start )) s"; [ $$rc -eq 0 ] || exit $$rc
+	ZV_SANITIZER_RUN=1 bash scripts/test-env.sh ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS) -LE journey
 	$(fuzz_run)
+	$(if $(filter 1,$(SANITIZED_SWEEP)),$(call sanitized_sweep,$(BUILD_FUZZ)))
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
