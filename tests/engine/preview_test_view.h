@@ -1,7 +1,11 @@
 #pragma once
 // A view for preview tests: the engine's frame sink keeps the last picture (RGBA) and counts them.
 // Register with rdVESetViewFactory(&makeView, &sink, nullptr).
+#include "rdve.h"
+#include "rdve_view.h"
 #include "support/hang_bound.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -54,5 +58,43 @@ void sink(void* view, const uint8_t* rgba, int32_t w, int32_t h, int32_t stride,
     ++v->frames;
     v->cv.notify_all();
 }
+
+// The vvs a test opened, each with a preview and its view. Released when the set ends: every vv
+// first, then the views, which the engine may draw into until their vv is gone.
+struct PreviewSet {
+    std::vector<RDVE_HANDLE> vvs;
+    std::vector<TestView*> views;
+
+    PreviewSet() = default;
+    PreviewSet(const PreviewSet&) = delete;
+    PreviewSet& operator=(const PreviewSet&) = delete;
+    ~PreviewSet() {
+        for (RDVE_HANDLE vv : vvs)
+            rdVEVirtualVideoDestory(vv);
+        for (TestView* v : views) {
+            rdVEViewDetach(v);
+            delete v;
+        }
+    }
+
+    // A vv of w x h (at fps when given) with a preview; its view in *view when asked.
+    RDVE_HANDLE open(int w, int h, TestView** view = nullptr, double fps = 0) {
+        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
+        EXPECT_NE(vv, nullptr);
+        vvs.push_back(vv);
+        EXPECT_GE(rdVESetFrameSize(vv, w, h), 0);
+        EXPECT_GE(rdVESetDisplayRatio(vv, float(w) / h), 0);
+        if (fps > 0) {
+            EXPECT_GE(rdVESetFPS(vv, fps), 0);
+        }
+        EXPECT_GE(rdVEPreviewInit(vv), 0);
+        auto* v = static_cast<TestView*>(rdVEGetPreview(vv));
+        EXPECT_NE(v, nullptr);
+        views.push_back(v);
+        if (view)
+            *view = v;
+        return vv;
+    }
+};
 
 } // namespace

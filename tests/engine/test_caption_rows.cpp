@@ -63,39 +63,17 @@ struct Counts {
 class CaptionRows : public ::testing::Test {
 protected:
     zvtest::TempDir dir;
-    std::vector<RDVE_HANDLE> vvs;
-    std::vector<TestView*> views;
+    PreviewSet previews;
 
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         rdVESetViewFactory(&makeView, &sink, nullptr);
         rdVESetCaptionPainter(&paint, nullptr);
     }
-    void TearDown() override {
-        rdVEDiagSetCaptionRows(1);
-        for (RDVE_HANDLE vv : vvs)
-            rdVEVirtualVideoDestory(vv);
-        for (TestView* v : views) {
-            rdVEViewDetach(v);
-            delete v;
-        }
-    }
+    void TearDown() override { rdVEDiagSetCaptionRows(1); }
 
-    RDVE_HANDLE newVV(TestView** view = nullptr) {
-        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-        EXPECT_NE(vv, nullptr);
-        vvs.push_back(vv);
-        EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
-        EXPECT_GE(rdVESetDisplayRatio(vv, float(W) / H), 0);
-        EXPECT_GE(rdVESetFPS(vv, 25), 0); // pictures at whole 40-ms steps, for the preview and the export alike
-        EXPECT_GE(rdVEPreviewInit(vv), 0);
-        auto* v = static_cast<TestView*>(rdVEGetPreview(vv));
-        EXPECT_NE(v, nullptr);
-        views.push_back(v);
-        if (view)
-            *view = v;
-        return vv;
-    }
+    // Pictures at whole 40-ms steps, for the preview and the export alike.
+    RDVE_HANDLE newVV(TestView** view = nullptr) { return previews.open(W, H, view, 25); }
 
     static RDVE_CAPTION addPainted(RDVE_HANDLE vv, const std::string& key, int w, int h, int64_t s, int64_t e,
                                    SLIDE_RECT r, int motion = 0, int64_t motionUs = 0, int angle = 0, int level = 0) {

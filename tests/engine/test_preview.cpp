@@ -47,36 +47,14 @@ int32_t onFinish(void* ctx, void* vv) {
 class Preview : public ::testing::Test {
 protected:
     zvtest::TempDir dir;
-    std::vector<RDVE_HANDLE> vvs;
-    std::vector<TestView*> views;
+    PreviewSet previews;
 
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         rdVESetViewFactory(&makeView, &sink, nullptr);
     }
-    void TearDown() override {
-        for (RDVE_HANDLE vv : vvs)
-            rdVEVirtualVideoDestory(vv);
-        for (TestView* v : views) {
-            rdVEViewDetach(v);
-            delete v;
-        }
-    }
 
-    // A vv with a preview and its view.
-    RDVE_HANDLE newVV(TestView** view) {
-        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-        EXPECT_NE(vv, nullptr);
-        vvs.push_back(vv);
-        EXPECT_GE(rdVESetFrameSize(vv, W, H), 0);
-        EXPECT_GE(rdVESetDisplayRatio(vv, float(W) / H), 0);
-        EXPECT_GE(rdVEPreviewInit(vv), 0);
-        auto* v = static_cast<TestView*>(rdVEGetPreview(vv));
-        EXPECT_NE(v, nullptr);
-        views.push_back(v);
-        *view = v;
-        return vv;
-    }
+    RDVE_HANDLE newVV(TestView** view) { return previews.open(W, H, view); }
 
     RDVE_MEDIA addClip(RDVE_HANDLE vv, const std::string& path, int64_t s, int64_t e) {
         return zvtest::addFullFrameClip(vv, path, s, e);
@@ -900,7 +878,7 @@ TEST_F(Preview, DestroyWhilePlayingIsClean) {
     rdVEPreview(vv);
     ASSERT_TRUE(waitPosition(vv, 300'000));
     EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);
-    vvs.clear();
+    previews.vvs.clear();
     int frames = view->shot().frames;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(view->shot().frames, frames) << "no picture after destroy";
@@ -940,7 +918,7 @@ TEST_F(Preview, DestroyWhilePlayingIsClean) {
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(destroyed.load(), 1);
     EXPECT_LT(rdVEPreview(vv3), 0);
-    vvs.pop_back();
+    previews.vvs.pop_back();
 }
 
 } // namespace

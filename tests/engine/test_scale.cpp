@@ -121,26 +121,8 @@ protected:
         dir = nullptr;
     }
 
-    std::vector<RDVE_HANDLE> vvs;
-    std::vector<View*> views;
-    void TearDown() override {
-        for (RDVE_HANDLE vv : vvs)
-            rdVEVirtualVideoDestory(vv);
-        for (View* v : views) {
-            rdVEViewDetach(v);
-            delete v;
-        }
-    }
-    RDVE_HANDLE newVV(View** view) {
-        RDVE_HANDLE vv = rdVEVirtualVideoCreate();
-        vvs.push_back(vv);
-        rdVESetFrameSize(vv, W, H);
-        rdVESetDisplayRatio(vv, float(W) / H);
-        rdVEPreviewInit(vv);
-        *view = static_cast<View*>(rdVEGetPreview(vv));
-        views.push_back(*view);
-        return vv;
-    }
+    PreviewSet previews;
+    RDVE_HANDLE newVV(View** view) { return previews.open(W, H, view); }
 
     // ---- building pieces (the same calls for the edited project and its fresh copy)
     static void applyClip(Clip& c) {
@@ -394,7 +376,7 @@ TEST_F(Scale, RandomEditsKeepTheGraphConsistentAndEqualToAFreshBuild) {
                 EXPECT_LE(maxDiff(a, b), 2) << "at " << t << " after edit " << e;
             }
             rdVEVirtualVideoDestory(fresh);
-            vvs.erase(std::find(vvs.begin(), vvs.end(), fresh));
+            previews.vvs.erase(std::find(previews.vvs.begin(), previews.vvs.end(), fresh));
             zv::engine::setTrackChunkEntries(2);
         }
     }
