@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <regex>
 #include <tuple>
 
@@ -1025,21 +1026,8 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 content->recordingAudio(1);
                 content->stopRecord(file("music.wav"));
                 break;
-            case 15: { // a zoom segment made at the playhead and kept
+            case 15: { // a zoom segment made at the playhead and kept, beside the clip's others
                 content->setSeekTime(real(0, content->maxMainSeekTime()));
-                // A clip's first segment only: a second one added at the playhead can reach the clip's
-                // record but not the engine (seed 17), a fault of the zoom segments left to their own work.
-                const ZVTrackMaterialView* under = nullptr;
-                for (const ZVTrackMaterialView* c : content->mainTrackMaterialArray()) {
-                    const ZVTrackMaterialModelPtr& m = c->materialModel();
-                    if (m->mediaOriginTime() <= content->seekTime() && content->seekTime() < m->timelineEnd()) {
-                        under = c;
-                    }
-                }
-                if (under && under->materialModel()->media() &&
-                    !under->materialModel()->media()->zoomModelArray().empty()) {
-                    break;
-                }
                 content->zoomMainTrackMaterialView();
                 if (ZVTrackMaterialView* zoomed = content->currentZoomView() ? content->currentDragView() : nullptr) {
                     // The zoom panel applies the selected segment, then its Done keeps it.
@@ -1070,10 +1058,10 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 break;
             case 21: // a speed set in the clip editor and kept with its Done
                 if (cell && cell->materialModel()->media() &&
-                    // Off the main track: a zoom segment added later to a main-track clip at another
-                    // speed is refused by the engine (left for the zoom's own work).
-                    ZVTrackMaterialModel::isPIPKind(cell->materialModel()->materialType()) &&
-                    cell->materialModel()->materialType() != MaterialTypePIPPhoto) {
+                    // The kinds whose medium has a speed, on every row.
+                    std::set<quint64>{MaterialTypeVideo, MaterialTypeSticker, MaterialTypePIPVideo,
+                                      MaterialTypePIPSticker}
+                        .count(cell->materialModel()->materialType())) {
                     click(cell->frame().center());
                     const ZVTrackMaterialModelPtr m = cell->materialModel();
                     const VEMediaPtr before = m->media()->copyKeepingSound();
