@@ -274,6 +274,12 @@ protected:
         rdVEClearCaptions(vv);
         foreign = ZVTrackConsistency::engineHandles();
         content->setForeignEngineHandles(foreign);
+        // The editor keeps its clipboard from one project to the next; here each run starts with none,
+        // so what one run copied is not pasted by the next: a right click on the empty timeline
+        // selects nothing, and copying nothing empties the clipboard.
+        rightClick(0, 0);
+        menu().hiddenMenuView();
+        content->copySelectedMaterialView();
     }
 
     // A project read by `reader` on the timeline, as opening it leaves it.
@@ -875,6 +881,8 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         }
         ++ran;
         SCOPED_TRACE("seed " + std::to_string(seed));
+        // The timeline's own check ends the process on a fault: this line names the seed it was in.
+        std::fprintf(stderr, "random edits: seed %d\n", seed);
         startAfresh();
         std::mt19937 rng{static_cast<unsigned>(seed)};
         auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
