@@ -69,9 +69,10 @@ void ZVTrackContent::undoChangeContent(const std::shared_ptr<ZVUndoChangeContent
         return;
     }
     setTimes(cell, model->premierOriginTime(), model->premierLeftTime(), model->premierRightTime());
-    changeContentMethod(cell, model->isInMainTrack());
-    // A main-track move carried the clips attached to it; they go back with it.
+    // A main-track move carried the clips attached to it; they go back with it, before the end of
+    // the timeline is taken again (one of them may end it).
     restoreAttachedStarts(model, true);
+    changeContentMethod(cell, model->isInMainTrack());
 }
 
 void ZVTrackContent::redoChangeContent(const std::shared_ptr<ZVUndoChangeContentModel>& model) {
@@ -80,8 +81,8 @@ void ZVTrackContent::redoChangeContent(const std::shared_ptr<ZVUndoChangeContent
         return;
     }
     setTimes(cell, model->changedOriginTime(), model->changedLeftTime(), model->changedRightTime());
-    changeContentMethod(cell, model->isInMainTrack());
     restoreAttachedStarts(model, false);
+    changeContentMethod(cell, model->isInMainTrack());
 }
 
 namespace {

@@ -249,6 +249,29 @@ TEST_F(TrackMouseEdits, AttachedClipsRideWithTheMainTrackAndComeBack) {
     EXPECT_CONSISTENT();
 }
 
+// A text riding on a main-track clip that runs past the main track ends the timeline: where the
+// move, its undo and its redo leave it, the end follows.
+TEST_F(TrackMouseEdits, TheTimelineEndFollowsAnAttachedClipThroughUndoAndRedo) {
+    ZVTrackMaterialView* a = add(still(MaterialTypePhoto, 100), 0, 0);
+    add(still(MaterialTypePhoto, 100), 0, 0);
+    const auto text = clip(MaterialTypeText, 3);
+    add(text, 2, 120); // inside the second clip
+    ASSERT_NEAR(content->maxSeekTime(), 4, 1e-9);
+
+    const QPointF from(a->frame().x() + 50, rowY(0));
+    drag(from, from + QPointF(31, 0)); // swap: the text comes forward with the second clip
+    ASSERT_NEAR(text->mediaOriginTime(), 20 / 120.0, 1e-9);
+    EXPECT_NEAR(content->maxSeekTime(), 20 / 120.0 + 3, 1e-9);
+    EXPECT_CONSISTENT();
+    undo();
+    EXPECT_NEAR(text->mediaOriginTime(), 1, 1e-9);
+    EXPECT_NEAR(content->maxSeekTime(), 4, 1e-9) << "undone";
+    EXPECT_CONSISTENT();
+    redo();
+    EXPECT_NEAR(content->maxSeekTime(), 20 / 120.0 + 3, 1e-9) << "redone";
+    EXPECT_CONSISTENT();
+}
+
 TEST_F(TrackMouseEdits, OtherRowMoveSnapsAndLandsOnTheFrameGrid) {
     const qint64 pip = 1;
     struct Case {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <regex>
 #include <tuple>
 
@@ -273,6 +274,12 @@ protected:
         rdVEClearCaptions(vv);
         foreign = ZVTrackConsistency::engineHandles();
         content->setForeignEngineHandles(foreign);
+        // The editor keeps its clipboard from one project to the next; here each run starts with none,
+        // so what one run copied is not pasted by the next: a right click on the empty timeline
+        // selects nothing, and copying nothing empties the clipboard.
+        rightClick(0, 0);
+        menu().hiddenMenuView();
+        content->copySelectedMaterialView();
     }
 
     // A project read by `reader` on the timeline, as opening it leaves it.
@@ -874,6 +881,8 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         }
         ++ran;
         SCOPED_TRACE("seed " + std::to_string(seed));
+        // The timeline's own check ends the process on a fault: this line names the seed it was in.
+        std::fprintf(stderr, "random edits: seed %d\n", seed);
         startAfresh();
         std::mt19937 rng{static_cast<unsigned>(seed)};
         auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
@@ -1025,21 +1034,8 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 content->recordingAudio(1);
                 content->stopRecord(file("music.wav"));
                 break;
-            case 15: { // a zoom segment made at the playhead and kept
+            case 15: { // a zoom segment made at the playhead and kept, beside the clip's others
                 content->setSeekTime(real(0, content->maxMainSeekTime()));
-                // A clip's first segment only: a second one added at the playhead can reach the clip's
-                // record but not the engine (seed 17), a fault of the zoom segments left to their own work.
-                const ZVTrackMaterialView* under = nullptr;
-                for (const ZVTrackMaterialView* c : content->mainTrackMaterialArray()) {
-                    const ZVTrackMaterialModelPtr& m = c->materialModel();
-                    if (m->mediaOriginTime() <= content->seekTime() && content->seekTime() < m->timelineEnd()) {
-                        under = c;
-                    }
-                }
-                if (under && under->materialModel()->media() &&
-                    !under->materialModel()->media()->zoomModelArray().empty()) {
-                    break;
-                }
                 content->zoomMainTrackMaterialView();
                 if (ZVTrackMaterialView* zoomed = content->currentZoomView() ? content->currentDragView() : nullptr) {
                     // The zoom panel applies the selected segment, then its Done keeps it.
@@ -1070,10 +1066,10 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
                 break;
             case 21: // a speed set in the clip editor and kept with its Done
                 if (cell && cell->materialModel()->media() &&
-                    // Off the main track: a zoom segment added later to a main-track clip at another
-                    // speed is refused by the engine (left for the zoom's own work).
-                    ZVTrackMaterialModel::isPIPKind(cell->materialModel()->materialType()) &&
-                    cell->materialModel()->materialType() != MaterialTypePIPPhoto) {
+                    // The kinds whose medium has a speed, on every row.
+                    std::set<quint64>{MaterialTypeVideo, MaterialTypeSticker, MaterialTypePIPVideo,
+                                      MaterialTypePIPSticker}
+                        .count(cell->materialModel()->materialType())) {
                     click(cell->frame().center());
                     const ZVTrackMaterialModelPtr m = cell->materialModel();
                     const VEMediaPtr before = m->media()->copyKeepingSound();
