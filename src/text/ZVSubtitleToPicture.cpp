@@ -1,5 +1,6 @@
 #include "text/ZVSubtitleToPicture.h"
 
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
@@ -212,18 +213,45 @@ double ZVSubtitleToPicture::projectRatio(QSizeF frame) {
     return frame.width() > 0 && frame.height() > 0 ? frame.width() / frame.height() : 16.0 / 9.0;
 }
 
+namespace {
+
+// Puts the piece's box about its centre at the size `text` (points of a picture W × H points). The box
+// keeps its centre only to single precision: a few turns reach the place that lays out to itself, as
+// the caption box over the preview will when it shows it.
+void placeAbout(ZVSubtitleTextModel& piece, QSizeF text, double W, double H) {
+    for (int turn = 0; turn < 4; ++turn) {
+        const SLIDE_RECT r = piece.rtShow();
+        const QRectF box(W * r.left, H * r.top, W * (double(r.right) - r.left), H * (double(r.bottom) - r.top));
+        const QRectF laid(box.center() - QPointF(text.width() / 2, text.height() / 2), text);
+        const SLIDE_RECT next =
+            makeSlideRect(float(laid.left() / W), float(laid.top() / H), float((laid.left() + laid.width()) / W),
+                          float((laid.top() + laid.height()) / H));
+        if (next.left == r.left && next.top == r.top && next.right == r.right && next.bottom == r.bottom) {
+            break;
+        }
+        piece.setRtShow(next);
+    }
+}
+
+} // namespace
+
 QString ZVSubtitleToPicture::drawFittingBoxToText(ZVSubtitleTextModel& piece, QSizeF frame, double ratio) {
     const double H = frame.height() > 0 ? frame.height() : 720;
-    // The box follows the edited font size: as tall as the picture of that size, about its centre.
-    SLIDE_RECT r = piece.rtShow();
-    const double cx = (double(r.left) + double(r.right)) / 2;
-    const double cy = (double(r.top) + double(r.bottom)) / 2;
-    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
-    if (piece.fontSize() > 0) {
-        const double h = piece.fontSize() * hp / H;
-        r = makeSlideRect(r.left, float(cy - h / 2), r.right, float(cy + h / 2));
-        piece.setRtShow(r);
+    const double W = frame.width() > 0 ? frame.width() : H * ratio;
+    if (piece.fontSize() > 0 && W > 0) {
+        // The box follows the edited font size at the scale the caption box over a picture of this
+        // size lays the text out at, about its centre: showing it there moves nothing.
+        const ZVCaptionLayout layout(piece.textContent(),
+                                     styleOf(piece, ZVCaptionFontScale::shown(piece.fontSize(), H)));
+        placeAbout(piece, QSizeF(layout.pictureSize()), W, H);
+        piece.setHeightPercentage(layout.heightPercentage());
+        const QString picture = convertSubtitleText(piece, QSizeF(W, H));
+        piece.setFilePath(picture);
+        return picture;
     }
+    // Without a font size the box keeps its height and takes the picture's proportions.
+    const SLIDE_RECT r = piece.rtShow();
+    const double cx = (double(r.left) + double(r.right)) / 2;
     const QString picture = convertSubtitleText(piece, frame);
     piece.setFilePath(picture);
     const double h = double(r.bottom) - double(r.top);
@@ -242,28 +270,16 @@ void ZVSubtitleToPicture::placeAsLaidOut(ZVSubtitleTextModel& piece, QSizeF fram
         return;
     }
     const SLIDE_RECT placed = piece.rtShow();
-    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
-    const double s = std::round(H * (double(placed.bottom) - double(placed.top)) / hp);
-    if (!std::isfinite(s)) {
+    // A whole size of the picture's own scale, so that the project file, which keeps whole sizes,
+    // holds it exactly.
+    const double tall = double(placed.bottom) - double(placed.top);
+    if (!std::isfinite(tall)) {
         return;
     }
-    piece.setFontSize(std::clamp(s, 1.0, kMaxFontSize));
-    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, piece.fontSize()));
-    const QSizeF text(layout.pictureSize());
-    // The box keeps its centre only to single precision: a few turns reach the place that lays out
-    // to itself, as it will when it is shown.
-    for (int turn = 0; turn < 4; ++turn) {
-        const SLIDE_RECT r = piece.rtShow();
-        const QRectF box(W * r.left, H * r.top, W * (double(r.right) - r.left), H * (double(r.bottom) - r.top));
-        const QRectF laid(box.center() - QPointF(text.width() / 2, text.height() / 2), text);
-        const SLIDE_RECT next =
-            makeSlideRect(float(laid.left() / W), float(laid.top() / H), float((laid.left() + laid.width()) / W),
-                          float((laid.top() + laid.height()) / H));
-        if (next.left == r.left && next.top == r.top && next.right == r.right && next.bottom == r.bottom) {
-            break;
-        }
-        piece.setRtShow(next);
-    }
+    const double kept = ZVCaptionFontScale::keptForBox(tall, piece.heightPercentage());
+    piece.setFontSize(std::clamp(kept, 1.0, kMaxFontSize));
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, ZVCaptionFontScale::shown(piece.fontSize(), H)));
+    placeAbout(piece, QSizeF(layout.pictureSize()), W, H);
     // Drawn as the box draws a text it laid out.
     piece.setHeightPercentage(layout.heightPercentage());
     piece.setFilePath(convertSubtitleText(piece, frame));

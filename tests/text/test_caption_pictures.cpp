@@ -1,5 +1,6 @@
 // Caption pictures and text templates: sizes, lines, strokes, fonts (Latin and Chinese), files, and
 // the placement of a template's pieces in the frame.
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVProjectManager.h"
 #include "support/test_paths.h"
 #include "text/ZVCaptionLayout.h"
@@ -239,11 +240,13 @@ TEST_F(CaptionPictures, ATemplateBoxPlacesItsPiecesInTheFrame) {
     ASSERT_TRUE(text);
     EXPECT_TRUE(QFileInfo::exists(text->filePath()));
     // A one-line title narrower than the box keeps about the box's left edge and height, with the
-    // text's proportions: it is the text laid out at the whole font size that height gives in the
-    // frame's points, about the middle of the box's height.
+    // text's proportions: it is the text laid out at the whole font size (at the picture's own scale)
+    // that height gives, shown in the frame's points, about the middle of the box's height.
     const SLIDE_RECT t = text->rtShow();
     EXPECT_EQ(text->fontSize(), std::round(text->fontSize()));
-    EXPECT_NEAR(text->fontSize() * text->heightPercentage(), (double(t.bottom) - t.top) * 360, 2);
+    // (Shown at a size that is no whole number of points, its margins round up by up to 3 points.)
+    EXPECT_NEAR(ZVCaptionFontScale::shown(text->fontSize(), 360) * text->heightPercentage(),
+                (double(t.bottom) - t.top) * 360, 3);
     EXPECT_NEAR((double(t.top) + t.bottom) / 2, 0.8, 1e-5);
     EXPECT_NEAR(double(t.bottom) - t.top, 0.2, 0.01);
     EXPECT_NEAR(t.left, 0.25, 0.01);
