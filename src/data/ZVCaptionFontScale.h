@@ -26,11 +26,11 @@ inline double kept(double shown, double frameHeight) {
 }
 
 // The whole size kept for a text whose box is `boxHeight` of its picture's height, a text laid out
-// `heightPercentage` times its size tall (0: 1.2, as the caption box takes it); 0 for a box without
+// `heightPercentage` times its size tall (at least 1.2, as its picture takes it); 0 for a box without
 // height. The box is kept in the picture's proportions, so it gives the size a file written in preview
 // points showed its text at, whatever the preview's height was then.
 inline double keptForBox(double boxHeight, double heightPercentage) {
-    const double hp = heightPercentage > 0 ? heightPercentage : double(1.2f);
+    const double hp = heightPercentage > double(1.2f) ? heightPercentage : double(1.2f);
     const double k = std::round(kFrameLines * boxHeight / hp);
     return std::isfinite(k) && k > 0 ? k : 0;
 }

@@ -161,8 +161,8 @@ void ZVSubtitleStyleManager::fitPreset(ZVSubtitleTextModel& style, double W, dou
     style.setRtShow(makeSlideRect(-1.0f, 0.85f, 2.0f, 0.95f));
     ZVSubtitleToPicture::subtitleTextSize(style, QSizeF(W, H)); // the text's proportions
     style.setRtShow(fitPresetRect(style.rtShow(), style.aspectRatio(), style.multiLine(), ratio));
-    // Its font size and box as the caption box over the preview lays them out: a new subtitle does not
-    // move when it is first shown.
+    // A whole font size for that height, and the box made for it as for any text: box and picture have
+    // one shape, and a new subtitle made from the preset does not move when it is first shown.
     const double frameHeight = H > 0 ? H : 720;
     const double frameWidth = W > 0 ? W : frameHeight * (ratio > 0 && std::isfinite(ratio) ? ratio : 16.0 / 9.0);
     ZVSubtitleToPicture::placeAsLaidOut(style, QSizeF(frameWidth, frameHeight));

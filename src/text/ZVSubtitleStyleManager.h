@@ -91,7 +91,8 @@ public:
 
     // Places a built-in preset in a frame of W × H pixels: one strip at 85-95 % of the height,
     // narrowed about the centre to a single-line picture's shape or grown down for several lines,
-    // then laid out as the caption box over such a picture shows it (ZVSubtitleToPicture::placeAsLaidOut).
+    // then given the whole font size that height holds and the box made for it
+    // (ZVSubtitleToPicture::placeAsLaidOut).
     static void fitPreset(ZVSubtitleTextModel& style, double W, double H, double projectRatio);
     // The box part of the fit: the strip `r` shaped for a picture of width ÷ height `aspect` (0: the
     // strip's own shape) in a project of frame width ÷ height `projectRatio`.

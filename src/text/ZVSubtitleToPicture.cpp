@@ -103,12 +103,27 @@ QString ZVSubtitleToPicture::newPicturePath() {
 
 namespace {
 
+// A picture's reference height: twice the frame's, or 720 without a frame.
+double referenceHeight(QSizeF videoSize) {
+    return videoSize.width() > 0 && videoSize.height() > 0 ? 2 * videoSize.height() : 720;
+}
+
+// The text's height in font sizes that a box's height is divided by.
+double heightDivisor(const ZVSubtitleTextModel& piece) {
+    return std::max(double(1.2f), piece.heightPercentage());
+}
+
+// Picture font sizes go by 1024ths of a pixel: a box made for a size gives that very size back, though
+// its edges are kept only to single precision (the error stays far below a 1024th up to 4K frames).
+double onSizeGrid(double s) {
+    return std::round(s * 1024) / 1024;
+}
+
 // The font size of the piece's picture in a frame of `videoSize`: its box's height in font sizes.
 double pictureFontSize(const ZVSubtitleTextModel& piece, QSizeF videoSize) {
-    const double R = (videoSize.width() > 0 && videoSize.height() > 0) ? 2 * videoSize.height() : 720;
     const SLIDE_RECT box = piece.rtShow();
-    const double divisor = std::max(double(1.2f), piece.heightPercentage());
-    const double s = R * (double(box.bottom) - double(box.top)) / divisor;
+    const double s =
+        onSizeGrid(referenceHeight(videoSize) * (double(box.bottom) - double(box.top)) / heightDivisor(piece));
     return s > 0 && std::isfinite(s) ? std::min(s, kMaxFontSize) : 40;
 }
 
@@ -233,21 +248,33 @@ void placeAbout(ZVSubtitleTextModel& piece, QSizeF text, double W, double H) {
     }
 }
 
+// The piece's box made for its font size over a picture W × H points, about its centre, and its
+// picture drawn from it. The box is as tall as the font size shown at the picture's scale times the
+// text's height in font sizes, and as wide as the picture's proportions give; drawn from that box the
+// picture takes that very font size again (pictureFontSize), so box and picture have one shape.
+QString fitBoxToFontSize(ZVSubtitleTextModel& piece, double W, double H) {
+    const double R = referenceHeight(QSizeF(W, H));
+    const double s =
+        std::clamp(onSizeGrid(ZVCaptionFontScale::shown(piece.fontSize(), H) * R / H), 1.0, kMaxFontSize);
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, s));
+    if (!recordLayout(piece, layout)) {
+        piece.setFilePath(QString());
+        return {};
+    }
+    const double tall = s * heightDivisor(piece) / R * H;
+    placeAbout(piece, QSizeF(piece.aspectRatio() * tall, tall), W, H);
+    const QString picture = ZVSubtitleToPicture::convertSubtitleText(piece, QSizeF(W, H));
+    piece.setFilePath(picture);
+    return picture;
+}
+
 } // namespace
 
 QString ZVSubtitleToPicture::drawFittingBoxToText(ZVSubtitleTextModel& piece, QSizeF frame, double ratio) {
     const double H = frame.height() > 0 ? frame.height() : 720;
     const double W = frame.width() > 0 ? frame.width() : H * ratio;
     if (piece.fontSize() > 0 && W > 0) {
-        // The box follows the edited font size at the scale the caption box over a picture of this
-        // size lays the text out at, about its centre: showing it there moves nothing.
-        const ZVCaptionLayout layout(piece.textContent(),
-                                     styleOf(piece, ZVCaptionFontScale::shown(piece.fontSize(), H)));
-        placeAbout(piece, QSizeF(layout.pictureSize()), W, H);
-        piece.setHeightPercentage(layout.heightPercentage());
-        const QString picture = convertSubtitleText(piece, QSizeF(W, H));
-        piece.setFilePath(picture);
-        return picture;
+        return fitBoxToFontSize(piece, W, H);
     }
     // Without a font size the box keeps its height and takes the picture's proportions.
     const SLIDE_RECT r = piece.rtShow();
@@ -270,19 +297,15 @@ void ZVSubtitleToPicture::placeAsLaidOut(ZVSubtitleTextModel& piece, QSizeF fram
         return;
     }
     const SLIDE_RECT placed = piece.rtShow();
-    // A whole size of the picture's own scale, so that the project file, which keeps whole sizes,
-    // holds it exactly.
     const double tall = double(placed.bottom) - double(placed.top);
     if (!std::isfinite(tall)) {
         return;
     }
+    // A whole size of the picture's own scale, so that the project file, which keeps whole sizes,
+    // holds it exactly; the box is then made for it.
     const double kept = ZVCaptionFontScale::keptForBox(tall, piece.heightPercentage());
     piece.setFontSize(std::clamp(kept, 1.0, kMaxFontSize));
-    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, ZVCaptionFontScale::shown(piece.fontSize(), H)));
-    placeAbout(piece, QSizeF(layout.pictureSize()), W, H);
-    // Drawn as the box draws a text it laid out.
-    piece.setHeightPercentage(layout.heightPercentage());
-    piece.setFilePath(convertSubtitleText(piece, frame));
+    fitBoxToFontSize(piece, W, H);
 }
 
 std::vector<ZVSubtitleBaseModelPtr> ZVSubtitleToPicture::convertSubtitleJsonToArray(const QString& path,
