@@ -264,7 +264,13 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
         }
         const bool unchanged = isTextClip(*materialModel_) && i < givenPieces_.size() && givenPieces_[i] &&
                                ZVSameSubtitlePieces({givenPieces_[i]}, {p});
-        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get()); text && !unchanged) {
+        // A picture drawn for the piece since it was shown (its panel restyled it, box and picture made
+        // for each other) is the one the panel's step holds: drawn again here it would show otherwise
+        // than its redo does.
+        const bool drawnSinceShown = !isTextClip(*materialModel_) && i < committedPieces_.size() &&
+                                     committedPieces_[i] && !p->filePath().isEmpty() &&
+                                     p->filePath() != committedPieces_[i]->filePath();
+        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get()); text && !unchanged && !drawnSinceShown) {
             // The picture's font follows the box: its height in font sizes is the box's own.
             if (auto* box = i < boxes_.size() ? qobject_cast<ZVCropTextView*>(boxes_[i].data()) : nullptr) {
                 text->setHeightPercentage(box->heightPercentage());

@@ -430,3 +430,34 @@ TEST_F(CaptionOverlay, OnATextClipAHandleKeepsTheRatioAndFitsTheFont) {
         overlay->setMaterialModel(nullptr);
     }
 }
+
+// A subtitle restyled in its panel while its box lies over a preview smaller than its frame, then
+// closed: what it shows is the box and the picture the panel made for it (what the panel's undo step
+// holds, so redo shows the same), and the picture has the box's shape.
+TEST_F(CaptionOverlay, ASubtitleRestyledInItsPanelKeepsTheBoxAndPictureMadeForItWhenClosed) {
+    auto& vv = VEMediaManager::shareVirualVideo();
+    const QSizeF was = vv.videoFrameSize();
+    const QSizeF frame(1280, 720);
+    vv.setVideoFrameSize(frame);
+    const double ratio = ZVSubtitleToPicture::projectRatio(frame);
+    for (const double fontSize : {40.0, 63.0}) {
+        SCOPED_TRACE(fontSize);
+        auto text = textPiece(QStringLiteral("Restyled caption"), makeSlideRect(0.3f, 0.8f, 0.7f, 0.9f));
+        text->setFontSize(fontSize);
+        ZVSubtitleToPicture::drawFittingBoxToText(*text, frame, ratio);
+        overlay->setMaterialModel(clip({text}, 0));
+        text->setBold(true); // as the panel's style tab restyles it
+        ZVSubtitleToPicture::drawFittingBoxToText(*text, frame, ratio);
+        const SLIDE_RECT made = text->rtShow();
+        const QSize picture = QImage(text->filePath()).size();
+        overlay->endEditing();
+        const SLIDE_RECT now = text->rtShow();
+        EXPECT_TRUE(now == made) << "closing moved the subtitle";
+        EXPECT_EQ(QImage(text->filePath()).size(), picture) << "closing drew another picture";
+        const QSize shown = QImage(text->filePath()).size();
+        EXPECT_NEAR((double(now.right) - now.left) * frame.width() / ((double(now.bottom) - now.top) * frame.height()),
+                    double(shown.width()) / shown.height(), 2e-3 * shown.width() / shown.height())
+            << "the picture is squeezed into its box";
+    }
+    vv.setVideoFrameSize(was);
+}

@@ -1,5 +1,6 @@
 // Caption pictures and text templates: sizes, lines, strokes, fonts (Latin and Chinese), files, and
 // the placement of a template's pieces in the frame.
+#include "data/VEVirualVideo.h"
 #include "data/ZVCaptionFontScale.h"
 #include "data/ZVProjectManager.h"
 #include "support/test_paths.h"
@@ -7,6 +8,7 @@
 #include "text/ZVFontTool.h"
 #include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,6 +310,8 @@ TEST_F(CaptionPictures, BoxAndPictureHaveOneShapeForEveryKindOfCaption) {
              const auto pieces = ZVSubtitleToPicture::convertSubtitleJsonToArray(folder + "/config.json", frame);
              return pieces.size() == 1 ? std::dynamic_pointer_cast<ZVSubtitleTextModel>(pieces[0]) : nullptr;
          }},
+        {"a subtitle inserted in the default style",
+         [](QSizeF, double) { return ZVTextServices::defaultSubtitlePiece(); }},
         {"a style preset",
          [](QSizeF frame, double fontSize) {
              auto t = piece(QStringLiteral("Preset"), makeSlideRect(0, 0, 1, 1));
@@ -317,8 +321,11 @@ TEST_F(CaptionPictures, BoxAndPictureHaveOneShapeForEveryKindOfCaption) {
              return t;
          }},
     };
+    auto& timeline = VEMediaManager::shareVirualVideo();
+    const QSizeF timelineFrame = timeline.videoFrameSize();
     for (const QSizeF frame : {QSizeF(640, 360), QSizeF(1280, 720), QSizeF(1920, 1080), QSizeF(1080, 1920)}) {
         ZVProjectManager::sharedManager().setAspectRationValue(frame.width() / frame.height());
+        timeline.setVideoFrameSize(frame);
         for (const double fontSize : {27.0, 50.0, 91.0}) {
             for (const auto& [kind, make] : kinds) {
                 SCOPED_TRACE(QStringLiteral("%1 of %2 points in a %3x%4 frame")
@@ -331,9 +338,11 @@ TEST_F(CaptionPictures, BoxAndPictureHaveOneShapeForEveryKindOfCaption) {
                 ASSERT_TRUE(t);
                 const SLIDE_RECT r = t->rtShow();
                 const QSizeF box(frame.width() * (double(r.right) - r.left), frame.height() * (double(r.bottom) - r.top));
-                const QImage picture(t->filePath());
-                ASSERT_FALSE(picture.isNull());
-                // The engine stretches the picture over the box: one shape, or the text is squeezed.
+                // The picture the engine draws from the box and stretches over it: one shape, or the text
+                // is squeezed.
+                auto drawn = std::static_pointer_cast<ZVSubtitleTextModel>(t->copy());
+                const QSize picture = ZVSubtitleToPicture::subtitleTextSize(*drawn, frame);
+                ASSERT_FALSE(picture.isEmpty());
                 const double shape = double(picture.width()) / picture.height();
                 EXPECT_NEAR(box.width() / box.height(), shape, 2e-3 * shape)
                     << "a box " << box.width() << " × " << box.height() << " for a picture " << picture.width()
@@ -343,12 +352,12 @@ TEST_F(CaptionPictures, BoxAndPictureHaveOneShapeForEveryKindOfCaption) {
                             ZVCaptionFontScale::shown(t->fontSize(), frame.height()) *
                                 std::max(double(1.2f), t->heightPercentage()),
                             0.01);
-                auto again = std::static_pointer_cast<ZVSubtitleTextModel>(t->copy());
-                EXPECT_EQ(ZVSubtitleToPicture::subtitleTextSize(*again, frame), picture.size())
-                    << "drawn again from its box, the picture is another";
+                EXPECT_EQ(QImage(t->filePath()).size(), picture)
+                    << "the picture made with the box is not the one its box gives";
             }
         }
     }
+    timeline.setVideoFrameSize(timelineFrame);
 }
 
 } // namespace
