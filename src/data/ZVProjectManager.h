@@ -133,8 +133,10 @@ public:
     std::vector<ZVTrackMaterialModelPtr> transitionDocModelArray(std::vector<ZVDocMaterialModel>& records,
                                                                  quint64 trackType,
                                                                  const ZVProgressBlock& progressBlock);
+    // `sizesAtFrameScale`: the file marks its font sizes as kept at a 1080-line picture's scale; without
+    // it they are preview points and each text's size is taken from its box.
     static std::vector<std::shared_ptr<ZVSubtitleBaseModel>>
-    transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records);
+    transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records, bool sizesAtFrameScale);
     // The clip kind of a record whose MaterialType holds its row's TrackType.
     static quint64 switchTrackTypeToMaterialType(const ZVDocMaterialModel& record, const QString& netMaterialPath);
     // Downloads a package into the material's item folder (unpacking zips); returns when done,

@@ -2,6 +2,7 @@
 #include "data/MediaExtensions.h"
 #include "data/UnpackUtil.h"
 #include "data/VEMediaHelper.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVColor.h"
 #include "data/ZVDownload.h"
 #include "data/ZVFileManager.h"
@@ -302,7 +303,8 @@ quint64 ZVProjectManager::switchTrackTypeToMaterialType(const ZVDocMaterialModel
 }
 
 std::vector<std::shared_ptr<ZVSubtitleBaseModel>>
-ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records) {
+ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextModel>& records,
+                                                  bool sizesAtFrameScale) {
     std::vector<std::shared_ptr<ZVSubtitleBaseModel>> pieces;
     pieces.reserve(records.size());
     for (const ZVDocTextModel& r : records) {
@@ -333,6 +335,9 @@ ZVProjectManager::transitionDocSbutitleModelArray(const std::vector<ZVDocTextMod
             piece = std::make_shared<ZVSubtitleBaseModel>();
         }
         piece->setRtShow(slideRect(r.rcTextPos));
+        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get()); text && !sizesAtFrameScale) {
+            ZVCaptionFontScale::adoptSizeFromBox(*text, double(ZVProjectModel::kMaxFontSize));
+        }
         piece->setAngle(finiteOr(r.TextAngle, 0));
         piece->setMotion(int(std::clamp<qint64>(r.Animation, INT_MIN, INT_MAX)));
         piece->setMotionTime(double(r.MotionTime));
@@ -556,7 +561,8 @@ std::vector<ZVTrackMaterialModelPtr> ZVProjectManager::transitionDocModelArray(s
             }
 
             if (record.TextParam && !record.TextParam->empty()) {
-                clip->setSubtitleDocArray(transitionDocSbutitleModelArray(*record.TextParam));
+                clip->setSubtitleDocArray(
+                    transitionDocSbutitleModelArray(*record.TextParam, projectModel_.CaptionFontLines.has_value()));
             }
             if (record.Trans && !record.Trans->TransFile.isEmpty()) {
                 const QString transitionPath = materialPath(record.Trans->TransFile, ctx.netMaterialPath);

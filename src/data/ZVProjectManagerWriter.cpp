@@ -1,4 +1,5 @@
 // Writing the timeline as a project file, and the autosave's file naming.
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVColor.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
@@ -447,6 +448,7 @@ ZVProjectManager::snapshotWithArray(const std::vector<ZVTrackCategoryModel>& cat
     root.TotalTime = totalTime_;
     root.SeekTime = seekTime_;
     root.ProjectVer = DeviceInfo::getAppVersion();
+    root.CaptionFontLines = quint64(ZVCaptionFontScale::kFrameLines);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             root.ScreenWidth = screen->geometry().width();

@@ -624,7 +624,7 @@ private:
         if (r.TextParam) {
             for (ZVDocTextModel& t : *r.TextParam) {
                 t.Transpancy = std::clamp(t.Transpancy, 0.0, 1.0);
-                t.FontSize = std::clamp<qint64>(t.FontSize, 0, kMaxFontSize);
+                t.FontSize = std::clamp<qint64>(t.FontSize, 0, ZVProjectModel::kMaxFontSize);
                 if (!std::isfinite(t.TextAngle)) {
                     t.TextAngle = 0;
                 } else if (std::fabs(t.TextAngle) > 3600) {
@@ -637,7 +637,6 @@ private:
     static constexpr qint64 kLastVoiceEffect = 16;
     static constexpr qint32 kMaxNoiseLevel = 4;
     static constexpr qint64 kLastBlendMode = 13;
-    static constexpr qint64 kMaxFontSize = 1000;
     // Placements are fractions of the frame; a clip may stand well outside it, not without bound.
     static constexpr float kMaxPlace = 10000;
     // A turn beyond ten whole turns keeps only its angle within one.

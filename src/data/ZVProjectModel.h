@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVClipLimitValues.h"
 
 #include "platform/Json.h"
@@ -403,6 +404,9 @@ struct ZVProjectModel {
     qint64 MusicCount = 0;
     qint64 RecordAudioCount = 0;
     std::vector<ZVDocTimeLineModel> TimeLine;
+    // Points of a picture this many lines high that text pieces' sizes are in (ZVCaptionFontScale);
+    // not in older files, whose sizes are preview points.
+    std::optional<quint64> CaptionFontLines;
 
     ZVDocExtras extras;
 
@@ -425,6 +429,7 @@ struct ZVProjectModel {
         v.i64("MusicCount", MusicCount);
         v.i64("RecordAudioCount", RecordAudioCount);
         v.list("TimeLine", TimeLine);
+        v.optionalU64(ZVCaptionFontScale::kMarkerKey, CaptionFontLines);
         v.extras(extras);
     }
 
@@ -451,6 +456,8 @@ struct ZVProjectModel {
     static constexpr double kMinSpeed = ZVClipLimits::kMinSpeed;
     static constexpr double kMaxSpeed = ZVClipLimits::kMaxSpeed;
     static constexpr float kMaxVolume = float(ZVClipLimits::kMaxVolumeFactor);
+    // A text's font size: far above any caption.
+    static constexpr qint64 kMaxFontSize = 1000;
 
     // Texts a file system or a person could have: a path within PATH_MAX, a caption a person types
     // (clip names too: a subtitle is named after its text), other names. Longer ones are refused:

@@ -1,5 +1,6 @@
 #include "data/ZVSubtitlePicture.h"
 
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 #include "rdve_caption.h"
@@ -83,10 +84,9 @@ QString ZVSubtitlePicture::plainTextPicture(ZVSubtitleTextModel& piece, QSizeF v
 }
 
 QImage ZVSubtitlePicture::plainTextImage(ZVSubtitleTextModel& piece, QSizeF videoSize) {
-    // Font sizes are authored for a 1080-line frame.
-    const double frameHeight = videoSize.height() > 0 ? videoSize.height() : 1080.0;
     QFont font(piece.fontName().isEmpty() ? QStringLiteral("Sans Serif") : piece.fontName());
-    font.setPixelSize(std::max(8, static_cast<int>(std::lround(piece.fontSize() * frameHeight / 1080.0))));
+    const double size = ZVCaptionFontScale::shown(piece.fontSize(), videoSize.height());
+    font.setPixelSize(std::max(8, static_cast<int>(std::lround(size))));
     font.setBold(piece.bold());
     font.setItalic(piece.italic());
     font.setUnderline(piece.underline());

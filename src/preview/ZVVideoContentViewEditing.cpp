@@ -1,4 +1,5 @@
 // Selecting on the picture and editing the selection with the crop box.
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVSubtitleBaseModel.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -210,7 +211,7 @@ void ZVVideoContentView::cropBoxViewMouseDragged(CropBoxView* box, QMouseEvent*)
     piece->setRtShow(s);
     if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
         if (text->heightPercentage() > 0)
-            text->setFontSize(r.height() / text->heightPercentage());
+            text->setFontSize(ZVCaptionFontScale::kept(r.height() / text->heightPercentage(), box->height()));
     }
     if (piece->hCaption()) {
         RDVE_HANDLE vv = trackVirualVideo().hVirualVideo();

@@ -1,5 +1,6 @@
 #include "text/TextStyleView.h"
 
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVLanguageManager.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVScroller.h"
@@ -10,6 +11,9 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVFontPanel.h"
 #include "text/ZVFontTool.h"
+#include "text/ZVTextBgView.h"
+#include "text/ZVTextClipBoxes.h"
+#include "text/ZVTextField.h"
 #include "text/ZVTextPageParts.h"
 
 #include <QCheckBox>
@@ -524,15 +528,20 @@ void TextStyleView::subtitleStyleColorView(ZVSubtitleStyleColorView* view, const
     post();
 }
 
-void TextStyleView::sizeSteperAction() {
-    const int v = sizeStepper_->intValue();
-    sizeTextField_->setText(QString::number(v));
+void TextStyleView::setFontSize(double v) {
     if (param_) {
-        param_->setFontSize(v);
+        // The size shown is the piece's; its box shows it at the picture's scale.
+        param_->setFontSize(textModel_ ? ZVCaptionFontScale::shown(v, ZVTextClipBoxes::layer()->height()) : v);
     }
     if (textModel_) {
         textModel_->setFontSize(v);
     }
+}
+
+void TextStyleView::sizeSteperAction() {
+    const int v = sizeStepper_->intValue();
+    sizeTextField_->setText(QString::number(v));
+    setFontSize(v);
     post();
 }
 
@@ -542,12 +551,7 @@ void TextStyleView::sizeFieldDidEnd() {
     v = text.isEmpty() || v <= 0 ? 1 : std::min<qint64>(v, 150);
     sizeTextField_->setText(QString::number(v));
     sizeStepper_->setIntValue(int(v));
-    if (param_) {
-        param_->setFontSize(double(v));
-    }
-    if (textModel_) {
-        textModel_->setFontSize(double(v));
-    }
+    setFontSize(double(v));
     post();
 }
 

@@ -97,6 +97,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The record's and the piece's font size for the size the page shows (the piece's own).
+    void setFontSize(double v);
     void fillFontList();
     void ChangeLoanguage();
     void setNeedsLayout();

@@ -1,5 +1,6 @@
 #include "text/ZVCropTextView.h"
 
+#include "data/ZVCaptionFontScale.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "text/ZVCropBoxGeometry.h"
@@ -68,9 +69,13 @@ void ZVCropTextView::setTextModel(const std::shared_ptr<ZVSubtitleTextModel>& pi
     if (!piece) {
         return;
     }
+    applyingPiece_ = true;
     editabled_ = piece->editable();
+    const double shown = ZVCaptionFontScale::shown(piece->fontSize(), pictureHeight_);
+    const bool sized = piece->fontSize() > 0 && shown > 0;
+    keptFontSize_ = sized ? piece->fontSize() : ZVCaptionFontScale::kept(1, pictureHeight_);
     QFont font(piece->fontName());
-    font.setPointSizeF(piece->fontSize() > 0 ? piece->fontSize() : 1);
+    font.setPointSizeF(sized ? shown : 1);
     richTextView_->setFont(font);
     richTextView_->setContentText(piece->textContent());
     richTextView_->setFontColor(piece->textColor());
@@ -84,7 +89,15 @@ void ZVCropTextView::setTextModel(const std::shared_ptr<ZVSubtitleTextModel>& pi
     richTextView_->setShadowColor(piece->shadowColor());
     richTextView_->setTextAlpha(piece->alpha());
     angle_ = piece->angle();
+    applyingPiece_ = false;
     placeFrame();
+}
+
+void ZVCropTextView::setFontSizes(double kept, double shown) {
+    keptFontSize_ = kept;
+    QFont font = richTextView_->font();
+    font.setPointSizeF(shown);
+    richTextView_->setFont(font);
 }
 
 void ZVCropTextView::setEditabled(bool on) {
@@ -150,9 +163,8 @@ void ZVCropTextView::drag(QPointF parentPoint) {
     if (fitsTextToBox_ && touchPositon_ != cb::ZoneMove) {
         const QRectF pulled = cb::lockedResize(touchPositon_, originRect_, startPoint_, parentPoint, kMinHeight);
         clipRect_ = pulled; // the text's new size is placed about this centre
-        QFont font = richTextView_->font();
-        font.setPointSizeF(fittedFontSize(pulled.size()));
-        richTextView_->setFont(font);
+        const double kept = fittedFontSize(pulled.size());
+        setFontSizes(kept, ZVCaptionFontScale::shown(kept, pictureHeight_));
         const QSizeF text(richTextView_->textSize());
         clipRect_ = QRectF(pulled.center() - QPointF(text.width() / 2, text.height() / 2), text);
         placeFrame();
@@ -185,18 +197,20 @@ void ZVCropTextView::drag(QPointF parentPoint) {
     }
     h = std::max(h, kMinHeight);
     const double hp = heightPercentage();
-    QFont font = richTextView_->font();
-    font.setPointSizeF(std::max(1.0, h / (hp > 0 ? hp : 1)));
-    richTextView_->setFont(font);
+    const double shown = std::max(1.0, h / (hp > 0 ? hp : 1));
+    setFontSizes(ZVCaptionFontScale::kept(shown, pictureHeight_), shown);
 }
 
 double ZVCropTextView::fittedFontSize(QSizeF room) const {
+    auto textAt = [&](double kept) {
+        return richTextView_->textSizeAt(ZVCaptionFontScale::shown(kept, pictureHeight_));
+    };
     auto fits = [&](double size) {
-        const QSize t = richTextView_->textSizeAt(size);
+        const QSize t = textAt(size);
         return t.width() <= room.width() && t.height() <= room.height();
     };
     // The text's box grows about in step with the font, so the count from 17 starts near its end.
-    const QSize start = richTextView_->textSizeAt(kFitStartSize);
+    const QSize start = textAt(kFitStartSize);
     double s = kFitStartSize;
     if (start.width() > 0 && start.height() > 0) {
         const double scale = std::min(room.width() / start.width(), room.height() / start.height());
@@ -302,13 +316,13 @@ void ZVCropTextView::richTextViewFrameChanged(ZVRichTextView*, const QRect& f) {
 }
 
 void ZVCropTextView::richTextViewContentTextChanged(ZVRichTextView*, const QString& text) {
-    if (!isNotSendDelegate_ && delegate_) {
+    if (!isNotSendDelegate_ && !applyingPiece_ && delegate_) {
         delegate_->cropTextViewContentTextChanged(this, text);
     }
 }
 
 void ZVCropTextView::richTextViewFontChanged(ZVRichTextView*, const QFont& font) {
-    if (!isNotSendDelegate_ && delegate_) {
+    if (!isNotSendDelegate_ && !applyingPiece_ && delegate_) {
         delegate_->cropTextViewFontChanged(this, font);
     }
 }

@@ -54,8 +54,16 @@ public:
     // kept and the text takes the largest whole font size whose box fits in the pulled rectangle.
     bool fitsTextToBox() const { return fitsTextToBox_; }
     void setFitsTextToBox(bool on) { fitsTextToBox_ = on; }
-    // The largest whole font size, counted from 17, whose text box fits in `room` (at least 1).
+    // The largest whole font size, counted from 17, whose text box fits in `room` (at least 1). The
+    // size is the piece's: over a picture of known height, one kept at the picture's scale.
     double fittedFontSize(QSizeF room) const;
+
+    // The height of the picture the box lies over: a piece's font size is kept at the picture's own
+    // scale (ZVCaptionFontScale::shown) and the box shows it at this one. 0: shown as kept.
+    double pictureHeight() const { return pictureHeight_; }
+    void setPictureHeight(double h) { pictureHeight_ = h; }
+    // The piece's font size for the font the box shows now (what a font report means).
+    double keptFontSize() const { return keptFontSize_; }
 
     // 1 when there is no text.
     double heightPercentage() const;
@@ -81,6 +89,8 @@ private:
     void richTextViewEndEdit(ZVRichTextView*) override;
 
     void placeFrame();
+    // Shows the font at the size a piece keeps as `kept`, `shown` points over the picture.
+    void setFontSizes(double kept, double shown);
     // Point in the upright frame (y downwards) for a point in the widget.
     QPointF toBox(QPointF widgetPoint) const;
     bool press(QMouseEvent* e, QPointF boxPoint);
@@ -95,6 +105,10 @@ private:
     bool editabled_ = false;
     bool isNotSendDelegate_ = false;
     bool fitsTextToBox_ = false;
+    // While a piece is applied, what the text view reports is the piece itself, not an edit.
+    bool applyingPiece_ = false;
+    double pictureHeight_ = 0;
+    double keptFontSize_ = 0;
     double angle_ = 0;
     int touchPositon_ = 0;
     QPointF startPoint_;

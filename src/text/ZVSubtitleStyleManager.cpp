@@ -1,6 +1,7 @@
 #include "text/ZVSubtitleStyleManager.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
@@ -68,7 +69,7 @@ ZVStyleListModel ZVStyleListModel::fromJson(const Json& o) {
             continue;
         }
         list.StyleList.append({zv::json::getString(e, "DisplayName"), zv::json::getString(e, "thumb"),
-                               zv::json::getString(e, "FilePath")});
+                               zv::json::getString(e, "FilePath"), e.contains(ZVCaptionFontScale::kMarkerKey)});
     }
     return list;
 }
@@ -76,9 +77,13 @@ ZVStyleListModel ZVStyleListModel::fromJson(const Json& o) {
 Json ZVStyleListModel::toJson() const {
     Json items = Json::array();
     for (const ZVStyleItemModel& item : StyleList) {
-        items.push_back(Json{{"DisplayName", item.DisplayName.toStdString()},
-                             {"thumb", item.thumb.toStdString()},
-                             {"FilePath", item.FilePath.toStdString()}});
+        Json entry{{"DisplayName", item.DisplayName.toStdString()},
+                   {"thumb", item.thumb.toStdString()},
+                   {"FilePath", item.FilePath.toStdString()}};
+        if (item.sizesAtFrameScale) {
+            entry[ZVCaptionFontScale::kMarkerKey] = int(ZVCaptionFontScale::kFrameLines);
+        }
+        items.push_back(std::move(entry));
     }
     return Json{{"StyleList", items}};
 }
@@ -154,12 +159,13 @@ void ZVSubtitleStyleManager::fitPreset(ZVSubtitleTextModel& style, double W, dou
         style.setFontName(ZVFontTool::getDefaultFontName());
     }
     style.setRtShow(makeSlideRect(-1.0f, 0.85f, 2.0f, 0.95f));
-    style.setFilePath(ZVSubtitleToPicture::convertSubtitleText(style, QSizeF(W, H)));
-    const SLIDE_RECT r = fitPresetRect(style.rtShow(), style.aspectRatio(), style.multiLine(), ratio);
-    style.setRtShow(r);
+    ZVSubtitleToPicture::subtitleTextSize(style, QSizeF(W, H)); // the text's proportions
+    style.setRtShow(fitPresetRect(style.rtShow(), style.aspectRatio(), style.multiLine(), ratio));
+    // A whole font size for that height, and the box made for it as for any text: box and picture have
+    // one shape, and a new subtitle made from the preset does not move when it is first shown.
     const double frameHeight = H > 0 ? H : 720;
-    const double divisor = style.heightPercentage() > 0 ? style.heightPercentage() : double(1.2f);
-    style.setFontSize(frameHeight * (double(r.bottom) - double(r.top)) / divisor);
+    const double frameWidth = W > 0 ? W : frameHeight * (ratio > 0 && std::isfinite(ratio) ? ratio : 16.0 / 9.0);
+    ZVSubtitleToPicture::placeAsLaidOut(style, QSizeF(frameWidth, frameHeight));
 }
 
 QVariantList ZVSubtitleStyleManager::bundleEntries() const {
@@ -208,6 +214,9 @@ QList<ZVSubtitleStylePresetModelPtr> ZVSubtitleStyleManager::getStyleDataFromPre
         const QString file = ZVSubtitleToPicture::fileInFolder(folder, item.FilePath);
         if (!file.isEmpty()) {
             style->setValuesFromJson(readJsonObject(file));
+            if (!item.sizesAtFrameScale) {
+                ZVCaptionFontScale::adoptSizeFromBox(*style, double(ZVProjectModel::kMaxFontSize));
+            }
         }
         preset->styleModel = std::make_shared<ZVSubtitleStyleModel>();
         preset->styleModel->style = style;
@@ -338,7 +347,8 @@ bool ZVSubtitleStyleManager::saveAsPreset(const ZVSubtitleStylePresetModel& pres
         }
         entries.push_back(Json{{"DisplayName", preset.titleString.toStdString()},
                                {"thumb", (stamp + ".png").toStdString()},
-                               {"FilePath", (stamp + ".json").toStdString()}});
+                               {"FilePath", (stamp + ".json").toStdString()},
+                               {ZVCaptionFontScale::kMarkerKey, int(ZVCaptionFontScale::kFrameLines)}});
         if (zv::json::writeFile(listPath, root, 2, true, &why)) {
             return true;
         }

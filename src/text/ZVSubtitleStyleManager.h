@@ -26,6 +26,9 @@ struct ZVStyleItemModel {
     QString DisplayName;
     QString thumb;
     QString FilePath;
+    // The entry's preset keeps its font size at a 1080-line picture's scale (ZVCaptionFontScale);
+    // entries written before hold preview points.
+    bool sizesAtFrameScale = false;
 };
 
 // The user's preset list file.
@@ -87,7 +90,9 @@ public:
     static QString presetFolder();
 
     // Places a built-in preset in a frame of W × H pixels: one strip at 85-95 % of the height,
-    // narrowed about the centre to a single-line picture's shape or grown down for several lines.
+    // narrowed about the centre to a single-line picture's shape or grown down for several lines,
+    // then given the whole font size that height holds and the box made for it
+    // (ZVSubtitleToPicture::placeAsLaidOut).
     static void fitPreset(ZVSubtitleTextModel& style, double W, double H, double projectRatio);
     // The box part of the fit: the strip `r` shaped for a picture of width ÷ height `aspect` (0: the
     // strip's own shape) in a project of frame width ÷ height `projectRatio`.

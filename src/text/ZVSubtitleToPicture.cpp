@@ -1,5 +1,6 @@
 #include "text/ZVSubtitleToPicture.h"
 
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVDeviceInfo.h"
 #include "data/ZVFileManager.h"
 #include "data/ZVProjectManager.h"
@@ -102,12 +103,27 @@ QString ZVSubtitleToPicture::newPicturePath() {
 
 namespace {
 
+// A picture's reference height: twice the frame's, or 720 without a frame.
+double referenceHeight(QSizeF videoSize) {
+    return videoSize.width() > 0 && videoSize.height() > 0 ? 2 * videoSize.height() : 720;
+}
+
+// The text's height in font sizes that a box's height is divided by.
+double heightDivisor(const ZVSubtitleTextModel& piece) {
+    return std::max(double(1.2f), piece.heightPercentage());
+}
+
+// Picture font sizes go by 1024ths of a pixel: a box made for a size gives that very size back, though
+// its edges are kept only to single precision (the error stays far below a 1024th up to 4K frames).
+double onSizeGrid(double s) {
+    return std::round(s * 1024) / 1024;
+}
+
 // The font size of the piece's picture in a frame of `videoSize`: its box's height in font sizes.
 double pictureFontSize(const ZVSubtitleTextModel& piece, QSizeF videoSize) {
-    const double R = (videoSize.width() > 0 && videoSize.height() > 0) ? 2 * videoSize.height() : 720;
     const SLIDE_RECT box = piece.rtShow();
-    const double divisor = std::max(double(1.2f), piece.heightPercentage());
-    const double s = R * (double(box.bottom) - double(box.top)) / divisor;
+    const double s =
+        onSizeGrid(referenceHeight(videoSize) * (double(box.bottom) - double(box.top)) / heightDivisor(piece));
     return s > 0 && std::isfinite(s) ? std::min(s, kMaxFontSize) : 40;
 }
 
@@ -212,18 +228,57 @@ double ZVSubtitleToPicture::projectRatio(QSizeF frame) {
     return frame.width() > 0 && frame.height() > 0 ? frame.width() / frame.height() : 16.0 / 9.0;
 }
 
+namespace {
+
+// Puts the piece's box about its centre at the size `text` (points of a picture W × H points). The box
+// keeps its centre only to single precision: a few turns reach the place that lays out to itself, as
+// the caption box over the preview will when it shows it.
+void placeAbout(ZVSubtitleTextModel& piece, QSizeF text, double W, double H) {
+    for (int turn = 0; turn < 4; ++turn) {
+        const SLIDE_RECT r = piece.rtShow();
+        const QRectF box(W * r.left, H * r.top, W * (double(r.right) - r.left), H * (double(r.bottom) - r.top));
+        const QRectF laid(box.center() - QPointF(text.width() / 2, text.height() / 2), text);
+        const SLIDE_RECT next =
+            makeSlideRect(float(laid.left() / W), float(laid.top() / H), float((laid.left() + laid.width()) / W),
+                          float((laid.top() + laid.height()) / H));
+        if (next.left == r.left && next.top == r.top && next.right == r.right && next.bottom == r.bottom) {
+            break;
+        }
+        piece.setRtShow(next);
+    }
+}
+
+// The piece's box made for its font size over a picture W × H points, about its centre, and its
+// picture drawn from it. The box is as tall as the font size shown at the picture's scale times the
+// text's height in font sizes, and as wide as the picture's proportions give; drawn from that box the
+// picture takes that very font size again (pictureFontSize), so box and picture have one shape.
+QString fitBoxToFontSize(ZVSubtitleTextModel& piece, double W, double H) {
+    const double R = referenceHeight(QSizeF(W, H));
+    const double s =
+        std::clamp(onSizeGrid(ZVCaptionFontScale::shown(piece.fontSize(), H) * R / H), 1.0, kMaxFontSize);
+    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, s));
+    if (!recordLayout(piece, layout)) {
+        piece.setFilePath(QString());
+        return {};
+    }
+    const double tall = s * heightDivisor(piece) / R * H;
+    placeAbout(piece, QSizeF(piece.aspectRatio() * tall, tall), W, H);
+    const QString picture = ZVSubtitleToPicture::convertSubtitleText(piece, QSizeF(W, H));
+    piece.setFilePath(picture);
+    return picture;
+}
+
+} // namespace
+
 QString ZVSubtitleToPicture::drawFittingBoxToText(ZVSubtitleTextModel& piece, QSizeF frame, double ratio) {
     const double H = frame.height() > 0 ? frame.height() : 720;
-    // The box follows the edited font size: as tall as the picture of that size, about its centre.
-    SLIDE_RECT r = piece.rtShow();
-    const double cx = (double(r.left) + double(r.right)) / 2;
-    const double cy = (double(r.top) + double(r.bottom)) / 2;
-    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
-    if (piece.fontSize() > 0) {
-        const double h = piece.fontSize() * hp / H;
-        r = makeSlideRect(r.left, float(cy - h / 2), r.right, float(cy + h / 2));
-        piece.setRtShow(r);
+    const double W = frame.width() > 0 ? frame.width() : H * ratio;
+    if (piece.fontSize() > 0 && W > 0) {
+        return fitBoxToFontSize(piece, W, H);
     }
+    // Without a font size the box keeps its height and takes the picture's proportions.
+    const SLIDE_RECT r = piece.rtShow();
+    const double cx = (double(r.left) + double(r.right)) / 2;
     const QString picture = convertSubtitleText(piece, frame);
     piece.setFilePath(picture);
     const double h = double(r.bottom) - double(r.top);
@@ -242,31 +297,15 @@ void ZVSubtitleToPicture::placeAsLaidOut(ZVSubtitleTextModel& piece, QSizeF fram
         return;
     }
     const SLIDE_RECT placed = piece.rtShow();
-    const double hp = piece.heightPercentage() > 0 ? piece.heightPercentage() : double(1.2f);
-    const double s = std::round(H * (double(placed.bottom) - double(placed.top)) / hp);
-    if (!std::isfinite(s)) {
+    const double tall = double(placed.bottom) - double(placed.top);
+    if (!std::isfinite(tall)) {
         return;
     }
-    piece.setFontSize(std::clamp(s, 1.0, kMaxFontSize));
-    const ZVCaptionLayout layout(piece.textContent(), styleOf(piece, piece.fontSize()));
-    const QSizeF text(layout.pictureSize());
-    // The box keeps its centre only to single precision: a few turns reach the place that lays out
-    // to itself, as it will when it is shown.
-    for (int turn = 0; turn < 4; ++turn) {
-        const SLIDE_RECT r = piece.rtShow();
-        const QRectF box(W * r.left, H * r.top, W * (double(r.right) - r.left), H * (double(r.bottom) - r.top));
-        const QRectF laid(box.center() - QPointF(text.width() / 2, text.height() / 2), text);
-        const SLIDE_RECT next =
-            makeSlideRect(float(laid.left() / W), float(laid.top() / H), float((laid.left() + laid.width()) / W),
-                          float((laid.top() + laid.height()) / H));
-        if (next.left == r.left && next.top == r.top && next.right == r.right && next.bottom == r.bottom) {
-            break;
-        }
-        piece.setRtShow(next);
-    }
-    // Drawn as the box draws a text it laid out.
-    piece.setHeightPercentage(layout.heightPercentage());
-    piece.setFilePath(convertSubtitleText(piece, frame));
+    // A whole size of the picture's own scale, so that the project file, which keeps whole sizes,
+    // holds it exactly; the box is then made for it.
+    const double kept = ZVCaptionFontScale::keptForBox(tall, piece.heightPercentage());
+    piece.setFontSize(std::clamp(kept, 1.0, kMaxFontSize));
+    fitBoxToFontSize(piece, W, H);
 }
 
 std::vector<ZVSubtitleBaseModelPtr> ZVSubtitleToPicture::convertSubtitleJsonToArray(const QString& path,

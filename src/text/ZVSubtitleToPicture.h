@@ -51,14 +51,17 @@ public:
     // Fits a text piece's box to its picture: keeps the left edge and height for a single line
     // that is narrower than the box, else keeps the width and takes the height from the picture.
     static void fitToPicture(ZVSubtitleTextModel& piece, double projectRatio);
-    // A template's text as the caption box over a picture of `frame` points lays it out, so that
-    // showing it there changes nothing: the font size in the frame's points that its place is tall,
-    // the place the text takes at that size about the same centre, and its picture drawn for it.
-    // Left as it is without a frame size.
+    // A text placed in a picture of `frame` points with its box as it is: the whole font size (kept at
+    // the picture's own scale, ZVCaptionFontScale) that its box is tall, then its box made for that
+    // size about the same centre and its picture drawn, as drawFittingBoxToText does. Left as it is
+    // without a frame size.
     static void placeAsLaidOut(ZVSubtitleTextModel& piece, QSizeF frame);
-    // A text piece as a typed subtitle is shown: its box as tall as its font size asks, about its
-    // centre, its picture drawn, and the box as wide as the picture's proportions give. Touches only
-    // the piece (a piece no one else holds may be drawn on any thread); returns the picture's path.
+    // A text piece as a typed subtitle is shown over a picture of `frame` points: its box, about its
+    // centre, as tall as its font size at that picture's scale times its text's height in font sizes
+    // and as wide as its picture's proportions give, and its picture drawn from that box (so box and
+    // picture have one shape). Without a font size: the box's height, the picture's proportions.
+    // Touches only the piece (a piece no one else holds may be drawn on any thread); returns the
+    // picture's path.
     static QString drawFittingBoxToText(ZVSubtitleTextModel& piece, QSizeF frame, double ratio);
     // The project's frame width ÷ height, else the frame's, else 16:9.
     static double projectRatio(QSizeF frame);

@@ -1,6 +1,7 @@
 #include "text/ZVTextClipBoxes.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "engine/include/rdve.h"
 #include "preview/BaseVideoView.h"
@@ -25,7 +26,7 @@ bool sameRect(const SLIDE_RECT& a, const SLIDE_RECT& b) {
 
 // Draws `piece` into `box` as it is now; the box rests hidden behind the piece's engine caption.
 void draw(ZVTextField& box, const ZVSubtitleBaseModelPtr& piece, const ZVTrackMaterialModelPtr& clip) {
-    const SubtitleParamPtr p = paramOf(*piece);
+    const SubtitleParamPtr p = paramOf(*piece, box.parentWidget() ? box.parentWidget()->height() : 0);
     box.setPiece(piece, clip);
     box.setParam(p);
     box.setOldparam(p->mutableCopy());
@@ -60,7 +61,7 @@ ZVTextBgView* layer() {
     return hidden;
 }
 
-SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece) {
+SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece, double pictureHeight) {
     auto p = std::make_shared<SubtitleParam>();
     const SLIDE_RECT r = piece.rtShow();
     p->setLeft(r.left);
@@ -78,7 +79,7 @@ SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece) {
         p->setTextContent(text->textContent());
         p->setFontName(text->fontName());
         p->setFontFile(text->fontFile());
-        p->setFontSize(text->fontSize());
+        p->setFontSize(ZVCaptionFontScale::shown(text->fontSize(), pictureHeight));
         p->setFontColor(text->textColor());
         p->setBold(text->bold());
         p->setItalic(text->italic());
@@ -174,8 +175,10 @@ bool commit(ZVTextField& box) {
         changed = true;
     }
     if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(piece.get())) {
-        if ((!drawn || drawn->fontSize() != p->fontSize()) && p->fontSize() > 0 && p->fontSize() != text->fontSize()) {
-            text->setFontSize(p->fontSize());
+        // The box shows the piece's size at the picture's scale: a size it did not change is the piece's.
+        if ((!drawn || drawn->fontSize() != p->fontSize()) && p->fontSize() > 0 &&
+            p->fontSize() != ZVCaptionFontScale::shown(text->fontSize(), area.height())) {
+            text->setFontSize(ZVCaptionFontScale::kept(p->fontSize(), area.height()));
             changed = true;
         }
         if ((!drawn || drawn->textContent() != p->textContent()) && p->textContent() != text->textContent()) {

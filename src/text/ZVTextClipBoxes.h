@@ -28,8 +28,10 @@ ZVTextBgView* layer();
 // piece as it is now and resting hidden. Clips of other kinds get none.
 void makeBoxes(const ZVTrackMaterialModelPtr& clip);
 
-// The record a piece is shown with, and the box rectangle of a record in an area (fractions of it).
-SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece);
+// The record a piece is shown with over a picture `pictureHeight` points high (its font size at that
+// picture's scale; 0: as the piece keeps it), and the box rectangle of a record in an area (fractions
+// of it).
+SubtitleParamPtr paramOf(const ZVSubtitleBaseModel& piece, double pictureHeight = 0);
 QRectF frameOf(const SubtitleParam& p, QSizeF area);
 
 // Writes what `box` changed since its piece was last drawn into it back into the piece; a changed

@@ -1,6 +1,7 @@
 #include "text/ZVVideoSubtitleView.h"
 
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVTrackMaterialEngine.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -76,11 +77,18 @@ void ZVVideoSubtitleView::follow(const ZVSubtitleBaseModelPtr& piece) {
         if (auto* t = qobject_cast<ZVCropTextView*>(boxes_[i].data())) {
             t->setClipRect(boxRect(piece->rtShow()));
             t->setIsNotSendDelegate(true);
-            t->setTextModel(std::dynamic_pointer_cast<ZVSubtitleTextModel>(piece));
+            showPiece(*t, std::dynamic_pointer_cast<ZVSubtitleTextModel>(piece));
         } else if (auto* p = qobject_cast<ZVCropImageView*>(boxes_[i].data())) {
             p->setClipRect(boxRect(piece->rtShow()));
         }
     }
+}
+
+void ZVVideoSubtitleView::showPiece(ZVCropTextView& box, const std::shared_ptr<ZVSubtitleTextModel>& piece) {
+    box.setPictureHeight(height());
+    showingPiece_ = true;
+    box.setTextModel(piece);
+    showingPiece_ = false;
 }
 
 void ZVVideoSubtitleView::install() {
@@ -206,9 +214,9 @@ void ZVVideoSubtitleView::setMaterialModel(const ZVTrackMaterialModelPtr& clip) 
                 box->setFitsTextToBox(isTextClip(*clip));
                 if (text->fontSize() == 0) {
                     const double hp = text->heightPercentage() > 0 ? text->heightPercentage() : 1;
-                    text->setFontSize(r.height() / hp);
+                    text->setFontSize(ZVCaptionFontScale::kept(r.height() / hp, height()));
                 }
-                box->setTextModel(text);
+                showPiece(*box, text);
                 made = box;
             } else if (!piece->filePath().isEmpty()) {
                 auto* box = new ZVCropImageView(zv::cropbox::frameOf(r), this);
@@ -256,7 +264,13 @@ void ZVVideoSubtitleView::subtitleDoneClickedInEdit(const ZVSubtitleBaseModelPtr
         }
         const bool unchanged = isTextClip(*materialModel_) && i < givenPieces_.size() && givenPieces_[i] &&
                                ZVSameSubtitlePieces({givenPieces_[i]}, {p});
-        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get()); text && !unchanged) {
+        // A picture drawn for the piece since it was shown (its panel restyled it, box and picture made
+        // for each other) is the one the panel's step holds: drawn again here it would show otherwise
+        // than its redo does.
+        const bool drawnSinceShown = !isTextClip(*materialModel_) && i < committedPieces_.size() &&
+                                     committedPieces_[i] && !p->filePath().isEmpty() &&
+                                     p->filePath() != committedPieces_[i]->filePath();
+        if (auto* text = dynamic_cast<ZVSubtitleTextModel*>(p.get()); text && !unchanged && !drawnSinceShown) {
             // The picture's font follows the box: its height in font sizes is the box's own.
             if (auto* box = i < boxes_.size() ? qobject_cast<ZVCropTextView*>(boxes_[i].data()) : nullptr) {
                 text->setHeightPercentage(box->heightPercentage());
@@ -291,6 +305,7 @@ void ZVVideoSubtitleView::subtitleChangeTextInEdit(const ZVSubtitleBaseModelPtr&
     }
     box->setClipRect(boxRect(text->rtShow()));
     box->setIsNotSendDelegate(true);
+    box->setPictureHeight(height());
     box->setTextModel(text);
 }
 
@@ -311,8 +326,22 @@ void ZVVideoSubtitleView::post(const QString& name, const ZVSubtitleBaseModelPtr
                                                              {{K::subtitleModel, QVariant::fromValue(piece)}});
 }
 
+namespace {
+// A box reported where its piece already is (a click, a text laid out again at the same size)
+// changes nothing, not even by the rounding of the piece's fractions.
+bool sameBox(const QRectF& a, const QRectF& b) {
+    constexpr double e = 1e-3;
+    return std::abs(a.left() - b.left()) < e && std::abs(a.top() - b.top()) < e &&
+           std::abs(a.right() - b.right()) < e && std::abs(a.bottom() - b.bottom()) < e;
+}
+} // namespace
+
 void ZVVideoSubtitleView::cropTextViewClipRectChanged(ZVCropTextView* box, const QRectF& rect) {
-    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag()); piece && rect != boxRect(piece->rtShow())) {
+    if (showingPiece_) {
+        return;
+    }
+    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag());
+        piece && !sameBox(rect, boxRect(piece->rtShow()))) {
         piece->setRtShow(slideRect(rect));
         post(N::SubtitleChangeFrameInVideoNotification, piece);
     }
@@ -325,16 +354,16 @@ void ZVVideoSubtitleView::cropTextViewContentTextChanged(ZVCropTextView* box, co
     }
 }
 
-void ZVVideoSubtitleView::cropTextViewFontChanged(ZVCropTextView* box, const QFont& font) {
+void ZVVideoSubtitleView::cropTextViewFontChanged(ZVCropTextView* box, const QFont&) {
     if (auto piece = std::dynamic_pointer_cast<ZVSubtitleTextModel>(pieceAt(box->viewTag()))) {
-        piece->setFontSize(font.pointSizeF());
+        piece->setFontSize(box->keptFontSize());
         post(N::SubtitleChangeTextInVideoNotification, piece);
     }
 }
 
 void ZVVideoSubtitleView::cropImageViewClipRectChanged(ZVCropImageView* box, const QRectF& rect) {
-    // A box reported where its piece already is (a click) changes nothing, not even by rounding.
-    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag()); piece && rect != boxRect(piece->rtShow())) {
+    if (const ZVSubtitleBaseModelPtr piece = pieceAt(box->viewTag());
+        piece && !sameBox(rect, boxRect(piece->rtShow()))) {
         piece->setRtShow(slideRect(rect));
         registerTextEdit(); // a picture box reports once, when the mouse goes up
     }

@@ -72,6 +72,10 @@ private:
     // step left them against the pieces now.
     void registerTextEdit();
     void follow(const ZVSubtitleBaseModelPtr& piece);
+    // Gives a text box its piece as it stands. Showing is no edit: the box lays the text out at the
+    // picture's scale now, and what it reports meanwhile is not written back into the piece (over a
+    // picture of another size the text's box differs from the piece's place by rounding).
+    void showPiece(ZVCropTextView& box, const std::shared_ptr<ZVSubtitleTextModel>& piece);
 
     ZVTrackMaterialModelPtr materialModel_;
     std::vector<QPointer<QWidget>> boxes_;
@@ -89,6 +93,7 @@ private:
     void putSelectionMarksBack();
     qint64 selectedSubtitle_ = -1;
     qint64 clickedIndex_ = -1;
+    bool showingPiece_ = false;
     QPointF startPoint_;
     QRectF originRect_;
 };

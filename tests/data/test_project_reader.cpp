@@ -507,6 +507,77 @@ TEST(ProjectOpen, AClipWithoutItsPlacementBoxIsPlacedAsANewClip) {
     }
 }
 
+// Font sizes of text pieces were preview points before files marked them as points of a 1080-line
+// picture. An older file's texts take the size their boxes (kept in the picture's proportions) show
+// them at, and a save marks the file; a marked file's sizes are read and saved as written.
+TEST(ProjectOpen, TextSizesOfOlderFilesComeFromTheirBoxesAndSavedFilesMarkTheirScale) {
+    // Typed over a 360-line preview: 30 points in a box a tenth of the picture tall, 15 in one a
+    // twentieth tall; a colour band has no size.
+    const std::string subtitle = R"({"FilePath": "", "strDisplayText": "sub", "EndCutTime": 1000000,
+        "TextParam": [
+        {"TextType": 0, "Text": "big", "FontSize": 30, "rcTextPos": {"Left": 0.2, "Right": 0.8, "Top": 0.8, "Bottom": 0.9}},
+        {"TextType": 0, "Text": "small", "FontSize": 15, "rcTextPos": {"Left": 0.4, "Right": 0.6, "Top": 0.1, "Bottom": 0.15}},
+        {"TextType": 1, "clrRect": 255, "rcTextPos": {"Left": 0, "Right": 1, "Top": 0, "Bottom": 0.5}}]})";
+    const auto write = [&](const char* name, const char* mark) {
+        const QString path = folder("scale") + QLatin1Char('/') + QLatin1String(name);
+        writeText(path, QByteArray::fromStdString(std::string(R"({"AspectRation": 1, )") + mark +
+                                                  R"("TimeLine": [)" + track(9, 0, {subtitle}) + "]}"));
+        return path;
+    };
+    const auto sizesOf = [](const ZVProjectManager& pm) {
+        std::vector<double> sizes;
+        for (const auto& row : pm.materialArrayDic()) {
+            for (const auto& clip : row) {
+                for (const auto& piece : clip->subtitleDocArray().value_or(std::vector<ZVSubtitleBaseModelPtr>{})) {
+                    if (const auto* text = dynamic_cast<const ZVSubtitleTextModel*>(piece.get())) {
+                        sizes.push_back(text->fontSize());
+                    }
+                }
+            }
+        }
+        return sizes;
+    };
+    const auto saveAndRead = [](ZVProjectManager& pm, const QString& path) {
+        EXPECT_TRUE(pm.saveDocToFile(path, pm.categoryArray(), pm.materialArrayDic()));
+        const auto root = ZVProjectModel::fromJsonText(readAll(path));
+        EXPECT_TRUE(root);
+        std::vector<ZVDocTextModel> texts;
+        for (const auto& row : root ? root->TimeLine : std::vector<ZVDocTimeLineModel>{}) {
+            for (const auto& clip : row.MaterialList) {
+                for (const auto& t : clip.TextParam.value_or(std::vector<ZVDocTextModel>{})) {
+                    texts.push_back(t);
+                }
+            }
+        }
+        return std::make_pair(root ? root->CaptionFontLines : std::nullopt, texts);
+    };
+
+    Opened older = open(write("older.zvp", ""));
+    const std::vector<double> sizes = sizesOf(*older.pm);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_NEAR(sizes[0], 1080 * 0.1 / 1.2, 1) << "the text is not the size its box shows";
+    EXPECT_NEAR(sizes[1], 1080 * 0.05 / 1.2, 1) << "the text is not the size its box shows";
+    const auto [mark, texts] = saveAndRead(*older.pm, folder("scale") + QStringLiteral("/older-saved.zvp"));
+    EXPECT_EQ(mark.value_or(0), 1080u) << "the saved file does not mark its scale";
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].FontSize, qint64(sizes[0]));
+    EXPECT_EQ(texts[1].FontSize, qint64(sizes[1]));
+    // the boxes stay as the file had them
+    EXPECT_EQ(texts[0].rcTextPos.Top, 0.8f);
+    EXPECT_EQ(texts[0].rcTextPos.Bottom, 0.9f);
+    EXPECT_EQ(texts[1].rcTextPos.Top, 0.1f);
+    EXPECT_EQ(texts[1].rcTextPos.Bottom, 0.15f);
+
+    // Marked: 30 and 15 are already at the picture's scale, whatever the boxes would give.
+    Opened marked = open(write("marked.zvp", R"("CaptionFontLines": 1080, )"));
+    EXPECT_EQ(sizesOf(*marked.pm), (std::vector<double>{30, 15}));
+    const auto [again, kept] = saveAndRead(*marked.pm, folder("scale") + QStringLiteral("/marked-saved.zvp"));
+    EXPECT_EQ(again.value_or(0), 1080u);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].FontSize, 30);
+    EXPECT_EQ(kept[1].FontSize, 15);
+}
+
 TEST(ProjectOpen, ClearProjectDataRemovesOnlyDraftProjects) {
     ZVFileManager& files = ZVFileManager::sharedManager();
     const QString drafts = files.draftPath();

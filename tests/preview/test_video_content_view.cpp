@@ -1,5 +1,6 @@
 // The preview's picture area: its layout, the file kinds of the single-item preview, and picking
 // and editing clips and caption pieces on the picture through real mouse events.
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVSubtitleBaseModel.h"
 #include "fixtures/media_fixtures.h"
@@ -379,7 +380,8 @@ TEST_F(PictureEditing, ACaptionDragLeavesTheClipAloneAndRecordsNoUndo) {
         qint64 index;
         double fontSize; // 50 is the default: left alone
     };
-    for (Case c : {Case{{100, 140}, 1, 120}, Case{{100, 60}, 0, 50}}) {
+    // 60 points ÷ 0.5 over the 360-point picture, kept at the picture's own scale.
+    for (Case c : {Case{{100, 140}, 1, 120 * ZVCaptionFontScale::kFrameLines / 360}, Case{{100, 60}, 0, 50}}) {
         click(c.at);
         ASSERT_TRUE(content->captionSelected());
         ASSERT_EQ(cell->materialModel()->selectedSubtitle(), c.index);

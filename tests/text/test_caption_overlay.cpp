@@ -1,6 +1,7 @@
 // The caption overlay over the preview: one box per piece, selection, the reports written back into
 // the pieces, turned boxes picked by the overlay, and the pieces handed back to a real engine.
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialEngine.h"
@@ -113,7 +114,9 @@ TEST_F(CaptionOverlay, OneEntryPerPieceAndNoSelectionOutOfRange) {
         EXPECT_FALSE(text->editable());
         EXPECT_FALSE(picture->editable());
     }
-    EXPECT_NEAR(text->fontSize(), 120, 1e-3) << "a piece without a size takes box height ÷ heightPercentage";
+    // Kept at the picture's own scale: 120 points over this 360-point picture.
+    EXPECT_NEAR(text->fontSize(), 120 * ZVCaptionFontScale::kFrameLines / 360, 1e-3)
+        << "a piece without a size takes box height ÷ heightPercentage";
 }
 
 TEST_F(CaptionOverlay, AZeroHeightPercentageStillGivesAFiniteSize) {
@@ -191,7 +194,7 @@ TEST_F(CaptionOverlay, TypingAndMovingReachThePieceAndEndingGivesTheEngineTheBox
     video.setVideoFrameSize(QSizeF(640, 360));
 
     auto text = textPiece(QStringLiteral("ab"), makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
-    text->setFontSize(30);
+    text->setFontSize(ZVCaptionFontScale::kept(30, 360)); // 30 points over the picture
     auto m = clip({text}, 0);
     text->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*text, QSizeF(640, 360)));
     const QString firstPicture = text->filePath();
@@ -281,7 +284,7 @@ TEST_F(CaptionOverlay, OnATextClipEachMoveAndEachTypingIsOneUndoStep) {
     ZVTrackUndoManager& undo = ZVTrackUndoManager::sharedManager();
     undo.removeAllRecords();
     auto text = textPiece(QStringLiteral("ab"), makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
-    text->setFontSize(30);
+    text->setFontSize(ZVCaptionFontScale::kept(30, 360)); // 30 points over the picture
     text->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*text, QSizeF(640, 360)));
     const QString firstPicture = text->filePath();
     auto m = clip({text}, 0);
@@ -311,7 +314,8 @@ TEST_F(CaptionOverlay, OnATextClipEachMoveAndEachTypingIsOneUndoStep) {
     ASSERT_TRUE(record(0));
     EXPECT_EQ(record(0)->undoType(), quint64(UndoTypeEditText));
     EXPECT_EQ(record(0)->materialModel(), m);
-    EXPECT_NEAR(textOf(record(0)->originSubtitleArray())->rtShow().left, float(before.x() / 640), 1e-5);
+    // Showing the piece wrote nothing into it: the step starts from its place as given.
+    EXPECT_FLOAT_EQ(textOf(record(0)->originSubtitleArray())->rtShow().left, 0.3f) << "the piece's place as given";
     EXPECT_NEAR(textOf(record(0)->changedSubtitleArray())->rtShow().left, float((before.x() + 40) / 640), 1e-5);
     EXPECT_EQ(textOf(record(0)->changedSubtitleArray())->filePath(), firstPicture) << "a move keeps the picture";
 
@@ -389,7 +393,7 @@ TEST_F(CaptionOverlay, OnATextClipAHandleKeepsTheRatioAndFitsTheFont) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto text = textPiece(QStringLiteral("Title"), makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
-        text->setFontSize(30);
+        text->setFontSize(ZVCaptionFontScale::kept(30, 360)); // 30 points over the picture
         auto m = clip({text}, 0);
         m->setMaterialType(MaterialTypeText);
         overlay->setMaterialModel(m);
@@ -412,16 +416,48 @@ TEST_F(CaptionOverlay, OnATextClipAHandleKeepsTheRatioAndFitsTheFont) {
         const QRectF got = box->clipRect();
         const double s = text->fontSize();
         EXPECT_EQ(s, std::floor(s)) << "a whole font size";
-        const QSize bigger = box->richTextView()->textSizeAt(s + 1);
+        const QSize bigger = box->richTextView()->textSizeAt(ZVCaptionFontScale::shown(s + 1, 360));
         EXPECT_TRUE(bigger.width() > want.width() || bigger.height() > want.height()) << "a larger size fits too";
         EXPECT_LE(got.width(), want.width() + 1e-9);
         EXPECT_LE(got.height(), want.height() + 1e-9);
         EXPECT_NEAR(got.center().x(), want.center().x(), 1);
         EXPECT_NEAR(got.center().y(), want.center().y(), 1);
         // The text fills the pulled box along one side, within about a font size.
-        EXPECT_GT(std::max(got.width() / want.width(), got.height() / want.height()), 1 - 2 / s);
+        EXPECT_GT(std::max(got.width() / want.width(), got.height() / want.height()),
+                  1 - 2 / ZVCaptionFontScale::shown(s, 360));
         EXPECT_NEAR(text->rtShow().left, float(got.left() / 640), 1e-5) << "the piece takes the box";
         EXPECT_NEAR(text->rtShow().bottom, float(got.bottom() / 360), 1e-5);
         overlay->setMaterialModel(nullptr);
     }
+}
+
+// A subtitle restyled in its panel while its box lies over a preview smaller than its frame, then
+// closed: what it shows is the box and the picture the panel made for it (what the panel's undo step
+// holds, so redo shows the same), and the picture has the box's shape.
+TEST_F(CaptionOverlay, ASubtitleRestyledInItsPanelKeepsTheBoxAndPictureMadeForItWhenClosed) {
+    auto& vv = VEMediaManager::shareVirualVideo();
+    const QSizeF was = vv.videoFrameSize();
+    const QSizeF frame(1280, 720);
+    vv.setVideoFrameSize(frame);
+    const double ratio = ZVSubtitleToPicture::projectRatio(frame);
+    for (const double fontSize : {40.0, 63.0}) {
+        SCOPED_TRACE(fontSize);
+        auto text = textPiece(QStringLiteral("Restyled caption"), makeSlideRect(0.3f, 0.8f, 0.7f, 0.9f));
+        text->setFontSize(fontSize);
+        ZVSubtitleToPicture::drawFittingBoxToText(*text, frame, ratio);
+        overlay->setMaterialModel(clip({text}, 0));
+        text->setBold(true); // as the panel's style tab restyles it
+        ZVSubtitleToPicture::drawFittingBoxToText(*text, frame, ratio);
+        const SLIDE_RECT made = text->rtShow();
+        const QSize picture = QImage(text->filePath()).size();
+        overlay->endEditing();
+        const SLIDE_RECT now = text->rtShow();
+        EXPECT_TRUE(now == made) << "closing moved the subtitle";
+        EXPECT_EQ(QImage(text->filePath()).size(), picture) << "closing drew another picture";
+        const QSize shown = QImage(text->filePath()).size();
+        EXPECT_NEAR((double(now.right) - now.left) * frame.width() / ((double(now.bottom) - now.top) * frame.height()),
+                    double(shown.width()) / shown.height(), 2e-3 * shown.width() / shown.height())
+            << "the picture is squeezed into its box";
+    }
+    vv.setVideoFrameSize(was);
 }

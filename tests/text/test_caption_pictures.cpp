@@ -1,10 +1,14 @@
 // Caption pictures and text templates: sizes, lines, strokes, fonts (Latin and Chinese), files, and
 // the placement of a template's pieces in the frame.
+#include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVProjectManager.h"
 #include "support/test_paths.h"
 #include "text/ZVCaptionLayout.h"
 #include "text/ZVFontTool.h"
+#include "text/ZVSubtitleStyleManager.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -239,15 +244,16 @@ TEST_F(CaptionPictures, ATemplateBoxPlacesItsPiecesInTheFrame) {
     ASSERT_TRUE(text);
     EXPECT_TRUE(QFileInfo::exists(text->filePath()));
     // A one-line title narrower than the box keeps about the box's left edge and height, with the
-    // text's proportions: it is the text laid out at the whole font size that height gives in the
-    // frame's points, about the middle of the box's height.
+    // text's proportions: as tall as the whole font size (at the picture's own scale) that height gives,
+    // shown in the frame's points, about the middle of the box's height, and as wide as its picture.
     const SLIDE_RECT t = text->rtShow();
     EXPECT_EQ(text->fontSize(), std::round(text->fontSize()));
-    EXPECT_NEAR(text->fontSize() * text->heightPercentage(), (double(t.bottom) - t.top) * 360, 2);
+    EXPECT_NEAR(ZVCaptionFontScale::shown(text->fontSize(), 360) * text->heightPercentage(),
+                (double(t.bottom) - t.top) * 360, 1e-3);
     EXPECT_NEAR((double(t.top) + t.bottom) / 2, 0.8, 1e-5);
     EXPECT_NEAR(double(t.bottom) - t.top, 0.2, 0.01);
     EXPECT_NEAR(t.left, 0.25, 0.01);
-    EXPECT_NEAR((double(t.right) - t.left) * 640 / ((double(t.bottom) - t.top) * 360), text->aspectRatio(), 0.05);
+    EXPECT_NEAR((double(t.right) - t.left) * 640 / ((double(t.bottom) - t.top) * 360), text->aspectRatio(), 1e-3);
 
     const QString bare = QString::fromStdString(dir.file("bare"));
     writeTemplate(bare, R"({"name": "bare", "width": 0, "background": {"count": 1},
@@ -263,6 +269,95 @@ TEST_F(CaptionPictures, ATemplateBoxPlacesItsPiecesInTheFrame) {
             .empty());
     EXPECT_TRUE(
         ZVSubtitleToPicture::convertSubtitleJsonToArray(QString::fromStdString(dir.file("none.json")), {}).empty());
+}
+
+// Every way a caption gets its box (a typed or recognised line, a styled text, a template's text, a
+// style preset) over frames of either shape and several sizes: the box has its picture's proportions,
+// is as tall as its font size asks, and the picture drawn again from the box is the same.
+TEST_F(CaptionPictures, BoxAndPictureHaveOneShapeForEveryKindOfCaption) {
+    zvtest::TempDir dir;
+    const QString folder = QString::fromStdString(dir.file("title"));
+    writeTemplate(folder, R"({"name": "title", "width": 0.6, "height": 0.3, "centerX": 0.5, "centerY": 0.4,
+        "text": [{"textContent": "A title\nin two lines", "fontSize": 64, "fontColor": [255, 255, 255],
+                  "showRect": [0, 0, 1, 0.5]}]})");
+    using Make = std::function<std::shared_ptr<ZVSubtitleTextModel>(QSizeF frame, double fontSize)>;
+    auto typed = [](const QString& text, const std::function<void(ZVSubtitleTextModel&)>& style) -> Make {
+        return [text, style](QSizeF frame, double fontSize) {
+            auto t = piece(text, makeSlideRect(0.3f, 0.85f, 0.7f, 0.95f));
+            t->setFontSize(fontSize);
+            if (style) {
+                style(*t);
+            }
+            ZVSubtitleToPicture::drawFittingBoxToText(*t, frame, ZVSubtitleToPicture::projectRatio(frame));
+            return t;
+        };
+    };
+    const std::pair<const char*, Make> kinds[] = {
+        {"a typed subtitle", typed(QStringLiteral("Hello there"), {})},
+        {"a short recognised line", typed(QStringLiteral("go"), {})},
+        {"a long recognised line", typed(QStringLiteral("and then turn left at the second crossing of the road"), {})},
+        {"a styled text", typed(QStringLiteral("Styled, two\nlines"),
+                                [](ZVSubtitleTextModel& t) {
+                                    t.setBold(true);
+                                    t.setItalic(true);
+                                    t.setUnderline(true);
+                                    t.setStrokeWidth(6);
+                                    t.setShadow(true);
+                                    t.setTextAlignment(1);
+                                })},
+        {"a template's text",
+         [&](QSizeF frame, double) {
+             const auto pieces = ZVSubtitleToPicture::convertSubtitleJsonToArray(folder + "/config.json", frame);
+             return pieces.size() == 1 ? std::dynamic_pointer_cast<ZVSubtitleTextModel>(pieces[0]) : nullptr;
+         }},
+        {"a subtitle inserted in the default style",
+         [](QSizeF, double) { return ZVTextServices::defaultSubtitlePiece(); }},
+        {"a style preset",
+         [](QSizeF frame, double fontSize) {
+             auto t = piece(QStringLiteral("Preset"), makeSlideRect(0, 0, 1, 1));
+             t->setFontSize(fontSize);
+             ZVSubtitleStyleManager::fitPreset(*t, frame.width(), frame.height(),
+                                               ZVSubtitleToPicture::projectRatio(frame));
+             return t;
+         }},
+    };
+    auto& timeline = VEMediaManager::shareVirualVideo();
+    const QSizeF timelineFrame = timeline.videoFrameSize();
+    for (const QSizeF frame : {QSizeF(640, 360), QSizeF(1280, 720), QSizeF(1920, 1080), QSizeF(1080, 1920)}) {
+        ZVProjectManager::sharedManager().setAspectRationValue(frame.width() / frame.height());
+        timeline.setVideoFrameSize(frame);
+        for (const double fontSize : {27.0, 50.0, 91.0}) {
+            for (const auto& [kind, make] : kinds) {
+                SCOPED_TRACE(QStringLiteral("%1 of %2 points in a %3x%4 frame")
+                                 .arg(QLatin1String(kind))
+                                 .arg(fontSize)
+                                 .arg(frame.width())
+                                 .arg(frame.height())
+                                 .toStdString());
+                const std::shared_ptr<ZVSubtitleTextModel> t = make(frame, fontSize);
+                ASSERT_TRUE(t);
+                const SLIDE_RECT r = t->rtShow();
+                const QSizeF box(frame.width() * (double(r.right) - r.left), frame.height() * (double(r.bottom) - r.top));
+                // The picture the engine draws from the box and stretches over it: one shape, or the text
+                // is squeezed.
+                auto drawn = std::static_pointer_cast<ZVSubtitleTextModel>(t->copy());
+                const QSize picture = ZVSubtitleToPicture::subtitleTextSize(*drawn, frame);
+                ASSERT_FALSE(picture.isEmpty());
+                const double shape = double(picture.width()) / picture.height();
+                EXPECT_NEAR(box.width() / box.height(), shape, 2e-3 * shape)
+                    << "a box " << box.width() << " × " << box.height() << " for a picture " << picture.width()
+                    << " × " << picture.height();
+                // As tall as its kept font size, at the frame's scale, times its height in font sizes.
+                EXPECT_NEAR(box.height(),
+                            ZVCaptionFontScale::shown(t->fontSize(), frame.height()) *
+                                std::max(double(1.2f), t->heightPercentage()),
+                            0.01);
+                EXPECT_EQ(QImage(t->filePath()).size(), picture)
+                    << "the picture made with the box is not the one its box gives";
+            }
+        }
+    }
+    timeline.setVideoFrameSize(timelineFrame);
 }
 
 } // namespace

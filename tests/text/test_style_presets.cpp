@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,7 +71,8 @@ TEST_F(StylePresets, TheInterfaceLanguageChoosesTheListAndTheLastBuiltInIsTheDef
     EXPECT_EQ(red->textColor().rgba(), QColor(255, 0, 0).rgba());
     EXPECT_FALSE(red->fontName().isEmpty()) << "an empty font name becomes the default font";
     EXPECT_TRUE(QFileInfo::exists(red->filePath())) << "each built-in preset is rendered";
-    EXPECT_FLOAT_EQ(red->rtShow().top, 0.85f);
+    // At the strip's top, to the size the caption box lays the text out at about the strip's centre.
+    EXPECT_NEAR(red->rtShow().top, 0.85, 0.005);
     EXPECT_NEAR(red->rtShow().left + red->rtShow().right, 1.0, 1e-5) << "centred";
 
     ZVLanguageManager::sharedManager().setCurrentLanguageType(ZVLanguageTypeChinese);
@@ -156,6 +159,67 @@ TEST_F(StylePresets, SavedPresetsFollowTheBuiltInOnesAndRemovingOneKeepsItsFiles
     EXPECT_EQ(m.defaultStyleArray()[1]->imagePath, second->imagePath);
     EXPECT_TRUE(QFileInfo::exists(first->imagePath)) << "its files stay";
     m.removePresetModel(nullptr);
+}
+
+// The user's presets saved while font sizes were preview points (their list entries carry no mark of
+// the scale) take the size their box shows the text at; marked ones, and a preset saved now, keep their
+// sizes exactly, beside the older ones in one list.
+TEST_F(StylePresets, OlderSavedPresetsTakeTheSizeTheirBoxShowsAndNewOnesKeepTheirs) {
+    ZVSubtitleStyleManager& m = ZVSubtitleStyleManager::sharedManager();
+    const QString presets = ZVSubtitleStyleManager::presetFolder();
+    ASSERT_TRUE(QDir().mkpath(presets));
+    // 30 points over a 360-line preview in a box a tenth of the picture tall; 40 over 360 in a box 0.15
+    // tall of a text 1.35 times its size tall; a marked 37 in a box that would give 90.
+    write(presets + "/old.json", R"({"fontSize": 30, "rtShowArray": [0.3, 0.8, 0.7, 0.9]})");
+    write(presets + "/tall.json",
+          R"({"fontSize": 40, "heightPercentage": 1.35, "rtShowArray": [0.3, 0.5, 0.7, 0.65]})");
+    write(presets + "/marked.json", R"({"fontSize": 37, "rtShowArray": [0.3, 0.8, 0.7, 0.9]})");
+    write(presets + "/StyleList.json", R"({"StyleList": [
+        {"DisplayName": "Old", "thumb": "old.png", "FilePath": "old.json"},
+        {"DisplayName": "Tall", "thumb": "tall.png", "FilePath": "tall.json"},
+        {"DisplayName": "Marked", "thumb": "marked.png", "FilePath": "marked.json", "CaptionFontLines": 1080}]})");
+
+    ZVSubtitleStylePresetModel saved;
+    saved.titleString = "New";
+    saved.styleModel = std::make_shared<ZVSubtitleStyleModel>();
+    saved.styleModel->style = std::make_shared<ZVSubtitleTextModel>();
+    saved.styleModel->style->setFontSize(64);
+    saved.styleModel->style->setRtShow(makeSlideRect(0.3f, 0.8f, 0.7f, 0.9f));
+    ASSERT_TRUE(m.saveAsPreset(saved));
+
+    m.resetDefaultStyleArray();
+    const struct {
+        const char* title;
+        double size;
+        bool exact; // kept at the picture's scale: read as written
+    } cases[] = {{"Old", 1080 * 0.1 / 1.2, false},
+                 {"Tall", 1080 * 0.15 / 1.35, false},
+                 {"Marked", 37, true},
+                 {"New", 64, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto found = std::find_if(m.defaultStyleArray().cbegin(), m.defaultStyleArray().cend(),
+                                        [&](const ZVSubtitleStylePresetModelPtr& p) { return p->titleString == c.title; });
+        ASSERT_NE(found, m.defaultStyleArray().cend());
+        const double size = (*found)->styleModel->style->fontSize();
+        if (c.exact) {
+            EXPECT_EQ(size, c.size) << "a size at the picture's scale was changed";
+        } else {
+            EXPECT_NEAR(size, c.size, 1) << "an older preset's size is not the one its box shows";
+        }
+    }
+    const auto list = zv::json::readFile(presets + "/StyleList.json");
+    ASSERT_TRUE(list && list->contains("StyleList"));
+    for (const auto& e : (*list)["StyleList"]) {
+        const bool older = e.value("FilePath", "") == "old.json" || e.value("FilePath", "") == "tall.json";
+        EXPECT_EQ(e.contains("CaptionFontLines"), !older) << e.dump() << ": an entry's mark is not as it was written";
+    }
+    for (const char* name : {"old.json", "tall.json"}) {
+        const auto preset = zv::json::readFile(presets + "/" + name);
+        ASSERT_TRUE(preset);
+        EXPECT_EQ(preset->value("fontSize", 0.0), name == std::string("old.json") ? 30 : 40)
+            << "reading changed an older preset's file";
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // undo step, and "apply to all" clip by clip with its cancel.
 #include "timeline/timeline_test_support.h"
 
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVEditViewManager.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
@@ -402,7 +403,7 @@ TEST_F(SubtitleEdits, TextClipGesturesAndThePagesChangeAreOneStepEachAndOkAddsNo
     auto piece = std::make_shared<ZVSubtitleTextModel>();
     piece->setTextContent(QStringLiteral("ab"));
     piece->setFontName(QStringLiteral("Helvetica"));
-    piece->setFontSize(30);
+    piece->setFontSize(ZVCaptionFontScale::kept(30, 240)); // 30 points over the picture
     piece->setRtShow(makeSlideRect(0.3f, 0.4f, 0.6f, 0.5f));
     piece->setFilePath(ZVSubtitleToPicture::convertSubtitleText(*piece, QSizeF(320, 240)));
     auto clip = std::make_shared<ZVTrackMaterialModel>();

@@ -2,10 +2,12 @@
 // without them is read), shown by the clip editor's text page on the preview's text-box layer, moved
 // there with the mouse, and what they change is what the export and the saved clip hold.
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackCategoryModel.h"
 #include "export/export_test_support.h"
+#include "kit/ZVButton.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -15,6 +17,8 @@
 #include "support/engine_describe.h"
 #include "support/file_readback.h"
 #include "text/OrbitalTextView.h"
+#include "text/ZVAddSubtitleView.h"
+#include "text/ZVCropTextView.h"
 #include "text/ZVTextBgView.h"
 #include "text/ZVTextClipBoxes.h"
 #include "text/ZVTextField.h"
@@ -31,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -158,6 +164,47 @@ protected:
         EXPECT_EQ(changes(before.records, now.records), "") << "opening and OK changed the clip";
         EXPECT_TRUE(now.file == before.file) << "opening and OK changed the saved project";
         EXPECT_EQ(now.steps, before.steps) << "opening and OK made an undo step";
+    }
+
+    // The size, over a picture `frame` points large, the box of a text should show.
+    using ShownSize = std::function<QSizeF(const ZVCropTextView& box, QSizeF frame)>;
+
+    // The subtitle `clip` (its piece `text`) opened in its panel as the Text tab opens it, then closed
+    // with OK or Cancel: the box over the preview shows the text as large as `shownAs` says (by default
+    // its place on the picture), and the place stays as it was.
+    void showAndClose(ZVTrackMaterialView& cell, const ZVTrackMaterialModelPtr& clip, ZVSubtitleTextModel& text,
+                      bool ok, const ShownSize& shownAs = {}) {
+        auto* overlay = dynamic_cast<ZVVideoSubtitleView*>(hub->contentView()->subtitleView());
+        ASSERT_TRUE(overlay);
+        const QSizeF frame = VEMediaManager::shareVirualVideo().videoFrameSize();
+        const SLIDE_RECT place = text.rtShow();
+        ZVAddSubtitleView panel;
+        panel.resize(700, 560);
+        panel.show();
+        const QVariantMap info{
+            {zv::NotificationKey::materialViewArray, QVariantList{QVariant::fromValue<QObject*>(&cell)}},
+            {zv::NotificationKey::subtitleIndex, 0}};
+        panel.configure(info);
+        zv::NotificationCenter::defaultCenter().postNotification(zv::Notification::AddSubtitleViewShowedNotification,
+                                                                 nullptr, info);
+        ASSERT_EQ(overlay->editedClip(), clip) << "the preview shows no box for the subtitle";
+        ASSERT_EQ(overlay->textViewArray().size(), 1u);
+        auto* box = qobject_cast<ZVCropTextView*>(overlay->textViewArray()[0].data());
+        ASSERT_TRUE(box);
+        // The text over the preview is as large as the picture shows it.
+        const QSizeF placed = shownAs ? shownAs(*box, frame)
+                                      : QSizeF(frame.width() * (double(place.right) - place.left),
+                                               frame.height() * (double(place.bottom) - place.top));
+        EXPECT_NEAR(box->clipRect().width(), placed.width(), 4) << "the text is shown at another scale";
+        EXPECT_NEAR(box->clipRect().height(), placed.height(), 4) << "the text is shown at another scale";
+        QTest::mouseClick(ok ? panel.doneButton() : panel.cancelButton(), Qt::LeftButton);
+        const SLIDE_RECT now = text.rtShow();
+        EXPECT_TRUE(now.left == place.left && now.top == place.top && now.right == place.right &&
+                    now.bottom == place.bottom)
+            << "showing moved the subtitle by (" << (now.left - place.left) * frame.width() << ", "
+            << (now.top - place.top) * frame.height() << ") and resized it by ("
+            << ((now.right - now.left) - (place.right - place.left)) * frame.width() << ", "
+            << ((now.bottom - now.top) - (place.bottom - place.top)) * frame.height() << ") points";
     }
 
     std::unique_ptr<ZVVideoMainView> hub;
@@ -297,7 +344,8 @@ TEST_F(TextClipBoxes, EveryTemplateOpenedAndClosedWithOkStaysAsPlaced) {
                 const SLIDE_RECT r = text->rtShow();
                 EXPECT_NEAR(double(r.bottom) - r.top, 0.14, 0.01)
                     << "the text is not as tall as the template's box says";
-                EXPECT_NEAR(text->fontSize() * text->heightPercentage() / frame.height(), 0.14, 0.01);
+                EXPECT_NEAR(text->fontSize() * text->heightPercentage() / ZVCaptionFontScale::kFrameLines, 0.14, 0.01)
+                    << "the font size is not kept at the picture's own scale";
                 cell.removeMaterialOfVirualVideo();
             }
         }
@@ -370,4 +418,107 @@ TEST_F(TextClipBoxes, ABoxMovedOnTheLayerIsWhatTheExportAndTheSavedClipShowAndCa
     };
     EXPECT_GT(darkRows(placed.bottom, moved.bottom), 2000) << "no band where the box was moved to";
     EXPECT_LT(darkRows(placed.top, moved.top), 200) << "the band is still where it was";
+}
+
+// A new subtitle, made as the Text tab's Insert makes it, at either preview size; then its panel opened
+// and closed with OK or Cancel, at the size it was made at and after the window was resized: showing
+// it leaves its place, its font size, the saved project and the undo stack as made, and its box over
+// the preview shows the text at the picture's scale.
+TEST_F(TextClipBoxes, ANewSubtitleShownAtEitherSizeAndClosedStaysAsMade) {
+    const QSize sizes[] = {QSize(676, 498), QSize(1127, 751)};
+    for (const QSize made : sizes) {
+        hub->resize(made);
+        QApplication::processEvents();
+        ZVTrackMaterialView cell;
+        auto clip = std::make_shared<ZVTrackMaterialModel>();
+        clip->setMaterialType(MaterialTypeSubtitle);
+        clip->setMediaTotalTime(5);
+        clip->setMediaRightTime(5);
+        const std::shared_ptr<ZVSubtitleTextModel> piece = ZVTextServices::defaultSubtitlePiece();
+        ASSERT_TRUE(piece);
+        clip->setName(piece->textContent());
+        clip->setSubtitleDocArray(std::vector<ZVSubtitleBaseModelPtr>{piece});
+        cell.addMaterialToVirualVideo(clip);
+        ASSERT_EQ(clip->subtitleArray().size(), 1u);
+        auto text = std::dynamic_pointer_cast<ZVSubtitleTextModel>(clip->subtitleArray().front());
+        ASSERT_TRUE(text);
+        const SLIDE_RECT place = text->rtShow();
+        const double fontSize = text->fontSize();
+        const State before = stateOf(clip, "made.zvp");
+        for (const QSize shown : {made, made == sizes[0] ? sizes[1] : sizes[0], made}) {
+            hub->resize(shown);
+            QApplication::processEvents();
+            for (const bool ok : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("made at %1x%2, shown at %3x%4, closed with %5")
+                                 .arg(made.width())
+                                 .arg(made.height())
+                                 .arg(shown.width())
+                                 .arg(shown.height())
+                                 .arg(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"))
+                                 .toStdString());
+                showAndClose(cell, clip, *text, ok);
+                EXPECT_EQ(text->fontSize(), fontSize) << "showing changed the font size";
+                const State after = stateOf(clip, "shown.zvp");
+                EXPECT_TRUE(after.file == before.file) << "showing changed the saved project";
+                EXPECT_EQ(after.steps, before.steps) << "showing made an undo step";
+            }
+        }
+        cell.removeMaterialOfVirualVideo();
+    }
+}
+
+// A subtitle of a project saved while font sizes were preview points (the file has no mark of their
+// scale): opened, it takes the size its box gives and shows its text at either preview size as it
+// looked over the preview it was typed at; showing it changes nothing, and saving it marks the file.
+TEST_F(TextClipBoxes, ASubtitleOfAnOlderProjectIsShownAsItsBoxAndSavedMarked) {
+    // A caption typed over a 360-line preview at 30 points: its box a tenth of the picture tall.
+    const QString path = QString::fromStdString(dir.file("older.zvp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"AspectRation": 1, "TimeLine": [{"LineType": 0, "LineIndex": 0, "MaterialList": []},
+        {"LineType": 9, "LineIndex": 0, "MaterialList": [{"FilePath": "", "strDisplayText": "Older caption",
+         "EndCutTime": 5000000, "TotalTime": 5000000,
+         "TextParam": [{"TextType": 0, "Text": "Older caption", "FontSize": 30, "TextColor": 16777215,
+                        "rcTextPos": {"Left": 0.3, "Right": 0.7, "Top": 0.8, "Bottom": 0.9}}]}]}]})");
+    file.close();
+    const qsizetype steps = ZVTrackUndoManager::sharedManager().undoArray().size();
+    ZVProjectManager reader;
+    ASSERT_TRUE(reader.openFile(path, AspectRationTypeFromFile)) << reader.lastOpenError().toStdString();
+    reader.initProjectData({});
+    ZVTrackMaterialModelPtr clip;
+    for (const auto& row : reader.materialArrayDic()) {
+        for (const auto& c : row) {
+            if (c->subtitleDocArray() && !c->subtitleDocArray()->empty()) {
+                clip = c;
+            }
+        }
+    }
+    ASSERT_TRUE(clip) << "the file's subtitle was not read";
+    ZVTrackMaterialView cell;
+    cell.addMaterialToVirualVideo(clip);
+    ASSERT_EQ(clip->subtitleArray().size(), 1u);
+    auto text = std::dynamic_pointer_cast<ZVSubtitleTextModel>(clip->subtitleArray().front());
+    ASSERT_TRUE(text);
+    // 30 points over 360 lines are 90 of 1080; a text 1.2 times its size tall fills a tenth of them.
+    EXPECT_NEAR(text->fontSize(), 90, 1) << "the size is not the one its box shows";
+    const double fontSize = text->fontSize();
+    const State before = stateOf(clip, "opened.zvp");
+    EXPECT_EQ(before.steps, steps) << "opening made an undo step";
+    for (const QSize shown : {QSize(676, 498), QSize(1127, 751)}) {
+        hub->resize(shown);
+        QApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("shown at %1x%2").arg(shown.width()).arg(shown.height()).toStdString());
+        // As the 30 points looked over the 360-line preview: at 30 points of every 360 lines.
+        showAndClose(cell, clip, *text, true, [](const ZVCropTextView& box, QSizeF frame) {
+            return QSizeF(box.richTextView()->textSizeAt(30 * frame.height() / 360));
+        });
+        EXPECT_EQ(text->fontSize(), fontSize) << "showing changed the font size";
+        const State after = stateOf(clip, "shown.zvp");
+        EXPECT_TRUE(after.file == before.file) << "showing changed the saved project";
+        EXPECT_EQ(after.steps, before.steps) << "showing made an undo step";
+    }
+    const auto written = ZVProjectModel::fromJsonText(before.file.toUtf8());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->CaptionFontLines.value_or(0), 1080u) << "the saved file does not mark its scale";
+    cell.removeMaterialOfVirualVideo();
 }

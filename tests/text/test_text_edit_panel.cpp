@@ -1,6 +1,7 @@
 // The text edit panel of the clip editor: its style page, its text box and its animation chooser,
 // driven through their real mouse and key handling; a chosen animation seen in an exported file.
 #include "data/VEVirualVideo.h"
+#include "data/ZVCaptionFontScale.h"
 #include "data/ZVLanguageManager.h"
 #include "data/ZVProjectManager.h"
 #include "data/ZVTrackMaterialEngine.h"
@@ -25,6 +26,9 @@
 #include "text/VerbalContentView.h"
 #include "text/ZVFontPanel.h"
 #include "text/ZVSubtitleToPicture.h"
+#include "text/ZVTextBgView.h"
+#include "text/ZVTextClipBoxes.h"
+#include "text/ZVTextField.h"
 #include "text/ZVTextServices.h"
 #include "text_export_support.h"
 #include "timeline/ZVTrackMaterialView.h"
@@ -112,7 +116,9 @@ TEST_F(TextEditPanel, StyleFieldsClampWhatIsTyped) {
     const Case cases[] = {
         {page.sizeTextField(), "200", "150", [&] { return piece->fontSize(); }, 150},
         {page.sizeTextField(), "", "1", [&] { return piece->fontSize(); }, 1},
-        {page.sizeTextField(), "0", "1", [&] { return param->fontSize(); }, 1},
+        // The box's record holds the piece's size as the box shows it, at the picture's scale.
+        {page.sizeTextField(), "0", "1", [&] { return param->fontSize(); },
+         ZVCaptionFontScale::shown(1, ZVTextClipBoxes::layer()->height())},
         {page.rotateTextField(), "500", "360", [&] { return piece->angle(); }, 360},
         {page.alphaTextField(), "150", "100", [&] { return piece->alpha(); }, 1.0},
         {page.alphaTextField(), "40", "40", [&] { return piece->alpha(); }, 0.4},
