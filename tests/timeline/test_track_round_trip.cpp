@@ -272,6 +272,9 @@ protected:
         RDVE_HANDLE vv = VEMediaManager::shareVirualVideo().hVirualVideo();
         rdVEClearScenes(vv);
         rdVEClearCaptions(vv);
+        rdVEClearAudioMedias(vv);
+        // Rows of a menu shown earlier go at a turn of the event loop, which a test never gives.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         foreign = ZVTrackConsistency::engineHandles();
         content->setForeignEngineHandles(foreign);
         // The editor keeps its clipboard from one project to the next; here each run starts with none,
@@ -868,6 +871,7 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
     int ran = 0;
     int violations = 0;
     const int first = envOr("ZV_RANDOM_EDIT_FIRST_SEED", 1);
+    qsizetype freshObjects = -1;
     // CI runs the seeds in shards side by side: "i/n" takes every n-th seed from the i-th (from 0).
     int shard = 0;
     int shards = 1;
@@ -884,6 +888,15 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
         // The timeline's own check ends the process on a fault: this line names the seed it was in.
         std::fprintf(stderr, "random edits: seed %d\n", seed);
         startAfresh();
+        // Every seed starts from the same timeline: nothing an earlier run made stays behind. The first
+        // run builds what the timeline keeps for good (its context menu's rows), so the count is
+        // taken after it.
+        const qsizetype objects = content->findChildren<QObject*>().size();
+        if (ran == 2) {
+            freshObjects = objects;
+        } else if (ran > 2) {
+            EXPECT_EQ(objects, freshObjects) << "objects under the timeline at a fresh start";
+        }
         std::mt19937 rng{static_cast<unsigned>(seed)};
         auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
         auto real = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
@@ -1102,6 +1115,7 @@ TEST_F(TrackRoundTrip, RandomEditsKeepEverythingInStepAndUndoRedoAreExact) {
             menu().hiddenMenuView();
             log += std::to_string(op) + " ";
             QCoreApplication::processEvents(); // the timeline's own check runs here too
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const std::vector<std::string> found = problems();
             const std::string readBack = step % readBackEvery == 0 ? readBackDifference() : std::string();
             if (!found.empty() || !readBack.empty()) {
