@@ -656,18 +656,42 @@ int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket*
 
 namespace {
 thread_local const std::atomic<bool>* t_decodeCancel = nullptr;
-}
+thread_local int t_decodeChecks = 0; // checks made under the innermost DecodeCancel
+std::atomic<int> g_decodeHold{0};
+std::atomic<int> g_decodesHeld{0};
+} // namespace
 
-DecodeCancel::DecodeCancel(const std::atomic<bool>* flag) : previous_(t_decodeCancel) {
+DecodeCancel::DecodeCancel(const std::atomic<bool>* flag) : previous_(t_decodeCancel), previousChecks_(t_decodeChecks) {
     t_decodeCancel = flag;
+    t_decodeChecks = 0;
 }
 
 DecodeCancel::~DecodeCancel() {
     t_decodeCancel = previous_;
+    t_decodeChecks = previousChecks_;
 }
 
 bool decodeCancelled() {
-    return t_decodeCancel && t_decodeCancel->load(std::memory_order_relaxed);
+    if (!t_decodeCancel)
+        return false;
+    const int hold = g_decodeHold.load(std::memory_order_relaxed);
+    if (hold > 0 && ++t_decodeChecks == hold) {
+        // a test's hold, bounded so that a test that never cancels cannot stall the worker for good
+        ++g_decodesHeld;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!t_decodeCancel->load() && g_decodeHold.load() > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --g_decodesHeld;
+    }
+    return t_decodeCancel->load(std::memory_order_relaxed);
+}
+
+void holdCancellableDecodes(int pictures) {
+    g_decodeHold.store(std::max(0, pictures));
+}
+
+int decodesHeld() {
+    return g_decodesHeld.load();
 }
 
 void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target) {

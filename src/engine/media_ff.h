@@ -159,8 +159,15 @@ public:
 
 private:
     const std::atomic<bool>* previous_;
+    int previousChecks_;
 };
 bool decodeCancelled();
+
+// Tests: a cancellable decode that has come to its `pictures`-th check waits there until it is
+// cancelled (0 lifts the hold), so that a wish is sure to come while it runs, however fast the
+// machine decodes. decodesHeld() counts the decodes waiting so.
+void holdCancellableDecodes(int pictures);
+int decodesHeld();
 
 // The stream's clockwise display rotation from its display matrix: 0, 90, 180 or 270
 // (other angles are rounded to the nearest quarter turn).

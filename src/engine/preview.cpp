@@ -1580,6 +1580,14 @@ int64_t rdVEDiagPicturesDecoded(void) {
     return picturesDecoded();
 }
 
+void rdVEDiagHoldStoppableDecodes(int32_t pictures) {
+    ff::holdCancellableDecodes(pictures);
+}
+
+int32_t rdVEDiagDecodesHeld(void) {
+    return ff::decodesHeld();
+}
+
 int32_t rdVEPreviewHintSelection(RDVE_HANDLE vv, int64_t startUs, int64_t endUs) {
     traceCall("rdVEPreviewHintSelection", "%p %lld %lld", vv, (long long)startUs, (long long)endUs);
     if (!lookupVV(vv))

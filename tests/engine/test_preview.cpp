@@ -36,6 +36,21 @@ int lumaAt(const TestView::Shot& s, int x, int y) {
     return (p[0] + p[1] + p[2]) / 3;
 }
 
+// Holds the preview's stoppable decodes (readying playback, decoding ahead) at a picture until a
+// wish stops them, for as long as it lives.
+struct StoppableDecodesHeld {
+    explicit StoppableDecodesHeld(int pictures) { rdVEDiagHoldStoppableDecodes(pictures); }
+    ~StoppableDecodesHeld() { rdVEDiagHoldStoppableDecodes(0); }
+    StoppableDecodesHeld(const StoppableDecodesHeld&) = delete;
+    StoppableDecodesHeld& operator=(const StoppableDecodesHeld&) = delete;
+    bool waitHeld() const {
+        const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
+        while (rdVEDiagDecodesHeld() == 0 && Clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        return rdVEDiagDecodesHeld() > 0;
+    }
+};
+
 std::atomic<void*> g_finishedVV{nullptr}; // the second argument of the last finish
 
 int32_t onFinish(void* ctx, void* vv) {
@@ -520,11 +535,10 @@ TEST_F(Preview, DecodingAheadStopsForASeek) {
     rdVEPreviewSeek(vv, 1'000'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
     const int64_t runs = rdVEDiagDecodeAheadRuns(), decoded = rdVEDiagPicturesDecoded();
+    // the run waits at its 50th picture until a wish stops it, so the seek comes while it runs
+    const StoppableDecodesHeld hold(50);
     rdVEPreviewHintSelection(vv, 0, 60'000'000);
-    const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
-    while (rdVEDiagPicturesDecoded() < decoded + 50 && Clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GE(rdVEDiagPicturesDecoded(), decoded + 50) << "nothing was decoded ahead";
+    ASSERT_TRUE(hold.waitHeld()) << "nothing was decoded ahead";
     rdVEPreviewSeek(vv, 400'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 400'000; }));
     EXPECT_EQ(rdVEDiagDecodeAheadRuns(), runs) << "the run ended before the seek was shown";
@@ -733,25 +747,18 @@ TEST_F(Preview, AWishWhilePlaybackIsReadiedStopsItsDecoding) {
     addClip(vv, clip, 0, 8'000'000);
     rdVEPreviewSeek(vv, 6'000'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 6'000'000; }));
+    // The readying waits at its third picture until a wish stops it: whichever thread is faster,
+    // the click comes while it runs.
+    const StoppableDecodesHeld hold(3);
     rdVEPreviewConintue(vv);
     ASSERT_TRUE(waitPosition(vv, 6'300'000));
     rdVEPreviewPause(vv);
-    // Counted from the pause: readying, 200 ms later, decodes the 160 pictures from the key frame
-    // whenever this thread comes back, so the count always grows (a count taken after a sleep could
-    // miss a readying a busy machine had already finished).
-    const int64_t before = rdVEDiagPicturesDecoded();
-    const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
-    while (rdVEDiagPicturesDecoded() < before + 3 && Clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GE(rdVEDiagPicturesDecoded(), before + 3) << "nothing readied the paused picture";
-    // Counted from the click: on a busy machine this thread may come back to click only after the
-    // readying has gone on for tens of pictures.
+    ASSERT_TRUE(hold.waitHeld()) << "nothing readied the paused picture";
     const int64_t atClick = rdVEDiagPicturesDecoded();
     rdVEPreviewSeek(vv, 2'000'000);
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 2'000'000; }));
     // The readying stopped, then the 50 up to 2 s: not the rest of the 160 up to the paused picture first.
-    EXPECT_LT(rdVEDiagPicturesDecoded() - atClick, 120) << "the click waited for the paused picture's decoding ("
-                                                         << atClick - before << " readied before it)";
+    EXPECT_LT(rdVEDiagPicturesDecoded() - atClick, 120) << "the click waited for the paused picture's decoding";
     // And the picture is frame 50's (grey 150), the decoder's state after the stop notwithstanding.
     const TestView::Shot shot = view->shot();
     int sum = 0, n = 0;
