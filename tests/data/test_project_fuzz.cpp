@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <time.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,13 @@ using namespace projtest;
 static auto* const kTree = ::testing::AddGlobalTestEnvironment(new PrivateTree);
 
 namespace {
+
+// The process's processor time: what an input costs, not how long a loaded machine keeps it waiting.
+qint64 processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 const char* const kTokens[] = {"{",
                                "}",
@@ -239,11 +247,10 @@ TEST(ProjectFuzz, MutatedFilesOpenSafely) {
     while (runs < 200 || (runs < 1500 && total.elapsed() < 15000)) {
         const QByteArray& seed = seeds[random.bounded(quint32(seeds.size()))];
         const QByteArray bytes = random.bounded(2) ? mutate(seed, random) : mutateValues(seed, random);
-        QElapsedTimer one;
-        one.start();
+        const qint64 one = processCpuMs();
         const bool opens = projfuzz::openProjectBytes(bytes, input);
         opened += opens ? 1 : 0;
-        slowest = std::max(slowest, one.elapsed());
+        slowest = std::max(slowest, processCpuMs() - one);
         ++runs;
         // What the reader takes, the writer can save.
         if (opens) {
@@ -254,7 +261,7 @@ TEST(ProjectFuzz, MutatedFilesOpenSafely) {
     // reader refuses every value out of its field's range, so most value mutants are refused).
     EXPECT_GE(opened, runs / 8) << opened << " of " << runs;
     std::printf("%d mutants, %d opened as projects\n", runs, opened);
-    EXPECT_LT(slowest, 2000) << "one input took " << slowest << " ms";
+    EXPECT_LT(slowest, 2000) << "one input took " << slowest << " ms of processor time";
     EXPECT_EQ(outputsSnapshot(), before);
 }
 
@@ -269,8 +276,7 @@ TEST(ProjectFuzz, TruncatedEmptyAndPathologicalFiles) {
     // Deep nesting and many keys end quickly and without a crash. The sanitizers make the parser
     // two hundred times slower on these shapes, so they get a tenth of the size.
     const int n = std::getenv("ZV_SANITIZER_RUN") ? 10000 : 100000;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 cpuBefore = processCpuMs();
     EXPECT_FALSE(projfuzz::openProjectBytes(QByteArray(2 * n, '['), input));
     QByteArray deep = "{\"AspectRation\": 0, \"TimeLine\": [{\"MaterialList\": [{\"Trans\": ";
     deep += QByteArray(n, '[') + QByteArray(n, ']') + "}]}]}";
@@ -292,5 +298,5 @@ TEST(ProjectFuzz, TruncatedEmptyAndPathologicalFiles) {
     tracks += "{}]}";
     // More rows than a project may hold are refused before one is made.
     EXPECT_FALSE(projfuzz::openProjectBytes(tracks, input));
-    EXPECT_LT(clock.elapsed(), std::getenv("ZV_SANITIZER_RUN") ? 30000 : 10000);
+    EXPECT_LT(processCpuMs() - cpuBefore, std::getenv("ZV_SANITIZER_RUN") ? 30000 : 10000);
 }
