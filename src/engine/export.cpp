@@ -210,7 +210,8 @@ int32_t encodeJob(EncodeJob& job) {
     mlt_consumer_connect(reader, job.tractor->get_service());
     mlt_consumer_start(reader);
     int32_t rc = RDVE_OK;
-    for (int i = 0; i < job.totalFrames && !job.abort.load(); ++i) {
+    int steps = 0;
+    for (int i = 0; i < job.totalFrames && !ff::stoppableStep(steps, job.abort); ++i) {
         mlt_frame frame = mlt_consumer_rt_frame(reader);
         if (!frame) {
             rc = RDVE_E_IO;

@@ -172,6 +172,7 @@ struct Ctx {
     const GraphOptions& opt;
     const ModelSnapshot& snap;
     SourceCache& sources;
+    int stoppableSteps = 0; // sources this build went to open, while it may be abandoned
 };
 
 std::string tagOf(const void* h) {
@@ -249,7 +250,7 @@ void keepPinned(Mlt::Producer& p, int fd) {
 // it faster or slower, the pitch kept (zv_video's own speed; timewarp where it has no pictures).
 // Null when the file is offline (gone or unreadable).
 Mlt::Producer* openProducer(Ctx& c, const SourceInfo& src, double speed, double phase) {
-    if (c.opt.abandoned && c.opt.abandoned->load(std::memory_order_relaxed))
+    if (c.opt.abandoned && ff::stoppableStep(c.stoppableSteps, *c.opt.abandoned))
         return nullptr;
     if (src.service == "zv_caption") {
         // a painted caption: no file, its picture is asked for when a frame shows it

@@ -657,8 +657,8 @@ int receiveFrame(AVFormatContext* ic, AVCodecContext* dec, int stream, AVPacket*
 namespace {
 thread_local const std::atomic<bool>* t_decodeCancel = nullptr;
 thread_local int t_decodeChecks = 0; // checks made under the innermost DecodeCancel
-std::atomic<int> g_decodeHold{0};
-std::atomic<int> g_decodesHeld{0};
+std::atomic<int> g_workHold{0};
+std::atomic<int> g_workHeld{0};
 } // namespace
 
 DecodeCancel::DecodeCancel(const std::atomic<bool>* flag) : previous_(t_decodeCancel), previousChecks_(t_decodeChecks) {
@@ -672,26 +672,28 @@ DecodeCancel::~DecodeCancel() {
 }
 
 bool decodeCancelled() {
-    if (!t_decodeCancel)
-        return false;
-    const int hold = g_decodeHold.load(std::memory_order_relaxed);
-    if (hold > 0 && ++t_decodeChecks == hold) {
-        // a test's hold, bounded so that a test that never cancels cannot stall the worker for good
-        ++g_decodesHeld;
+    return t_decodeCancel && stoppableStep(t_decodeChecks, *t_decodeCancel);
+}
+
+bool stoppableStep(int& steps, const std::atomic<bool>& stop) {
+    const int hold = g_workHold.load(std::memory_order_relaxed);
+    if (hold > 0 && ++steps == hold) {
+        // a test's hold, bounded so that a test that never stops the work cannot stall it for good
+        ++g_workHeld;
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!t_decodeCancel->load() && g_decodeHold.load() > 0 && std::chrono::steady_clock::now() < end)
+        while (!stop.load() && g_workHold.load() > 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        --g_decodesHeld;
+        --g_workHeld;
     }
-    return t_decodeCancel->load(std::memory_order_relaxed);
+    return stop.load(std::memory_order_relaxed);
 }
 
-void holdCancellableDecodes(int pictures) {
-    g_decodeHold.store(std::max(0, pictures));
+void holdStoppableWork(int steps) {
+    g_workHold.store(std::max(0, steps));
 }
 
-int decodesHeld() {
-    return g_decodesHeld.load();
+int stoppableWorkHeld() {
+    return g_workHeld.load();
 }
 
 void skipIfEndsBefore(AVCodecContext* dec, const AVPacket* p, int64_t target) {

@@ -163,11 +163,14 @@ private:
 };
 bool decodeCancelled();
 
-// Tests: a cancellable decode that has come to its `pictures`-th check waits there until it is
-// cancelled (0 lifts the hold), so that a wish is sure to come while it runs, however fast the
-// machine decodes. decodesHeld() counts the decodes waiting so.
-void holdCancellableDecodes(int pictures);
-int decodesHeld();
+// Tests: stoppable work (a paused preview readying playback or decoding ahead, a preview's graph
+// build, an export) that has come to its `steps`-th step waits there until it is stopped (0 lifts the hold), so
+// that a test's wish or release comes while it runs, however fast the machine is.
+// stoppableWorkHeld() counts the work waiting so.
+void holdStoppableWork(int steps);
+int stoppableWorkHeld();
+// A step of stoppable work, counted in `steps`: true once `stop` is set.
+bool stoppableStep(int& steps, const std::atomic<bool>& stop);
 
 // The stream's clockwise display rotation from its display matrix: 0, 90, 180 or 270
 // (other angles are rounded to the nearest quarter turn).

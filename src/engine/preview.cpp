@@ -1580,12 +1580,12 @@ int64_t rdVEDiagPicturesDecoded(void) {
     return picturesDecoded();
 }
 
-void rdVEDiagHoldStoppableDecodes(int32_t pictures) {
-    ff::holdCancellableDecodes(pictures);
+void rdVEDiagHoldStoppableWork(int32_t steps) {
+    ff::holdStoppableWork(steps);
 }
 
-int32_t rdVEDiagDecodesHeld(void) {
-    return ff::decodesHeld();
+int32_t rdVEDiagStoppableWorkHeld(void) {
+    return ff::stoppableWorkHeld();
 }
 
 int32_t rdVEPreviewHintSelection(RDVE_HANDLE vv, int64_t startUs, int64_t endUs) {

@@ -3,6 +3,7 @@
 // Register with rdVESetViewFactory(&makeView, &sink, nullptr).
 #include "rdve.h"
 #include "rdve_view.h"
+#include "stoppable_work.h"
 #include "support/hang_bound.h"
 
 #include <gtest/gtest.h>

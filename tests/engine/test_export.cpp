@@ -4,6 +4,7 @@
 #include "fixtures/media_fixtures.h"
 #include "rdve.h"
 #include "rdve_diag.h"
+#include "stoppable_work.h"
 #include "support/hang_bound.h"
 #include "support/test_paths.h"
 #include "vv_model.h"
@@ -753,15 +754,10 @@ TEST_F(Export, StopDuringEncodeAbortsAndLeavesNoFile) {
         rdVEEditMediaInit(vv);
         const int64_t decodedBefore = rdVEDiagPicturesDecoded();
         std::atomic<int> result{-100};
-        std::atomic<bool> ended{false};
-        std::thread worker([&] {
-            result = rdVEEditMedia(vv);
-            ended = true;
-        });
-        // the first picture decoded, then stop
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
-        while (rdVEDiagPicturesDecoded() == decodedBefore && !ended && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        // the encode waits at its second frame until stopped: the stop always comes while it runs
+        const StoppableWorkHeld hold(2);
+        std::thread worker([&] { result = rdVEEditMedia(vv); });
+        EXPECT_TRUE(hold.waitHeld()) << "the encode never began";
         EXPECT_LT(rdVEEditProgressEx(vv), 100.0);
         EXPECT_EQ(rdVEEditStop(vv), 1);
         worker.join();

@@ -36,21 +36,6 @@ int lumaAt(const TestView::Shot& s, int x, int y) {
     return (p[0] + p[1] + p[2]) / 3;
 }
 
-// Holds the preview's stoppable decodes (readying playback, decoding ahead) at a picture until a
-// wish stops them, for as long as it lives.
-struct StoppableDecodesHeld {
-    explicit StoppableDecodesHeld(int pictures) { rdVEDiagHoldStoppableDecodes(pictures); }
-    ~StoppableDecodesHeld() { rdVEDiagHoldStoppableDecodes(0); }
-    StoppableDecodesHeld(const StoppableDecodesHeld&) = delete;
-    StoppableDecodesHeld& operator=(const StoppableDecodesHeld&) = delete;
-    bool waitHeld() const {
-        const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
-        while (rdVEDiagDecodesHeld() == 0 && Clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-        return rdVEDiagDecodesHeld() > 0;
-    }
-};
-
 std::atomic<void*> g_finishedVV{nullptr}; // the second argument of the last finish
 
 int32_t onFinish(void* ctx, void* vv) {
@@ -536,7 +521,7 @@ TEST_F(Preview, DecodingAheadStopsForASeek) {
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 1'000'000; }));
     const int64_t runs = rdVEDiagDecodeAheadRuns(), decoded = rdVEDiagPicturesDecoded();
     // the run waits at its 50th picture until a wish stops it, so the seek comes while it runs
-    const StoppableDecodesHeld hold(50);
+    const StoppableWorkHeld hold(50);
     rdVEPreviewHintSelection(vv, 0, 60'000'000);
     ASSERT_TRUE(hold.waitHeld()) << "nothing was decoded ahead";
     rdVEPreviewSeek(vv, 400'000);
@@ -749,7 +734,7 @@ TEST_F(Preview, AWishWhilePlaybackIsReadiedStopsItsDecoding) {
     ASSERT_TRUE(view->waitFor([](const TestView::Shot& s) { return s.pts == 6'000'000; }));
     // The readying waits at its third picture until a wish stops it: whichever thread is faster,
     // the click comes while it runs.
-    const StoppableDecodesHeld hold(3);
+    const StoppableWorkHeld hold(3);
     rdVEPreviewConintue(vv);
     ASSERT_TRUE(waitPosition(vv, 6'300'000));
     rdVEPreviewPause(vv);

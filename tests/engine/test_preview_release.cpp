@@ -216,13 +216,13 @@ TEST_F(PreviewRelease, AReleaseAbandonsTheGraphBeingBuilt) {
     ASSERT_TRUE(view->waitFor([](const TestView::Shot&) { return true; })) << "no first picture";
 
     const int64_t before = rdVEDiagSourcesOpened();
+    // the build waits at its third source until it is abandoned: the release always comes mid-build
+    const StoppableWorkHeld hold(3);
     for (int i = 0; i < kFiles; ++i)
         zvtest::addFullFrameClip(vv, files[i], (i + 1) * 200'000, (i + 2) * 200'000);
     rdVEPreviewRefresh(vv);
+    ASSERT_TRUE(hold.waitHeld()) << "the build never began";
     const auto end = Clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
-    while (rdVEDiagSourcesOpened() == before && Clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GT(rdVEDiagSourcesOpened(), before) << "the build never began";
     rdVEClearScenes(vv);
     rdVEClearCaptions(vv);
     EXPECT_EQ(rdVEVirtualVideoDestory(vv), 1);

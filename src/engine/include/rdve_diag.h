@@ -49,11 +49,13 @@ int64_t rdVEDiagPreviewBuilds(void);
 int64_t rdVEDiagPicturesDecoded(void);
 int64_t rdVEDiagDecodeAheadRuns(void);
 
-/* Tests: a decode a wish may stop (a paused preview readying playback or decoding ahead) that has
- * come to its `pictures`-th picture waits there until a wish stops it; 0 lifts the hold. With it a
- * test's wish always comes while such a decode runs. rdVEDiagDecodesHeld counts the decodes waiting. */
-void rdVEDiagHoldStoppableDecodes(int32_t pictures);
-int32_t rdVEDiagDecodesHeld(void);
+/* Tests: work a wish or a release may stop (a paused preview readying playback or decoding ahead,
+ * counted in pictures; a preview's graph build, counted in sources opened; an export, counted in
+ * frames) that has come to its
+ * `steps`-th step waits there until it is stopped; 0 lifts the hold. With it a test's wish or release
+ * always comes while such work runs. rdVEDiagStoppableWorkHeld counts the work waiting. */
+void rdVEDiagHoldStoppableWork(int32_t steps);
+int32_t rdVEDiagStoppableWorkHeld(void);
 
 /* Number of live engine handles (all kinds): tests use it to find leaks. */
 int64_t rdVEDiagLiveHandles(void);
