@@ -164,9 +164,9 @@ private:
 bool decodeCancelled();
 
 // Tests: stoppable work (a paused preview readying playback or decoding ahead, a preview's graph
-// build, an export) that has come to its `steps`-th step waits there until it is stopped (0 lifts the hold), so
-// that a test's wish or release comes while it runs, however fast the machine is.
-// stoppableWorkHeld() counts the work waiting so.
+// build, an export) that has come to its `steps`-th step waits there until it is stopped (0 lifts
+// the hold), so that a test's wish, release or stop comes while it runs, however fast the machine
+// is. stoppableWorkHeld() counts the work waiting so.
 void holdStoppableWork(int steps);
 int stoppableWorkHeld();
 // A step of stoppable work, counted in `steps`: true once `stop` is set.

@@ -49,11 +49,11 @@ int64_t rdVEDiagPreviewBuilds(void);
 int64_t rdVEDiagPicturesDecoded(void);
 int64_t rdVEDiagDecodeAheadRuns(void);
 
-/* Tests: work a wish or a release may stop (a paused preview readying playback or decoding ahead,
- * counted in pictures; a preview's graph build, counted in sources opened; an export, counted in
- * frames) that has come to its
- * `steps`-th step waits there until it is stopped; 0 lifts the hold. With it a test's wish or release
- * always comes while such work runs. rdVEDiagStoppableWorkHeld counts the work waiting. */
+/* Tests: work a wish, a release or a stop may end (a paused preview readying playback or decoding
+ * ahead, counted in pictures; a preview's graph build, counted in sources opened; an export, counted
+ * in frames) that has come to its `steps`-th step waits there until it is stopped; 0 lifts the hold.
+ * With it a test's wish, release or stop always comes while such work runs.
+ * rdVEDiagStoppableWorkHeld counts the work waiting. */
 void rdVEDiagHoldStoppableWork(int32_t steps);
 int32_t rdVEDiagStoppableWorkHeld(void);
 
